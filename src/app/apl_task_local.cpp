@@ -14,6 +14,7 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/charset.h"
+#include "base/error_codes.h"
 #include "base/unicode_map.h"
 #include "components/dialogs/printer.h"
 #include "host/exchange/char_translation.h"
@@ -44,7 +45,6 @@ constexpr uint8_t kHostBackspace = 8;
 constexpr uint8_t kFirstShownHost = 32;
 constexpr uint8_t kHostReturn = '\r';
 constexpr uint8_t kHostBlank = ' ';
-constexpr int kFileIoError = 68;
 // Execution flags of input that is not an ordinary session line (a quad or
 // quote-quad read), and of definition mode.
 constexpr uint16_t kNotSessionInput = 0x6000;
@@ -172,7 +172,7 @@ std::string APLTaskLocal::GetTimeFormat() {
 }
 
 int APLTaskLocal::SaveAsExecutable(const std::string& destination) {
-  if (!workspace_ || !ReadyWorkspaceImage(*workspace_)) return kFileIoError;
+  if (!workspace_ || !ReadyWorkspaceImage(*workspace_)) return errc::kFileIo;
   const auto pieces = WorkspaceImagePieces(*workspace_);
   const uint32_t kilobytes = workspace_->size() / 1024;
   return PackageStandaloneApp(destination, GetFrontEnd().application, kilobytes, pieces);

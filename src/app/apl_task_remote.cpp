@@ -19,6 +19,7 @@
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
+#include "base/error_codes.h"
 #include "components/dialogs/printer.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
@@ -322,15 +323,14 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
 }
 
 void APLTaskRemote::SessionNotBegun(uint32_t status) {
-  constexpr uint32_t kWsFull = 4;
-  const std::string why = status == kWsFull ? std::string("Could not allocate memory for the workspace")
+  const std::string why = status == errc::kWsFull ? std::string("Could not allocate memory for the workspace")
                                             : "The interpreter server did not begin the session (error " +
                                                   std::to_string(status) + ")";
   // Nothing more goes over the link: the server has ended.
   link_.Close();
   GetFrontEnd().Log("a remote task could not be started: " + why);
   if (!refusalInBox) return;
-  if (status == kWsFull)
+  if (status == errc::kWsFull)
     ReportOutOfMemory(GetFrontEnd(), why, severity::kReport);
   else
     OnMain([this, why] { GetFrontEnd().MessageBox(why, "ZELK Error", msgbox::kError); });

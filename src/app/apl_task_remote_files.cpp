@@ -16,6 +16,7 @@
 
 #include "app/apl_task_remote.h"
 #include "app/apl_task_remote_internal.h"
+#include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
@@ -28,7 +29,6 @@ namespace zelk {
 namespace {
 
 using remote_task::kNonceError;
-constexpr int kSystemLimit = 104;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
 // The permission bits a server may give a file it creates: never set-id or
@@ -391,7 +391,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       const int fd = link_.GetInt(0);
       const int32_t ch = link_.GetInt(1), cl = link_.GetInt(2), nh = link_.GetInt(3), nl = link_.GetInt(4);
       int status;
-      if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = kSystemLimit;
+      if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = errc::kSystemLimit;
       else if (!OwnsDescriptor(fd)) status = (refused(EBADF), 68);
       else status = files.NativeResizeDescriptor(fd, cl, nl);
       if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();

@@ -18,6 +18,7 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "base/error_codes.h"
 #include "base/task_console.h"
 #include "host/exchange/char_translation.h"
 #include "host/foreign/external_calls.h"
@@ -38,8 +39,6 @@ struct RemoteExternalCalls {
 
 namespace {
 
-constexpr int kDomain = 12;
-constexpr int kSystemLimit = 104;
 constexpr auto Question = &ClientGate::Question;
 
 // What a server's shell command is handed while it runs: nothing is shown
@@ -129,21 +128,21 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     link_.AddInt(code);
     Reply();
   };
-  if (h.itemCount < 3 || link_.ItemKind(2) != link_item::kString) return answer(kDomain);
-  if (link_.ItemKind(0) != link_item::kNull) return answer(kDomain);
+  if (h.itemCount < 3 || link_.ItemKind(2) != link_item::kString) return answer(errc::kDomain);
+  if (link_.ItemKind(0) != link_item::kNull) return answer(errc::kDomain);
   std::vector<uint8_t> argument;
   if (link_.ItemKind(1) == link_item::kArray) {
     uint32_t bytes = 0;
     const uint8_t* array = link_.GetArray(1, &bytes);
-    if (array == nullptr) return answer(kDomain);
+    if (array == nullptr) return answer(errc::kDomain);
     argument.assign(array, array + bytes);
   } else if (link_.ItemKind(1) != link_item::kNull) {
-    return answer(kDomain);
+    return answer(errc::kDomain);
   }
   uint32_t length = 0;
   const char* text = link_.GetString(2, &length);
-  if (text == nullptr) return answer(kDomain);
-  if (length > lh::kLongestDeclaration) return answer(kSystemLimit);
+  if (text == nullptr) return answer(errc::kDomain);
+  if (length > lh::kLongestDeclaration) return answer(errc::kSystemLimit);
   const std::string declaration(text, length);
   if (!HostCallAllowed(ServerReach::kExternalCalls,
                        Question("The interpreter server asks to call this external function on this computer:\r\r",
@@ -166,7 +165,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     std::memcpy(&resultBytes, result.data() + 4, 4);
     if (resultBytes < 16 || resultBytes > lh::kLargestReply ||
         TakeExchangeArray(result.data(), resultBytes) != ArrayConversion::kDone)
-      code = kDomain;
+      code = errc::kDomain;
   }
   link_.StartReply(code == 0 ? uint64_t(resultBytes) + 64 : 0);
   link_.AddInt(code);

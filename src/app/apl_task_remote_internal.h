@@ -2,10 +2,12 @@
 // else uses.
 #pragma once
 
+#include "base/error_codes.h"
+
 namespace zelk::remote_task {
 
 // The status of the error reply to a server request this client does not
 // serve: the server's interpreter reports it as NONCE ERROR.
-inline constexpr int kNonceError = 24;
+inline constexpr int kNonceError = errc::kNonce;
 
 }  // namespace zelk::remote_task

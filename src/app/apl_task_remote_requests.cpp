@@ -20,6 +20,7 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "base/charset.h"
+#include "base/error_codes.h"
 #include "host/system/standalone_app.h"
 #include "link/link_application_save.h"
 
@@ -307,7 +308,7 @@ std::vector<int32_t> APLTaskRemote::RemoteSymbols() {
 
 int APLTaskRemote::RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out) {
   out.clear();
-  constexpr int kValueError = 28;
+  constexpr int kValueError = errc::kValue;
   return MainRequest(
       link_code::kFetchVariable, [&] { link_.AddHandle(symbol); },
       [&] {
@@ -326,7 +327,7 @@ bool APLTaskRemote::RemoteHasLatentExpression() { return AskInt(link_code::kHasL
 
 int APLTaskRemote::SaveAsExecutable(const std::string& destination) {
   using namespace link_application_save;
-  constexpr int kFileIoError = 68;
+  constexpr int kFileIoError = errc::kFileIo;
   int32_t length = -1, kilobytes = 0;
   const int32_t code = MainRequest(
       kSaveAsApplication, [&] { link_.AddString(destination); },

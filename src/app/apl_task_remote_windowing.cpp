@@ -18,6 +18,7 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/settings/function_key_texts.h"
 #include "interpreter/engine/byte_order.h"
@@ -27,7 +28,6 @@
 namespace zelk {
 namespace {
 
-constexpr int kDomain = 12;
 // The array a service wrote is not a sound one: FILE I/O ERROR, as for a
 // main-thread step that failed.
 constexpr int kStepFailed = 68;
@@ -153,7 +153,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const std::string object = StringItem(link_, 0), rest = StringItem(link_, 1),
                         member = StringItem(link_, 2);
       const std::vector<uint8_t> value = ArrayItem(link_, 3);
-      const int code = value.empty() ? kDomain
+      const int code = value.empty() ? errc::kDomain
                                      : AssignWIMember(member, object, rest, value.data(), value.size());
       if (code == int(TaskServices::kRefusedElsewhere)) {
         ReplyRefused(link_host_calls::kWindowRefusedStatus);
@@ -218,7 +218,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       // The text is read into a table of its own first: an argument in
       // error is answered before anything is asked.
       FunctionKeyTexts read;
-      const int code = text.empty() ? kDomain : StoreFunctionKeyText(read, key, text.data(), text.size());
+      const int code = text.empty() ? errc::kDomain : StoreFunctionKeyText(read, key, text.data(), text.size());
       if (code == 0) {
         const std::string& typed = read[size_t(key - 1)];
         if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(key, typed))) {

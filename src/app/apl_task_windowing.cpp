@@ -12,6 +12,7 @@
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
 #include "app/front_end.h"
+#include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
@@ -231,8 +232,7 @@ int APLTask::WIEventService(TaskWindowing::WaitSite& site, int32_t subFunction, 
 
 int APLTask::OpenChart(const uint8_t* data, uint64_t bytes, const uint8_t* description,
                        uint64_t descriptionBytes, std::string_view hostTitle) {
-  constexpr int kDomain = 12;
-  if (data == nullptr || !IsChartableArray(data, bytes)) return kDomain;
+  if (data == nullptr || !IsChartableArray(data, bytes)) return errc::kDomain;
   chartRequestData.assign(data, data + bytes);
   chartRequestDescription.clear();
   if (description) chartRequestDescription.assign(description, description + descriptionBytes);

@@ -45,7 +45,7 @@ constexpr size_t kWorkspaceHeaderProbe = 8;
 static_assert(msgbox::kOk == mb_flag::kOK && msgbox::kOkCancel == mb_flag::kOKCancel &&
               msgbox::kYesNo == mb_flag::kYesNo && msgbox::kYesNoCancel == mb_flag::kYesNoCancel &&
               msgbox::kRetryCancel == mb_flag::kRetryCancel &&
-              msgbox::kAbortRetryIgnore == mb_flag::kAbortRetryIgnore && msgbox::kNoIcon == mb_flag::kIcon0 &&
+              msgbox::kAbortRetryIgnore == mb_flag::kAbortRetryIgnore && msgbox::kStopIcon == mb_flag::kIcon0 &&
               msgbox::kWarning == (mb_flag::kOKCancel | mb_flag::kIcon2));
 static_assert(msgbox::kAnswerOk == mb_result::kOK && msgbox::kAnswerCancel == mb_result::kCancel &&
               msgbox::kAnswerAbort == mb_result::kAbort && msgbox::kAnswerRetry == mb_result::kRetry &&

@@ -50,9 +50,9 @@ inline constexpr int kYesNo = 4;
 inline constexpr int kYesNoCancel = 8;
 inline constexpr int kRetryCancel = 16;
 inline constexpr int kAbortRetryIgnore = 32;
-inline constexpr int kNoIcon = 64;
-inline constexpr int kError = kOk | kNoIcon;  // 65: one OK button, no icon
-inline constexpr int kWarning = 130;          // OK and Cancel, the caution icon
+inline constexpr int kStopIcon = 64;
+inline constexpr int kError = kOk | kStopIcon;  // 65: one OK button, the stop icon
+inline constexpr int kWarning = 130;            // OK and Cancel, the caution icon
 // Answers.
 inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4,
                      kAnswerIgnore = 5, kAnswerYes = 6, kAnswerNo = 7;

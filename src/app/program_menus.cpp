@@ -6,6 +6,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "base/error_codes.h"
 #include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
 #include "platform/gfx/font.h"
@@ -20,8 +21,6 @@ uint8_t InternalCode(uint32_t codePoint) { return UnicodeToInternalChar(codePoin
 const uint8_t kReturn = InternalCode(13);
 const uint8_t kLess = InternalCode('<');
 const uint8_t kEscape = InternalCode(27);
-constexpr int kDomain = 12;
-constexpr int kLength = 20;
 constexpr int kNoSuchMenu = 88;
 
 bool IsSeparator(uint8_t c) { return c == kReturn || c == kLess; }
@@ -97,14 +96,14 @@ void AddItems(const std::string& raw, std::vector<ProgramMenuItem>& items) {
 int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair, ProgramMenu& menu) {
   menu.title.clear();
   menu.items.clear();
-  if (text == nullptr || length == 0) return kDomain;
+  if (text == nullptr || length == 0) return errc::kDomain;
   size_t at = 0;
   while (at < length && !IsSeparator(text[at])) {
-    if (menu.title.size() + 1 > program_menu::kLongestText) return kLength;
+    if (menu.title.size() + 1 > program_menu::kLongestText) return errc::kLength;
     menu.title += char(InternalToHostChar(text[at], translationPair));
     ++at;
   }
-  if (at == length) return kDomain;
+  if (at == length) return errc::kDomain;
   ++at;
   while (at < length) {
     std::string raw;
@@ -112,7 +111,7 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
     while (at < length && !IsSeparator(text[at])) {
       if (text[at] == kEscape) {
         // A style mark, or two characters that end nothing.
-        if (length - at < 3) return kDomain;
+        if (length - at < 3) return errc::kDomain;
         const char first = char(InternalToHostChar(text[at + 1], translationPair));
         const char second = char(InternalToHostChar(text[at + 2], translationPair));
         raw += first == '<' && FaceOfMark(second) != 0 ? kStyleMark : first;
@@ -124,11 +123,11 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
         raw += char(InternalToHostChar(text[at], translationPair));
         ++at;
       }
-      if (raw.size() + marked > program_menu::kLongestText) return kDomain;
+      if (raw.size() + marked > program_menu::kLongestText) return errc::kDomain;
     }
     if (at < length) ++at;  // the separator
     if (!raw.empty()) AddItems(raw, menu.items);
-    if (menu.items.size() > program_menu::kMostItems) return kDomain;
+    if (menu.items.size() > program_menu::kMostItems) return errc::kDomain;
   }
   return 0;
 }
@@ -218,7 +217,7 @@ int ProgramMenus::SetItemEnabled(int32_t id, int32_t item, bool enabled) {
     std::lock_guard<std::mutex> hold(lock_);
     auto menu = std::find_if(bar_.menus.begin(), bar_.menus.end(), [id](const ProgramMenu& m) { return m.id == id; });
     if (menu == bar_.menus.end()) return kNoSuchMenu;
-    if (item < 0 || size_t(item) > menu->items.size()) return kDomain;
+    if (item < 0 || size_t(item) > menu->items.size()) return errc::kDomain;
     if (item == 0)
       menu->enabled = enabled;
     else
@@ -234,7 +233,7 @@ int ProgramMenus::SetItemChecked(int32_t id, int32_t item, bool checked) {
     std::lock_guard<std::mutex> hold(lock_);
     auto menu = std::find_if(bar_.menus.begin(), bar_.menus.end(), [id](const ProgramMenu& m) { return m.id == id; });
     if (menu == bar_.menus.end()) return kNoSuchMenu;
-    if (item < 0 || size_t(item) > menu->items.size()) return kDomain;
+    if (item < 0 || size_t(item) > menu->items.size()) return errc::kDomain;
     // A menu's title carries no mark.
     if (item == 0) return 0;
     menu->items[size_t(item) - 1].checked = checked;

@@ -312,7 +312,7 @@ TEST(WindowApplication, TheTextControlsShowTheFrontEndsBox) {
   ASSERT_TRUE(h.Start());
   h.boxes.clear();
   h.boxAnswer = msgbox::kAnswerCancel;
-  EXPECT_EQ(ShowMessageBox("The file cannot be written.", kErrorCaption, kOkNoIcon), msgbox::kAnswerCancel);
+  EXPECT_EQ(ShowMessageBox("The file cannot be written.", kErrorCaption, kOkStopIcon), msgbox::kAnswerCancel);
   EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: The file cannot be written."});
 }
 

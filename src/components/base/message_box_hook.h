@@ -38,8 +38,5 @@ class CaughtMessageBoxes {
 // and the stop icon.
 inline constexpr const char* kErrorCaption = "ZELK Error";
 inline constexpr int32_t kOkStopIcon = 65;
-// The same flags by their former name, for the window application's tests
-// until they take the new one.
-inline constexpr int32_t kOkNoIcon = kOkStopIcon;
 
 }  // namespace zelk

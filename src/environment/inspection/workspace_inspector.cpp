@@ -9,6 +9,7 @@
 #include "app/apl_task_local.h"
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "base/error_codes.h"
 #include "environment/inspection/remote_task_links.h"
 #include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
@@ -24,9 +25,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kWsFull = 4;
-constexpr int kDomain = 12;
-constexpr int kValueError = 28;
 constexpr uint32_t kLargestValueCopy = 64u << 20;
 // A value followed while its program runs: at most this large, and shown
 // only with this many times its size free, and this much more.
@@ -57,10 +55,10 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
 
   int FetchVariable(intptr_t symbol, DisplayMatrix& out) override {
     Workspace* ws = task_.GetWorkspace();
-    if (!ws || !Valid(*ws, symbol)) return kValueError;
+    if (!ws || !Valid(*ws, symbol)) return errc::kValue;
     const uint8_t kind = ws->u8(symbol + symrec::kKind) & symrec::kKindMask;
-    if (kind != symkind::kVariable && kind != symkind::kFixedSystemVariable) return kDomain;
-    if (ws->u32(symbol + symrec::kValue) == 0) return kValueError;
+    if (kind != symkind::kVariable && kind != symkind::kFixedSystemVariable) return errc::kDomain;
+    if (ws->u32(symbol + symrec::kValue) == 0) return errc::kValue;
     try {
       CharacterMatrix matrix = FormatValueAsMatrix(*ws, symbol + symrec::kValue, false);
       out.rows = matrix.lines;
@@ -68,22 +66,22 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
       out.cells = std::move(matrix.text);
       return 0;
     } catch (const RecoveryJump&) {
-      return kWsFull;
+      return errc::kWsFull;
     }
   }
 
   int FetchVariableWhileRunning(intptr_t symbol, DisplayMatrix& out) override {
     Workspace* ws = task_.GetWorkspace();
-    if (!ws || !Valid(*ws, symbol)) return kValueError;
+    if (!ws || !Valid(*ws, symbol)) return errc::kValue;
     const uint32_t value = ws->u32(symbol + symrec::kValue);
-    if (value == 0) return kValueError;
+    if (value == 0) return errc::kValue;
     // The value's whole size (its items too) bounds its display form: no
     // element shows in more than 16 characters a byte (a packed boolean)
     // and no item's block in more than its exchange form's share of it.
     std::vector<uint8_t> copy;
-    if (FlattenArrayInto(*ws, value, copy, kLargestWhileRunning) != 0) return kWsFull;
+    if (FlattenArrayInto(*ws, value, copy, kLargestWhileRunning) != 0) return errc::kWsFull;
     const uint64_t room = uint64_t(StackPointer(*ws)) - ws->u32(hdr::kHeapTop);
-    if (room < kDisplayRoomFactor * copy.size() + kDisplayRoomSpare) return kWsFull;
+    if (room < kDisplayRoomFactor * copy.size() + kDisplayRoomSpare) return errc::kWsFull;
     return FetchVariable(symbol, out);
   }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "base/task_console.h"
 #include "base/words.h"
 #include "host/calls/host_call_channel.h"
@@ -23,10 +24,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kDomain = 12;
-constexpr int kRank = 16;
-constexpr int kLength = 20;
-constexpr int kWsFull = 4;
 constexpr int64_t kLeastReadRoom = 32;
 constexpr size_t kStagingBytes = 1792;  // what one translated transfer holds at a time
 constexpr uint8_t kBackspace = 8;
@@ -111,14 +108,14 @@ class OpenDevice {
 // not character, 16 for a higher rank.
 int CharactersToWrite(const uint8_t* value, uint64_t available, const uint8_t*& data,
                       uint32_t& count) {
-  if (available < 12) return kDomain;
+  if (available < 12) return errc::kDomain;
   const uint32_t typeWord = LoadWord(value + 8);
-  if (uint8_t(typeWord) != xarray::kCharacter) return kDomain;
+  if (uint8_t(typeWord) != xarray::kCharacter) return errc::kDomain;
   const uint32_t rank = typeWord >> 18;
-  if (rank > 1) return kRank;
+  if (rank > 1) return errc::kRank;
   count = rank == 0 ? 1 : (available >= 16 ? LoadWord(value + 12) : 0);
   const uint64_t start = 12 + 4 * uint64_t(rank);
-  if (start + count > available || start + count > LoadWord(value + 4)) return kDomain;
+  if (start + count > available || start + count > LoadWord(value + 4)) return errc::kDomain;
   data = value + start;
   return 0;
 }
@@ -149,23 +146,23 @@ int WriteCharacters(const SerialSettings& settings, const uint8_t* data, uint32_
 }
 
 int SetSettings(SerialSettings& settings, const uint8_t* value, uint64_t available) {
-  if (available < 12) return kDomain;
+  if (available < 12) return errc::kDomain;
   if (uint8_t(LoadWord(value + 8)) == xarray::kCharacter) {
     uint8_t name[serial::kLongestDevice + 1];
     const int code = XArrayGetRawString(value, available, name, serial::kLongestDevice);
-    if (code != 0) return code == kLength ? kDomain : code;
+    if (code != 0) return code == errc::kLength ? errc::kDomain : code;
     std::string path;
     if (!InternalToHostText(name, std::strlen(reinterpret_cast<const char*>(name)), path))
-      return kDomain;
+      return errc::kDomain;
     settings.device = path;
     return 0;
   }
   int32_t words[6];
   uint32_t count = 0;
   const int code = XArrayGetIntVector(value, available, words, 6, count);
-  if (code == kRank) return kDomain;
+  if (code == errc::kRank) return errc::kDomain;
   if (code != 0) return code;
-  if (count != 6) return kLength;
+  if (count != 6) return errc::kLength;
   settings.terminator = words[0];
   settings.maximumLength = words[1];
   settings.timeout = words[2];
@@ -226,7 +223,7 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
   if (task) task->FlushTaskOutput();
   if (subFunction != serial::kReadRaw && subFunction != serial::kReadTranslated)
     return hostcall::kNotOffered;
-  if (room < kLeastReadRoom) return kWsFull;
+  if (room < kLeastReadRoom) return errc::kWsFull;
   const bool translated = subFunction == serial::kReadTranslated;
   OpenDevice device(settings.device);
   if (!device.ok()) return hostcall::kHostFailed;

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error_codes.h"
 
 namespace zelk {
 
 namespace {
-constexpr int kFileIoError = 68;
-constexpr int kWsFull = 4;
-constexpr int kNonceError = 24;
 constexpr size_t kTypeCreatorBytes = 10;  // type, NUL, creator, NUL
 }  // namespace
 
@@ -82,7 +80,7 @@ int LinkFileServices::NativeResizeDescriptor(int descriptor, int64_t currentSize
   int32_t error = 0;
   if (ResizeOpenFile(host_, descriptor, currentSize, newSize, error) == 0) return 0;
   lastError_ = error;
-  return kFileIoError;
+  return errc::kFileIo;
 }
 
 int LinkFileServices::NativeSetTypeCreator(const std::string& path, const uint8_t* type,
@@ -93,16 +91,16 @@ int LinkFileServices::NativeSetTypeCreator(const std::string& path, const uint8_
       SetTypeCreatorOfPath(host_, path, type, typeLength, creator, creatorLength, error);
   if (result >= 0) return result;
   lastError_ = error;
-  return kFileIoError;
+  return errc::kFileIo;
 }
 
 int LinkFileServices::NativeGetTypeCreator(const std::string& path, uint8_t* buffer, size_t room,
                                            int32_t& typeLength, int32_t& creatorLength) {
-  if (room < kTypeCreatorBytes) return kWsFull;
+  if (room < kTypeCreatorBytes) return errc::kWsFull;
   int32_t error = 0;
   if (GetTypeCreatorOfPath(host_, path, buffer, buffer + 5, error) != 0) {
     lastError_ = error;
-    return kFileIoError;
+    return errc::kFileIo;
   }
   buffer[4] = 0;
   buffer[9] = 0;
@@ -118,7 +116,7 @@ int LinkFileServices::RefuseNativeLock(int /*descriptor*/, char* text, size_t ro
     std::memcpy(text, kNoLockingMessage, n);
     text[n] = '\0';
   }
-  return kNonceError;
+  return errc::kNonce;
 }
 
 }  // namespace zelk

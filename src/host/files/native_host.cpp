@@ -2,12 +2,9 @@
 // the task link's file services.
 #include "host/files/native_host.h"
 
-namespace zelk {
+#include "base/error_codes.h"
 
-namespace {
-constexpr int kLengthError = 20;
-constexpr int kNonceError = 24;
-}  // namespace
+namespace zelk {
 
 int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
                    int32_t& error) {
@@ -28,7 +25,7 @@ int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_
 int NativeHost::Lock(int /*descriptor*/, const int32_t* /*arguments*/, std::string& message,
                      int32_t& /*error*/) {
   message = kNoLockingMessage;
-  return kNonceError;
+  return errc::kNonce;
 }
 
 int NativeHost::ResizeOpen(int descriptor, int64_t size, int64_t length, int32_t& error) {
@@ -63,7 +60,7 @@ int NativeHost::SetTypeCreatorInternal(const std::string& path, const uint8_t* t
                                        size_t creatorLength, int32_t& error) {
   NativeHost& host = *this;
   if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
-    return kLengthError;
+    return errc::kLength;
   uint8_t hostType[4];
   uint8_t hostCreator[4];
   for (size_t i = 0; i < 4; ++i) {

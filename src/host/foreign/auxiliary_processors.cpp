@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/charset.h"
+#include "base/error_codes.h"
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
 #include "host/foreign/processor_callbacks.h"
@@ -22,12 +23,6 @@ constexpr int32_t kCoupled = 2;
 constexpr int32_t kNotCoupled = 0;
 constexpr int kRetracted = 2;
 
-constexpr int kWsFull = 4;
-constexpr int kDomainError = 12;
-constexpr int kLengthError = 20;
-constexpr int kNonceError = 24;
-constexpr int kValueError = 28;
-constexpr int kFileIoError = 68;
 
 // A processor writes its array at most this far short of the room it is
 // given; family-20 results leave it unused too.
@@ -80,10 +75,10 @@ int TakeReceived(int32_t answer, uint8_t* destination) {
 
 int ProcessorLibraryName(const uint8_t* value, uint64_t available, std::string& name) {
   if (value == nullptr || available < 16 || Word(value + 8) != kCharacterVectorType)
-    return kDomainError;
+    return errc::kDomain;
   const uint64_t count = Word(value + 12);
-  if (count == 0 || count > processor::kLongestLibraryName) return kLengthError;
-  if (16 + count > available || 16 + count > Word(value + 4)) return kDomainError;
+  if (count == 0 || count > processor::kLongestLibraryName) return errc::kLength;
+  if (16 + count > available || 16 + count > Word(value + 4)) return errc::kDomain;
   if (!InternalToHostText(value + 16, size_t(count), name)) return processor::kNotFound;
   return 0;
 }
@@ -169,7 +164,7 @@ int TaskProcessors::Assign(ForeignCallTask& task, uint32_t code, uint32_t handle
     return names_.SetValue(share == shares_.end() ? nullptr : share->second, value, available);
   }
   ProcessorSlot* slot = table_.Find(int32_t(handle));
-  if (slot == nullptr) return kValueError;
+  if (slot == nullptr) return errc::kValue;
   if (slot->named) return CallProcessor(*slot, &task, ZELK_PROCESSOR_SEND, value, 0, 0);
   // Processor 3's first value names its library; the value itself is not
   // sent.
@@ -183,9 +178,9 @@ int TaskProcessors::Reference(ForeignCallTask& task, uint32_t code, uint32_t han
     return names_.Reference(share == shares_.end() ? nullptr : share->second, destination, room);
   }
   ProcessorSlot* slot = table_.Find(int32_t(handle));
-  if (slot == nullptr) return kValueError;
-  if (!slot->named) return kNonceError;
-  if (room < kProcessorMargin) return kWsFull;
+  if (slot == nullptr) return errc::kValue;
+  if (!slot->named) return errc::kNonce;
+  if (room < kProcessorMargin) return errc::kWsFull;
   const int64_t given = std::min<int64_t>(room - kProcessorMargin, INT32_MAX);
   return TakeReceived(
       CallProcessor(*slot, &task, ZELK_PROCESSOR_RECEIVE, destination, int32_t(given), 0),
@@ -214,7 +209,7 @@ int TaskProcessors::TieCheck(int32_t tie, ProcessorSlot*& slot) {
   slot = tie >= 1 && tie <= processor::kLastTie ? table_.Find(tie) : nullptr;
   if (slot != nullptr) return 0;
   table_.SetError(kInvalidTie);
-  return kFileIoError;
+  return errc::kFileIo;
 }
 
 int TaskProcessors::ChannelWrite(ForeignCallTask& task, int32_t subFunction, int32_t tie,
@@ -224,16 +219,16 @@ int TaskProcessors::ChannelWrite(ForeignCallTask& task, int32_t subFunction, int
     case channel::kOpen: {
       if (tie < 1 || tie > processor::kLastTie) {
         table_.SetError(kInvalidTie);
-        return kFileIoError;
+        return errc::kFileIo;
       }
       if (table_.Find(tie) != nullptr) {
         table_.SetError(kDuplicateTie);
-        return kFileIoError;
+        return errc::kFileIo;
       }
       slot = table_.FirstFree();
       if (slot == nullptr) {
         table_.SetError(kNoFreeSlot);
-        return kFileIoError;
+        return errc::kFileIo;
       }
       std::string name;
       if (const int code = ProcessorLibraryName(value, available, name); code != 0) return code;
@@ -259,7 +254,7 @@ int TaskProcessors::ChannelWrite(ForeignCallTask& task, int32_t subFunction, int
       table_.lastError = 0;
       return CallProcessor(*slot, &task, ZELK_PROCESSOR_SEND, value, 0, 0);
     default:
-      return kNonceError;
+      return errc::kNonce;
   }
 }
 
@@ -271,7 +266,7 @@ int TaskProcessors::ChannelRead(ForeignCallTask& task, int32_t subFunction, int3
       const std::string text = HostTextToInternal(
           table_.lastError == processor::kErrorInText ? table_.errorText
                                                       : HostErrorText(table_.lastError));
-      if (room < kProcessorMargin || int64_t(text.size()) >= room - kProcessorMargin) return kWsFull;
+      if (room < kProcessorMargin || int64_t(text.size()) >= room - kProcessorMargin) return errc::kWsFull;
       PutHeader(destination, 16 + Round4(text.size()), kCharacterVectorType);
       PutWord(destination + 12, uint32_t(text.size()));
       std::memcpy(destination + 16, text.data(), text.size());
@@ -280,18 +275,18 @@ int TaskProcessors::ChannelRead(ForeignCallTask& task, int32_t subFunction, int3
     case channel::kReceive: {
       ProcessorSlot* slot = nullptr;
       if (const int code = TieCheck(tie, slot); code != 0) return code;
-      if (room < kProcessorMargin) return kWsFull;
+      if (room < kProcessorMargin) return errc::kWsFull;
       const int64_t given = std::min<int64_t>(room - kProcessorMargin, INT32_MAX);
       return TakeReceived(
           CallProcessor(*slot, &task, ZELK_PROCESSOR_RECEIVE, destination, int32_t(given), extra),
           destination);
     }
     case channel::kTies: {
-      if (room < kProcessorMargin) return kWsFull;
+      if (room < kProcessorMargin) return errc::kWsFull;
       std::vector<int32_t> ties;
       for (const ProcessorSlot& slot : table_.slots)
         if (slot.id >= 1 && slot.id <= processor::kLastTie) ties.push_back(slot.id);
-      if (room - kProcessorMargin - 4 * int64_t(ties.size()) < 1) return kWsFull;
+      if (room - kProcessorMargin - 4 * int64_t(ties.size()) < 1) return errc::kWsFull;
       PutHeader(destination, 16 + 4 * uint32_t(ties.size()), kIntegerVectorType);
       PutWord(destination + 12, uint32_t(ties.size()));
       if (!ties.empty()) std::memcpy(destination + 16, ties.data(), 4 * ties.size());
@@ -306,7 +301,7 @@ int TaskProcessors::ChannelRead(ForeignCallTask& task, int32_t subFunction, int3
         columns = std::max(columns, rows.back().size());
       }
       const int64_t cells = int64_t(rows.size()) * int64_t(columns);
-      if (cells + 20 >= room - kProcessorMargin) return kWsFull;
+      if (cells + 20 >= room - kProcessorMargin) return errc::kWsFull;
       PutHeader(destination, 20 + Round4(uint64_t(cells)), kCharacterMatrixType);
       PutWord(destination + 12, uint32_t(rows.size()));
       PutWord(destination + 16, uint32_t(columns));
@@ -319,7 +314,7 @@ int TaskProcessors::ChannelRead(ForeignCallTask& task, int32_t subFunction, int3
       return 0;
     }
     default:
-      return kNonceError;
+      return errc::kNonce;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
@@ -23,10 +24,6 @@ using namespace external;
 
 namespace {
 
-constexpr int kWsFull = 4;
-constexpr int kDomainError = 12;
-constexpr int kRankError = 16;
-constexpr int kLengthError = 20;
 constexpr int kComponentNotInFile = 44;
 constexpr int kNotFound = 88;
 
@@ -474,11 +471,11 @@ class Call {
   bool Fits() const { return room_ - reserved_ - layout_ > kResultMargin; }
   int Reserve(int64_t bytes) {
     reserved_ += Round4(bytes);
-    return Fits() ? 0 : kWsFull;
+    return Fits() ? 0 : errc::kWsFull;
   }
   int Lay(int64_t bytes) {
     layout_ += bytes;
-    return Fits() ? 0 : kWsFull;
+    return Fits() ? 0 : errc::kWsFull;
   }
   uint8_t* NewBuffer(int64_t bytes, size_t* index = nullptr) {
     buffers_.emplace_back(bytes);
@@ -539,18 +536,18 @@ double Call::FloatAt(const uint8_t* array, uint64_t i) {
 // whole array; a vector.
 int Call::ValueOfArgument(const uint8_t* array, uint64_t k, ArrayHead& value) {
   ArrayHead whole;
-  if (array == nullptr || !ReadHead(bounds_, array, whole)) return kRankError;
+  if (array == nullptr || !ReadHead(bounds_, array, whole)) return errc::kRank;
   if (whole.type == kNestedElements) {
     if (whole.rank == 1) {
-      if (k >= whole.count) return kLengthError;
+      if (k >= whole.count) return errc::kLength;
     } else if (whole.rank != 0 || k != 0) {
-      return kRankError;
+      return errc::kRank;
     }
-    if (!ItemHead(bounds_, whole, k, value)) return kDomainError;
+    if (!ItemHead(bounds_, whole, k, value)) return errc::kDomain;
   } else {
     value = whole;
   }
-  return value.rank == 1 ? 0 : kRankError;
+  return value.rank == 1 ? 0 : errc::kRank;
 }
 
 // Element k of `array` stored at `at` with its C width (count 1).
@@ -715,13 +712,13 @@ int Call::MarshalStructure(size_t k, const ExternalArgument& argument) {
     // The structure's value: item k of the (nested) argument.
     ArrayHead whole, value;
     if (right_ == nullptr || !ReadHead(bounds_, right_, whole) || whole.type != kNestedElements)
-      return kDomainError;
+      return errc::kDomain;
     if (whole.rank == 1) {
-      if (k >= whole.count) return kLengthError;
+      if (k >= whole.count) return errc::kLength;
     } else if (whole.rank != 0 || k != 0) {
-      return kRankError;
+      return errc::kRank;
     }
-    if (!ItemHead(bounds_, whole, k, value)) return kDomainError;
+    if (!ItemHead(bounds_, whole, k, value)) return errc::kDomain;
     for (size_t m = 0; m < argument.members.size(); ++m) {
       const StructureMember& member = argument.members[m];
       if (IsWideType(member.type)) return kNonceError;
@@ -813,7 +810,7 @@ int Call::ResultOfFunction(const uint64_t* returned, ResultItem& item) {
   const int64_t bytes = IsFloatType(result.type)                                       ? 8 * n
                         : IsCharacterType(result.type) || IsPrefixedType(result.type) ? Round4(n)
                                                                                        : 4 * n;
-  if (room_ - 16 - bytes <= kResultMargin) return kWsFull;
+  if (room_ - 16 - bytes <= kResultMargin) return errc::kWsFull;
   item = ValuesToItem(address, n, result.type, pair);
   return 0;
 }
@@ -855,8 +852,8 @@ int Call::Finish(uint8_t* destination, const uint64_t* returned) {
   }
   // An infinity or a NaN the function gave back (as its result or in an
   // output) is no value of the workspace.
-  if (!whole.Finite()) return kDomainError;
-  if (room_ - int64_t(whole.Bytes()) <= kResultMargin) return kWsFull;
+  if (!whole.Finite()) return errc::kDomain;
+  if (room_ - int64_t(whole.Bytes()) <= kResultMargin) return errc::kWsFull;
   whole.Write(destination);
   return 0;
 }
@@ -880,7 +877,7 @@ int Call::Run(uint8_t* destination) {
   for (size_t k = 0; k < plan_.arguments.size(); ++k)
     if (const int code = Marshal(k, plan_.arguments[k]); code != 0) return code;
   if (plan_.argumentCode != 0) return plan_.argumentCode;
-  if (failed_) return kDomainError;
+  if (failed_) return errc::kDomain;
 
   if (plan_.address == nullptr) {
     if (!plan_.libraryNamed) return kNotFound;
@@ -958,7 +955,7 @@ ExternalPlan& ExternalPlans::Of(std::string_view declaration, int pair) {
 int CallExternalFunction(const ExternalCallContext& context, std::string_view declaration,
                          const uint8_t* right, const uint8_t* lowest, const uint8_t* highest,
                          uint8_t* destination, int64_t room) {
-  if (room < kResultMargin) return kWsFull;
+  if (room < kResultMargin) return errc::kWsFull;
   ExternalPlan& plan = context.plans.Of(declaration, context.translationPair);
   if (plan.headCode != 0) return plan.headCode;
   Call call(context, plan, right, Bounds{lowest, highest}, room);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
+
 namespace zelk {
 
 // The element types of external data, by their codes.
@@ -48,10 +50,10 @@ constexpr int64_t kLargestCount = 0x7FFFFFFF;
 constexpr int kMostArguments = 16;
 
 // Codes.
-constexpr int kSyntaxError = 8;
-constexpr int kNonceError = 24;
-constexpr int kSystemLimit = 104;
-constexpr int kDefnError = 112;
+constexpr int kSyntaxError = errc::kSyntax;
+constexpr int kNonceError = errc::kNonce;
+constexpr int kSystemLimit = errc::kSystemLimit;
+constexpr int kDefnError = errc::kDefn;
 
 // Bytes of one element in C.
 constexpr int64_t ElementBytes(uint8_t type) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "base/error_codes.h"
+
 #include "host/foreign/processor_interface.h"
 
 namespace zelk {
@@ -24,7 +26,7 @@ constexpr int32_t kErrorInText = -1;  // the last error is the error text
 constexpr size_t kLongestErrorText = 79;
 // Codes LoadProcessor answers.
 constexpr int kComponentNotInFile = 44;  // loaded, but no entry "processor"
-constexpr int kFileIoError = 68;         // no memory
+constexpr int kFileIoError = errc::kFileIo;         // no memory
 constexpr int kNotFound = 88;            // no loader could load it
 }  // namespace processor
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 
+#include "base/error_codes.h"
+
 namespace zelk {
 namespace fs = std::filesystem;
 
@@ -23,7 +25,6 @@ constexpr char kResourceSuffix[] = ".rsrc";
 constexpr char kDevelopmentResourceFile[] = "zelk.rsrc";
 constexpr char kPackageInfo[] = "APPL????";
 constexpr char kBundleIdentifier[] = "org.zelk.standalone";
-constexpr int kFileIoError = 68;
 
 bool EndsWithAppSuffix(const std::string& name) {
   const size_t n = sizeof kAppSuffix - 1;
@@ -210,48 +211,48 @@ std::string StandaloneInfoPlist(const std::string& appName) {
 
 int PackageStandaloneApp(const std::string& destination, const ApplicationFiles& source,
                          uint32_t sizeKilobytes, std::span<const std::span<const uint8_t>> image) {
-  if (source.executable.empty() || destination.empty()) return kFileIoError;
+  if (source.executable.empty() || destination.empty()) return errc::kFileIo;
   const fs::path folder(StandaloneFolderPath(destination));
   const std::string name = StandaloneAppName(folder.string());
-  if (name.empty() || name == "." || name == "..") return kFileIoError;
+  if (name.empty() || name == "." || name == "..") return errc::kFileIo;
 
   const fs::path building = TemporarySibling(folder);
-  if (building.empty()) return kFileIoError;
+  if (building.empty()) return errc::kFileIo;
   std::error_code error;
-  if (!fs::create_directory(building, error) || error) return kFileIoError;
+  if (!fs::create_directory(building, error) || error) return errc::kFileIo;
   HalfBuilt cleanup(building);
 
   const fs::path resources = building / kResourcesFolder;
-  if (!fs::create_directory(resources, error) || error) return kFileIoError;
+  if (!fs::create_directory(resources, error) || error) return errc::kFileIo;
   const fs::path program = building / name;
-  if (!fs::copy_file(source.executable, program, error) || error) return kFileIoError;
+  if (!fs::copy_file(source.executable, program, error) || error) return errc::kFileIo;
   fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec,
                   error);
-  if (error) return kFileIoError;
+  if (error) return errc::kFileIo;
   if (!fs::copy_file(source.resourceFile, resources / (name + kResourceSuffix), error) || error)
-    return kFileIoError;
-  if (!WriteTextFile(building / "Info.plist", StandaloneInfoPlist(name))) return kFileIoError;
-  if (!WriteTextFile(building / "PkgInfo", kPackageInfo)) return kFileIoError;
+    return errc::kFileIo;
+  if (!WriteTextFile(building / "Info.plist", StandaloneInfoPlist(name))) return errc::kFileIo;
+  if (!WriteTextFile(building / "PkgInfo", kPackageInfo)) return errc::kFileIo;
 
   std::vector<std::span<const uint8_t>> pieces;
   pieces.emplace_back(reinterpret_cast<const uint8_t*>(&sizeKilobytes), sizeof sizeKilobytes);
   pieces.insert(pieces.end(), image.begin(), image.end());
-  if (!WriteWholeFile(resources / kStoredWorkspace, pieces)) return kFileIoError;
+  if (!WriteWholeFile(resources / kStoredWorkspace, pieces)) return errc::kFileIo;
 
   // Only a complete folder takes the destination's place; what stood there
   // goes aside first and comes back if the new folder cannot take its place.
   fs::path replaced;
   if (fs::exists(fs::symlink_status(folder, error))) {
     replaced = TemporarySibling(folder);
-    if (replaced.empty()) return kFileIoError;
+    if (replaced.empty()) return errc::kFileIo;
     fs::rename(folder, replaced, error);
-    if (error) return kFileIoError;
+    if (error) return errc::kFileIo;
   }
   fs::rename(building, folder, error);
   if (error) {
     if (!replaced.empty()) fs::rename(replaced, folder, error);
-    return kFileIoError;
+    return errc::kFileIo;
   }
   cleanup.Keep();
   if (!replaced.empty()) fs::remove_all(replaced, error);
