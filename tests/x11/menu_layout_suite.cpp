@@ -368,9 +368,15 @@ TEST_P(MenusAndLayout, TheFirstClickOnTheBarOfAWindowBehindOpensItsMenu) {
   TypeLine(session_, ")EDIT FOO");
   ScreenWindow editor;
   ASSERT_TRUE(app_->WaitForWindow("Edit READY:FOO", editor));
-  // The editor aside, the session's bar in sight; the editor in front.
-  Xdo({"windowmove", std::to_string(editor.id), "700", "420"});
-  ASSERT_TRUE(WaitFor([&] { return app_->Named("Edit READY:FOO").bounds.left >= 690; }));
+  // The editor aside, the session's bar in sight; the editor in front.  A
+  // window manager still placing the new editor (a loaded machine) may put
+  // it back where it chose: the move is asked again until it holds.
+  const auto movedAside = [&] { return app_->Named("Edit READY:FOO").bounds.left >= 690; };
+  for (int attempt = 0; attempt < 10 && !movedAside(); ++attempt) {
+    Xdo({"windowmove", std::to_string(editor.id), "700", "420"});
+    WaitFor(movedAside, 1);
+  }
+  ASSERT_TRUE(movedAside());
   editor = app_->Named("Edit READY:FOO");
   MoveTo({editor.bounds.left + 200, editor.bounds.top + 200});
   Xdo({"click", "1"});
