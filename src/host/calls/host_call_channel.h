@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "base/error_codes.h"
 #include "host/calls/serial_port.h"
 #include "host/exchange/char_translation.h"
 
@@ -39,9 +40,9 @@ constexpr int32_t kMemoryFamily = 19;
 constexpr int32_t kWindowingFamily = 21;
 // The highest family number there is.
 constexpr int32_t kLastFamily = 21;
-constexpr int kNotOffered = 24;    // NONCE ERROR
-constexpr int kHostFailed = 68;    // FILE I/O ERROR: the host operation failed
-constexpr int kNoSuchObject = 88;  // no such window, menu or resource
+constexpr int kNotOffered = errc::kNonce;                  // NONCE ERROR
+constexpr int kHostFailed = errc::kFileIo;                 // FILE I/O ERROR: the host operation failed
+constexpr int kNoSuchObject = errc::kLogicalUnitNotFound;  // no such window, menu or resource
 
 // Whether the front end serves the family (the services need its windows,
 // clipboard, resources or keys).

@@ -15,7 +15,6 @@
 #include "base/error_codes.h"
 #include "base/task_console.h"
 #include "base/words.h"
-#include "host/calls/host_call_channel.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
@@ -124,8 +123,8 @@ int WriteCharacters(const SerialSettings& settings, const uint8_t* data, uint32_
                     bool translated) {
   if (count == 0) return 0;
   OpenDevice device(settings.device);
-  if (!device.ok()) return hostcall::kHostFailed;
-  if (!translated) return device.WriteAll(data, count) ? 0 : hostcall::kHostFailed;
+  if (!device.ok()) return errc::kFileIo;
+  if (!translated) return device.WriteAll(data, count) ? 0 : errc::kFileIo;
   // Each overstruck character as its first part, a backspace and its
   // second, all in the seven-bit code, staged and written in pieces.
   uint8_t staged[kStagingBytes];
@@ -138,11 +137,11 @@ int WriteCharacters(const SerialSettings& settings, const uint8_t* data, uint32_
       staged[n++] = InternalToSevenBit(parts.second);
     }
     if (kStagingBytes - n < 4) {
-      if (!device.WriteAll(staged, n)) return hostcall::kHostFailed;
+      if (!device.WriteAll(staged, n)) return errc::kFileIo;
       n = 0;
     }
   }
-  return device.WriteAll(staged, n) ? 0 : hostcall::kHostFailed;
+  return device.WriteAll(staged, n) ? 0 : errc::kFileIo;
 }
 
 int SetSettings(SerialSettings& settings, const uint8_t* value, uint64_t available) {
@@ -214,7 +213,7 @@ int SerialPortWrite(SerialSettings& settings, int32_t subFunction, const uint8_t
       return WriteCharacters(settings, data, count, subFunction == serial::kWriteTranslated);
     }
     default:
-      return hostcall::kNotOffered;
+      return errc::kNonce;
   }
 }
 
@@ -222,11 +221,11 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
                    int64_t room, TaskConsole* task, int translationPair) {
   if (task) task->FlushTaskOutput();
   if (subFunction != serial::kReadRaw && subFunction != serial::kReadTranslated)
-    return hostcall::kNotOffered;
+    return errc::kNonce;
   if (room < kLeastReadRoom) return errc::kWsFull;
   const bool translated = subFunction == serial::kReadTranslated;
   OpenDevice device(settings.device);
-  if (!device.ok()) return hostcall::kHostFailed;
+  if (!device.ok()) return errc::kFileIo;
   int64_t limit = room - kLeastReadRoom;
   if (settings.maximumLength < limit) limit = settings.maximumLength;
   if (limit < 0) limit = 0;
@@ -249,7 +248,7 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
     if (want < 0) want = 0;
     uint8_t* into = translated ? staged : data + count;
     const ssize_t got = device.Read(into, size_t(want));
-    if (got < 0) return hostcall::kHostFailed;
+    if (got < 0) return errc::kFileIo;
     bool ended = false;  // at the terminator
     if (got > 0) {
       if (settings.stripBit7)

@@ -25,9 +25,9 @@ constexpr int32_t kLastTie = 99;
 constexpr int32_t kErrorInText = -1;  // the last error is the error text
 constexpr size_t kLongestErrorText = 79;
 // Codes LoadProcessor answers.
-constexpr int kComponentNotInFile = 44;  // loaded, but no entry "processor"
-constexpr int kFileIoError = errc::kFileIo;         // no memory
-constexpr int kNotFound = 88;            // no loader could load it
+constexpr int kComponentNotInFile = 44;                    // loaded, but no entry "processor"
+constexpr int kFileIoError = errc::kFileIo;                // no memory
+constexpr int kNotFound = errc::kLogicalUnitNotFound;      // no loader could load it
 }  // namespace processor
 
 struct ProcessorSlot {
