@@ -35,11 +35,14 @@ trap cleanup EXIT
 # Ended from outside (CI stopping early): the servers still go by their PIDs.
 trap 'exit 143' TERM INT
 
-next_display=90
+# ZELK_X11_FIRST_DISPLAY moves the search elsewhere, so that two suites
+# started at once on one machine do not reach for the same number.
+next_display=${ZELK_X11_FIRST_DISPLAY:-90}
 # Starts an Xvfb on the next free display; sets `display`.
 start_xvfb() {
   display=""
-  while (( next_display <= 190 )); do
+  local last=$(( ${ZELK_X11_FIRST_DISPLAY:-90} + 100 ))
+  while (( next_display <= last )); do
     local n=$next_display
     next_display=$(( next_display + 1 ))
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
