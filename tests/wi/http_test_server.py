@@ -3,7 +3,8 @@
 
 It writes the port it listens on as its first line, then serves until it
 is ended.  Besides plain pages it answers with redirects, a Basic challenge
-and cookies, chunked replies and texts in several charsets, tunnels to
+and cookies, chunked replies and texts in several charsets, echoes what a
+request carried (its path, header lines and body) on /echo, tunnels to
 another server for CONNECT (as a proxy does), and, on the paths under
 /hostile/, as a server that must not hold its client: endless header lines,
 a content length of 10 GB, endless bodies, a slow drip, garbage and a body
@@ -43,13 +44,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
         self.wfile.flush()
 
-    def echo(self, extra=b""):
+    def echo(self, extra=b"", more=()):
         lines = [
             "method=" + self.command,
             "path=" + self.path,
             "host=" + (self.headers.get("Host") or ""),
             "agent=" + (self.headers.get("User-Agent") or ""),
             "referer=" + (self.headers.get("Referer") or ""),
+        ] + list(more) + [
             "auth=" + (self.headers.get("Authorization") or ""),
         ]
         self.reply(200, ("\r\n".join(lines)).encode() + extra, [("Content-Type", "text/plain")])
@@ -95,7 +97,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length)
-        self.echo(b"\r\nbody=" + body)
+        self.echo(b"\r\nbody=" + body, ["type=" + (self.headers.get("Content-Type") or ""),
+                                         "length=%d" % length])
 
     def do_GET(self):
         path = self.path
@@ -127,8 +130,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif path == "/cookie":
                 self.reply(200, b"", [("Set-Cookie", "first=1"), ("Set-Cookie", "second=2"),
                                       ("Content-Type", "text/plain")])
-            elif path == "/echo":
+            elif path == "/echo" or path.startswith("/echo/"):
                 self.echo()
+            elif path == "/challenge":
+                # What the credentials came as, once asked for.
+                if self.headers.get("Authorization"):
+                    self.echo()
+                else:
+                    self.reply(401, b"", [("WWW-Authenticate", "Basic realm=\"t\"")])
             elif path == "/chunked":
                 self.chunked([b"Hello", b" World"])
             elif path == "/chunked-odd":

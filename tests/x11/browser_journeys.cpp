@@ -480,6 +480,12 @@ TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   // Addresses other than web pages and files are not loaded.
   out = Step(app, "X←'F.B' ⎕WI 'load' 'javascript:alert(1)'", "script");
   EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+  // An address with a NUL in it is refused whole, with the reason; the
+  // part before the NUL is not loaded in its place.
+  out = Answer(app, "X←'F.B' ⎕WI 'load' (U,'a.html',(⎕UCS 0),'x')", {"ERROR"});
+  EXPECT_NE(out.find("DOMAIN ERROR"), std::string::npos) << out;
+  EXPECT_NE(out.find("⎕UCS 0"), std::string::npos) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "urlnul"), server.Url("/missing.html"));
 
   // Back, forward and refresh.
   EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "st2"), "0 1 0");

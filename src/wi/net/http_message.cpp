@@ -38,6 +38,11 @@ bool EndsChunked(std::string_view codings) {
   return last.size() == 7 && StartsWithNoCase(last, "chunked");
 }
 
+// The characters of UTF-8 text: its bytes that begin one.
+size_t CharacterCount(std::string_view utf8) {
+  return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = Lower(c);
@@ -64,7 +69,7 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
   const size_t slash = std::min(rest.find('/'), rest.size());
   const bool hasPort = slash > colon;
   const std::string_view host = rest.substr(0, hasPort ? colon : slash);
-  if (host.empty() || host.size() > kLongestPart) return false;
+  if (host.empty() || CharacterCount(host) > kLongestPart) return false;
   uint32_t port = secure ? kHttpsPort : kHttpPort;
   if (hasPort) {
     const std::string_view digits = rest.substr(colon + 1, slash - colon - 1);
@@ -73,7 +78,7 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
     if (port < 1 || port > 65535) return false;
   }
   const std::string_view path = slash < rest.size() ? rest.substr(slash) : std::string_view("/");
-  if (path.size() > kLongestPart) return false;
+  if (CharacterCount(path) > kLongestPart) return false;
   target.hostName.assign(host);
   target.urlPort = int32_t(port);
   target.secure = secure;
@@ -90,17 +95,34 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
       // The proxy only carries the encrypted bytes: the request is the
       // server's own, with its path.
       target.tunnel = true;
-      target.path.assign(path);
+      target.path = PercentEncodeBeyondAscii(path);
     } else {
-      if (target.url.size() > kLongestPart) return false;
-      target.path = target.url;
+      if (CharacterCount(target.url) > kLongestPart) return false;
+      target.path = PercentEncodeBeyondAscii(target.url);
     }
   } else {
     target.host = target.hostName;
     target.port = int32_t(port);
-    target.path.assign(path);
+    target.path = PercentEncodeBeyondAscii(path);
   }
   return true;
+}
+
+std::string PercentEncodeBeyondAscii(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (const char c : utf8) {
+    const uint8_t b = uint8_t(c);
+    if (b < 0x80) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
 }
 
 std::optional<std::string> HttpHeaderValue(std::string_view header, std::string_view name) {

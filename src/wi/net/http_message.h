@@ -24,14 +24,20 @@ struct HttpTarget {
   bool tunnel = false;
 };
 
-// Splits an "http://" or "https://" URL (or one without a scheme, which is
-// http); false when it has another scheme, a host or path over 255
-// characters, a port that is not 1 to 65535 or not followed directly by the
-// path or the end, or a text holding a control character or a blank
+// Splits an "http://" or "https://" URL in UTF-8 (or one without a scheme,
+// which is http); false when it has another scheme, a host or path over
+// 255 characters, a port that is not 1 to 65535 or not followed directly
+// by the path or the end, or a text holding a control character or a blank
 // (nothing to send then).  With a proxy host a plain request goes there
-// with the whole URL as its path; a secure one tunnels through it.
+// with the whole URL as its path; a secure one tunnels through it.  The
+// path sent has its bytes beyond ASCII percent-encoded; the URL kept keeps
+// them as they are.
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
                   HttpTarget& target);
+
+// The bytes beyond ASCII as %XX (upper-case hex), as a URL carries them;
+// everything else as it is.
+std::string PercentEncodeBeyondAscii(std::string_view utf8);
 
 // The value of the first header line "name: value" (the name compared
 // without regard to case), without its line end; nullopt when there is none.

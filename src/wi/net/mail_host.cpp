@@ -1,10 +1,5 @@
+// Reading the host member of the mail objects.
 #include "wi/net/mail_host.h"
-
-#include <vector>
-
-#include "host/exchange/exchange_arrays.h"
-#include "wi/model/qwi_arrays.h"
-#include "wi/model/qwi_members.h"
 
 namespace zelk {
 
@@ -21,22 +16,6 @@ bool SplitMailHost(const std::string& host, int32_t defaultPort, std::string& na
     name.resize(colon);
   }
   return !name.empty() && port >= 1 && port <= 65535;
-}
-
-int MailTextResult(uint8_t* result, const std::string& text, int64_t room) {
-  if (int code = QwiStringResult(result, text, room); code != 0) return code;
-  XArrayStripLineEnds(result, uint64_t(room), false);
-  return 0;
-}
-
-int ReadServerText(QwiArg argument, std::string& text, uint32_t longest, bool lineValue) {
-  std::vector<char> buffer(longest + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), longest); code != 0)
-    return code;
-  std::string value(buffer.data());
-  if (lineValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
 }
 
 }  // namespace zelk

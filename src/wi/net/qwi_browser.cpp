@@ -16,7 +16,6 @@
 
 #include "components/dialogs/printer.h"
 #include "host/exchange/exchange_arrays.h"
-#include "host/exchange/host_text.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
@@ -32,6 +31,7 @@
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_system_object.h"
+#include "wi/net/net_text.h"
 #include "wi/net/web_text.h"
 
 namespace zelk {
@@ -724,13 +724,12 @@ int QwiBrowser::Set(int member, QwiArg argument) {
 
 int QwiBrowser::Load(QwiArg argument) {
   if (!argument.Given()) return qwi_error::kValue;
-  uint8_t raw[qwi_browser::kLongestUrl + 1];
-  if (int code = XArrayGetRawString(argument.array, argument.bytes, raw, qwi_browser::kLongestUrl);
+  // The address whole: a NUL or a line end in it is refused with the
+  // reason, never taken for its end.
+  std::string url;
+  if (int code = ReadNetText(ownerTask, argument, qwi_browser::kLongestUrl, NetTextUse::kLine, url);
       code != 0)
     return code;
-  std::string url;
-  if (!InternalToHostText(raw, std::strlen(reinterpret_cast<const char*>(raw)), url))
-    return qwi_error::kDomain;
   MWebBrowser* browser = Browser();
   if (browser == nullptr) return qwi_error::kNoSuchObject;
   // A page of this machine's files is not a server session's to show: its

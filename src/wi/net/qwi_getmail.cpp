@@ -15,6 +15,7 @@
 #include "wi/net/mail_host.h"
 #include "wi/net/mail_parts.h"
 #include "wi/net/net_connection.h"
+#include "wi/net/net_text.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/web_text.h"
 
@@ -375,7 +376,7 @@ int QwiGetMail::Messages(uint8_t* result, int64_t room) {
     writer.Commit(writer.RoomLeft() < 16 ? qwi_error::kWsFull : XArrayMakeInt(writer.Next(), size));
     writer.Commit(writer.RoomLeft() < 16 ? qwi_error::kWsFull
                                          : XArrayMakeBool(writer.Next(), attached));
-    if (int code = writer.Commit(QwiStringResult(writer.Next(), id, writer.RoomLeft())); code != 0)
+    if (int code = writer.Commit(ServerTextResult(writer.Next(), id, writer.RoomLeft(), false)); code != 0)
       return code;
   }
   return writer.Finish();
@@ -411,15 +412,15 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, m == member::kPlainLogin ? engine.plainLogin
                                                              : engine.deleteOnRead);
-    case member::kHost: return QwiStringResult(result, engine.host, room);
-    case member::kUser: return QwiStringResult(result, engine.user, room);
-    case member::kPassword: return QwiStringResult(result, std::string(), room);  // never shown
+    case member::kHost: return NetTextResult(result, engine.host, room);
+    case member::kUser: return NetTextResult(result, engine.user, room);
+    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
     case member::kPath: {
       std::string colon;
       if (!HostPathConvert(engine.path, PathForm::kColon, colon)) colon = engine.path;
-      return QwiStringResult(result, colon, room);
+      return NetTextResult(result, colon, room);
     }
-    case member::kAttachments: return QwiStringListResult(&engine.attachments, result, room);
+    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
     case member::kBody: return QwiRawText(result, CrLfToCr(engine.body), room);
     case member::kHtml: return QwiRawText(result, CrLfToCr(engine.html), room);
     case member::kFrom: return QwiRawText(result, engine.Text("From"), room);
@@ -432,14 +433,14 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       return QwiRawText(result, value, room);
     }
     case member::kDate: return QwiRawText(result, engine.Text("Date"), room);
-    case member::kHeader: return MailTextResult(result, engine.Header(), room);
+    case member::kHeader: return ServerTextResult(result, engine.Header(), room, true);
     case member::kSubject: return QwiRawText(result, engine.Text("Subject"), room);
     case member::kId: {
       const std::string id = engine.GetId();
       if (engine.interrupted) return qwi_error::kInterrupt;
-      return QwiStringResult(result, id, room);
+      return ServerTextResult(result, id, room, false);
     }
-    case member::kServerReply: return MailTextResult(result, engine.ServerReply(), room);
+    case member::kServerReply: return ServerTextResult(result, engine.ServerReply(), room, true);
     case member::kMessages: return Messages(result, room);
     case member::kClose:
     case member::kReset:
@@ -467,9 +468,10 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
-    case member::kHost: return ReadServerText(argument, engine.host, kShortText, true);
-    case member::kUser: return ReadServerText(argument, engine.user, kShortText, true);
-    case member::kPassword: return ReadServerText(argument, engine.password, kShortText, true);
+    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
+    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kPassword:
+      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -485,7 +487,8 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     }
     case member::kPath: {
       std::string text, posix;
-      if (int code = ReadServerText(argument, text, kShortText, false); code != 0) return code;
+      if (int code = ReadNetText(ownerTask, argument, kShortText, NetTextUse::kPath, text); code != 0)
+        return code;
       if (!HostPathConvert(text, PathForm::kPosix, posix)) return qwi_error::kDomain;
       // A server session saves attachments only inside the folders the
       // client allows.

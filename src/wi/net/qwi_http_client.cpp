@@ -12,6 +12,7 @@
 #include "wi/net/mail_base64.h"
 #include "wi/net/mail_host.h"
 #include "wi/net/net_connection.h"
+#include "wi/net/net_text.h"
 #include "wi/net/web_text.h"
 
 namespace zelk {
@@ -116,10 +117,12 @@ int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_vie
   std::string request = std::string(method) + " " + target.path + " HTTP/1.0\r\n";
   request += "User-Agent: " + std::string(kUserAgent) + "\r\n";
   if (method == "POST") {
-    request += "Content-Type: application/x-www-form-urlencoded\r\n";
+    // The program's text goes in UTF-8, and says so.
+    request += "Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   }
-  if (!engine.referrer.empty()) request += "Referer: " + engine.referrer + "\r\n";
+  if (!engine.referrer.empty())
+    request += "Referer: " + PercentEncodeBeyondAscii(engine.referrer) + "\r\n";
   request += "Host: " + target.hostName;
   if (target.urlPort != (target.secure ? 443 : 80)) request += ":" + std::to_string(target.urlPort);
   request += "\r\n";
@@ -298,17 +301,17 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
     case member::kStatus:
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       return XArrayMakeIntPair(result, 0, engine.status);
-    case member::kUser: return QwiStringResult(result, engine.user, room);
+    case member::kUser: return NetTextResult(result, engine.user, room);
     // The password is never shown.
-    case member::kPassword: return QwiStringResult(result, std::string(), room);
-    case member::kHeader: return MailTextResult(result, engine.header, room);
-    case member::kServerReply: return MailTextResult(result, engine.serverReply, room);
-    case member::kCookie: return MailTextResult(result, engine.cookie, room);
-    case member::kReferrer: return QwiStringResult(result, engine.referrer, room);
-    case member::kUrl: return QwiStringResult(result, engine.url, room);
+    case member::kPassword: return NetTextResult(result, {}, room);
+    case member::kHeader: return ServerTextResult(result, engine.header, room, true);
+    case member::kServerReply: return ServerTextResult(result, engine.serverReply, room, true);
+    case member::kCookie: return ServerTextResult(result, engine.cookie, room, true);
+    case member::kReferrer: return NetTextResult(result, engine.referrer, room);
+    case member::kUrl: return NetTextResult(result, engine.url, room);
     case member::kProxy: {
       QwiNestedWriter writer(result, room, {2});
-      writer.Commit(QwiStringResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
+      writer.Commit(NetTextResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
       writer.Commit(writer.RoomLeft() < int64_t(xarray::kIntegerScalarBytes)
                         ? qwi_error::kWsFull
                         : XArrayMakeInt(writer.Next(), engine.proxyPort));
@@ -354,9 +357,11 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.plainLogin = allowed;
       return 0;
     }
-    case member::kUser: return ReadServerText(argument, engine.user, kLongestText, true);
-    case member::kPassword: return ReadServerText(argument, engine.password, kLongestText, true);
-    case member::kReferrer: return ReadServerText(argument, engine.referrer, kLongestText, true);
+    case member::kUser: return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.user);
+    case member::kPassword:
+      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.password);
+    case member::kReferrer:
+      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.referrer);
     case member::kProxy: {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -370,7 +375,8 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
       std::string host;
-      if (int code = ReadServerText(items[0], host, kLongestText, true); code != 0) return code;
+      if (int code = ReadNetText(ownerTask, items[0], kLongestText, NetTextUse::kLine, host); code != 0)
+        return code;
       int32_t port = 0;
       if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
       engine.proxyHost = std::move(host);
@@ -391,7 +397,8 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
 
 int QwiHTTPClient::Request(int m, QwiArg argument) {
   std::string url;
-  if (int code = ReadServerText(argument, url, kLongestText, false); code != 0) return code;
+  if (int code = ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kAny, url); code != 0)
+    return code;
   std::string contentType, body;
   engine.task = ownerTask;
   const int32_t code = m == member::kPost ? engine.Post(url, contentType, body)
@@ -407,11 +414,9 @@ int QwiHTTPClient::Request(int m, QwiArg argument) {
   if (place == nullptr) return qwi_error::kFileIo;
   QwiNestedWriter writer(place, int64_t(size), {3});
   writer.Commit(XArrayMakeInt(writer.Next(), code));
-  writer.Commit(QwiStringResult(writer.Next(), contentType, writer.RoomLeft()));
+  writer.Commit(ServerTextResult(writer.Next(), contentType, writer.RoomLeft(), false));
   if (m == member::kHead) {
-    const int written = XArrayMakeString(writer.Next(), body.c_str(), writer.RoomLeft());
-    if (written == 0) XArrayStripLineEnds(writer.Next(), uint64_t(writer.RoomLeft()), false);
-    writer.Commit(written);
+    writer.Commit(ServerTextResult(writer.Next(), body, writer.RoomLeft(), true));
   } else {
     writer.Commit(QwiRawText(writer.Next(), body, writer.RoomLeft()));
   }

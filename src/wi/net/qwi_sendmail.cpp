@@ -4,9 +4,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/exchange/char_translation.h"
+#include "base/charset.h"
 #include "host/exchange/exchange_arrays.h"
-#include "host/exchange/host_text.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
@@ -15,6 +14,7 @@
 #include "wi/net/mail_host.h"
 #include "wi/net/mail_mime.h"
 #include "wi/net/net_connection.h"
+#include "wi/net/net_text.h"
 #include "wi/net/smtp_client.h"
 
 namespace zelk {
@@ -31,23 +31,6 @@ constexpr uint32_t kShortText = 999;
 constexpr int32_t kMostRecipients = 100;
 constexpr size_t kLongestLine = 1000;
 constexpr int32_t kSmtpPort = 25;
-
-int ReadLongText(QwiArg argument, std::string& text, bool headerValue) {
-  std::string value;
-  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, value); code != 0)
-    return code;
-  if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
-}
-
-// Host text as a header line carries it: ASCII as it is, anything beyond
-// it in UTF-8 (each character through its internal one).
-std::string HeaderUtf8(const std::string& host) {
-  for (char c : host)
-    if (uint8_t(c) >= 0x80) return InternalToHostUtf8(HostToInternalString(host));
-  return host;
-}
 
 std::string DateLine() {
   const std::time_t now = std::time(nullptr);
@@ -226,11 +209,11 @@ std::string SendMailEngine::ComposeMessage(int& failure) const {
   // Text beyond ASCII travels as encoded words: a subject whole, an
   // address list's display names.
   field("Date", DateLine());
-  field("From", EncodeMailAddressList(HeaderUtf8(from)));
-  field("Subject", EncodeMailHeaderWords(HeaderUtf8(subject)));
-  field("To", EncodeMailAddressList(HeaderUtf8(to)));
-  field("Cc", EncodeMailAddressList(HeaderUtf8(cc)));
-  field("Reply-To", EncodeMailAddressList(HeaderUtf8(replyTo)));
+  field("From", EncodeMailAddressList(from));
+  field("Subject", EncodeMailHeaderWords(subject));
+  field("To", EncodeMailAddressList(to));
+  field("Cc", EncodeMailAddressList(cc));
+  field("Reply-To", EncodeMailAddressList(replyTo));
   header += "MIME-Version: 1.0\r\n";
   if (attachments.empty()) {
     header += "Content-Type: text/plain; charset=us-ascii\r\n\r\n";
@@ -342,18 +325,18 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
     case member::kPlainLogin:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, engine.plainLogin);
-    case member::kHost: return QwiStringResult(result, engine.host, room);
-    case member::kUser: return QwiStringResult(result, engine.user, room);
-    case member::kPassword: return QwiStringResult(result, std::string(), room);  // never shown
-    case member::kAttachments: return QwiStringListResult(&engine.attachments, result, room);
-    case member::kBody: return MailTextResult(result, engine.body, room);
-    case member::kFrom: return QwiStringResult(result, engine.from, room);
-    case member::kTo: return QwiStringResult(result, engine.to, room);
-    case member::kCc: return QwiStringResult(result, engine.cc, room);
-    case member::kBcc: return QwiStringResult(result, engine.bcc, room);
-    case member::kReplyTo: return QwiStringResult(result, engine.replyTo, room);
-    case member::kSubject: return QwiStringResult(result, engine.subject, room);
-    case member::kServerReply: return MailTextResult(result, engine.ServerReply(), room);
+    case member::kHost: return NetTextResult(result, engine.host, room);
+    case member::kUser: return NetTextResult(result, engine.user, room);
+    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
+    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
+    case member::kBody: return ServerTextResult(result, engine.body, room, true);
+    case member::kFrom: return NetTextResult(result, engine.from, room);
+    case member::kTo: return NetTextResult(result, engine.to, room);
+    case member::kCc: return NetTextResult(result, engine.cc, room);
+    case member::kBcc: return NetTextResult(result, engine.bcc, room);
+    case member::kReplyTo: return NetTextResult(result, engine.replyTo, room);
+    case member::kSubject: return NetTextResult(result, engine.subject, room);
+    case member::kServerReply: return ServerTextResult(result, engine.ServerReply(), room, true);
     case member::kClear:
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
       engine.Clear();
@@ -380,9 +363,10 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       ownerTask != nullptr && !ownerTask->OnTaskThread())
     return qwi_error::kDomain;
   switch (m) {
-    case member::kHost: return ReadServerText(argument, engine.host, kShortText, true);
-    case member::kUser: return ReadServerText(argument, engine.user, kShortText, true);
-    case member::kPassword: return ReadServerText(argument, engine.password, kShortText, true);
+    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
+    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kPassword:
+      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -397,7 +381,7 @@ int QwiSendMail::Set(int m, QwiArg argument) {
     }
     case member::kAttachments: {
       std::vector<std::string> names;
-      if (int code = QwiReadAttachmentList(argument, names); code != 0) return code;
+      if (int code = QwiReadAttachmentList(ownerTask, argument, names); code != 0) return code;
       // A server session names only files inside the folders the client
       // allows; no session attaches a device or a pipe.
       for (const std::string& name : names) {
@@ -409,13 +393,15 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       engine.attachments = std::move(names);
       return 0;
     }
-    case member::kBody: return ReadLongText(argument, engine.body, false);
-    case member::kFrom: return ReadServerText(argument, engine.from, kShortText, true);
-    case member::kTo: return ReadLongText(argument, engine.to, true);
-    case member::kCc: return ReadLongText(argument, engine.cc, true);
-    case member::kBcc: return ReadLongText(argument, engine.bcc, true);
-    case member::kReplyTo: return ReadServerText(argument, engine.replyTo, kShortText, true);
-    case member::kSubject: return ReadServerText(argument, engine.subject, kShortText, true);
+    case member::kBody: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kAny, engine.body);
+    case member::kFrom: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.from);
+    case member::kTo: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.to);
+    case member::kCc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.cc);
+    case member::kBcc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.bcc);
+    case member::kReplyTo:
+      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.replyTo);
+    case member::kSubject:
+      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.subject);
     case member::kClear:
     case member::kClose:
     case member::kOpen:
@@ -424,56 +410,56 @@ int QwiSendMail::Set(int m, QwiArg argument) {
   }
 }
 
-int QwiReadAttachmentList(QwiArg argument, std::vector<std::string>& names) {
+int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& names) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
-  names.clear();
+  std::vector<std::string> read;
   const uint8_t* data = argument.array + xarray::kHeaderBytes + 4 * uint64_t(shape.rank);
+  auto add = [&](std::string_view piece) {
+    std::string name;
+    if (int code = NetTextOfCharacters(task, piece, NetTextUse::kPath, name); code != 0) return code;
+    read.push_back(std::move(name));
+    return 0;
+  };
   if (shape.type == xarray::kCharacter && shape.rank == 1) {
     if (xarray::kHeaderBytes + 4 + shape.count > shape.length) return qwi_error::kDomain;
-    if (shape.count == 0) return 0;
-    std::string piece;
-    for (uint64_t k = 0; k < shape.count; ++k) {
-      if (data[k] == 13) {
-        names.push_back(std::move(piece));
-        piece.clear();
-      } else if (piece.size() < kShortText) {
-        piece += char(InternalToHostChar(data[k]));
-      }
+    const std::string_view text(reinterpret_cast<const char*>(data), size_t(shape.count));
+    // The names between returns, each of at most 999 characters; the one
+    // after the last return too, when there is any text at all.
+    for (size_t start = 0; !text.empty() && start <= text.size();) {
+      const size_t end = std::min(text.find(char(ch::kNewline), start), text.size());
+      if (int code = add(text.substr(start, std::min<size_t>(end - start, kShortText))); code != 0)
+        return code;
+      start = end + 1;
     }
-    names.push_back(std::move(piece));
-    return 0;
-  }
-  if (shape.type == xarray::kCharacter && shape.rank == 2) {
+  } else if (shape.type == xarray::kCharacter && shape.rank == 2) {
     const uint64_t rows = shape.shape[0], columns = shape.shape[1];
     if (xarray::kHeaderBytes + 8 + rows * columns > shape.length) return qwi_error::kDomain;
     for (uint64_t r = 0; r < rows; ++r) {
+      const std::string_view row(reinterpret_cast<const char*>(data + r * columns),
+                                 size_t(std::min<uint64_t>(columns, 1023)));
+      if (int code = add(row); code != 0) return code;
+    }
+  } else if (shape.type != xarray::kNested) {
+    return qwi_error::kDomain;
+  } else {
+    std::vector<QwiArg> items;
+    if (!QwiNestedItems(argument, items)) return qwi_error::kDomain;
+    if (shape.rank == 0) {
+      QwiArrayShape inner;
+      if (items.size() != 1 || !QwiReadShape(items[0], inner) || inner.type != xarray::kCharacter ||
+          inner.rank != 1)
+        return qwi_error::kDomain;
+      return QwiReadAttachmentList(task, items[0], names);
+    }
+    if (shape.rank != 1) return qwi_error::kDomain;
+    for (const QwiArg& item : items) {
       std::string name;
-      for (uint64_t c = 0; c < std::min<uint64_t>(columns, 1023); ++c)
-        name += char(InternalToHostChar(data[r * columns + c]));
-      names.push_back(std::move(name));
+      if (int code = ReadNetText(task, item, kShortText, NetTextUse::kPath, name); code != 0) return code;
+      read.push_back(std::move(name));
     }
-    return 0;
   }
-  if (shape.type != xarray::kNested) return qwi_error::kDomain;
-  std::vector<QwiArg> items;
-  if (!QwiNestedItems(argument, items)) return qwi_error::kDomain;
-  if (shape.rank == 0) {
-    QwiArrayShape inner;
-    if (items.size() != 1 || !QwiReadShape(items[0], inner) || inner.type != xarray::kCharacter ||
-        inner.rank != 1)
-      return qwi_error::kDomain;
-    return QwiReadAttachmentList(items[0], names);
-  }
-  if (shape.rank != 1) return qwi_error::kDomain;
-  for (const QwiArg& item : items) {
-    std::string name;
-    if (int code = ReadServerText(item, name, kShortText, false); code != 0) {
-      names.clear();
-      return code;
-    }
-    names.push_back(std::move(name));
-  }
+  names = std::move(read);
   return 0;
 }
 

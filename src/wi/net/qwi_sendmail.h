@@ -25,6 +25,7 @@ struct SendMailEngine {
   SendMailEngine();
   ~SendMailEngine();
 
+  // In UTF-8, as they go (net_text.h); the attachments are file paths.
   std::string subject, from, to, cc, bcc, replyTo, body, host, user, password;
   std::vector<std::string> attachments;
   // 0 after an operation that succeeded; else an errno value, a negative
@@ -82,7 +83,9 @@ class QwiSendMail final : public QwiObj {
 
 QwiObj* QwiMakeSendMail(QwiTaskSite* task, std::string_view name, QwiObj* parent);
 
-// The attachment list of an assignment: 0 or the APL error code.
-int QwiReadAttachmentList(QwiArg argument, std::vector<std::string>& names);
+// The attachment list of an assignment, paths in UTF-8: 0 or the APL
+// error code (a name no path can hold, one with a NUL, is refused with the
+// reason told to the task).
+int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& names);
 
 }  // namespace zelk

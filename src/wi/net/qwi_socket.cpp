@@ -19,6 +19,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"
+#include "wi/net/net_text.h"
 
 namespace zelk {
 namespace {
@@ -176,9 +177,9 @@ int QwiSocket::Set(int m, QwiArg argument) {
           !QwiNestedItems(argument, items))
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
-      char host[kLongestHost + 1];
-      if (int code = XArrayGetString(items[0].array, items[0].bytes, host, kLongestHost);
-          code != 0)
+      // The name as the system looks it up: UTF-8, whole.
+      std::string host;
+      if (int code = ReadNetText(ownerTask, items[0], kLongestHost, NetTextUse::kLine, host); code != 0)
         return code;
       int32_t portNumber = 0;
       if (int code = ReadInteger(items[1], portNumber); code != 0) return code;

@@ -6,6 +6,7 @@
 // rather than a hang or a body beyond the limit.
 #include <cerrno>
 
+#include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "wi/loopback_server.h"
 #include "wi/net/http_message.h"
@@ -394,6 +395,76 @@ TEST_F(QwiHttpClientTest, GetHeadAndPostFromTheServer) {
   EXPECT_EQ(r.code, 404);
   EXPECT_EQ(r.body, Internal("no such page"));
   EXPECT_EQ(Status(), std::make_pair(0, 0));
+}
+
+// The program's text goes out whole, in UTF-8: a post's body (⍬ and NUL
+// among it) with its length and charset=utf-8 in its type, a URL's path
+// and the referrer percent-encoded, the credentials in base64 of their
+// UTF-8.  A character with no Unicode equivalent is refused with the
+// reason, and nothing is sent.
+TEST_F(QwiHttpClientTest, TextGoesOutWholeInUtf8) {
+  // A post of the internal characters, and the body of the last reply.
+  auto post = [&](const std::string& body) {
+    return client->Set(kPost, Arg(Text(Internal(Url("/echo?")) + body)));
+  };
+  auto echoed = [&] {
+    const uint8_t* r = system.pendingLargeResult->data();
+    return TextOf(r + Word(r + 24));
+  };
+  struct Case {
+    const char* body;  // UTF-8
+    size_t bytes;
+  };
+  const Case cases[] = {{"x=1⍬2&y=3", 11}, {"x=ü&y=2", 8}, {"Grüße ⍬ ⍴ café", 21}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(post(HostTextToInternal(c.body)), 0) << c.body;
+    const std::string r = echoed();
+    for (const std::string line : {std::string("type=application/x-www-form-urlencoded; charset=utf-8\r"),
+                                   "length=" + std::to_string(c.bytes) + "\r", "body=" + std::string(c.body)})
+      EXPECT_NE(r.find(HostTextToInternal(line)), std::string::npos) << line << "\n" << r;
+  }
+
+  // Every character of the set: the four with no Unicode equivalent are
+  // refused, naming the first, and nothing is sent; without them the rest
+  // goes whole, NUL first.
+  std::string every;
+  for (int k = 0; k < 256; ++k) every += char(k);
+  site.failures.clear();
+  EXPECT_EQ(post(Internal("x=") + every), qwi_error::kDomain);
+  ASSERT_EQ(site.failures.size(), 1u);
+  // Its place in the argument, the URL before it counted.
+  const std::string place = "character " + std::to_string(Url("/echo?x=").size() + 223) + " (⎕AV[⎕IO+222])";
+  EXPECT_NE(site.failures[0].find(place), std::string::npos) << site.failures[0];
+  std::string sendable;
+  for (char c : every)
+    if (uint8_t(c) != 222 && uint8_t(c) != 223 && uint8_t(c) != 224 && uint8_t(c) != 254) sendable += c;
+  ASSERT_EQ(post(Internal("x=") + sendable), 0);
+  // Each character as its Unicode character, the and as ^.
+  std::string utf8;
+  for (char c : sendable) AppendUtf8(utf8, uint8_t(c) == ch::kCaret ? '^' : kInternalCharacterSet[uint8_t(c)]);
+  const std::string r = echoed();
+  EXPECT_NE(r.find(Internal("length=" + std::to_string(2 + utf8.size()) + "\r")), std::string::npos) << r;
+  // Read back through the reply's UTF-8 (the controls 128 to 143 come back
+  // as 0 to 15, their Unicode characters).
+  EXPECT_EQ(r.substr(r.find(Internal("body=")) + 7), WebTextToInternal(utf8, "utf-8"));
+  EXPECT_EQ(utf8.substr(0, 3), std::string("\0\x01\x02", 3));
+
+  // The path and the referrer percent-encoded.
+  ASSERT_EQ(client->Set(kReferrer, Arg(Text(HostTextToInternal("http://from/⍬")))), 0);
+  ASSERT_EQ(client->Set(kGet, Arg(Text(HostTextToInternal(Url("/echo/café⍬"))))), 0);
+  Reply got;
+  got.body = echoed();
+  for (const std::string line : {"path=/echo/caf%C3%A9%E2%8D%AC\r", "referer=http://from/%E2%8D%AC\r"})
+    EXPECT_NE(got.body.find(Internal(line)), std::string::npos) << line << "\n" << got.body;
+  EXPECT_EQ(Text_(kUrl), HostTextToInternal(Url("/echo/café⍬")));
+
+  // The credentials, asked for, in base64 of their UTF-8.
+  ASSERT_EQ(client->Set(kUser, Arg(Text(HostTextToInternal("Jürgen")))), 0);
+  ASSERT_EQ(client->Set(kPassword, Arg(Text(HostTextToInternal("⍬∧x")))), 0);
+  got = Call(kGet, Url("/challenge"));
+  EXPECT_EQ(got.code, 200);
+  EXPECT_NE(got.body.find(Internal("auth=Basic " + Base64Encode("Jürgen:⍬^x", false, false))), std::string::npos)
+      << got.body;
 }
 
 TEST_F(QwiHttpClientTest, RedirectsCredentialsAndCookies) {

@@ -15,7 +15,9 @@
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_base64.h"
+#include "wi/net/mail_header_words.h"
 #include "wi/net/mail_mime.h"
+#include "wi/net/pop3_client.h"
 #include "wi/net/qwi_sendmail.h"
 #include "wi/net/smtp_client.h"
 #include "wi/qwi_test_support.h"
@@ -319,6 +321,42 @@ TEST_F(QwiSendMailTest, HeaderTextBeyondAsciiTravelsAsEncodedWords) {
   EXPECT_NE(m.find("\nFrom: =?utf-8?B?SsO8cmdlbg==?= <j@example.org>\n"), std::string::npos) << m;
   EXPECT_NE(m.find("MAIL FROM:j@example.org\n"), std::string::npos) << m;
   for (char c : m) ASSERT_LT(uint8_t(c), 0x80) << m;
+}
+
+// The texts reach the server whole, never cut at a ⍬ or a NUL: the
+// subject and a display name as encoded words that read back as they were
+// given, a body with a NUL as it is, a file of an APL name with that name.
+// A body beyond ASCII is no 7-bit text: the message is not valid (5) and
+// nothing goes.
+TEST_F(QwiSendMailTest, TextsReachTheServerWhole) {
+  StartServer();
+  Compose();
+  const std::string subject = "Grüße ⍬ ⍴ café";
+  ASSERT_EQ(mail->Set(kSubject, Arg(Text(HostTextToInternal(subject)))), 0);
+  EXPECT_EQ(Read(kSubject), HostTextToInternal(subject));
+  ASSERT_EQ(mail->Set(kFrom, Arg(Text(HostTextToInternal("Zoë ⍬ <z@example.org>")))), 0);
+  ASSERT_EQ(mail->Set(kBody, Arg(Text(Internal("a") + '\0' + Internal("b")))), 0);
+  const auto file = Root() / "Grüße ⍬.txt";
+  std::ofstream(file, std::ios::binary) << "data";
+  ASSERT_EQ(mail->Set(kAttachments, Arg(Nested({Text(HostTextToInternal(file.string()))}))), 0);
+  ASSERT_EQ(Method(kSendMessage), 0);
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string& m = stored[0];
+  // The message's own header, after the envelope the server wrote first.
+  const std::string header = std::string(MailHeaderPart(std::string_view(m).substr(m.find("\n\n") + 2)));
+  EXPECT_EQ(DecodeMailHeaderText(MailHeaderField(header, "Subject").value_or("")), HostTextToInternal(subject)) << m;
+  EXPECT_EQ(DecodeMailHeaderText(MailHeaderField(header, "From").value_or("")),
+            HostTextToInternal("Zoë ⍬ <z@example.org>"))
+      << m;
+  EXPECT_NE(m.find(std::string("\na\0b\n", 5)), std::string::npos) << m;
+  EXPECT_NE(m.find(NoCR(Base64Encode(AppleFileRecord("Grüße ⍬.txt", true, {}, {}), true))), std::string::npos) << m;
+  EXPECT_NE(m.find(NoCR(Base64Encode("data", true))), std::string::npos) << m;
+
+  ASSERT_EQ(mail->Set(kBody, Arg(Text(HostTextToInternal("a⍬b")))), 0);
+  EXPECT_EQ(Read(kBody), HostTextToInternal("a⍬b"));
+  EXPECT_EQ(Method(kSendMessage), 5);
+  EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(QwiSendMailTest, RefusalsAndAbsentServersGiveStatuses) {

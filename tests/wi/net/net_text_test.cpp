@@ -1,0 +1,190 @@
+// Every text member of the network objects keeps the program's text whole:
+// APL characters (⍬ among them), characters beyond ASCII, and a NUL where
+// the text may hold one; a text that cannot go whole is refused with DOMAIN
+// ERROR and the reason, and the member keeps what it had.  No server is
+// needed: nothing here is sent (what goes on the wire is tested with each
+// object's server).
+#include <string>
+#include <vector>
+
+#include "host/exchange/host_text.h"
+#include "wi/net/http_message.h"
+#include "wi/net/net_text.h"
+#include "wi/net/qwi_http_client.h"
+#include "wi/qwi_test_support.h"
+
+namespace zelk::qwi_test {
+namespace {
+
+enum class Kind {
+  kLine,  // one line of a header or command: no control character
+  kAny,   // any text, NUL and line ends too
+  kPath,  // a file or folder name: no NUL
+};
+enum class ReadBack {
+  kSame,      // the text as given
+  kNothing,   // a password: never shown
+  kColon,     // a folder, in colon form
+  kOneOfList  // the only name of a list
+};
+
+struct Member {
+  const char* className;
+  int number;
+  const char* name;
+  Kind kind;
+  ReadBack read;
+};
+
+constexpr Member kMembers[] = {
+    {"Sendmail", 229, "host", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 230, "user", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 231, "password", Kind::kLine, ReadBack::kNothing},
+    {"Sendmail", 235, "attachments", Kind::kPath, ReadBack::kOneOfList},
+    {"Sendmail", 236, "body", Kind::kAny, ReadBack::kSame},
+    {"Sendmail", 238, "from", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 239, "to", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 240, "cc", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 241, "bcc", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 242, "replyto", Kind::kLine, ReadBack::kSame},
+    {"Sendmail", 246, "subject", Kind::kLine, ReadBack::kSame},
+    {"Getmail", 229, "host", Kind::kLine, ReadBack::kSame},
+    {"Getmail", 230, "user", Kind::kLine, ReadBack::kSame},
+    {"Getmail", 231, "password", Kind::kLine, ReadBack::kNothing},
+    {"Getmail", 234, "path", Kind::kPath, ReadBack::kColon},
+    {"HTTPClient", 230, "user", Kind::kLine, ReadBack::kSame},
+    {"HTTPClient", 231, "password", Kind::kLine, ReadBack::kNothing},
+    {"HTTPClient", 254, "referrer", Kind::kLine, ReadBack::kSame},
+};
+
+class NetTextMembers : public ::testing::Test {
+ protected:
+  NetTextMembers() : system(&site), buffer(1 << 16) { site.system = &system; }
+  ~NetTextMembers() override { system.Destroy(); }
+
+  QwiObj* Make(const std::string& className) {
+    const std::string name = Internal("O" + std::to_string(++made));
+    EXPECT_EQ(QwiCreateObject(&system, name, {}, Arg(Text(Internal(className)))), 0) << className;
+    return QwiFindObject(&site, name, {});
+  }
+  std::string Read(QwiObj* object, int member, ReadBack read) {
+    EXPECT_EQ(object->Get(member, buffer.data(), int64_t(buffer.size())), 0) << member;
+    if (read != ReadBack::kOneOfList) return TextOf(buffer.data());
+    const std::vector<std::string> names = TextsOf(buffer.data());
+    EXPECT_EQ(names.size(), 1u);
+    return names.empty() ? std::string() : names[0];
+  }
+  int Assign(QwiObj* object, int member, const std::string& internal, ReadBack read) {
+    // A list is given as a nested vector of its names.
+    const Bytes text = Text(internal);
+    return object->Set(member, Arg(read == ReadBack::kOneOfList ? Nested({text}) : text));
+  }
+
+  FakeSite site;
+  QwiSystem system;
+  std::vector<uint8_t> buffer;
+  int made = 0;
+};
+
+TEST_F(NetTextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
+  const std::string whole = HostTextToInternal("/tmp/Grüße ⍬ ⍴ café ∧ €");
+  const std::string withNul = Internal("/tmp/a") + '\0' + Internal("b");
+  const std::string withLineEnd = Internal("/tmp/a\rb x");
+  const std::string withNoUnicode = Internal("/tmp/a") + char(222) + Internal("b");
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(std::string(m.className) + " " + m.name);
+    QwiObj* object = Make(m.className);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(Assign(object, m.number, whole, m.read), 0);
+    const std::string expected = m.read == ReadBack::kNothing ? ""
+                                 : m.read == ReadBack::kColon ? whole.substr(1).replace(3, 1, Internal(":"))
+                                                              : whole;
+    EXPECT_EQ(Read(object, m.number, m.read), expected);
+
+    struct Case {
+      const char* what;
+      const std::string& text;
+      bool taken;
+      const char* reason;  // a part of the reason told when it is refused
+    };
+    const Case cases[] = {
+        {"a NUL", withNul, m.kind == Kind::kAny, m.kind == Kind::kLine ? "⎕UCS 0" : "NUL"},
+        {"a line end", withLineEnd, m.kind != Kind::kLine, "⎕UCS 13"},
+        {"a character with no Unicode equivalent", withNoUnicode, false, "⎕AV[⎕IO+222]"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      site.failures.clear();
+      const int code = Assign(object, m.number, c.text, m.read);
+      if (c.taken) {
+        EXPECT_EQ(code, 0);
+        if (m.read == ReadBack::kSame || m.read == ReadBack::kOneOfList)
+          EXPECT_EQ(Read(object, m.number, m.read), c.text);
+        ASSERT_EQ(Assign(object, m.number, whole, m.read), 0);
+        continue;
+      }
+      EXPECT_EQ(code, qwi_error::kDomain);
+      ASSERT_EQ(site.failures.size(), 1u);
+      EXPECT_NE(site.failures[0].find(c.reason), std::string::npos) << site.failures[0];
+      EXPECT_NE(site.failures[0].find("character 7"), std::string::npos) << site.failures[0];
+      // The member keeps what it had.
+      EXPECT_EQ(Read(object, m.number, m.read), expected);
+    }
+  }
+}
+
+// The texts a member reads are counted in characters, not in the bytes
+// they take in UTF-8: 999 APL characters are a subject, 1000 are not.
+TEST_F(NetTextMembers, LimitsCountCharacters) {
+  QwiObj* mail = Make("Sendmail");
+  std::string zildes;
+  for (int k = 0; k < 999; ++k) zildes += HostTextToInternal("⍬");
+  EXPECT_EQ(Assign(mail, 246, zildes, ReadBack::kSame), 0);
+  EXPECT_EQ(Read(mail, 246, ReadBack::kSame), zildes);
+  EXPECT_EQ(Assign(mail, 246, zildes + zildes.substr(0, 1), ReadBack::kSame), qwi_error::kLength);
+  // Shapes as before: a matrix of one row is a text, a scalar too.
+  EXPECT_EQ(mail->Set(246, Arg(Array(xarray::kCharacter, {1, 2}, Bytes{'a', 'b', 0, 0}))), 0);
+  EXPECT_EQ(mail->Set(246, Arg(Array(xarray::kCharacter, {2, 1}, Bytes{'a', 'b', 0, 0}))), qwi_error::kRank);
+  EXPECT_EQ(mail->Set(246, Arg(Int(1))), qwi_error::kDomain);
+}
+
+// The proxy's host and the Socket's host are texts inside a nested
+// argument: refused the same way, before anything is looked up.
+TEST_F(NetTextMembers, HostsInsideNestedArgumentsAreWholeOrRefused) {
+  QwiObj* http = Make("HTTPClient");
+  const std::string host = HostTextToInternal("prøxy⍬");
+  ASSERT_EQ(http->Set(253, Arg(Nested({Text(host), Int(3128)}))), 0);
+  ASSERT_EQ(http->Get(253, buffer.data(), int64_t(buffer.size())), 0);
+  EXPECT_EQ(TextsOf(buffer.data()).at(0), host);
+  auto* client = dynamic_cast<QwiHTTPClient*>(http);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->engine.proxyHost, "prøxy⍬");
+
+  QwiObj* socket = Make("Socket");
+  for (const std::string& bad : {Internal("a") + '\0' + Internal("b"), Internal("a") + char(223)}) {
+    site.failures.clear();
+    EXPECT_EQ(http->Set(253, Arg(Nested({Text(bad), Int(1)}))), qwi_error::kDomain);
+    EXPECT_EQ(socket->Set(271, Arg(Nested({Text(bad), Int(1)}))), qwi_error::kDomain);
+    EXPECT_EQ(site.failures.size(), 2u);
+  }
+  EXPECT_EQ(client->engine.proxyHost, "prøxy⍬");
+}
+
+// A URL's bytes beyond ASCII go percent-encoded; the URL kept keeps them.
+TEST(NetText, UrlsCarryTheirTextPercentEncoded) {
+  EXPECT_EQ(PercentEncodeBeyondAscii("a/é⍬?x=%41"), "a/%C3%A9%E2%8D%AC?x=%41");
+  HttpTarget target;
+  ASSERT_TRUE(SplitHttpUrl("http://h/café⍬", {}, 0, target));
+  EXPECT_EQ(target.path, "/caf%C3%A9%E2%8D%AC");
+  EXPECT_EQ(target.url, "http://h:80/café⍬");
+  ASSERT_TRUE(SplitHttpUrl("http://h/⍬", "px", 3128, target));
+  EXPECT_EQ(target.path, "http://h:80/%E2%8D%AC");
+  // 255 characters of a path, whatever bytes they take.
+  std::string path = "/";
+  for (int k = 0; k < 254; ++k) path += "⍬";
+  EXPECT_TRUE(SplitHttpUrl("http://h" + path, {}, 0, target));
+  EXPECT_FALSE(SplitHttpUrl("http://h" + path + "x", {}, 0, target));
+}
+
+}  // namespace
+}  // namespace zelk::qwi_test
