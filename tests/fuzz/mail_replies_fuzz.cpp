@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto value = zelk::MailHeaderField(header, name))
       Require(value->find('\n') == std::string::npos, "line end in a field");
   }
-  zelk::MailDecodeBody(input, "quoted-printable");
+  // Decoding takes bytes away, never adds any.
+  Require(zelk::QuotedPrintableDecode(input).size() <= input.size(), "quoted-printable grew");
   zelk::MailDecodeBody(input, "base64");
   // Header text with encoded words read, and written back: the words
   // written are ASCII and read back as the text they were made from.

@@ -1,6 +1,7 @@
 // Encoded words in mail headers, both ways.
 #include "wi/net/mail_header_words.h"
 
+#include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "wi/net/mail_base64.h"
 #include "wi/net/web_text.h"
@@ -95,7 +96,7 @@ size_t FrontThatFits(std::string_view utf8, size_t room) {
 
 }  // namespace
 
-std::string DecodeMailHeaderText(std::string_view value) {
+std::string DecodeMailHeaderWords(std::string_view value) {
   std::string out;
   std::string_view pending;  // raw text not read yet
   size_t rawFrom = 0;
@@ -117,6 +118,15 @@ std::string DecodeMailHeaderText(std::string_view value) {
   }
   out += WebTextToInternal(value.substr(rawFrom), {});
   return out;
+}
+
+std::string DecodeMailHeaderText(std::string_view value) {
+  std::string text = DecodeMailHeaderWords(value);
+  for (char& c : text) {
+    const uint16_t u = kInternalCharacterSet[uint8_t(c)];
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) c = char(ch::kBlank);
+  }
+  return text;
 }
 
 std::string EncodeMailHeaderWords(std::string_view utf8) {

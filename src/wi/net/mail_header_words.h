@@ -12,7 +12,13 @@ namespace zelk {
 // characters: every encoded word decoded in its charset, the blanks
 // between two encoded words in a row dropped, and the text around them
 // read as UTF-8 when it is well-formed UTF-8, else as Windows-1252.  What
-// only looks like an encoded word stays as it is.
+// only looks like an encoded word stays as it is.  Every character is
+// kept, control characters too.
+std::string DecodeMailHeaderWords(std::string_view value);
+
+// The same as a value of one line: every control character (a line end or
+// a NUL an encoded word brought among them) becomes a blank, so that a
+// decoded value never reads as more header lines than the one it is.
 std::string DecodeMailHeaderText(std::string_view value);
 
 // Text for a header line, in UTF-8: as it is when it is ASCII; otherwise

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 
-#include "wi/net/mail_base64.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
+#include "host/exchange/host_text.h"
+#include "wi/net/mail_header_words.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/web_text.h"
 
@@ -197,9 +200,7 @@ std::optional<std::string> GetMimeParameter(std::string_view value, std::string_
 }
 
 std::string MimePartData(const ReceivedPart& part) {
-  if (MimeKeywordMatch(Field(part, "Content-Transfer-Encoding"), "base64"))
-    return Base64Decode(part.body);
-  return part.body;
+  return MailDecodeBody(part.body, Field(part, "Content-Transfer-Encoding"));
 }
 
 std::string MimePartText(const ReceivedPart& part) {
@@ -207,11 +208,17 @@ std::string MimePartText(const ReceivedPart& part) {
 }
 
 std::string CleanAttachmentName(std::string_view name) {
-  const size_t separator = name.find_last_of("/:");
-  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  // The name's characters as the mail gave them, its encoded words read.
+  std::string text = DecodeMailHeaderWords(name);
+  const size_t separator = text.find_last_of(std::string{char(ch::kSlash), char(ch::kColon)});
+  if (separator != std::string::npos) text.erase(0, separator + 1);
   std::string out;
-  for (const char c : name) {
-    if (uint8_t(c) >= 32 && uint8_t(c) <= 126 && out.size() < kLongestName) out += c;
+  size_t kept = 0;
+  for (const char c : text) {
+    const uint16_t u = HostTextCharacter(uint8_t(c));
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || kept == kLongestName) continue;
+    AppendUtf8(out, u);
+    ++kept;
   }
   if (out.empty() || out == "." || out == "..") out = "Attachment";
   return out;

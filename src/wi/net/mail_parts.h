@@ -3,9 +3,10 @@
 // folder (plain parts, and files sent as AppleSingle or AppleDouble records
 // of which the data fork is kept).
 //
-// Saved names are cleaned: the text after the last "/" or ":", printable
-// characters only, at most 999 of them, and "", "." or ".." become
-// "Attachment".  Files are only ever created new, inside the folder: a
+// Saved names are cleaned: the name read (its encoded words decoded, its
+// other bytes as UTF-8 when they are, else as Windows-1252), the text
+// after its last "/" or ":", no control characters, at most 999
+// characters in UTF-8, and "", "." or ".." become "Attachment".  Files are only ever created new, inside the folder: a
 // name taken gets ".1", ".2" and so on, and a folder that cannot be
 // written stops the saving with its error.
 #pragma once
@@ -39,7 +40,8 @@ bool MimeKeywordMatch(std::string_view text, std::string_view keyword);
 std::optional<std::string> GetMimeParameter(std::string_view value, std::string_view name,
                                              size_t most = 999);
 
-// The part's body bytes, base64-decoded when its header says so.
+// The part's body bytes, decoded from the transfer encoding its header
+// names (base64 or quoted-printable).
 std::string MimePartData(const ReceivedPart& part);
 // A text part's body in internal characters, read in the charset its
 // Content-Type names (UTF-8 or Windows-1252, as its bytes tell, when it

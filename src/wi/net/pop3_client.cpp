@@ -115,29 +115,47 @@ std::optional<std::string> MailHeaderField(std::string_view header, std::string_
   return std::nullopt;
 }
 
-std::string MailDecodeBody(std::string_view body, std::string_view transferEncoding) {
-  if (EqualNoCase(transferEncoding, "base64")) return Base64Decode(body);
-  if (!EqualNoCase(transferEncoding, "quoted-printable")) return std::string(body);
+std::string QuotedPrintableDecode(std::string_view text) {
   std::string out;
-  out.reserve(body.size());
-  for (size_t k = 0; k < body.size(); ++k) {
-    if (body[k] != '=') {
-      out += body[k];
-      continue;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const bool lastLine = end == std::string_view::npos;
+    if (lastLine) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    std::string_view lineEnd = lastLine ? std::string_view() : text.substr(end, 1);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+      lineEnd = text.substr(end - 1, lastLine ? 1 : 2);
     }
-    // A soft line break, or a byte in two hex digits.
-    if (k + 1 < body.size() && body[k + 1] == '\n') {
-      k += 1;
-    } else if (k + 2 < body.size() && body[k + 1] == '\r' && body[k + 2] == '\n') {
-      k += 2;
-    } else if (k + 2 < body.size() && HexValue(body[k + 1]) >= 0 && HexValue(body[k + 2]) >= 0) {
-      out += char(HexValue(body[k + 1]) * 16 + HexValue(body[k + 2]));
-      k += 2;
-    } else {
-      out += '=';
+    at = lastLine ? end : end + 1;
+    // Blanks at the end of a line are the transport's, not the text's.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    // "=" ending a line joins it to the next: a soft line break.
+    const bool soft = !line.empty() && line.back() == '=';
+    if (soft) line.remove_suffix(1);
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (line[k] == '=' && k + 2 < line.size() && HexValue(line[k + 1]) >= 0 &&
+          HexValue(line[k + 2]) >= 0) {
+        out += char(HexValue(line[k + 1]) * 16 + HexValue(line[k + 2]));
+        k += 2;
+      } else {
+        // Anything else, a lone "=" among it, stands as it is.
+        out += line[k];
+      }
     }
+    if (!soft) out.append(lineEnd);
   }
   return out;
+}
+
+std::string MailDecodeBody(std::string_view body, std::string_view transferEncoding) {
+  // The coding's name, whatever follows it.
+  const std::string_view coding = transferEncoding.substr(0, transferEncoding.find_first_of(" \t;("));
+  if (EqualNoCase(coding, "base64")) return Base64Decode(body);
+  if (EqualNoCase(coding, "quoted-printable")) return QuotedPrintableDecode(body);
+  return std::string(body);
 }
 
 }  // namespace zelk

@@ -39,7 +39,15 @@ std::string_view MailBodyPart(std::string_view message);
 // lines joined; nullopt when there is none.
 std::optional<std::string> MailHeaderField(std::string_view header, std::string_view name);
 
-// A body in its transfer encoding ("base64", "quoted-printable" or none).
+// Quoted-printable text decoded: "=" and two hex digits (of either case)
+// a byte, "=" at the end of a line a soft line break (the line goes on in
+// the next), blanks and tabs at the end of a line dropped (a writer's
+// padding); every other byte, a lone "=" among them, and every hard line
+// end as it came.
+std::string QuotedPrintableDecode(std::string_view text);
+
+// A body in its transfer encoding, the Content-Transfer-Encoding value
+// ("base64", "quoted-printable", any other or none), decoded.
 std::string MailDecodeBody(std::string_view body, std::string_view transferEncoding);
 
 }  // namespace zelk

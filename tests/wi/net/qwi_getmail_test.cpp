@@ -23,8 +23,8 @@ namespace zelk::qwi_test {
 namespace {
 
 constexpr int kSize = 3, kCount = 42, kStatus = 169, kHost = 229, kUser = 230, kPassword = 231,
-              kTimeout = 232, kDeleteOnRead = 233, kPath = 234, kBody = 236, kHtml = 237,
-              kFrom = 238, kReplyTo = 242, kId = 245, kSubject = 246, kMessages = 247,
+              kTimeout = 232, kDeleteOnRead = 233, kPath = 234, kAttachments = 235, kBody = 236, kHtml = 237,
+              kFrom = 238, kTo = 239, kReplyTo = 242, kId = 245, kSubject = 246, kMessages = 247,
               kServerReply = 248, kClose = 265, kOpen = 271, kReset = 295, kGetMessage = 340,
               kGetSummary = 341, kDeleteMessage = 343;
 
@@ -318,6 +318,89 @@ TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
   EXPECT_EQ(TextOf(item(0, 3)), HostTextToInternal("café ⍴ naïve end"));
 }
 
+// Quoted-printable parts read as base64 parts do: a single-part body, the
+// alternatives of a multipart message with their soft line breaks, and a
+// saved attachment, which is the file that was sent.  The attachment's
+// name came as encoded words: it is read, and stays a plain name inside
+// the folder.
+TEST_F(QwiGetMailTest, QuotedPrintablePartsAndEncodedNamesAreRead) {
+  std::filesystem::create_directories(Box());
+  const std::string messages[] = {
+      "Subject: single\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9 =E2=8D=B4 =E2=8D=AC\r\n",
+      "Subject: alternatives\r\nContent-Type: multipart/alternative; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: Quoted-Printable\r\n\r\n"
+      "a long li=\r\nne =3D x \r\n"
+      "--b\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "<p>caf=\r\n=C3=A9</p>\r\n--b--\r\n",
+      "Subject: files\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: application/octet-stream\r\n"
+      "Content-Disposition: attachment; filename=\"=?utf-8?Q?caf=C3=A9_=E2=8D=AC.txt?=\"\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "line one=0D=0Aline=09two=3D=\r\nend=00\r\n"
+      "--b\r\nContent-Type: text/plain\r\n"
+      "Content-Disposition: attachment; filename=\"=?utf-8?B?" + Base64Encode("../../evil", false, false) +
+          "?=\"\r\n\r\nx\r\n"
+      "--b\r\nContent-Type: text/plain\r\n"
+      "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=0D=0Ab?=\"\r\n\r\ny\r\n--b--\r\n",
+  };
+  for (size_t k = 0; k < std::size(messages); ++k)
+    std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << messages[k];
+  server.Start("pop3_test_server.py", {Box().string()});
+  ASSERT_GT(server.port, 0);
+  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
+  ASSERT_EQ(SetText(kUser, "ann"), 0);
+  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  const auto saved = std::filesystem::path(folder.path()) / "saved";
+  std::filesystem::create_directories(saved);
+  ASSERT_EQ(SetText(kPath, saved.string()), 0);
+  ASSERT_EQ(Number(kOpen), 0);
+
+  ASSERT_EQ(Call(kGetMessage, 1), 0);
+  EXPECT_EQ(Read(kBody), HostTextToInternal("café ⍴ ⍬\r"));
+  ASSERT_EQ(Call(kGetMessage, 2), 0);
+  EXPECT_EQ(Read(kBody), Internal("a long line = x"));
+  EXPECT_EQ(Read(kHtml), HostTextToInternal("<p>café</p>"));
+  ASSERT_EQ(Call(kGetMessage, 3), 0);
+  EXPECT_EQ(Status(), std::make_pair(1, 0));
+  const std::vector<std::string> names = {"café ⍬.txt", "evil", "ab"};
+  ASSERT_EQ(mail->Get(kAttachments, buffer.data(), int64_t(buffer.size())), 0);
+  const std::vector<std::string> listed = TextsOf(buffer.data());
+  ASSERT_EQ(listed.size(), names.size());
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(listed[k], HostTextToInternal((saved / names[k]).string()));
+    EXPECT_TRUE(std::filesystem::exists(saved / names[k])) << names[k];
+  }
+  EXPECT_EQ(FileText(saved / "café ⍬.txt"), std::string("line one\r\nline\ttwo=end\0", 23));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saved), std::filesystem::directory_iterator()), 3);
+}
+
+// A header value holds one line: what its encoded words bring as line
+// ends or other control characters reads as blanks, so that no decoded
+// value passes for more header lines.
+TEST_F(QwiGetMailTest, DecodedHeaderValuesHoldNoControlCharacters) {
+  std::filesystem::create_directories(Box());
+  std::ofstream(Box() / "1.eml", std::ios::binary)
+      << "From: =?utf-8?Q?Alice=0D=0ABcc:_evil@example.com?= <a@example.org>\r\n"
+         "To: =?utf-8?B?" + Base64Encode("b\nc", false, false) + "?= <b@example.org>\r\n"
+         "Subject: =?utf-8?Q?one=0D=0Atwo=00three=09four?=\r\n\r\nx\r\n";
+  server.Start("pop3_test_server.py", {Box().string()});
+  ASSERT_GT(server.port, 0);
+  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
+  ASSERT_EQ(SetText(kUser, "ann"), 0);
+  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ASSERT_EQ(Number(kOpen), 0);
+  ASSERT_EQ(Call(kGetMessage, 1), 0);
+  EXPECT_EQ(Read(kFrom), Internal("Alice  Bcc: evil@example.com <a@example.org>"));
+  EXPECT_EQ(Read(kTo), Internal("b c <b@example.org>"));
+  EXPECT_EQ(Read(kSubject), Internal("one  two three four"));
+  ASSERT_EQ(mail->Get(kMessages, buffer.data(), int64_t(buffer.size())), 0);
+  const uint8_t* m = buffer.data();
+  auto item = [&](int column) { return TextOf(m + Word(m + 20 + 4 * column)); };
+  EXPECT_EQ(item(0), Internal("Alice  Bcc: evil@example.com <a@example.org>"));
+  EXPECT_EQ(item(3), Internal("one  two three four"));
+}
+
 // Encoded words both ways: what a header brings read into characters, and
 // text beyond ASCII written as words that read back the same.
 TEST(MailHeaderWords, DecodedAndEncoded) {
@@ -378,7 +461,15 @@ TEST(MailParts, NamesParametersAndTheWalk) {
   const Name names[] = {{"report.pdf", "report.pdf"}, {"../../etc/passwd", "passwd"},
                         {"dir/sub:file.txt", "file.txt"}, {"a\x01\tb\x7f" "c", "abc"},
                         {"", "Attachment"},  {".", "Attachment"},
-                        {"x/..", "Attachment"}, {"\x05\x06", "Attachment"}};
+                        {"x/..", "Attachment"}, {"\x05\x06", "Attachment"},
+                        // Encoded words read, then cleaned as any name.
+                        {"=?utf-8?Q?caf=C3=A9_=E2=8D=AC.txt?=", "café ⍬.txt"},
+                        {"=?utf-8?Q?=2E=2E=2F=2E=2E=2Fetc=2Fpasswd?=", "passwd"},
+                        {"=?utf-8?Q?=2E=2E?=", "Attachment"},
+                        {"=?utf-8?Q?a=0D=0Ab=00c?=", "abc"},
+                        {"=?iso-8859-1?Q?na=EFve?= =?utf-8?B?4o2s?=", "naïve⍬"},
+                        {"caf\xC3\xA9.txt", "café.txt"},
+                        {"caf\xE9.txt", "café.txt"}};
   for (const Name& n : names) EXPECT_EQ(CleanAttachmentName(n.given), n.saved) << n.given;
   EXPECT_EQ(CleanAttachmentName(std::string(2000, 'n')).size(), 999u);
 
@@ -466,8 +557,26 @@ TEST(Pop3Responses, ReadAsTheyArriveWhateverTheServerSends) {
   EXPECT_EQ(MailHeaderField("Subject: a\r\n  b\r\nX: y\r\n", "subject"), "a b");
   EXPECT_EQ(MailHeaderField("Subject: a\r\n \r\n", "Subject"), "a");
   EXPECT_EQ(MailHeaderField("X: y\r\n", "Subject"), std::nullopt);
-  EXPECT_EQ(MailDecodeBody("a=3Db=\r\nc", "quoted-printable"), "a=bc");
   EXPECT_EQ(MailDecodeBody("YWJj", "BASE64"), "abc");
+  EXPECT_EQ(MailDecodeBody("=41", "7bit"), "=41");
+  struct Printable {
+    const char* name;
+    std::string encoded, decoded;
+  };
+  const Printable printable[] = {
+      {"hex of either case", "a=3Db=c3=A9", "a=b\xC3\xA9"},
+      {"a soft line break", "a=3Db=\r\nc", "a=bc"},
+      {"a soft break after a bare line feed", "ab=\ncd", "abcd"},
+      {"a soft break with blanks after it", "ab= \t\r\ncd", "abcd"},
+      {"hard line ends stay", "one\r\ntwo\nthree", "one\r\ntwo\nthree"},
+      {"padding blanks at a line's end go", "one \t\r\ntwo  ", "one\r\ntwo"},
+      {"an encoded blank at the end stays", "one=20\r\n", "one \r\n"},
+      {"a lone = and a bad digit stay", "a=b =4 =G1 x", "a=b =4 =G1 x"},
+      {"= at the very end joins nothing", "end=", "end"},
+      {"a NUL", "a=00b", std::string("a\0b", 3)},
+  };
+  for (const Printable& p : printable) EXPECT_EQ(QuotedPrintableDecode(p.encoded), p.decoded) << p.name;
+  EXPECT_EQ(MailDecodeBody("a=\r\nb", "Quoted-Printable"), "ab");
 }
 
 }  // namespace
