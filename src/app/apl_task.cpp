@@ -215,7 +215,15 @@ void APLTask::StopInMainThread() {
   if (!shell->debuggerWindow && (stopMode == kStopMode || (stopMode == kErrorMode && action == kAskFirst))) {
     // Without a dialog, or one that cannot be made, the stop is reported
     // in the session as a terminal reports it.
-    const int result = frontEnd_.stoppedDialog ? frontEnd_.stoppedDialog(*this, stopFunction, stopLine, stopMessage) : 0;
+    int result = 0;
+    if (frontEnd_.stoppedDialog) {
+      atStoppedDialog = true;
+      struct Down {
+        bool& up;
+        ~Down() { up = false; }
+      } down{atStoppedDialog};
+      result = frontEnd_.stoppedDialog(*this, stopFunction, stopLine, stopMessage);
+    }
     if (result == 0) return;
     constexpr int kStopWithoutDebugger = 2;
     const int answer = AnswerOfStoppedDialog(result, stopMessage.has_value());

@@ -279,6 +279,9 @@ class APLTask : public tasks::Task {
   // The debugger opens before the next input wait with the stop's mode and
   // message (none for a breakpoint or step).
   bool debuggerPending = false;
+  // The stopped dialog is up: the task's line is stopped, waiting for the
+  // user's answer.
+  bool atStoppedDialog = false;
   // The APL stack pointer at the last stop: stepping compares depths with it.
   uint32_t lastStopStackPointer = 0;
   // The task's System object and its tree (none: no windowing objects),

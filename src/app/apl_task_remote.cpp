@@ -240,6 +240,9 @@ void APLTaskRemote::Run() {
     }
     connecting_ = false;
   }
+  // Why the session ended without the server ending it, for the program
+  // that opened it.
+  std::string lostBecause;
   try {
     APLTask::Run();
   } catch (const tasks::TaskUnwind&) {
@@ -249,12 +252,20 @@ void APLTaskRemote::Run() {
     // How the connection ended (a record that did not verify, ...), when
     // it was the connection.
     const std::string& reason = failure.link == &link_ ? link_.FailureReason() : std::string();
-    GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") +
-                      (reason.empty() ? failure.what() : reason));
+    lostBecause = reason.empty() ? failure.what() : reason;
+    GetFrontEnd().Log("the link to the interpreter server failed: " + lostBecause);
   } catch (const std::exception& e) {
     GetFrontEnd().Log(std::string("the remote task stopped: ") + e.what());
   }
   if (lost_) {
+    // The program that opened the task hears why first (onError), then
+    // that it ended (onClose), as when it could not be started.
+    std::string why = "Connection to the interpreter server at " + host_ + " port " + std::to_string(port_) +
+                      " was lost";
+    if (!lostBecause.empty() && lostBecause != kLostMessage) why += ": " + lostBecause;
+    OnMain([this, why] {
+      if (windowing) windowing->NotifyOwnerError(&why);
+    });
     // Closed first: replies still queued have no one to go to.
     link_.Close();
     FlushGathered();
@@ -264,7 +275,8 @@ void APLTaskRemote::Run() {
       CallInMainThread(&APLTask::FlushOutputInMainThread);
     }
     // A user's session tells the user in a box (which holds only this
-    // task); a program's child is not held by one: its object hears onClose.
+    // task); a program's child is not held by one: its object hears onError
+    // and onClose.
     if (refusalInBox) OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
   }
   EndSession();

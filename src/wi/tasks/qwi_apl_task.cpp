@@ -257,6 +257,10 @@ int32_t QwiAPLTask::Status() {
   if (notStarted_) return qwi_apl_task::kStatusNotStarted;
   if (child_ == nullptr) return -1;
   if (ChildConnecting()) return qwi_apl_task::kStatusConnecting;
+  // A child at its stopped dialog waits with its line stopped: the value
+  // of a task that waits while a line executes.  (A child on a server is
+  // not asked for its state then: the server waits for the answer.)
+  if (child_->atStoppedDialog) return 4;
   if (!child_->IsWaitingForInput()) return 0;
   const uint16_t state = child_->GetState();
   if (state & kReadsEvaluated) return 3;

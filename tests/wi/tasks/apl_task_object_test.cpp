@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@
 #include "app/remote_session_test_support.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
+#include "host/exchange/char_translation.h"
 #include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_object_tree.h"
+#include "wi/tasks/qwi_task_port.h"
 
 namespace zelk::testing {
 namespace {
@@ -298,9 +303,10 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
 }
 
 // The server's session process dies under a running child: the child ends,
-// the program hears onClose and reads status ¯1, and nobody is asked to
+// the program hears why (onError, naming the server and the lost
+// connection) and then onClose, reads status ¯1, and nobody is asked to
 // click a box first.
-TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesClosesWithoutABox) {
+TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesSaysWhyAndClosesWithoutABox) {
   test::ServerProcess server;
   GiveKey(server.Key());
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
@@ -313,10 +319,59 @@ TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesClosesWithoutABox) {
   ASSERT_EQ(kill(sessions.front(), SIGKILL), 0);
   ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
   const size_t mark = h.SessionText().size();
-  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'status'"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  for (const char* line : {"X←⎕WE 0", "⎕PW←250", "EV", "ERR", "'T' ⎕WI 'status'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
   const std::string t = Since(mark);
-  EXPECT_TRUE(Contains(t, "      EV\nRC\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(Contains(t, "      EV\nREC\n      ERR\nConnection to the interpreter server at 127.0.0.1 port " +
+                              std::to_string(server.port()) + " was lost"))
+      << t;
+  EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'status'\n¯1\n")) << t;
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// Interrupted in an endless loop, a child with a session window stops at
+// its stopped dialog, the user's to answer.  While the dialog is up the
+// child's status says it waits with its line stopped (4), not that it
+// computes (0); a child here and one on a server alike.
+TEST_F(APLTaskObject, AChildAtItsStoppedDialogReadsAsStopped) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  // The status of T as the program reads it, asked while the dialog is up.
+  std::vector<int32_t> statusAtDialog;
+  h.frontEnd.stoppedDialog = [&](APLTask&, const std::string&, int32_t, const std::optional<std::string>&) {
+    auto* port = dynamic_cast<QwiTaskPort*>(parent->windowing.get());
+    QwiObj* object = port != nullptr ? QwiFindObject(port, HostToInternalString("T"), {}) : nullptr;
+    uint8_t result[64] = {};
+    int32_t status = -100;
+    if (object != nullptr && object->Get(169, result, sizeof result) == 0) std::memcpy(&status, result + 12, 4);
+    statusAtDialog.push_back(status);
+    return 2;  // stop, without the debugger
+  };
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "on a server" : "here");
+    statusAtDialog.clear();
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
+    if (remote)
+      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+    APLTask* child = Child();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+    const int waits = child->inputWaits;
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'L'"));
+    ASSERT_TRUE(h.RunUntil([&] { return !child->IsWaitingForInput(); }));
+    size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'status'"));
+    EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'status'\n0\n")) << Since(mark);
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'interrupt'"));
+    ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
+    EXPECT_EQ(statusAtDialog, std::vector<int32_t>{4});
+    mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'status'"));
+    EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'status'\n1\n")) << Since(mark);
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  }
 }
 
 TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
