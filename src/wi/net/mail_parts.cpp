@@ -200,6 +200,8 @@ std::optional<std::string> GetMimeParameter(std::string_view value, std::string_
 }
 
 std::string MimePartData(const ReceivedPart& part) {
+  // Quoted-printable as well as base64: a part left in its transfer
+  // encoding would not be the text or the file that was sent.
   return MailDecodeBody(part.body, Field(part, "Content-Transfer-Encoding"));
 }
 

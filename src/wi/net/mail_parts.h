@@ -6,9 +6,11 @@
 // Saved names are cleaned: the name read (its encoded words decoded, its
 // other bytes as UTF-8 when they are, else as Windows-1252), the text
 // after its last "/" or ":", no control characters, at most 999
-// characters in UTF-8, and "", "." or ".." become "Attachment".  Files are only ever created new, inside the folder: a
-// name taken gets ".1", ".2" and so on, and a folder that cannot be
-// written stops the saving with its error.
+// characters in UTF-8, and "", "." or ".." become "Attachment".  Files
+// are only ever created new, inside the folder: a name taken gets ".1",
+// ".2" and so on, and a folder that cannot be written stops the saving
+// with its error.  Parts are read decoded from base64 or quoted-printable,
+// as their headers say.
 #pragma once
 
 #include <cstdint>
