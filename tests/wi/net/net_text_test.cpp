@@ -16,45 +16,45 @@
 namespace zelk::qwi_test {
 namespace {
 
-enum class Kind {
+enum class TextKind {
   kLine,  // one line of a header or command: no control character
   kAny,   // any text, NUL and line ends too
   kPath,  // a file or folder name: no NUL
 };
-enum class ReadBack {
+enum class TextReadBack {
   kSame,      // the text as given
   kNothing,   // a password: never shown
   kColon,     // a folder, in colon form
   kOneOfList  // the only name of a list
 };
 
-struct Member {
+struct TextMember {
   const char* className;
   int number;
   const char* name;
-  Kind kind;
-  ReadBack read;
+  TextKind kind;
+  TextReadBack read;
 };
 
-constexpr Member kMembers[] = {
-    {"Sendmail", 229, "host", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 230, "user", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 231, "password", Kind::kLine, ReadBack::kNothing},
-    {"Sendmail", 235, "attachments", Kind::kPath, ReadBack::kOneOfList},
-    {"Sendmail", 236, "body", Kind::kAny, ReadBack::kSame},
-    {"Sendmail", 238, "from", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 239, "to", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 240, "cc", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 241, "bcc", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 242, "replyto", Kind::kLine, ReadBack::kSame},
-    {"Sendmail", 246, "subject", Kind::kLine, ReadBack::kSame},
-    {"Getmail", 229, "host", Kind::kLine, ReadBack::kSame},
-    {"Getmail", 230, "user", Kind::kLine, ReadBack::kSame},
-    {"Getmail", 231, "password", Kind::kLine, ReadBack::kNothing},
-    {"Getmail", 234, "path", Kind::kPath, ReadBack::kColon},
-    {"HTTPClient", 230, "user", Kind::kLine, ReadBack::kSame},
-    {"HTTPClient", 231, "password", Kind::kLine, ReadBack::kNothing},
-    {"HTTPClient", 254, "referrer", Kind::kLine, ReadBack::kSame},
+constexpr TextMember kTextMembers[] = {
+    {"Sendmail", 229, "host", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 230, "user", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 231, "password", TextKind::kLine, TextReadBack::kNothing},
+    {"Sendmail", 235, "attachments", TextKind::kPath, TextReadBack::kOneOfList},
+    {"Sendmail", 236, "body", TextKind::kAny, TextReadBack::kSame},
+    {"Sendmail", 238, "from", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 239, "to", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 240, "cc", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 241, "bcc", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 242, "replyto", TextKind::kLine, TextReadBack::kSame},
+    {"Sendmail", 246, "subject", TextKind::kLine, TextReadBack::kSame},
+    {"Getmail", 229, "host", TextKind::kLine, TextReadBack::kSame},
+    {"Getmail", 230, "user", TextKind::kLine, TextReadBack::kSame},
+    {"Getmail", 231, "password", TextKind::kLine, TextReadBack::kNothing},
+    {"Getmail", 234, "path", TextKind::kPath, TextReadBack::kColon},
+    {"HTTPClient", 230, "user", TextKind::kLine, TextReadBack::kSame},
+    {"HTTPClient", 231, "password", TextKind::kLine, TextReadBack::kNothing},
+    {"HTTPClient", 254, "referrer", TextKind::kLine, TextReadBack::kSame},
 };
 
 class NetTextMembers : public ::testing::Test {
@@ -67,17 +67,17 @@ class NetTextMembers : public ::testing::Test {
     EXPECT_EQ(QwiCreateObject(&system, name, {}, Arg(Text(Internal(className)))), 0) << className;
     return QwiFindObject(&site, name, {});
   }
-  std::string Read(QwiObj* object, int member, ReadBack read) {
+  std::string Read(QwiObj* object, int member, TextReadBack read) {
     EXPECT_EQ(object->Get(member, buffer.data(), int64_t(buffer.size())), 0) << member;
-    if (read != ReadBack::kOneOfList) return TextOf(buffer.data());
+    if (read != TextReadBack::kOneOfList) return TextOf(buffer.data());
     const std::vector<std::string> names = TextsOf(buffer.data());
     EXPECT_EQ(names.size(), 1u);
     return names.empty() ? std::string() : names[0];
   }
-  int Assign(QwiObj* object, int member, const std::string& internal, ReadBack read) {
+  int Assign(QwiObj* object, int member, const std::string& internal, TextReadBack read) {
     // A list is given as a nested vector of its names.
     const Bytes text = Text(internal);
-    return object->Set(member, Arg(read == ReadBack::kOneOfList ? Nested({text}) : text));
+    return object->Set(member, Arg(read == TextReadBack::kOneOfList ? Nested({text}) : text));
   }
 
   FakeSite site;
@@ -91,13 +91,13 @@ TEST_F(NetTextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
   const std::string withNul = Internal("/tmp/a") + '\0' + Internal("b");
   const std::string withLineEnd = Internal("/tmp/a\rb x");
   const std::string withNoUnicode = Internal("/tmp/a") + char(222) + Internal("b");
-  for (const Member& m : kMembers) {
+  for (const TextMember& m : kTextMembers) {
     SCOPED_TRACE(std::string(m.className) + " " + m.name);
     QwiObj* object = Make(m.className);
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(Assign(object, m.number, whole, m.read), 0);
-    const std::string expected = m.read == ReadBack::kNothing ? ""
-                                 : m.read == ReadBack::kColon ? whole.substr(1).replace(3, 1, Internal(":"))
+    const std::string expected = m.read == TextReadBack::kNothing ? ""
+                                 : m.read == TextReadBack::kColon ? whole.substr(1).replace(3, 1, Internal(":"))
                                                               : whole;
     EXPECT_EQ(Read(object, m.number, m.read), expected);
 
@@ -108,8 +108,8 @@ TEST_F(NetTextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
       const char* reason;  // a part of the reason told when it is refused
     };
     const Case cases[] = {
-        {"a NUL", withNul, m.kind == Kind::kAny, m.kind == Kind::kLine ? "⎕UCS 0" : "NUL"},
-        {"a line end", withLineEnd, m.kind != Kind::kLine, "⎕UCS 13"},
+        {"a NUL", withNul, m.kind == TextKind::kAny, m.kind == TextKind::kLine ? "⎕UCS 0" : "NUL"},
+        {"a line end", withLineEnd, m.kind != TextKind::kLine, "⎕UCS 13"},
         {"a character with no Unicode equivalent", withNoUnicode, false, "⎕AV[⎕IO+222]"},
     };
     for (const Case& c : cases) {
@@ -118,7 +118,7 @@ TEST_F(NetTextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
       const int code = Assign(object, m.number, c.text, m.read);
       if (c.taken) {
         EXPECT_EQ(code, 0);
-        if (m.read == ReadBack::kSame || m.read == ReadBack::kOneOfList)
+        if (m.read == TextReadBack::kSame || m.read == TextReadBack::kOneOfList)
           EXPECT_EQ(Read(object, m.number, m.read), c.text);
         ASSERT_EQ(Assign(object, m.number, whole, m.read), 0);
         continue;
@@ -139,9 +139,9 @@ TEST_F(NetTextMembers, LimitsCountCharacters) {
   QwiObj* mail = Make("Sendmail");
   std::string zildes;
   for (int k = 0; k < 999; ++k) zildes += HostTextToInternal("⍬");
-  EXPECT_EQ(Assign(mail, 246, zildes, ReadBack::kSame), 0);
-  EXPECT_EQ(Read(mail, 246, ReadBack::kSame), zildes);
-  EXPECT_EQ(Assign(mail, 246, zildes + zildes.substr(0, 1), ReadBack::kSame), qwi_error::kLength);
+  EXPECT_EQ(Assign(mail, 246, zildes, TextReadBack::kSame), 0);
+  EXPECT_EQ(Read(mail, 246, TextReadBack::kSame), zildes);
+  EXPECT_EQ(Assign(mail, 246, zildes + zildes.substr(0, 1), TextReadBack::kSame), qwi_error::kLength);
   // Shapes as before: a matrix of one row is a text, a scalar too.
   EXPECT_EQ(mail->Set(246, Arg(Array(xarray::kCharacter, {1, 2}, Bytes{'a', 'b', 0, 0}))), 0);
   EXPECT_EQ(mail->Set(246, Arg(Array(xarray::kCharacter, {2, 1}, Bytes{'a', 'b', 0, 0}))), qwi_error::kRank);
