@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temporary_folder.h"
@@ -39,11 +40,29 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {
   EXPECT_EQ(zelk.Type("(1000⍴'c') ⎕FAPPEND 1"), "2\n");
   EXPECT_EQ(zelk.Type("2↑¨⎕FREAD¨(1 1)(1 2)"), " aa cc\n");
 
+  // A failed append or replace leaves the component file its length: the
+  // blocks written up to the limit went again.
+  const std::string library = folder / "data/ZELK/workspaces";
+  const auto componentLength = std::filesystem::file_size(library + "/f.aqf");
+  EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FREPLACE 1 2"),
+            Refused("File too large", "(100000⍴'b') ⎕FREPLACE 1 2"));
+  EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FAPPEND 1"), Refused("File too large", "(100000⍴'b') ⎕FAPPEND 1"));
+  EXPECT_EQ(std::filesystem::file_size(library + "/f.aqf"), componentLength);
+  EXPECT_EQ(zelk.Type("2↑¨⎕FREAD¨(1 1)(1 2)"), " aa cc\n");
+
   ASSERT_EQ(zelk.Type("'n' ⎕NCREATE 2"), "");
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕NAPPEND 2"),
             Refused("File too large", "(100000⍴'b') ⎕NAPPEND 2"));
   // The bytes written up to the limit went again with the failed append.
   EXPECT_EQ(zelk.Type("⎕NSIZE 2"), "0\n");
+  // A replace that would lengthen the file past the limit leaves it its
+  // length and puts back the bytes it wrote over.
+  ASSERT_EQ(zelk.Type("(1000⍴⎕A) ⎕NAPPEND 2"), "");
+  for (const std::string big : {"(100000⍴'z') ⎕NREPLACE 2 500", "(100000⍴1.5) ⎕NREPLACE 2 500"}) {
+    EXPECT_EQ(zelk.Type(big), Refused("File too large", big));
+    EXPECT_EQ(std::filesystem::file_size(library + "/n"), 1000u) << big;
+    EXPECT_EQ(zelk.Type("(1000⍴⎕A)≡⎕NREAD 2 82 1000 0"), "1\n") << big;
+  }
   EXPECT_EQ(zelk.Type("2+2"), "4\n");
 }
 
