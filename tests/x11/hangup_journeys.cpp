@@ -325,6 +325,24 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
   }
 }
 
+// A function being defined line by line in the session (the ∇ editor)
+// when the ending comes: the definition is closed with the lines typed so
+// far, then the workspace is saved.
+TEST(HangupJourney, AFunctionBeingDefinedInTheSessionIsKept) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("KEPT←⍳3");
+  app.TypeLine("∇R←BAZ");
+  ASSERT_TRUE(app.WaitForSessionText("      ∇R←BAZ\n[1]   ")) << app.SessionText();
+  app.TypeLine("R←7");
+  ASSERT_TRUE(app.WaitForSessionText("[1]   R←7\n[2]   ")) << app.SessionText();
+  kill(app.Pid(), SIGTERM);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  EXPECT_TRUE(Contains(app.Errors(), "the workspace of session 1 was saved as CONTINUE in ")) << app.Errors();
+  EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3"}, {"BAZ", "7"}}), "");
+}
+
 // Every session with work is saved: the one in front as CONTINUE, each
 // other one under a name that says which session it was, never over a
 // file that is there (the user's own CONTINUE1 stays), and a session that
