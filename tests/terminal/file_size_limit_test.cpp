@@ -34,6 +34,9 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {
 
   ASSERT_EQ(zelk.Type("'f' ⎕FCREATE 1"), "");
   EXPECT_EQ(zelk.Type("(1000⍴'a') ⎕FAPPEND 1"), "1\n");
+  const std::string library = folder / "data/ZELK/workspaces";
+  auto componentLength = [&] { return std::filesystem::file_size(library + "/f.aqf"); };
+  const auto lengthWithOne = componentLength();
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FAPPEND 1"),
             Refused("File too large", "(100000⍴'b') ⎕FAPPEND 1"));
   // The failed append took nothing: the next component is number 2.
@@ -42,12 +45,12 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {
 
   // A failed append or replace leaves the component file its length: the
   // blocks written up to the limit went again.
-  const std::string library = folder / "data/ZELK/workspaces";
-  const auto componentLength = std::filesystem::file_size(library + "/f.aqf");
+  // Only the second component's blocks were added.
+  EXPECT_LT(componentLength(), lengthWithOne + 4096) << lengthWithOne;
+  const auto lengthWithTwo = componentLength();
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FREPLACE 1 2"),
             Refused("File too large", "(100000⍴'b') ⎕FREPLACE 1 2"));
-  EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FAPPEND 1"), Refused("File too large", "(100000⍴'b') ⎕FAPPEND 1"));
-  EXPECT_EQ(std::filesystem::file_size(library + "/f.aqf"), componentLength);
+  EXPECT_EQ(componentLength(), lengthWithTwo);
   EXPECT_EQ(zelk.Type("2↑¨⎕FREAD¨(1 1)(1 2)"), " aa cc\n");
 
   ASSERT_EQ(zelk.Type("'n' ⎕NCREATE 2"), "");

@@ -81,7 +81,7 @@ TEST_F(Discs, AnAppendThatDoesNotFitLeavesTheFileAsItWas) {
 // file keeps its length, and the bytes it wrote over are put back.  A
 // component file keeps its length too, whether the failed component was to
 // go at its end or in place of another.
-TEST_F(Discs, AFailedWriteLeavesTheFileItsLengthAndItsBytes) {
+TEST_F(Discs, AFailedNativeWriteLeavesTheFileItsLengthAndItsBytes) {
   const std::string native = "'" + folder / "full/N" + "'";
   Expect(native + " ⎕NCREATE 1", "");
   Expect("(1000⍴⎕A,⎕D) ⎕NAPPEND 1", "");
@@ -94,7 +94,9 @@ TEST_F(Discs, AFailedWriteLeavesTheFileItsLengthAndItsBytes) {
   // A replace that fits still writes.
   Expect("'zz' ⎕NREPLACE 1 998", "");
   Expect("⎕NREAD 1 82 4 996", "YZzz\n");
+}
 
+TEST_F(Discs, AFailedComponentWriteLeavesTheFileItsLength) {
   // The component file's length as the host sees it, read through a
   // native tie while no component tie holds it.
   const std::string component = "'" + folder / "full/C" + "'";
