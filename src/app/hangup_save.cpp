@@ -219,21 +219,15 @@ void HangupSave::KeepHeldTexts(SessionSave& session) {
     HeldText text;
     text.window = window;
     text.name = work->name;
+    // The text goes to a file at once, so that an ending cut short keeps
+    // it too; the file goes again once the workspace it was fixed into has
+    // been saved.
+    text.file = WriteHeldText(session.name, text, work->utf8Text, text.writeFailure);
     // An editor whose task waits at its prompt (or waits on the editor
     // itself) takes its fix now; the others are fixed once their task has
     // been brought to its prompt.
     text.refusal = window->FixWorkWithoutAsking();
-    if (text.refusal.empty()) {
-      text.fixed = true;
-      std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
-                   signalName_.c_str(), text.name.c_str(), session.number);
-    } else {
-      std::string failure;
-      text.file = WriteHeldText(session.name, text, work->utf8Text, failure);
-      if (text.file.empty())
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d could not be written: %s\n",
-                     signalName_.c_str(), text.name.c_str(), session.number, failure.c_str());
-    }
+    text.fixed = text.refusal.empty();
     session.texts.push_back(std::move(text));
   }
 }
@@ -265,17 +259,8 @@ void HangupSave::FixWrittenTexts(SessionSave& session) {
     if (text.fixed || !ShellAlive(frontEnd_, session.shell)) continue;
     const auto& windows = session.shell->Windows();
     if (std::find(windows.begin(), windows.end(), text.window) == windows.end()) continue;
-    const std::string refusal = text.window->FixWorkWithoutAsking();
-    if (!refusal.empty()) {
-      text.refusal = refusal;
-      continue;
-    }
-    // In the workspace now, which is saved whole: the file is not needed.
-    text.fixed = true;
-    if (!text.file.empty()) unlink(text.file.c_str());
-    text.file.clear();
-    std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
-                 signalName_.c_str(), text.name.c_str(), session.number);
+    text.refusal = text.window->FixWorkWithoutAsking();
+    text.fixed = text.refusal.empty();
   }
 }
 
@@ -387,9 +372,20 @@ void HangupSave::Finish() {
                    session.number, where, session.name.c_str());
     }
     for (const HeldText& text : session.texts) {
-      if (text.fixed || text.file.empty()) continue;
-      std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d does not fix (%s): it was written to %s\n",
-                   signal, text.name.c_str(), session.number, text.refusal.c_str(), text.file.c_str());
+      const char* name = text.name.c_str();
+      if (text.fixed && session.saved) {
+        // Saved with its workspace: the file is not needed.
+        if (!text.file.empty()) unlink(text.file.c_str());
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
+                     signal, name, session.number);
+      } else if (!text.file.empty()) {
+        const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was written to %s: %s\n", signal, name,
+                     session.number, text.file.c_str(), why.c_str());
+      } else {
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d could not be kept: %s\n", signal,
+                     name, session.number, text.writeFailure.c_str());
+      }
     }
   }
   std::fflush(stderr);

@@ -17,10 +17,11 @@
 // CONTINUE or any other file.
 //
 // An editor's text that is not in the workspace is fixed into it before
-// the save, without a box, when it fixes; otherwise the text is written
-// beside the saved workspace ("CONTINUE-FOO.txt"), at once, so that even an
-// ending cut short keeps it.  Standard error names each save and where
-// each editor's text went.
+// the save, without a box, when it fixes; otherwise it stays in a file
+// beside the saved workspace ("CONTINUE-FOO.txt").  The file is written at
+// once, so that even an ending cut short keeps the text, and goes again
+// once the workspace the text was fixed into has been saved.  Standard
+// error names each save and where each editor's text went.
 //
 // A timer of the main thread looks for the signal (timers run in every
 // wait of the event loop, modal dialogs and menus included).  Each save
@@ -59,7 +60,8 @@ class HangupSave {
   struct HeldText {
     TAPLShellWindow* window = nullptr;  // while it is open
     std::string name;         // the object's name, UTF-8
-    std::string file;         // where the text was written ("" while in no file)
+    std::string file;         // where the text was written ("" when it could not be)
+    std::string writeFailure;  // why it could not be written
     std::string refusal;      // why it did not fix
     bool fixed = false;
   };
@@ -86,11 +88,11 @@ class HangupSave {
   // The sessions and their editors' texts as the hangup found them.
   bool Begin(const std::string& signalName);
   // Takes the texts of the session's windows that are not in the
-  // workspace: fixed at once where the task can take them, else written
-  // beside the workspace the session is saved as.
+  // workspace: each written beside the workspace the session is saved as,
+  // and fixed at once where the task can take it.
   void KeepHeldTexts(SessionSave& session);
-  // With the task at its prompt: the texts written to files are fixed
-  // where they fix now, and their files go.
+  // With the task at its prompt: the texts not fixed yet are fixed where
+  // they fix now.
   void FixWrittenTexts(SessionSave& session);
   // The next step of one session's save.
   void Advance(SessionSave& session);

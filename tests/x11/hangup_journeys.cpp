@@ -315,9 +315,9 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
       EXPECT_FALSE(std::filesystem::exists(beside));
       EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3 4 5"}, {"FOO", "42"}}), "");
     } else {
-      EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 does not fix (Cannot fix object - invalid "
-                                   "header")) << errors;
-      EXPECT_TRUE(Contains(errors, "it was written to " + beside)) << errors;
+      EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 was written to " + beside +
+                                       ": it does not fix (Cannot fix object - invalid header"))
+          << errors;
       const std::string text = FileText(beside);
       EXPECT_TRUE(Contains(text, "R←1 FOO\n") && Contains(text, "R←42")) << text;
       EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3 4 5"}}), "");
