@@ -86,9 +86,9 @@ class TAPLShellWindow : public TForm {
   // --- work not in the workspace, at a hangup ---
   // A hangup ends every session without asking the user: a window holding
   // work that is not in the workspace (an editor's text not yet fixed)
-  // gives it up without a box.  The name of the object the work is for
-  // (host characters) and its text (UTF-8, LF line ends); none when the
-  // window holds no such work.  The name is UTF-8 too.
+  // gives it up without a box.  The name of the object the work is for and
+  // its text, both UTF-8 (LF line ends); none when the window holds no
+  // such work.
   struct HeldWork {
     std::string name;
     std::vector<uint8_t> utf8Text;
