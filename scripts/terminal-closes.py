@@ -4,8 +4,9 @@ counts the closes after which the work was saved.
 
 Each round runs `bash -i` in a new pseudo-terminal, in a home folder of its
 own, starts zelk there as bash's job, types a line that keeps some work and
-(by turns) leaves zelk idle at its prompt, running a :While loop, or just
-after a WS FULL; then it closes the terminal.  The kernel sends SIGHUP to
+(by turns) leaves zelk idle at its prompt, running a :While loop, just
+after a WS FULL, or defining a function with ∇; then it closes the
+terminal.  The kernel sends SIGHUP to
 the terminal's foreground group and bash passes its own SIGHUP on to its
 job.  A round counts as saved when zelk has ended, CONTINUE holds the work
 (a new zelk loads it back) and no temporary of a save is left in the
@@ -27,15 +28,23 @@ import sys
 import tempfile
 import time
 
+# Each setup: the lines typed after the work is kept, and the line that
+# shows the work again in the workspace loaded back.
+KEPT = "'kept ',⍕+/KEPT"
 SETUPS = {
-    "idle": [],
-    "in a :While loop": [
+    "idle": ([], KEPT),
+    "in a :While loop": ([
         "⎕FX 'SPIN' 'N←0' ':While 1' 'N←N+1' ':EndWhile'",
         "SPIN",
-    ],
-    "after WS FULL": [
+    ], KEPT),
+    "after WS FULL": ([
         "BIG←(2*21)⍴○1 ⋄ MORE←BIG,BIG",
-    ],
+    ], KEPT),
+    # A function being defined keeps the lines typed so far.
+    "in the ∇ editor": ([
+        "∇R←SHOWN",
+        "R←" + KEPT,
+    ], "SHOWN"),
 }
 
 
@@ -82,7 +91,7 @@ def alive(pid):
         return False
 
 
-def one_close(zelk, setup_lines, home):
+def one_close(zelk, setup_lines, check_line, home):
     env = {
         "HOME": home,
         "XDG_CONFIG_HOME": os.path.join(home, "config"),
@@ -133,7 +142,7 @@ def one_close(zelk, setup_lines, home):
     if "CONTINUE" not in names:
         return "no CONTINUE"
     check = subprocess.run(
-        [zelk], input=")LOAD CONTINUE\n'kept ',⍕+/KEPT\n)OFF\n", capture_output=True,
+        [zelk], input=")LOAD CONTINUE\n" + check_line + "\n)OFF\n", capture_output=True,
         text=True, env=env, timeout=30)
     if "kept 15" not in check.stdout:
         return "CONTINUE does not hold the work: " + check.stdout[-200:]
@@ -149,10 +158,10 @@ def main():
     saved = 0
     setups = list(SETUPS.items())
     for round_number in range(args.rounds):
-        name, lines = setups[round_number % len(setups)]
+        name, (lines, check_line) = setups[round_number % len(setups)]
         home = tempfile.mkdtemp(prefix="zelk-close-")
         try:
-            failure = one_close(zelk, lines, home)
+            failure = one_close(zelk, lines, check_line, home)
         finally:
             shutil.rmtree(home, ignore_errors=True)
         saved += failure is None

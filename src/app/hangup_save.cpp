@@ -1,20 +1,33 @@
 // The window application's save at a hangup.
 #include "app/hangup_save.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/apl_task_local.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/model/form.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
+#include "interpreter/commands/workspace_task.h"
+#include "interpreter/engine/header.h"
 #include "platform/framework/application.h"
 #include "platform/framework/window.h"
 #include "platform/os/event_loop.h"
@@ -25,19 +38,26 @@ namespace {
 
 // How often the main thread looks.
 constexpr uint32_t kLookMs = 100;
-constexpr char kContinueCommand[] = ")CONTINUE";
+// A session that has not come to its prompt this long after the hangup
+// holds back the saves of the sessions before it no longer.
+constexpr uint32_t kStuckMs = 3000;
+// Nor one whose save has not ended this long after it.
+constexpr uint32_t kLongestWaitMs = 10000;
+constexpr char kContinueName[] = "CONTINUE";
 constexpr int kCancel = 2;  // a modal run's answer
 
-// The task of the front-most shown window of a session; the first
-// session's when none is shown.
-APLTask* ActiveTask(FrontEnd& frontEnd) {
+// The task of the front-most shown window of a session of this machine;
+// the first such session's when none is shown.
+APLTask* ActiveLocalTask(FrontEnd& frontEnd) {
   for (LWindow* window : LWindow::AllWindows()) {
     auto* shellWindow = dynamic_cast<TAPLShellWindow*>(window);
-    if (shellWindow && shellWindow->IsVisible() && shellWindow->shell && shellWindow->shell->task)
+    if (shellWindow && shellWindow->IsVisible() && shellWindow->shell && shellWindow->shell->task &&
+        shellWindow->shell->task->Kind() != task_kind::kRemote)
       return shellWindow->shell->task;
   }
-  APLShell* first = frontEnd.FirstShell();
-  return first ? first->task : nullptr;
+  for (APLShell* shell : frontEnd.Shells())
+    if (shell->task && shell->task->Kind() != task_kind::kRemote) return shell->task;
+  return nullptr;
 }
 
 bool Alive(FrontEnd& frontEnd, APLTask* task) {
@@ -45,9 +65,19 @@ bool Alive(FrontEnd& frontEnd, APLTask* task) {
   return std::find(tasks.begin(), tasks.end(), task) != tasks.end() && !task->sessionEnded;
 }
 
+bool ShellAlive(FrontEnd& frontEnd, APLShell* shell) {
+  const auto& shells = frontEnd.Shells();
+  return std::find(shells.begin(), shells.end(), shell) != shells.end();
+}
+
 // Waits at the prompt of immediate execution.
 bool AtPrompt(APLTask& task) {
   return task.IsWaitingForInput() && (task.GetState() & APLTask::kBusyStateBits) == 0;
+}
+
+// Waits for a line of a function being defined (the ∇ editor).
+bool AtDefinitionPrompt(APLTask& task) {
+  return task.IsWaitingForInput() && (task.GetState() & APLTask::kBusyStateBits) == exec::kDefinitionMode;
 }
 
 // Nobody answers a dialog now: the innermost one that holds the
@@ -55,6 +85,33 @@ bool AtPrompt(APLTask& task) {
 void CancelModalDialog() {
   auto* form = dynamic_cast<TForm*>(LApplication::FrontModalWindow());
   if (form && form->ModalResult == 0) form->ModalResult = kCancel;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// Writes the bytes to a new file at `path`, never over one there: 0, or
+// the error number (EEXIST when a file is there).
+int WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int error = 0;
+  for (size_t done = 0; done < bytes.size() && error == 0;) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  // A text written in part is no text kept: the file goes.
+  if (error != 0) unlink(path.c_str());
+  return error;
 }
 
 }  // namespace
@@ -65,64 +122,274 @@ HangupSave::HangupSave(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
 
 HangupSave::~HangupSave() {
   if (timer_ != 0) os::CancelTimer(timer_);
-  // The run ends when its last session has: the save's outcome is told now
+  // The run ends when its last session has: the saves' outcome is told now
   // when the timer had no look since.
-  if (stage_ == Stage::kStopping || stage_ == Stage::kSaving) Step();
+  if (stage_ == Stage::kSaving) Step();
 }
 
 void HangupSave::Step() {
   // A display that went away ends the program as a hangup does.
   if (os::WindowSystemLost()) hangup::Note(SIGHUP);
   const int signal = hangup::PendingSignal();
-  if (signal == 0) return;
+  if (signal == 0 || stage_ == Stage::kEnding) return;
+  // The texts of the editors are taken before any dialog is cancelled: an
+  // editor run as a dialog goes with its answer.
+  if (stage_ == Stage::kWatching && !Begin(hangup::SignalName(signal))) return;
   CancelModalDialog();
-  switch (stage_) {
-    case Stage::kWatching:
-      // Before start-up has made a task there is nothing to save yet.
-      task_ = ActiveTask(frontEnd_);
-      if (!task_) return;
-      session_ = task_->shell ? task_->shell->number : 0;
-      std::fprintf(stderr, "ZELK: %s: saving the workspace of session %d as CONTINUE\n",
-                   hangup::SignalName(signal).c_str(), session_);
-      stage_ = Stage::kStopping;
-      [[fallthrough]];
-    case Stage::kStopping:
-      if (!Alive(frontEnd_, task_)) return Finish(false);
-      if (!AtPrompt(*task_)) {
-        // Attention after attention: what runs stops at once, and a wait
-        // for ⎕, ⍞ or events ends.
-        task_->Interrupt(true);
-        task_->Wake();
+  for (SessionSave& session : sessions_) Advance(session);
+  // A session opened from another (the task of a program's APL object)
+  // ends with the session that opened it, and was opened after it: the
+  // saves go from the last session to the first, each once those after it
+  // are done, or seem stuck (not at their prompts within kStuckMs, not
+  // saved within kLongestWaitMs): the session in front is saved whatever
+  // another does.
+  const auto waited = std::chrono::steady_clock::now() - began_;
+  bool later = false;  // a later session still to be saved
+  for (auto it = sessions_.rbegin(); it != sessions_.rend(); ++it) {
+    if (it->step == SessionSave::Step::kReady && !later) {
+      if (AtPrompt(*it->task)) {
+        SubmitSave(*it);
+      } else {
+        it->step = SessionSave::Step::kStopping;
+      }
+    }
+    const bool stuck = waited >= std::chrono::milliseconds(kLongestWaitMs) ||
+                       (it->step == SessionSave::Step::kStopping && waited >= std::chrono::milliseconds(kStuckMs));
+    if (it->step != SessionSave::Step::kDone && !stuck) later = true;
+  }
+  bool done = true;
+  for (const SessionSave& session : sessions_) done = done && session.step == SessionSave::Step::kDone;
+  if (done) Finish();
+}
+
+bool HangupSave::Begin(const std::string& signalName) {
+  // Before start-up has made a task there is nothing to save yet.
+  if (frontEnd_.Tasks().empty() || frontEnd_.Shells().empty()) return false;
+  signalName_ = signalName;
+  began_ = std::chrono::steady_clock::now();
+  library_ = LibraryFolder(frontEnd_.settings, 0);
+  std::error_code ignored;
+  std::filesystem::create_directories(library_, ignored);
+  APLTask* active = ActiveLocalTask(frontEnd_);
+  for (APLShell* shell : frontEnd_.Shells()) {
+    if (!shell->task || !Alive(frontEnd_, shell->task)) continue;
+    SessionSave session;
+    session.task = shell->task;
+    session.shell = shell;
+    session.number = shell->number;
+    session.active = shell->task == active;
+    session.remote = shell->task->Kind() == task_kind::kRemote;
+    sessions_.push_back(std::move(session));
+  }
+  std::sort(sessions_.begin(), sessions_.end(),
+            [](const SessionSave& a, const SessionSave& b) { return a.number < b.number; });
+  // Names are chosen one after another, so that no two sessions take the
+  // same free name.
+  for (SessionSave& session : sessions_) {
+    session.name = session.active ? kContinueName : FreshWorkspaceName(session.number);
+    if (session.active)
+      std::fprintf(stderr, "ZELK: %s: saving the workspace of session %d as CONTINUE\n", signalName_.c_str(),
+                   session.number);
+    KeepHeldTexts(session);
+  }
+  std::fflush(stderr);
+  stage_ = Stage::kSaving;
+  return true;
+}
+
+std::string HangupSave::FreshWorkspaceName(int number) const {
+  const std::string base = kContinueName + std::to_string(number);
+  std::string name = base;
+  auto taken = [this](const std::string& candidate) {
+    if (FileExists(library_ + candidate)) return true;
+    for (const SessionSave& other : sessions_)
+      if (other.name == candidate) return true;
+    return false;
+  };
+  for (int suffix = 2; taken(name); ++suffix) name = base + "_" + std::to_string(suffix);
+  return name;
+}
+
+void HangupSave::KeepHeldTexts(SessionSave& session) {
+  // A copy: a fix broadcasts to the windows, and none of them may go.
+  const std::vector<TAPLShellWindow*> windows = session.shell->Windows();
+  for (TAPLShellWindow* window : windows) {
+    std::optional<TAPLShellWindow::HeldWork> work = window->WorkNotInWorkspace();
+    if (!work) continue;
+    HeldText text;
+    text.window = window;
+    text.name = work->name;
+    // The text goes to a file at once, so that an ending cut short keeps
+    // it too; the file goes again once the workspace it was fixed into has
+    // been saved.
+    text.file = WriteHeldText(session.name, text, work->utf8Text, text.writeFailure);
+    // An editor whose task waits at its prompt (or waits on the editor
+    // itself) takes its fix now; the others are fixed once their task has
+    // been brought to its prompt.
+    text.refusal = window->FixWorkWithoutAsking();
+    text.fixed = text.refusal.empty();
+    session.texts.push_back(std::move(text));
+  }
+}
+
+std::string HangupSave::WriteHeldText(const std::string& workspace, const HeldText& text,
+                                      const std::vector<uint8_t>& utf8, std::string& failure) const {
+  // The library first; where it takes no file (a full or read-only disc),
+  // the home folder.
+  std::vector<std::string> folders = {library_};
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+    folders.push_back(std::string(home) + "/");
+  int error = 0;
+  for (const std::string& folder : folders) {
+    const std::string base = folder + workspace + "-" + text.name;
+    std::string path = base + ".txt";
+    for (int suffix = 2;; ++suffix) {
+      error = WriteNewFile(path, utf8);
+      if (error != EEXIST) break;
+      path = base + "-" + std::to_string(suffix) + ".txt";
+    }
+    if (error == 0) return path;
+  }
+  failure = std::strerror(error);
+  return {};
+}
+
+void HangupSave::FixWrittenTexts(SessionSave& session) {
+  for (HeldText& text : session.texts) {
+    if (text.fixed || !ShellAlive(frontEnd_, session.shell)) continue;
+    const auto& windows = session.shell->Windows();
+    if (std::find(windows.begin(), windows.end(), text.window) == windows.end()) continue;
+    text.refusal = text.window->FixWorkWithoutAsking();
+    text.fixed = text.refusal.empty();
+  }
+}
+
+void HangupSave::Advance(SessionSave& session) {
+  using Step = SessionSave::Step;
+  switch (session.step) {
+    case Step::kStopping:
+      if (!Alive(frontEnd_, session.task)) {
+        session.step = Step::kDone;
         return;
       }
-      task_->Interrupt(false);
-      inputWaitsAtSave_ = task_->inputWaits;
-      if (task_->SubmitLine(HostTextToInternal(kContinueCommand)) != 0) return Finish(false);
-      if (task_->shell && task_->shell->sessionWindow) task_->shell->sessionWindow->ShowSubmittedLine(kContinueCommand);
-      stage_ = Stage::kSaving;
+      // The ∇ given to close a definition is taken before anything more.
+      if (session.definitionClosed && session.task->inputWaits <= session.inputWaitsAtSubmit) return;
+      if (AtDefinitionPrompt(*session.task)) {
+        // A function being defined keeps the lines typed so far: ∇ closes
+        // it into the workspace.  One that stays open could never be saved.
+        if (session.definitionClosed) {
+          session.step = Step::kDone;
+          return;
+        }
+        session.task->Interrupt(false);
+        session.definitionClosed = true;
+        if (!Submit(session, "∇")) session.step = Step::kDone;
+        return;
+      }
+      if (!AtPrompt(*session.task)) {
+        // Attention after attention: what runs stops at once, and a wait
+        // for ⎕, ⍞ or events ends.
+        session.task->Interrupt(true);
+        session.task->Wake();
+        return;
+      }
+      session.task->Interrupt(false);
+      FixWrittenTexts(session);
+      // A session in front is saved as CONTINUE whatever it holds; the
+      // others only with something to save.
+      if (!session.active && !session.task->WorkspaceHasContents()) {
+        session.nothingToSave = true;
+        session.step = Step::kDone;
+        return;
+      }
+      session.step = Step::kReady;
       return;
-    case Stage::kSaving:
-      // A saved workspace ends its session; a refused save (its message in
-      // the session) brings the prompt back.
-      if (!Alive(frontEnd_, task_)) return Finish(true);
-      if (task_->inputWaits > inputWaitsAtSave_ && AtPrompt(*task_)) return Finish(false);
+    case Step::kReady:
+      // Its turn comes (Step); meanwhile it may still end.
+      if (!Alive(frontEnd_, session.task)) session.step = Step::kDone;
       return;
-    case Stage::kEnding:
+    case Step::kSaving:
+      // A saved CONTINUE ends its session; a refused save (its message in
+      // the session) brings the prompt back, as a server's )SAVE always does.
+      if (!Alive(frontEnd_, session.task)) {
+        session.saved = !session.remote;
+        session.step = Step::kDone;
+        return;
+      }
+      if (session.task->inputWaits <= session.inputWaitsAtSubmit || !AtPrompt(*session.task)) return;
+      if (!session.remote) {
+        session.step = Step::kDone;
+        return;
+      }
+      // The server wrote the file through this client: there it is now.
+      session.saved = FileExists(library_ + session.name);
+      session.step = Submit(session, ")OFF") ? Step::kEnding : Step::kDone;
+      return;
+    case Step::kEnding:
+      if (!Alive(frontEnd_, session.task) ||
+          (session.task->inputWaits > session.inputWaitsAtSubmit && AtPrompt(*session.task)))
+        session.step = Step::kDone;
+      return;
+    case Step::kDone:
       return;
   }
 }
 
-void HangupSave::Finish(bool saved) {
-  const std::string name = hangup::SignalName(hangup::PendingSignal());
-  if (saved)
-    std::fprintf(stderr, "ZELK: %s: the workspace of session %d was saved as CONTINUE in its default library\n",
-                 name.c_str(), session_);
-  else
-    std::fprintf(stderr, "ZELK: %s: the workspace of session %d could not be saved as CONTINUE\n", name.c_str(),
-                 session_);
+void HangupSave::SubmitSave(SessionSave& session) {
+  if (session.remote) {
+    // The server's own save, into the user's library under the session's
+    // name: CONTINUE there is the user's own.
+    session.step = Submit(session, ")SAVE " + session.name) ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+    return;
+  }
+  if (!session.active) {
+    // The task waits at its prompt: its workspace is the main thread's to
+    // touch (the baton).
+    if (Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace())
+      WorkspaceFilesOf(*ws).continueName = HostTextToInternal(session.name);
+  }
+  session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+}
+
+bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
+  session.inputWaitsAtSubmit = session.task->inputWaits;
+  if (session.task->SubmitLine(HostTextToInternal(hostLine)) != 0) return false;
+  if (session.shell->sessionWindow) session.shell->sessionWindow->ShowSubmittedLine(hostLine);
+  return true;
+}
+
+void HangupSave::Finish() {
+  const char* signal = signalName_.c_str();
+  for (const SessionSave& session : sessions_) {
+    const char* where = session.remote ? " (on an interpreter server)" : "";
+    if (session.saved) {
+      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s was saved as %s in %s\n", signal,
+                   session.number, where, session.name.c_str(), library_.c_str());
+    } else if (session.nothingToSave) {
+      std::fprintf(stderr, "ZELK: %s: session %d%s held nothing to save\n", signal, session.number, where);
+    } else {
+      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s could not be saved as %s\n", signal,
+                   session.number, where, session.name.c_str());
+    }
+    for (const HeldText& text : session.texts) {
+      const char* name = text.name.c_str();
+      if (text.fixed && session.saved) {
+        // Saved with its workspace: the file is not needed.
+        if (!text.file.empty()) unlink(text.file.c_str());
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
+                     signal, name, session.number);
+      } else if (!text.file.empty()) {
+        const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was written to %s: %s\n", signal, name,
+                     session.number, text.file.c_str(), why.c_str());
+      } else {
+        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d could not be kept: %s\n", signal,
+                     name, session.number, text.writeFailure.c_str());
+      }
+    }
+  }
   std::fflush(stderr);
   stage_ = Stage::kEnding;
-  task_ = nullptr;
   EndEverySession(frontEnd_);
 }
 

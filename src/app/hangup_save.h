@@ -1,28 +1,47 @@
 // A hangup (SIGHUP, SIGTERM: host/files/hangup_signals.h) in the window
-// application, or the loss of its display (taken as SIGHUP): the workspace
-// of the session in front is saved as CONTINUE, as the CONTINUE command
-// saves it, the sessions end and so does the program.
+// application, or the loss of its display (taken as SIGHUP): every session
+// with work is saved, as the CONTINUE command saves a workspace, and then
+// the sessions end and so does the program.  A hangup cannot ask the user
+// anything, so nothing is left to a question.
 //
 // "The active workspace" of an application of several sessions is the one
 // the user worked in last: the task of the front-most window that belongs
-// to a session (its session window, an editor or debugger of it), or the
-// first session's when none is shown.  CONTINUE names one file in the
-// default library, so one workspace is saved; the others end unsaved, as
-// the quit would end them.
+// to a session of this machine (its session window, an editor or debugger
+// of it), or the first such session's when none is shown.  It is saved as
+// CONTINUE in the default library, whether it holds anything or not.  Every
+// other session of this machine whose workspace holds something is saved
+// beside it, under a name that says which session it was (CONTINUE2 for
+// session 2), never over a file that is there already.  A session on an
+// interpreter server saves its workspace into the user's library as its
+// )SAVE does, under such a name of its own, never over the user's
+// CONTINUE or any other file.
+//
+// An editor's text that is not in the workspace is fixed into it before
+// the save, without a box, when it fixes; otherwise it stays in a file
+// beside the saved workspace ("CONTINUE-FOO.txt").  The file is written at
+// once, so that even an ending cut short keeps the text, and goes again
+// once the workspace the text was fixed into has been saved.  Standard
+// error names each save and where each editor's text went.
 //
 // A timer of the main thread looks for the signal (timers run in every
-// wait of the event loop, modal dialogs and menus included).  The save runs
-// in the task itself, as the command typed at its prompt: a task that
+// wait of the event loop, modal dialogs and menus included).  Each save
+// runs in its task, as the command typed at its prompt: a task that
 // computes, or waits for ⎕ or ⍞ input or its events, is interrupted until
 // it comes to the prompt; dialogs that hold the application are cancelled.
+// The sessions are saved side by side.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zelk {
 
+class APLShell;
 class APLTask;
 class FrontEnd;
+class TAPLShellWindow;
 
 class HangupSave {
  public:
@@ -35,15 +54,68 @@ class HangupSave {
   void Step();
 
  private:
-  enum class Stage : uint8_t { kWatching, kStopping, kSaving, kEnding };
-  void Finish(bool saved);
+  enum class Stage : uint8_t { kWatching, kSaving, kEnding };
+
+  // An editor's text that was not in the workspace when the hangup came.
+  struct HeldText {
+    TAPLShellWindow* window = nullptr;  // while it is open
+    std::string name;         // the object's name, UTF-8
+    std::string file;         // where the text was written ("" when it could not be)
+    std::string writeFailure;  // why it could not be written
+    std::string refusal;      // why it did not fix
+    bool fixed = false;
+  };
+
+  // One session's part of the save.
+  struct SessionSave {
+    // Brought to its prompt, waiting for its turn, saving, ending a server
+    // session after its save, done.
+    enum class Step : uint8_t { kStopping, kReady, kSaving, kEnding, kDone };
+    APLTask* task;
+    APLShell* shell;
+    int number;
+    bool active;     // saved as CONTINUE
+    bool remote;     // on an interpreter server
+    std::string name;  // the name it is saved under, host text
+    Step step = Step::kStopping;
+    int inputWaitsAtSubmit = 0;
+    bool saved = false;
+    bool nothingToSave = false;
+    bool definitionClosed = false;  // a ∇ was given to close a definition
+    std::vector<HeldText> texts;
+  };
+
+  // The sessions and their editors' texts as the hangup found them.
+  bool Begin(const std::string& signalName);
+  // Takes the texts of the session's windows that are not in the
+  // workspace: each written beside the workspace the session is saved as,
+  // and fixed at once where the task can take it.
+  void KeepHeldTexts(SessionSave& session);
+  // With the task at its prompt: the texts not fixed yet are fixed where
+  // they fix now.
+  void FixWrittenTexts(SessionSave& session);
+  // The next step of one session's save.
+  void Advance(SessionSave& session);
+  void SubmitSave(SessionSave& session);
+  // False when the task did not take the line.
+  bool Submit(SessionSave& session, const std::string& hostLine);
+  // Reports what became of every session and ends those left.
+  void Finish();
+  // A name in the default library that no file has yet: CONTINUE and the
+  // session's number, then with _2, _3 ... after it.
+  std::string FreshWorkspaceName(int number) const;
+  // Writes an editor's text beside the workspace saved as `workspace`,
+  // never over a file: its path, or "" with the reason in `failure`.
+  std::string WriteHeldText(const std::string& workspace, const HeldText& text,
+                            const std::vector<uint8_t>& utf8, std::string& failure) const;
 
   FrontEnd& frontEnd_;
   uint64_t timer_ = 0;
   Stage stage_ = Stage::kWatching;
-  APLTask* task_ = nullptr;
-  int session_ = 0;
-  int inputWaitsAtSave_ = 0;
+  std::string signalName_;
+  std::chrono::steady_clock::time_point began_;
+  std::string library_;  // the default library folder, with its final "/"
+  std::vector<SessionSave> sessions_;
 };
 
 }  // namespace zelk

@@ -59,9 +59,10 @@ void ShowStartupError(FrontEnd& frontEnd, const std::string& text) {
 }
 
 void LastTaskEnded(FrontEnd& frontEnd) {
-  if (!WritePreferenceFile(frontEnd.settings) && !frontEnd.runtimeMode &&
+  std::string failure;
+  if (!WritePreferenceFile(frontEnd.settings, &failure) && !frontEnd.runtimeMode &&
       !frontEnd.settings.preferenceFilePath.empty()) {
-    const std::string text = "Could not write " + frontEnd.settings.preferenceFilePath;
+    const std::string text = "Could not write " + frontEnd.settings.preferenceFilePath + ": " + failure;
     frontEnd.Log(text);
     frontEnd.MessageBox(text, kWarningCaption, msgbox::kError);
   }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,21 @@ class TAPLShellWindow : public TForm {
   // program quits): a window with unsaved work asks the user, as closing
   // it alone would, and answers whether the session may end.
   virtual bool MaySessionEnd() { return true; }
+
+  // --- work not in the workspace, at a hangup ---
+  // A hangup ends every session without asking the user: a window holding
+  // work that is not in the workspace (an editor's text not yet fixed)
+  // gives it up without a box.  The name of the object the work is for and
+  // its text, both UTF-8 (LF line ends); none when the window holds no
+  // such work.
+  struct HeldWork {
+    std::string name;
+    std::vector<uint8_t> utf8Text;
+  };
+  virtual std::optional<HeldWork> WorkNotInWorkspace() { return std::nullopt; }
+  // Puts that work into the workspace without a box, now that its task waits
+  // for input; the reason it could not, or empty when it is there now.
+  virtual std::string FixWorkWithoutAsking() { return "nothing to fix"; }
 
   // --- out of service ---
   bool IsShuttingDown() const { return shuttingDown_; }

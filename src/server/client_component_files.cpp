@@ -234,6 +234,18 @@ int ClientComponentFiles::WriteAt(HostFileRef ref, uint64_t position, const void
   return hostfile::kDone;
 }
 
+int ClientComponentFiles::Truncate(HostFileRef ref, uint64_t length, int32_t& osError) {
+  if (Detached(osError)) return hostfile::kError;
+  const int64_t size = FileSize(ref, osError);
+  if (size < 0) return hostfile::kError;
+  if (services_->ClientNativeResize(ref, size, int64_t(std::min(length, kLargestPosition))) != 0) {
+    osError = Failure();
+    return hostfile::kError;
+  }
+  osError = 0;
+  return hostfile::kDone;
+}
+
 int ClientComponentFiles::CloseFile(HostFileRef& ref, int32_t& osError) {
   const HostFileRef d = ref;
   ref = kNoFile;

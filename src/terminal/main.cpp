@@ -153,7 +153,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZELK: internal failure - session ended\n");
     return 2;
   }
-  zelk::WritePreferenceFile(settings);
+  // Settings the session changed are kept; a file that cannot take them
+  // says why.
+  std::string failure;
+  if (!zelk::WritePreferenceFile(settings, &failure) && !failure.empty())
+    std::fprintf(stderr, "Could not write %s: %s\n", settings.preferenceFilePath.c_str(), failure.c_str());
   if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return exitCode;
 }

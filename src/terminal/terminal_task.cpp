@@ -358,12 +358,21 @@ int TerminalTask::NextInputByte() {
   inputBuffer_.clear();
   inputPosition_ = 0;
   char chunk[4096];
+  bool outputShown = false;
   for (;;) {
     // Wait in short slices so that an attention or a hangup ends the wait
     // even when the signal interrupts no system call of this thread.
     if (Interrupted() || HangupStopping()) return kInterruptedRead;
     pollfd input{options_.inputFd, POLLIN, 0};
-    const int ready = poll(&input, 1, kInputWaitSlice);
+    const int ready = poll(&input, 1, outputShown ? kInputWaitSlice : 0);
+    if (ready == 0 && !outputShown) {
+      // Nothing to read yet: before waiting, everything the session has
+      // written goes out, so that a program that sent a line and waits for
+      // its answer has it.
+      ShowOutputBeforeWaiting();
+      outputShown = true;
+      continue;
+    }
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     const ssize_t n = read(options_.inputFd, chunk, sizeof chunk);
     if (n > 0) {
@@ -382,6 +391,15 @@ int TerminalTask::NextInputByte() {
     if (HangupStopping()) return kInterruptedRead;
     return kEndOfInput;
   }
+}
+
+void TerminalTask::ShowOutputBeforeWaiting() {
+  // The line being read is shown with its echo; what it begins with (a
+  // prompt, or a ⍞ prompt) is shown only when lines are echoed, and its
+  // blanks at the end wait for the echo, as they did.
+  if (options_.echo || options_.inputIsTerminal) FlushTextBeforeTrailingBlanks();
+  std::fflush(options_.output);
+  outputWaiting_ = false;
 }
 
 bool TerminalTask::NoteTerminalGone() {
@@ -541,9 +559,22 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
     hangupSaveFailed_ = true;
     EndOfInput();
   }
-  if (!ReadsImmediateExecution(ws_)) return false;
-  hangupLineGiven_ = true;
-  const std::string command = ")CONTINUE";
+  std::string command = ")CONTINUE";
+  if (ReadsDefinitionLine(ws_)) {
+    // A function being defined keeps the lines typed so far: ∇ closes it
+    // into the workspace, and the next read gives the save.  A definition
+    // that stays open after it could never be saved.
+    if (definitionClosedAtHangup_) {
+      hangupSaveFailed_ = true;
+      EndOfInput();
+    }
+    definitionClosedAtHangup_ = true;
+    command = "∇";
+  } else if (!ReadsImmediateExecution(ws_)) {
+    return false;
+  } else {
+    hangupLineGiven_ = true;
+  }
   FlushLine(true);
   std::fwrite(command.data(), 1, command.size(), options_.output);
   std::fputc('\n', options_.output);

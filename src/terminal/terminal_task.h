@@ -127,11 +127,11 @@ class TerminalTask final : public TaskServices {
   // A hangup came and the line that saves the workspace is not given yet:
   // what runs is stopped and every wait ends.
   bool HangupStopping() const { return hangup::PendingSignal() != 0 && !hangupLineGiven_; }
-  // The line a hangup gives the interpreter: )CONTINUE, shown as typed, at
-  // the prompt of immediate execution; false (the read is interrupted, so
-  // that the asking statement stops and the prompt comes) for ⎕ or ⍞
-  // input and a function being defined.  A read after it was given means
-  // the save was refused: the session ends.
+  // The line a hangup gives the interpreter, shown as typed: )CONTINUE at
+  // the prompt of immediate execution, ∇ (closing it) in a function being
+  // defined; false (the read is interrupted, so that the asking statement
+  // stops and the prompt comes) for ⎕ or ⍞ input.  A read after )CONTINUE
+  // was given means the save was refused: the session ends.
   bool TakeHangupLine(std::string& line);
   // Whether a poll reports a hangup as an attention now: two at a time.
   bool HangupAttention();
@@ -146,6 +146,8 @@ class TerminalTask final : public TaskServices {
   // line feed of a CR LF pair is passed over.
   int ReadInputByte();
   int NextInputByte();
+  // What the session has written goes out before the input is waited for.
+  void ShowOutputBeforeWaiting();
   // Notes a hangup when the input was a terminal and is one no longer;
   // answers whether it did.
   bool NoteTerminalGone();
@@ -171,6 +173,7 @@ class TerminalTask final : public TaskServices {
   bool catchingSignal_ = false;
   bool sessionEnding_ = false;  // asked to end: the next read or check ends it
   bool hangupLineGiven_ = false;
+  bool definitionClosedAtHangup_ = false;  // a ∇ given for the hangup
   bool hangupSaveFailed_ = false;
   int hangupAttentions_ = 0;
   std::chrono::steady_clock::time_point nextHangupAttentions_{};

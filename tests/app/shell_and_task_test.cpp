@@ -392,6 +392,27 @@ TEST(Reports, OutOfMemoryBySeverity) {
   EXPECT_EQ(exits, 2);
 }
 
+// Settings changed in the session that cannot be kept are told with the
+// cause, in the log and in a box.
+TEST(Reports, APreferenceFileThatCannotBeWrittenIsReportedWithItsCause) {
+  test::TemporaryFolder home;
+  FrontEnd frontEnd;
+  frontEnd.settings = Settings(home.Folders());
+  LoadDefaultSettings(frontEnd.settings);
+  frontEnd.settings.preferenceFilePath = home / "no/such/folder/ZELK Preferences";
+  frontEnd.settings.block.debug = !frontEnd.settings.asLoaded.debug;
+  std::vector<std::string> boxes, logs;
+  frontEnd.messageBox = [&](const std::string& text, const std::string&, int) {
+    boxes.push_back(text);
+    return 1;
+  };
+  frontEnd.log = [&](const std::string& line) { logs.push_back(line); };
+  LastTaskEnded(frontEnd);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Could not write " + (home / "no/such/folder/ZELK Preferences") +
+                                            ": No such file or directory"});
+  EXPECT_EQ(logs, boxes);
+}
+
 TEST(Reports, AnIniFileThatCannotBeWrittenIsReported) {
   test::TemporaryFolder home;
   FrontEnd frontEnd;

@@ -54,6 +54,9 @@ class FaultyHostFiles : public HostFileAccess {
     }
     return real_.WriteAt(ref, position, buffer, count, osError);
   }
+  int Truncate(HostFileRef ref, uint64_t length, int32_t& osError) override {
+    return real_.Truncate(ref, length, osError);
+  }
   int CloseFile(HostFileRef& ref, int32_t& osError) override { return real_.CloseFile(ref, osError); }
   int LockFile(HostFileRef ref, int retries, int32_t& osError) override {
     return real_.LockFile(ref, retries, osError);

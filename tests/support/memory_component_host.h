@@ -63,6 +63,13 @@ class MemoryComponentHost : public HostFileAccess {
     std::memcpy(data.data() + position, buffer, count);
     return hostfile::kDone;
   }
+  int Truncate(HostFileRef ref, uint64_t length, int32_t& osError) override {
+    Opened* file = Find(ref);
+    if (!file || !file->update) return Fail(osError, EBADF);
+    if (length > kLargestFile) return Fail(osError, EFBIG);
+    file->data->resize(length, '\0');
+    return hostfile::kDone;
+  }
   int CloseFile(HostFileRef& ref, int32_t& osError) override {
     if (!opened_.erase(ref)) return Fail(osError, EBADF);
     ref = kNoFile;

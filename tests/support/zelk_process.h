@@ -1,9 +1,8 @@
 // A running zelk for tests that need more than one process at a time: it
 // starts with its home in a folder of the test's and takes typed lines on a
 // pipe.  With piped input zelk shows each line (its prompt and echo) only
-// once it has read it, and writes out what a line shows when it reads the
-// next, so each line sent is followed by a comment line: its echo marks the
-// end of the answer.  Ending the object ends the process (end of input, then
+// once it has read it, so each line sent is followed by a comment line: its
+// echo marks the end of the answer.  Ending the object ends the process (end of input, then
 // a kill when it does not go).
 #pragma once
 

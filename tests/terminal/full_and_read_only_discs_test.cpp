@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +76,50 @@ TEST_F(Discs, AnAppendThatDoesNotFitLeavesTheFileAsItWas) {
   Expect("⎕FREAD 2 1", "small\n");
 }
 
+// A write over bytes a file holds that fails part way (it would have
+// lengthened the file past what the disc holds) is taken back whole: the
+// file keeps its length, and the bytes it wrote over are put back.  A
+// component file keeps its length too, whether the failed component was to
+// go at its end or in place of another.
+TEST_F(Discs, AFailedNativeWriteLeavesTheFileItsLengthAndItsBytes) {
+  const std::string native = "'" + folder / "full/N" + "'";
+  Expect(native + " ⎕NCREATE 1", "");
+  Expect("(1000⍴⎕A,⎕D) ⎕NAPPEND 1", "");
+  for (const std::string big : {"(300000⍴'z') ⎕NREPLACE 1 500", "(300000⍴1.5) ⎕NREPLACE 1 500",
+                                "(300000⍴'z') ⎕NWRITE 1 82 500"}) {
+    Expect(big, Refused("No space left on device", big));
+    Expect("⎕NSIZE 1", "1000\n");
+    Expect("(1000⍴⎕A,⎕D)≡⎕NREAD 1 82 1000 0", "1\n");
+  }
+  // A replace that fits still writes.
+  Expect("'zz' ⎕NREPLACE 1 998", "");
+  Expect("⎕NREAD 1 82 4 996", "YZzz\n");
+}
+
+TEST_F(Discs, AFailedComponentWriteLeavesTheFileItsLength) {
+  // The component file's length as the host sees it, read through a
+  // native tie while no component tie holds it.
+  const std::string component = "'" + folder / "full/C" + "'";
+  auto hostLength = [&] {
+    Expect("⎕FUNTIE 2", "");
+    Expect(component + " ⎕NTIE 3 0", "");
+    const std::string length = zelk->Type("⎕NSIZE 3");
+    Expect("⎕NUNTIE 3", "");
+    Expect(component + " ⎕FTIE 2", "");
+    return length;
+  };
+  Expect(component + " ⎕FCREATE 2", "");
+  Expect("(1000⍴'a') ⎕FAPPEND 2", "1\n");
+  const std::string before = hostLength();
+  ASSERT_NE(before, "0\n");
+  for (const std::string big : {"(300000⍴'x') ⎕FAPPEND 2", "(300000⍴'x') ⎕FREPLACE 2 1"}) {
+    Expect(big, Refused("No space left on device", big));
+    EXPECT_EQ(hostLength(), before) << big;
+  }
+  Expect("'small' ⎕FAPPEND 2", "2\n");
+  Expect("(1↑⎕FREAD 2 1),⎕FREAD 2 2", "asmall\n");
+}
+
 TEST_F(Discs, AComponentFileOnAReadOnlyDiscIsReadThroughASharedTie) {
   const std::string writable = "'" + folder / "disc/F" + "'";
   const std::string readOnly = "'" + folder / "readonly/F" + "'";
@@ -103,6 +148,36 @@ TEST_F(Discs, AComponentFileOnAReadOnlyDiscIsReadThroughASharedTie) {
   // Native files read there as they did.
   Expect(readOnly + " ⎕NTIE 3 0", "");
   Expect("(⎕NSIZE 3)=⍴⎕NREAD 3 82 (⎕NSIZE 3) 0", "1\n");
+}
+
+// The preference folder on a full disc: the setting a session changed
+// cannot be kept, and the session says why as it ends.
+TEST(PreferencesOnAFullDisc, TheSessionSaysWhyTheyWereNotKept) {
+  TemporaryFolder folder;
+  const std::string config = folder / "home/config";
+  std::filesystem::create_directories(config);
+  const std::vector<PrivateMount> mounts = {{config, "64k", "", false}};
+  if (!PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
+  ZelkProcess zelk(folder / "home", {}, [&] {
+    if (!EnterPrivateMounts(mounts)) return false;
+    std::filesystem::create_directories(config + "/ZELK");
+    // The disc filled to the last byte.
+    std::FILE* filler = std::fopen((config + "/filler").c_str(), "wb");
+    if (filler == nullptr) return false;
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    return true;
+  });
+  ASSERT_TRUE(zelk.ready());
+  // The safety setting (on by default) turned off, through the system family.
+  ASSERT_EQ(zelk.Type("'' ⍈[1000] 1 15"), "");
+  zelk.CloseInput();
+  EXPECT_NE(zelk.WaitForExit(), -1);
+  EXPECT_NE(zelk.Output().find("Could not write " + config + "/ZELK/ZELK Preferences: No space left on device\n"),
+            std::string::npos)
+      << zelk.Output();
 }
 
 // A file the user may read but not write: a shared tie reads it, and what

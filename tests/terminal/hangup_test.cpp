@@ -155,6 +155,34 @@ TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   }
 }
 
+// A function being defined in the ∇ editor when the ending comes: the
+// lines typed so far are kept, the definition closed into the workspace
+// before the save, which then runs as at the prompt.
+TEST(TerminalHangup, AFunctionBeingDefinedIsKeptInTheSave) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(hangup::SignalName(signal));
+    TemporaryFolder home;
+    {
+      ZelkProcess zelk(home.path());
+      ASSERT_TRUE(zelk.ready());
+      ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
+      zelk.Send("∇R←FOO", false);
+      zelk.Send("R←42", false);
+      ASSERT_TRUE(WaitUntil([&] { return Contains(zelk.Output(), "[1]   R←42\n"); })) << zelk.Output();
+      zelk.Signal(signal);
+      EXPECT_TRUE(EndedBy(zelk.WaitForExit(), signal));
+      const std::string output = zelk.Output();
+      EXPECT_TRUE(Contains(output, "[2]   ∇\n      )CONTINUE\n")) << output;
+      EXPECT_TRUE(Contains(output, "the workspace was saved as CONTINUE in ")) << output;
+    }
+    ZelkProcess again(home.path());
+    ASSERT_TRUE(again.ready());
+    EXPECT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
+    EXPECT_EQ(again.Type("KEPT"), "the work\n");
+    EXPECT_EQ(again.Type("FOO"), "42\n");
+  }
+}
+
 // The terminal closed under a session (one with no controlling terminal,
 // so no signal comes): the input ends as a hangup, not as the end of typed
 // input, whether the session was reading a line or came to read one only
@@ -267,11 +295,13 @@ TEST(TerminalHangup, ClosingTheTerminalOfItsShellSaves) {
     const char* name;
     const char* line;   // typed after the work is kept, or null
     const char* shows;  // what the terminal shows once the line runs
+    const char* foo = nullptr;  // what FOO answers in the workspace saved
   };
   const Case cases[] = {
       {"at the prompt", nullptr, nullptr},
       {"in a :While loop", "⎕FX 'SPIN' '⍞←''spinning''' ':While 1' ':EndWhile' ⋄ SPIN", "spinning"},
       {"after WS FULL", "BIG←(2*21)⍴○1 ⋄ MORE←BIG,BIG", "WS FULL"},
+      {"in the ∇ editor", "∇R←FOO\rR←42", "[2]", "42\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -322,6 +352,12 @@ TEST(TerminalHangup, ClosingTheTerminalOfItsShellSaves) {
     ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(zelk); }, milliseconds(30000)));
     EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
     EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+    if (c.foo) {
+      ZelkProcess again(home.path());
+      ASSERT_TRUE(again.ready());
+      ASSERT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
+      EXPECT_EQ(again.Type("FOO"), c.foo);
+    }
   }
 }
 

@@ -370,12 +370,15 @@ void MRichEdit::LoadStyledText(const std::string& path) {
   InsertLoadedText(path, read ? &bytes : nullptr);
 }
 
+std::vector<uint8_t> MRichEdit::Utf8Text() const {
+  const std::string text = CopyText();
+  return Utf8OfHostText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
 int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
-  std::vector<uint8_t> text(static_cast<size_t>(GetTextLength()));
-  CopyRange(0, GetTextLength(), text.data());
   // Styles of an older text left beside the new one would be laid over it.
   const int stale = unlink(StyleSidecarPath(path).c_str()) != 0 && errno != ENOENT ? errno : 0;
-  if (WriteWholeFileReplacing(path, Utf8OfHostText(text.data(), text.size())) != 0)
+  if (WriteWholeFileReplacing(path, Utf8Text()) != 0)
     return ShowMessageBox(kSaveError, kErrorCaption, kOkStopIcon);
   if (stale != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkStopIcon);
   PosixNativeHost host(nullptr);

@@ -95,6 +95,8 @@ class MRichEdit : public TRichEdit {
   // is told; one holding a character ZELK does not know goes in not at
   // all, and the user is told which.
   int32_t SaveUtf8Text(const std::string& path);
+  // The whole text as such a file holds it.
+  std::vector<uint8_t> Utf8Text() const;
   void InsertUtf8TextFile(const std::string& path);
 
   virtual void CopyAsUnicode(bool clear);

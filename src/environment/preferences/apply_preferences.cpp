@@ -83,8 +83,10 @@ void ApplyPreferences(FrontEnd& frontEnd, APLTaskLocal* task, const SettingsBloc
   const SettingsBlock before = settings.block;
   const PreferenceChanges changes = ComparePreferences(before, chosen);
   settings.block = chosen;
-  if (!settings.runtimeMode && !WritePreferenceFile(settings))
-    frontEnd.MessageBox("Cannot save the preferences in " + settings.preferenceFilePath, "ZELK Error", 0x41);
+  std::string failure;
+  if (!settings.runtimeMode && !WritePreferenceFile(settings, &failure))
+    frontEnd.MessageBox("Cannot save the preferences in " + settings.preferenceFilePath + ": " + failure,
+                        "ZELK Error", 0x41);
   if (changes.textFont) BroadcastToAll(frontEnd, window_kind::kAny, session_message::kTextFont);
   if (changes.syntaxColours) BroadcastToAll(frontEnd, window_kind::kAny, session_message::kSyntaxColours);
   if (changes.sessionColours) BroadcastToAll(frontEnd, window_kind::kAny, session_message::kSessionColours);

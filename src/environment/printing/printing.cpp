@@ -193,9 +193,10 @@ bool DoPageSetup(FrontEnd& frontEnd) {
   TPrinterSetupDialog dialog;
   if (!dialog.Execute()) return false;
   frontEnd.settings.pageFormat = AppPrintSpec().pageFormat.Flatten();
-  if (!frontEnd.settings.runtimeMode && !WritePreferenceFile(frontEnd.settings)) {
+  std::string failure;
+  if (!frontEnd.settings.runtimeMode && !WritePreferenceFile(frontEnd.settings, &failure)) {
     ShowFailure(frontEnd, "Cannot save the page setup in the preference file " +
-                              frontEnd.settings.preferenceFilePath);
+                              frontEnd.settings.preferenceFilePath + ": " + failure);
     return false;
   }
   return true;

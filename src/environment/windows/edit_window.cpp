@@ -13,11 +13,14 @@
 #include "app/reports.h"
 #include "components/base/message_box_hook.h"
 #include "components/base/string_colour_helpers.h"
+#include "components/base/text_clipboard.h"
 #include "components/controls/label.h"
 #include "components/controls/resize_handle.h"
 #include "environment/editor/text_pane_files.h"
 #include "environment/menus/environment_commands.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
+#include "host/files/hangup_signals.h"
 #include "host/resources/exception.h"
 #include "host/settings/settings.h"
 #include "platform/framework/view_reader.h"
@@ -349,15 +352,25 @@ void TAPLEditWin::ShowErrorLine(int32_t line) {
 }
 
 int TAPLEditWin::Fix() {
+  std::string refusal;
+  int32_t errorLine = -1;
+  const int result = FixText(refusal, errorLine);
+  if (result == 0) return 0;
+  Message(refusal, false, kErrorBox);
+  ShowErrorLine(errorLine);
+  return result;
+}
+
+int TAPLEditWin::FixText(std::string& refusal, int32_t& errorLine) {
+  errorLine = -1;
   if (!modalRequest && TaskBusy()) {
-    Message("Error fixing object - function executing", false, kErrorBox);
+    refusal = "Error fixing object - function executing";
     return -1;
   }
   if (!link_) {
-    Message("Cannot complete operation - out of memory", false, kErrorBox);
+    refusal = "Cannot complete operation - out of memory";
     return 68;
   }
-  int32_t errorLine = -1;
   const std::string name = objectName_.empty() ? FunctionName() : objectName_;
   const int result = link_->Fix(document_->FixText(), IsVariable(), errorLine, name);
   if (result == 0) {
@@ -383,27 +396,39 @@ int TAPLEditWin::Fix() {
   switch (result) {
     case 4:
       errorLine = -1;
-      Message("Cannot fix object - WS FULL", false, kErrorBox);
+      refusal = "Cannot fix object - WS FULL";
       break;
     case 12:
-      Message("Cannot fix object - " + RefusalOfLine(errorLine), false, kErrorBox);
+      refusal = "Cannot fix object - " + RefusalOfLine(errorLine);
       break;
     case kTooManyLines:
       // The line shown is the first one past the last line number, 9999.
-      Message("Cannot fix object - too many lines: a function holds at most 10000 lines, its header "
-              "included",
-              false, kErrorBox);
+      refusal = "Cannot fix object - too many lines: a function holds at most 10000 lines, its header "
+                "included";
       break;
     case 112:
       errorLine = -1;
-      Message("Cannot fix object - APL is in del editor", false, kErrorBox);
+      refusal = "Cannot fix object - APL is in del editor";
       break;
     default:
-      Message(Format("Cannot fix object - DOMAIN ERROR at line %s", line), false, kErrorBox);
+      refusal = Format("Cannot fix object - DOMAIN ERROR at line %s", line);
       break;
   }
-  ShowErrorLine(errorLine);
   return result;
+}
+
+std::optional<TAPLShellWindow::HeldWork> TAPLEditWin::WorkNotInWorkspace() {
+  if (!IsModified()) return std::nullopt;
+  std::string name;
+  for (const char c : DisplayName()) AppendUtf8(name, UnicodeOfHostCharacter(uint8_t(c)));
+  return HeldWork{name, textPane_->Utf8Text()};
+}
+
+std::string TAPLEditWin::FixWorkWithoutAsking() {
+  if (!IsModified()) return {};
+  std::string refusal;
+  int32_t errorLine = -1;
+  return FixText(refusal, errorLine) == 0 ? std::string() : refusal;
 }
 
 std::string TAPLEditWin::RefusalOfLine(int32_t line) const {
@@ -503,6 +528,9 @@ void TAPLEditWin::LocaliseName(const std::string& name) {
 
 bool TAPLEditWin::CloseQuery() {
   if (!shell || !task || !IsModified() || task->sessionEndingRequested) return true;
+  // A hangup asks nobody: its save has taken the text already (fixed, or
+  // written beside the saved workspace).
+  if (hangup::PendingSignal() != 0) return true;
   Show();
   const std::string name = DisplayName();
   if (!modalRequest && TaskBusy()) {

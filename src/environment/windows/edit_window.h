@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "components/text/line_number_scroller.h"
@@ -56,6 +57,9 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
 
   // Fixes the text in the workspace: 0, or the failure's code (shown).
   virtual int Fix();
+  // The same without a box: 0, or the failure's code with what it would
+  // have shown in `refusal` and the line to show in `errorLine` (-1: none).
+  int FixText(std::string& refusal, int32_t& errorLine);
   void ResendStops();
   void CleanUpIndentation();
   void LocaliseName(const std::string& name);
@@ -98,6 +102,9 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   // Whether the window may close now (asks about unsaved changes).
   bool CloseQuery();
   bool MaySessionEnd() override { return CloseQuery(); }
+  // At a hangup: the text while it is not saved, and its fix without a box.
+  std::optional<HeldWork> WorkNotInWorkspace() override;
+  std::string FixWorkWithoutAsking() override;
   void UpdateHeaderLabel();
 
  private:

@@ -48,6 +48,9 @@ class HostFileAccess {
                      int32_t& osError) = 0;
   virtual int WriteAt(HostFileRef ref, uint64_t position, const void* buffer, size_t count,
                       int32_t& osError) = 0;
+  // Cuts the file back to `length` bytes (a failed write's growth taken
+  // back).  kDone or kError.
+  virtual int Truncate(HostFileRef ref, uint64_t length, int32_t& osError) = 0;
   // Closes the file and sets the reference to kNoFile.  kDone or kError.
   virtual int CloseFile(HostFileRef& ref, int32_t& osError) = 0;
   // The whole-file lock: one attempt with retries 0, else up to retries more

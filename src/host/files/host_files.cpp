@@ -238,6 +238,19 @@ int PosixHostFiles::WriteAt(HostFileRef ref, uint64_t position, const void* buff
   return hostfile::kDone;
 }
 
+int PosixHostFiles::Truncate(HostFileRef ref, uint64_t length, int32_t& osError) {
+  if (length > uint64_t(INT64_MAX)) {
+    osError = EFBIG;
+    return hostfile::kError;
+  }
+  while (ftruncate(ref, off_t(length)) != 0) {
+    if (errno == EINTR) continue;
+    osError = errno;
+    return hostfile::kError;
+  }
+  return hostfile::kDone;
+}
+
 int PosixHostFiles::CloseFile(HostFileRef& ref, int32_t& osError) {
   const int fd = ref;
   ref = kNoFile;

@@ -75,6 +75,7 @@ class PosixHostFiles : public HostFileAccess {
              int32_t& osError) override;
   int WriteAt(HostFileRef ref, uint64_t position, const void* buffer, size_t count,
               int32_t& osError) override;
+  int Truncate(HostFileRef ref, uint64_t length, int32_t& osError) override;
   int CloseFile(HostFileRef& ref, int32_t& osError) override;
   int LockFile(HostFileRef ref, int retries, int32_t& osError) override;
   int UnlockFile(HostFileRef ref, int32_t& osError) override;

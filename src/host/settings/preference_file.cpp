@@ -207,8 +207,13 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
   return true;
 }
 
-bool WritePreferenceFile(Settings& settings) {
+bool WritePreferenceFile(Settings& settings, std::string* failure) {
   if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
+  // The cause of a failure, in words: the system's text of its error number.
+  auto failed = [failure](int error) {
+    if (failure) *failure = std::strerror(error != 0 ? error : EIO);
+    return false;
+  };
   // With nothing changed there is nothing to save: an existing file already
   // says everything (whether or not it can be read), and no file is made for
   // the defaults.
@@ -230,7 +235,11 @@ bool WritePreferenceFile(Settings& settings) {
   std::FILE* oldFile = OpenSettingsFileForReading(path, refusal);
   // An old file that exists but cannot be read is left alone: writing a new
   // one would lose its lines.  So is one that is no file of settings.
-  if (oldFile == nullptr && (errno != ENOENT || !refusal.empty())) return false;
+  if (oldFile == nullptr && !refusal.empty()) {
+    if (failure) *failure = "the file there " + refusal;
+    return false;
+  }
+  if (oldFile == nullptr && errno != ENOENT) return failed(errno);
   struct stat oldInfo {};
   const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
 
@@ -240,24 +249,33 @@ bool WritePreferenceFile(Settings& settings) {
   const int fd = mkstemp(temporary.data());
   std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (out == nullptr) {
+    const int error = errno;
     if (fd >= 0) {
       close(fd);
       unlink(temporary.c_str());
     }
     if (oldFile != nullptr) std::fclose(oldFile);
-    return false;
+    return failed(error);
   }
   if (keepMode) fchmod(fd, oldInfo.st_mode & 07777);
 
-  bool written = WritePreferenceText(settings, oldFile, out, std::time(nullptr));
-  if (oldFile != nullptr) written = !std::ferror(oldFile) && written;
+  // The first step that fails tells why.
+  int error = 0;
+  auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
+  errno = 0;
+  bool written = step(WritePreferenceText(settings, oldFile, out, std::time(nullptr)));
+  if (oldFile != nullptr) written = step(!std::ferror(oldFile)) && written;
   if (oldFile != nullptr) std::fclose(oldFile);
-  written = std::fflush(out) == 0 && written;
-  written = written && fsync(fd) == 0;
-  written = std::fclose(out) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  written = step(std::fflush(out) == 0) && written;
+  written = written && step(fsync(fd) == 0);
+  written = step(std::fclose(out) == 0) && written;
+  if (written) written = step(std::rename(temporary.c_str(), path.c_str()) == 0);
+  if (!written) {
     unlink(temporary.c_str());
-    return false;
+    return failed(error);
   }
   settings.asLoaded = settings.block;
   settings.pageFormatAsLoaded = settings.pageFormat;

@@ -68,7 +68,9 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
 // the current values.  With nothing changed nothing is written: an
 // existing file stays as it is, and none is made.  Does nothing in runtime
 // mode or while the path is empty.
-// Returns true when the file holds the settings.
-bool WritePreferenceFile(Settings& settings);
+// Returns true when the file holds the settings; otherwise `failure`, when
+// given, receives the cause in words (the system's text of the error, such
+// as "No space left on device").
+bool WritePreferenceFile(Settings& settings, std::string* failure = nullptr);
 
 }  // namespace zelk

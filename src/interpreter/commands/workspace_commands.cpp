@@ -44,6 +44,9 @@ constexpr uint16_t kFormatVersion = 1011;
 constexpr int kClearNameLength = 8;       // CLEAR WS: a blank as its sixth character
 constexpr int kClearNameBlank = 6;
 constexpr char kContinueName[] = "continue";
+// A name the front end gives CONTINUE in place of its own fits the
+// header's name field with room to spare.
+constexpr size_t kLongestContinueName = 64;
 
 // The first line ⍎⎕LX: the loaded workspace's latent expression runs
 // before the next input line.
@@ -472,7 +475,12 @@ int OffCommand(Workspace& ws, const CommandArguments& /*a*/) {
 int ContinueCommand(Workspace& ws, const CommandArguments& a) {
   CommandArguments continued;
   continued.flags = uint16_t(a.flags | cmdflag::kSilent);  // the front end hears of no rename
-  continued.path.assign(kContinueName, kContinueName + sizeof kContinueName - 1);
+  const std::string& givenName = WorkspaceFilesOf(ws).continueName;
+  if (givenName.empty() || givenName.size() > kLongestContinueName) {
+    continued.path.assign(kContinueName, kContinueName + sizeof kContinueName - 1);
+  } else {
+    continued.path.assign(givenName.begin(), givenName.end());
+  }
   std::string path;
   if (!CommandFilePath(ws, continued, path)) return command::kRefused;
   // The full name and library change; the short name and lock stay.

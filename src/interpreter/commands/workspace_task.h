@@ -35,6 +35,11 @@ class TaskWorkspaceFiles : public TaskState {
   // write over it although it holds another workspace.  Bound to that
   // exact path, and taken by the next )SAVE or )SSAVE whatever its outcome.
   std::string confirmedReplacement;
+  // The name CONTINUE saves under in the default library (internal
+  // characters), when not CONTINUE itself: the window application's save
+  // at a hangup gives each session but the one in front a name of its own,
+  // so that no session's save replaces another's.
+  std::string continueName;
   WorkspaceFileCalls& calls() { return calls_; }
   WorkspaceStream& stream() { return stream_; }
 

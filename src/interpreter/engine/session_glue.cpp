@@ -190,6 +190,11 @@ bool ReadsImmediateExecution(const Workspace& ws) {
   return !(ws.u16(hdr::kExecFlags) & (quadio::kCharacterInput | exec::kNestedInput | exec::kDefinitionMode));
 }
 
+bool ReadsDefinitionLine(const Workspace& ws) {
+  return (ws.u16(hdr::kExecFlags) & (quadio::kCharacterInput | exec::kNestedInput | exec::kDefinitionMode)) ==
+         exec::kDefinitionMode;
+}
+
 int ReadLineWithPrompt(Workspace& ws, std::string& line, uint32_t room) {
   std::string prompt = ws.services ? ws.services->GetTaskCurrentLine() : std::string();
   if (prompt.size() > room) prompt.resize(room);

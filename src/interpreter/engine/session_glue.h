@@ -90,6 +90,10 @@ int ReadSessionLine(Workspace& ws, std::string& line);
 // ⎕ or ⍞ answer nor a line of a function being defined: a system command
 // given now runs as one typed at the prompt.
 bool ReadsImmediateExecution(const Workspace& ws);
+// Whether it is a line of a function being defined (the ∇ editor), not a ⎕
+// or ⍞ answer: a line ∇ given now closes the definition, keeping the lines
+// typed so far.
+bool ReadsDefinitionLine(const Workspace& ws);
 
 // Reads a line for ⍞ input: the text already on the session line is the
 // prompt; leading characters the user left equal to it are replaced by the

@@ -365,6 +365,18 @@ int ComponentTieTable::WriteTiedFile(int32_t tie, uint64_t count, uint64_t posit
   return tiecode::kDone;
 }
 
+int ComponentTieTable::TruncateTiedFile(int32_t tie, uint64_t length) {
+  const int row = FindRow(tie);
+  if (row < 0) return tiecode::kNotTied;
+  Row& r = rows_[row];
+  if (host_.Truncate(r.ref, length, lastOsError_) != hostfile::kDone) {
+    r.knownSize = -1;
+    return tiecode::kError;
+  }
+  if (r.knownSize >= 0) r.knownSize = int64_t(length);
+  return tiecode::kDone;
+}
+
 int64_t ComponentTieTable::TiedFileSize(int32_t tie) {
   const int row = FindRow(tie);
   if (row < 0) return 0;
@@ -403,6 +415,12 @@ int ComponentTieTable::WriteNamedFile(uint64_t count, uint64_t position, const v
   return host_.WriteAt(named_, position, buffer, count, lastOsError_) == hostfile::kDone
              ? tiecode::kDone
              : tiecode::kError;
+}
+
+int ComponentTieTable::TruncateNamedFile(uint64_t length) {
+  if (named_ == kNoFile) return tiecode::kNotTied;
+  return host_.Truncate(named_, length, lastOsError_) == hostfile::kDone ? tiecode::kDone
+                                                                         : tiecode::kError;
 }
 
 int ComponentTieTable::CloseNamedFile() {

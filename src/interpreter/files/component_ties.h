@@ -90,6 +90,8 @@ class ComponentTieTable {
   int UnlockTiedFile(int32_t tie);
   int ReadTiedFile(int32_t tie, uint64_t count, uint64_t position, void* buffer);
   int WriteTiedFile(int32_t tie, uint64_t count, uint64_t position, const void* buffer);
+  // Cuts the file back to `length` bytes.
+  int TruncateTiedFile(int32_t tie, uint64_t length);
   // The file's length; 0 when not tied or unknown.
   int64_t TiedFileSize(int32_t tie);
 
@@ -99,6 +101,7 @@ class ComponentTieTable {
   int OpenNamedFileReadWrite(const std::string& path);  // exclusive
   int ReadNamedFile(uint64_t count, uint64_t position, void* buffer);
   int WriteNamedFile(uint64_t count, uint64_t position, const void* buffer);
+  int TruncateNamedFile(uint64_t length);
   int CloseNamedFile();
   int64_t NamedFileSize();
   // Removes a file by path (a container file whose creation failed).

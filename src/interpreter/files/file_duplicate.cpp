@@ -67,6 +67,7 @@ void FileEngine::DuplicateFile(const uint8_t* temporaryName, uint32_t temporaryL
   headRead_ = false;
   WriteNewFileBlocks();
   LocateFileEntry(true);  // loads the copy's buffers; its file 1 is not there yet
+  bytesAtStart_ = -1;     // a copy that fails is erased whole
   const uint32_t directoryBlocks = source[rdir::kLengthBlocks];
   CreateFileEntry(directoryBlocks);
 

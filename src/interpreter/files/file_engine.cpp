@@ -24,6 +24,9 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   inCall_ = true;
   ended_ = false;
   fileBlocks_ = 0;
+  bytesAtStart_ = -1;
+  grown_ = false;
+  queueWritten_ = false;
   headRead_ = false;
   permission_ = 0;
   userEntry_ = -1;
@@ -46,6 +49,7 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   } catch (const FileEngineFailure& failure) {
     return failure.code;
   } catch (const std::bad_alloc&) {
+    CutBackGrowth();
     return code::kIoError;
   }
   EndFileOperation();
@@ -53,8 +57,22 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
 }
 
 void FileEngine::Fail(int errorCode) {
+  CutBackGrowth();
   EndFileOperation();
   throw FileEngineFailure{errorCode};
+}
+
+void FileEngine::CutBackGrowth() {
+  if (ended_ || bytesAtStart_ < 0 || !grown_ || queueWritten_) return;
+  grown_ = false;
+  // The failure told is the write's, not the cut's.
+  ComponentTieTable::LastFailure failure = ties_.SaveLastFailure();
+  if (call_.mode == kTiedMode) {
+    ties_.TruncateTiedFile(call_.tie, uint64_t(bytesAtStart_));
+  } else {
+    ties_.TruncateNamedFile(uint64_t(bytesAtStart_));
+  }
+  ties_.RestoreLastFailure(std::move(failure));
 }
 
 void FileEngine::EndFileOperation() {
@@ -121,6 +139,8 @@ void FileEngine::WriteRaw(uint64_t block, const void* buffer, uint64_t bytes) {
 void FileEngine::WriteRawAt(uint64_t position, const void* buffer, uint64_t bytes) {
   const uint64_t end = (position + bytes + kBlockBytes - 1) / kBlockBytes;
   if (end > kEndBlock) Fail(code::kDataDamaged);
+  // Noted before the write: one that fails may still have lengthened the file.
+  if (bytesAtStart_ >= 0 && position + bytes > uint64_t(bytesAtStart_)) grown_ = true;
   const int result = call_.mode == kTiedMode
                          ? ties_.WriteTiedFile(call_.tie, bytes, position, buffer)
                          : ties_.WriteNamedFile(bytes, position, buffer);
@@ -163,6 +183,9 @@ void FileEngine::ReadFreeQueue() {
 }
 
 void FileEngine::WriteFreeQueue() {
+  // From the first write of the queue on (one that fails may have written
+  // part of it), blocks past the old end may be counted as used.
+  queueWritten_ = true;
   FreeQueueWords disk = freeQueue_;
   BigEndianWords(disk.data(), fque::kWords);
   WriteRaw(master_[mdir::kFreeQueue], disk.data(), 2 * kBlockBytes);

@@ -178,6 +178,12 @@ class FileEngine {
   // --- frame and block I/O (file_engine.cpp)
   int RunBody(const EngineCall& call, void* body, void (*invoke)(void*));
   void EndFileOperation();
+  // A failed call that lengthened its file before the free queue counted
+  // the new blocks as used (the data goes first, the queue after it) left
+  // nothing that names them: the file is cut back to its length at the
+  // call's start, so that a write that failed (a full disc, the file-size
+  // limit) leaves it as it was, not larger by blocks kept as free space.
+  void CutBackGrowth();
   int MapHostResult(int result) const;
   void CheckReadable(uint64_t block, uint64_t blocks);
   void CheckRun(uint64_t first, uint64_t length);
@@ -259,6 +265,12 @@ class FileEngine {
   bool inCall_ = false;
   bool ended_ = true;
   uint64_t fileBlocks_ = 0;  // whole blocks the host file holds
+  // The host file's length in bytes when the call reached it (-1: not
+  // reached, or a copy the failure erases), whether a write has gone past
+  // it, and whether the call has written the free queue.
+  int64_t bytesAtStart_ = -1;
+  bool grown_ = false;
+  bool queueWritten_ = false;
   // The file's first five blocks as read at the start of the call and as
   // written since: the fixed blocks cost one read.
   uint8_t head_[compfile::kNewFileBytes];

@@ -74,7 +74,8 @@ void FileEngine::OpenEngineFile() {
       case tiecode::kWrongPassnumber: Fail(code::kUnauthorized);
       default: Fail(code::kIoError);
     }
-    fileBlocks_ = uint64_t(ties_.TiedFileSize(call_.tie)) / kBlockBytes;
+    bytesAtStart_ = ties_.TiedFileSize(call_.tie);
+    fileBlocks_ = uint64_t(bytesAtStart_) / kBlockBytes;
   } else {
     const int result = call_.openForUpdate ? ties_.OpenNamedFileReadWrite(call_.path)
                                            : ties_.OpenNamedFileRead(call_.path);
@@ -84,7 +85,8 @@ void FileEngine::OpenEngineFile() {
     } else if (result != hostfile::kDone) {
       Fail(MapHostResult(result));
     }
-    fileBlocks_ = uint64_t(ties_.NamedFileSize()) / kBlockBytes;
+    bytesAtStart_ = ties_.NamedFileSize();
+    fileBlocks_ = uint64_t(bytesAtStart_) / kBlockBytes;
   }
   ReadFileHead();
   ReadBlock(kMasterBlock, master_);

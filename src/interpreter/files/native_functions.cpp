@@ -192,30 +192,28 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
   const uint64_t dataBytes = ElementDataBytes(type, n);
   const uint8_t* source = ws.at(DataOffset(ws, data), int64_t(dataBytes));
   if (!CheckNativeSource(c, type, source, n)) RaiseDomainError(ws);
-  // An append that fails part way (a full disc) takes back what it wrote:
-  // the file keeps its length and position.
-  NativeTieTable::AppendMark append;
-  if (position == kAppendPosition) {
-    Check(ws, ties, ties.BeginAppend(tie, append));
-    position = -1;
-  }
+  // Converted data goes a piece at a time through the free space above the
+  // heap top, which must be there before the file is touched.
+  const bool asItStands = WritesDataAsItStands(c, type);
+  const int64_t top = ws.u32(hdr::kHeapTop);
+  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - top - kWriteMargin;
+  if (!asItStands && room < kSmallestWriteBuffer) RaiseWsFull(ws);
+  // A write that fails part way (a full disc, the file-size limit) takes
+  // back what it did: the file keeps its length, bytes and position.
+  NativeTieTable::WriteMark mark;
+  Check(ws, ties, ties.BeginWrite(tie, position == kAppendPosition ? -2 : position, mark));
   const auto written = [&](int code) {
-    if (code != 0 && append.end >= 0) ties.UndoAppend(append);
+    if (code != 0) ties.UndoWrite(mark);
     Check(ws, ties, code);
   };
-  if (WritesDataAsItStands(c, type)) {
-    written(ties.WriteBytes(tie, position, source, dataBytes));
-  } else {
-    // Converted a piece at a time into the free space above the heap top.
-    const int64_t top = ws.u32(hdr::kHeapTop);
-    const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - top - kWriteMargin;
-    if (room < kSmallestWriteBuffer) RaiseWsFull(ws);
-    uint8_t* buffer = ws.at(top, room);
-    uint64_t next = 0;
-    for (int64_t at = position; next < n; at = -1) {
-      const uint64_t bytes = ConvertNativeData(c, type, source, n, next, buffer, uint64_t(room));
-      written(ties.WriteData(tie, at, buffer, bytes, c.code == 4));
-    }
+  if (asItStands) {
+    written(ties.WriteBytes(tie, -1, source, dataBytes, &mark));
+    return;
+  }
+  uint8_t* buffer = ws.at(top, room);
+  for (uint64_t next = 0; next < n;) {
+    const uint64_t bytes = ConvertNativeData(c, type, source, n, next, buffer, uint64_t(room));
+    written(ties.WriteData(tie, -1, buffer, bytes, c.code == 4, &mark));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "host/files/workspace_paths.h"
 #include "interpreter/engine/errors.h"
@@ -343,25 +344,91 @@ int NativeTieTable::CheckWritable(int32_t tie) {
   return 0;
 }
 
-int NativeTieTable::BeginAppend(int32_t tie, AppendMark& mark) {
+int NativeTieTable::BeginWrite(int32_t tie, int64_t position, WriteMark& mark) {
   if (const int code = CheckWritable(tie)) return code;
   const int d = rows_[FindRow(tie)].descriptor;
   int32_t error = 0;
-  const int64_t position = host_.Seek(d, 0, nativeseek::kCurrent, error);
-  if (position < 0) return Fail(error, kWriteFailed);
+  const int64_t noted = host_.Seek(d, 0, nativeseek::kCurrent, error);
+  if (noted < 0) return Fail(error, kWriteFailed);
   const int64_t end = host_.Seek(d, 0, nativeseek::kEnd, error);
-  if (end < 0) return Fail(error, kWriteFailed);
-  mark = AppendMark{tie, position, end};
+  int64_t first = end;
+  if (end >= 0 && position != -2)
+    first = host_.Seek(d, position == -1 ? noted : position, nativeseek::kStart, error);
+  if (end < 0 || first < 0) {
+    const int code = Fail(error, kWriteFailed);
+    host_.Seek(d, noted, nativeseek::kStart, error);
+    return code;
+  }
+  mark = WriteMark{};
+  mark.tie = tie;
+  mark.position = noted;
+  mark.end = end;
+  mark.first = first;
   return 0;
 }
 
-void NativeTieTable::UndoAppend(const AppendMark& mark) {
+void NativeTieTable::UndoWrite(const WriteMark& mark) {
   const int r = FindRow(mark.tie);
   if (r < 0 || mark.end < 0) return;
   const int d = rows_[r].descriptor;
   int32_t ignored = 0;
+  // The bytes written past the old end go with the length; the old bytes
+  // written over are put back.
   host_.Truncate(d, mark.end, ignored);
+  if (!mark.covered.empty() && host_.Seek(d, mark.first, nativeseek::kStart, ignored) == mark.first) {
+    for (uint64_t done = 0; done < mark.covered.size();) {
+      const int64_t n = host_.Write(d, mark.covered.data() + done, mark.covered.size() - done, ignored);
+      if (n <= 0) break;
+      done += uint64_t(n);
+    }
+  }
   host_.Seek(d, mark.position, nativeseek::kStart, ignored);
+}
+
+bool NativeTieTable::ReadOldBytes(const Row& row, int64_t position, uint8_t* into, uint64_t count) {
+  auto readAll = [&](int d) {
+    int32_t error = 0;
+    if (host_.Seek(d, position, nativeseek::kStart, error) != position) return false;
+    for (uint64_t done = 0; done < count;) {
+      const int64_t n = host_.Read(d, into + done, count - done, error);
+      if (n <= 0) return false;
+      done += uint64_t(n);
+    }
+    return true;
+  };
+  if (!WriteOnly(row.mode)) return readAll(row.descriptor);
+  int32_t error = 0;
+  const int reader = host_.OpenExisting(row.path, nativeaccess::kRead, error);
+  if (reader < 0) return false;
+  const bool read = readAll(reader);
+  host_.Close(reader, error);
+  return read;
+}
+
+int NativeTieTable::KeepCoveredBytes(Row& row, WriteMark& mark, uint64_t count) {
+  if (mark.coveredUnknown) return 0;
+  int32_t error = 0;
+  const int64_t at = host_.Seek(row.descriptor, 0, nativeseek::kCurrent, error);
+  if (at < 0) return Fail(error, kWriteFailed);
+  // Pieces follow one another from the first, so what they cover below the
+  // old end is one run from `first` on.
+  if (at >= mark.end || at != mark.first + int64_t(mark.covered.size())) return 0;
+  const uint64_t bytes = std::min(count, uint64_t(mark.end - at));
+  const size_t kept = mark.covered.size();
+  try {
+    mark.covered.resize(kept + bytes);
+  } catch (const std::bad_alloc&) {
+    mark.covered.resize(kept);
+    FailOwn(kNoMemory);
+    return errc::kWsFull;
+  }
+  const bool read = ReadOldBytes(row, at, mark.covered.data() + kept, bytes);
+  if (!read) {
+    mark.covered.resize(kept);
+    mark.coveredUnknown = true;
+  }
+  if (host_.Seek(row.descriptor, at, nativeseek::kStart, error) != at) return Fail(error, kWriteFailed);
+  return 0;
 }
 
 int NativeTieTable::WriteAll(Row& row, const uint8_t* buffer, uint64_t count) {
@@ -375,7 +442,7 @@ int NativeTieTable::WriteAll(Row& row, const uint8_t* buffer, uint64_t count) {
 }
 
 int NativeTieTable::WriteBytes(int32_t tie, int64_t position, const uint8_t* buffer,
-                               uint64_t count) {
+                               uint64_t count, WriteMark* mark) {
   if (const int code = CheckWritable(tie)) return code;
   Row& row = rows_[FindRow(tie)];
   int32_t error = 0;
@@ -391,15 +458,17 @@ int NativeTieTable::WriteBytes(int32_t tie, int64_t position, const uint8_t* buf
       return code;
     }
   }
+  if (mark)
+    if (const int code = KeepCoveredBytes(row, *mark, count)) return code;
   return WriteAll(row, buffer, count);
 }
 
 int NativeTieTable::WriteData(int32_t tie, int64_t position, uint8_t* buffer, uint64_t count,
-                              bool hostCharacters) {
+                              bool hostCharacters, WriteMark* mark) {
   if (const int code = CheckWritable(tie)) return code;
   if (hostCharacters)
     for (uint64_t i = 0; i < count; ++i) buffer[i] = host_.InternalToHostChar(buffer[i]);
-  return WriteBytes(tie, position, buffer, count);
+  return WriteBytes(tie, position, buffer, count, mark);
 }
 
 // --- listings and the last failure -----------------------------------------------------

@@ -94,27 +94,40 @@ class NativeTieTable {
   // Puts the file back where it stood before a read whose bytes the caller
   // refused.
   void UndoRead(const ReadPlan& plan);
+  // A write, perhaps in pieces: where the file stood and ended before it,
+  // where the write began, and the old bytes its pieces have written over,
+  // so that a write that fails part way (a full disc, the file-size limit)
+  // is taken back whole: the file has its old length, bytes and position
+  // again.
+  struct WriteMark {
+    int32_t tie = 0;
+    int64_t position = -1;  // the file position before the write
+    int64_t end = -1;       // the file's length before it
+    int64_t first = -1;     // where its first piece began
+    std::vector<uint8_t> covered;  // the old bytes from `first` on that the pieces replaced
+    // The old bytes could not be read (a file the user may not read, tied
+    // for writing only): a failure only cuts the file back to its length.
+    bool coveredUnknown = false;
+  };
+  // Notes the file's position and end and moves to where the write begins
+  // (`position`: -1 the current position, -2 the end of the file, else that
+  // byte); its pieces are then written at the current position (-1), with
+  // the mark.
+  int BeginWrite(int32_t tie, int64_t position, WriteMark& mark);
+  // Takes back what the pieces of a failed write did.  The failure recorded
+  // stays the write's.
+  void UndoWrite(const WriteMark& mark);
   // Writes `count` bytes at `position`: -1 the current position, -2 the end
   // of the file, else that byte.  Host characters: the buffer's internal
   // characters are translated in place first.  The position afterwards
-  // stands after the bytes written.
+  // stands after the bytes written.  With a mark, the old bytes the piece
+  // writes over are kept in it first (4 WS FULL, nothing written, when
+  // there is no memory for them).
   int WriteData(int32_t tie, int64_t position, uint8_t* buffer, uint64_t count,
-                bool hostCharacters);
+                bool hostCharacters, WriteMark* mark = nullptr);
   // The same for bytes that are written as they are.
-  int WriteBytes(int32_t tie, int64_t position, const uint8_t* buffer, uint64_t count);
-  // An append, perhaps in pieces: where the file stood and ended before it,
-  // so that an append that fails (a full disc) is taken back whole.
-  struct AppendMark {
-    int32_t tie = 0;
-    int64_t position = -1;
-    int64_t end = -1;
-  };
-  // Notes the file's position and end and moves to the end, where the
-  // pieces are then written at the current position (-1).
-  int BeginAppend(int32_t tie, AppendMark& mark);
-  // Takes the bytes of a failed append back: the file has its old length
-  // and position again.  The failure recorded stays the append's.
-  void UndoAppend(const AppendMark& mark);
+  int WriteBytes(int32_t tie, int64_t position, const uint8_t* buffer, uint64_t count,
+                 WriteMark* mark = nullptr);
   // Whether a write on the tie would be refused before any byte moved (not
   // tied, or open for reading only); the failure is recorded as WriteData
   // records it.
@@ -149,6 +162,13 @@ class NativeTieTable {
   // The path of a tie's file or of a name: 0 or 68.
   int PathOf(const uint8_t* name, size_t length, int32_t tie, std::string& path);
   int WriteAll(Row& row, const uint8_t* buffer, uint64_t count);
+  // Keeps in the mark the old bytes that `count` bytes written at the
+  // current position would replace; the position is left where it was.
+  int KeepCoveredBytes(Row& row, WriteMark& mark, uint64_t count);
+  // Reads `count` bytes at `position` of the row's file into `into`: through
+  // its own descriptor, else (a tie for writing only) through one opened
+  // for reading.  False when neither can.
+  bool ReadOldBytes(const Row& row, int64_t position, uint8_t* into, uint64_t count);
   int Reopen(Row& row, const std::string& path, int64_t position);
 
   NativeHost& host_;

@@ -356,6 +356,35 @@ TEST_F(PreferenceFileTest, AFileThatCannotBeOpenedIsNoFailureWhenNothingChanged)
   EXPECT_EQ(test::ReadWholeFile(home / "plain"), "a file, not a folder");
 }
 
+// A file that cannot be written says why, as the system tells it, so that
+// the user's message names the cause; nothing is left in the folder.
+TEST_F(PreferenceFileTest, AFailureSaysWhy) {
+  test::WriteWholeFile(home / "plain", "a file, not a folder");
+  std::filesystem::create_directories(home / "folder/ZELK Preferences");
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"a folder that is not there", home / "missing/ZELK Preferences", "No such file or directory"},
+      {"a file where the folder should be", home / "plain/ZELK Preferences", "Not a directory"},
+      {"a folder where the file should be", home / "folder/ZELK Preferences",
+       "the file there is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings = Start();
+    settings.preferenceFilePath = c.path;
+    settings.block.debug = true;
+    std::string failure;
+    EXPECT_FALSE(WritePreferenceFile(settings, &failure));
+    EXPECT_EQ(failure, c.cause);
+    EXPECT_FALSE(settings.asLoaded.debug);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(home / "folder/ZELK Preferences"));
+}
+
 TEST_F(PreferenceFileTest, LastLineWithoutAnEndDoesNotSwallowTheNextSetting) {
   test::WriteWholeFile(path(), "*font: serif");
   Settings settings = Start();

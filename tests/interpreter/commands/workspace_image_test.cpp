@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exchange/host_text.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_old_layout.h"
@@ -668,4 +669,24 @@ TEST(WorkspaceOldLayout, AnOldFileLoadsThroughTheCommand) {
 }
 
 }  // namespace
+// A session the window application's hangup does not save as CONTINUE is
+// given a name of its own for CONTINUE: the workspace is saved under it,
+// locked as it stood, with that name; CONTINUE itself is not written.
+TEST(ContinueUnderAGivenName, SavesThereAsCONTINUESavesItsOwn) {
+  WorkspaceFileCalls calls;
+  FileTask t(calls);
+  t.task.Run({"A←⍳5", ")SAVE MINE :KEY"});
+  WorkspaceFilesOf(t.task.ws()).continueName = HostTextToInternal("CONTINUE2");
+  const std::string shown = t.task.Run({")CONTINUE"});
+  EXPECT_NE(shown.find(" CONTINUE2\n"), std::string::npos) << shown;
+  EXPECT_FALSE(std::filesystem::exists(t.folder / "CONTINUE"));
+  ASSERT_TRUE(std::filesystem::exists(t.folder / "CONTINUE2"));
+  // The lock stands: the load needs the key.
+  FileTask again(calls);
+  std::filesystem::copy_file(t.folder / "CONTINUE2", again.folder / "CONTINUE2");
+  EXPECT_EQ(again.task.Run({")LOAD CONTINUE2"}), "      )LOAD CONTINUE2\nWS LOCKED\n      ");
+  const std::string loaded = again.task.Run({")LOAD CONTINUE2 :KEY", "A", ")WSID"});
+  EXPECT_NE(loaded.find("      A\n1 2 3 4 5\n      )WSID\nCONTINUE2\n"), std::string::npos) << loaded;
+}
+
 }  // namespace zelk

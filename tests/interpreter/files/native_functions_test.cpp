@@ -301,8 +301,10 @@ TEST_F(NativeFunctions, GrowingAndFailingThroughTheHostLayer) {
   EXPECT_EQ(Do("'abc' ⎕NWRITE 1 0 4"), "Input/output error\nFILE I/O ERROR");
   EXPECT_EQ(Do("⎕NERROR"), "Input/output error");
   files.host.Heal();
-  // The file stands at the position given; nothing was written.
-  EXPECT_EQ(Do("⎕NREAD 1 0 3"), "456");
+  // A failed write leaves the file as it was: nothing written, and the
+  // position where it stood before the write (after the read of 5).
+  EXPECT_EQ(Do("⎕NREAD 1 0 3"), "678");
+  EXPECT_EQ(Do("⎕NREAD 1 0 3 4"), "456");
   files.host.FailWritesFrom(1, 0);
   EXPECT_EQ(Do("'abc' ⎕NAPPEND 1"), "Problem writing to file\nFILE I/O ERROR");
   files.host.Heal();

@@ -304,6 +304,35 @@ TEST_F(NativeTies, AFailedWriteSaysWhyAndLeavesTheFileAtThePositionGiven) {
   EXPECT_EQ(Position(1), 9);
 }
 
+// A write in pieces under a mark, whose second piece fails as it goes past
+// the file's end: taken back, the file has its old length, the bytes the
+// first piece wrote over are there again, and the position is where it
+// stood.  A tie for writing only reads the old bytes through a reader of
+// its own.
+TEST_F(NativeTies, AWriteTakenBackLeavesTheFileAsItWas) {
+  for (const int32_t mode : {2, 1}) {
+    SCOPED_TRACE(mode == 1 ? "written only" : "read and written");
+    ASSERT_EQ(Create("f", 1), 0);
+    ASSERT_EQ(Write(1, "0123456789"), 0);
+    ASSERT_EQ(files.ties.Untie(1), 0);
+    ASSERT_EQ(Tie("f", 1, mode), 0);
+    ASSERT_EQ(files.ties.WriteBytes(1, 3, Bytes("x"), 1), 0);
+    NativeTieTable::WriteMark mark;
+    ASSERT_EQ(files.ties.BeginWrite(1, 6, mark), 0);
+    EXPECT_EQ(mark.position, 4);
+    files.host.FailWritesFrom(2, ENOSPC);
+    EXPECT_EQ(files.ties.WriteBytes(1, -1, Bytes("abc"), 3, &mark), 0);
+    EXPECT_EQ(ReadWholeFile(files.PathOf("f")), "012x45abc9");
+    EXPECT_EQ(files.ties.WriteBytes(1, -1, Bytes("defgh"), 5, &mark), 68);
+    files.host.Heal();
+    files.ties.UndoWrite(mark);
+    EXPECT_EQ(files.ties.ErrorText(), Text("No space left on device"));
+    EXPECT_EQ(ReadWholeFile(files.PathOf("f")), "012x456789");
+    if (mode == 2) EXPECT_EQ(Position(1), 4);
+    ASSERT_EQ(files.ties.Untie(1), 0);
+  }
+}
+
 TEST_F(NativeTies, ReadsThatCannotBeServed) {
   ASSERT_EQ(Create("f", 1), 0);
   ASSERT_EQ(Write(1, "0123456789"), 0);
