@@ -299,6 +299,13 @@ void PrintArrayRows(Workspace& ws, uint32_t array, uint64_t count, const Layout&
 
 }  // namespace
 
+void PrintCharacters(Workspace& ws, const uint8_t* text, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    if (DisplayInterrupted(ws)) return;
+    OutputCharacter(ws, text[i]);
+  }
+}
+
 uint32_t PrintValue(Workspace& ws, uint32_t object) {
   if (object == 0) return 0;
   const uint32_t rank = ArrayRank(ws, object);
