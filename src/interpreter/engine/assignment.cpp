@@ -191,6 +191,22 @@ uint32_t PendingReference(const Workspace& ws, uint16_t target, uint32_t from) {
   return 0;
 }
 
+// Whether the call whose right argument lies just above `from` is the
+// statement's own: no resume entry (a frame or a link) lies between it and
+// the statement's mark.  An operator that makes the calls of a primitive
+// operand itself (each) stacks each call over its frame and the items made
+// so far, not over a link, and the lookahead those calls see is still the
+// statement's: their results are items, not the value the name is assigned.
+bool CallBelongsToStatement(const Workspace& ws, uint32_t from) {
+  const uint32_t bottom = ws.size() - 4;
+  for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
+    if (IsStatementMark(e)) return true;
+    if (e.tag == syn::kFrameWord) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
@@ -218,11 +234,10 @@ int64_t RecordAssignedFromCall(Workspace& ws, uint32_t rightEntry) {
   if (object == 0 || ws.u8(object + obj::kTag) != obj::kOwnerSymbol ||
       ws.u32(object + obj::kBackPointer) != record)
     return -1;
-  // The call's completion must be the plain one: not a called operand's
-  // result going back to its operator, not the end of an execute.
+  // The call's completion must be the plain one: not a call an operator
+  // makes for an item, not the end of an execute.
   const uint32_t below = rightEntry + uint32_t(entry::kBytes);
-  if ((uint64_t(below) + entry::kBytes <= ws.size() && ws.u8(below) == syn::kFrameWord) ||
-      (ws.u8(hdr::kStatusFlags) & status::kExecuteWaiting))
+  if ((ws.u8(hdr::kStatusFlags) & status::kExecuteWaiting) || !CallBelongsToStatement(ws, below))
     return -1;
   // A reference further right would have kept the old value.
   if (PendingReference(ws, token, below) != 0) return -1;

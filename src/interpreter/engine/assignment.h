@@ -35,7 +35,9 @@ bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old
 // about to be assigned to, when the call may make the assignment itself:
 // the lookahead is ←, the token to its left names a variable whose value
 // its record alone holds, no reference to the name waits further right, and
-// the call completes the plain way.  −1 otherwise.  A caller that then
+// the call is the statement's own (no operator's frame or link lies beneath
+// it: an operator's calls see the statement's lookahead too) and completes
+// the plain way.  −1 otherwise.  A caller that then
 // changes the value in place does so only after polling the host
 // (PollBeforeReassignment), counts the assignment (CountReassignment) and
 // ends with CompleteReassignment (executor.h).

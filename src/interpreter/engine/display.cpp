@@ -83,12 +83,12 @@ uint32_t DigitCount(int32_t v) {
 
 // Before every element and subarray: a pending attention stops a session
 // display; inside formatting capture (monadic ⍕, display cells) the host is
-// polled at every element, so that formatting a large value can be
-// interrupted.
+// polled at every element as a long loop polls, so that formatting a large
+// value is interrupted at once.
 bool DisplayInterrupted(Workspace& ws) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
   if (flags & exec::kFormattingCapture) {
-    PollInterrupt(ws);
+    if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterruptInLongLoop(ws);
     return false;
   }
   return flags & exec::kAttentionPending;
@@ -298,6 +298,13 @@ void PrintArrayRows(Workspace& ws, uint32_t array, uint64_t count, const Layout&
 }
 
 }  // namespace
+
+void PrintCharacters(Workspace& ws, const uint8_t* text, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    if (DisplayInterrupted(ws)) return;
+    OutputCharacter(ws, text[i]);
+  }
+}
 
 uint32_t PrintValue(Workspace& ws, uint32_t object) {
   if (object == 0) return 0;

@@ -16,4 +16,7 @@ void DisplayResult(Workspace& ws, uint32_t holderSlot);
 // array of rank 2 or more has no elements (nothing written).
 uint32_t PrintValue(Workspace& ws, uint32_t object);
 
+// Writes characters as PrintValue writes a character vector of them.
+void PrintCharacters(Workspace& ws, const uint8_t* text, uint64_t count);
+
 }  // namespace zelk

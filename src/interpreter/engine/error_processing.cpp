@@ -26,6 +26,7 @@
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 
@@ -57,6 +58,18 @@ void ListStoppedLine(Workspace& ws) {
   ListLine(ws, stored, false);
   ws.setU32(hdr::kTokenCounter, savedCounter);
   ws.setU16(hdr::kCaretColumn, savedCaret);
+}
+
+// The column the caret takes in the row of the session that shows it, when
+// the line it stands under is folded at ⎕PW as output is (the first row
+// holds ⎕PW characters, every further row the continuation indent and the
+// next ones): the caret line shows only that row, not the blank rows before
+// it, which would part the caret from the line it marks.
+uint16_t FoldedCaretColumn(const Workspace& ws, uint64_t column) {
+  const int64_t width = PrintWidth(ws);
+  const int64_t indent = outchar::kContinuationIndent;
+  if (int64_t(column) < width || width <= indent) return uint16_t(std::min<uint64_t>(column, UINT16_MAX));
+  return uint16_t(indent + (int64_t(column) - width) % (width - indent));
 }
 
 // Lines 1 to 3 of the report, through whatever sink the output flags choose.
@@ -96,11 +109,36 @@ void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint3
   } else if (betweenLines) {
     ListStoppedLine(ws);
   }
-  const uint16_t caret = ws.u16(hdr::kCaretColumn);
+  // Written as it stands, the report is folded as it is written: the caret
+  // then goes where the session shows it.
+  uint16_t caret = ws.u16(hdr::kCaretColumn);
+  if (!(ws.u8(hdr::kOutputFlags) & outflag::kNoWrap)) caret = FoldedCaretColumn(ws, caret);
   if (line != 0 && caret != 0) {
     for (uint16_t i = 0; i < caret; ++i) OutputChar(ws, ch::kBlank);
     OutputChar(ws, kCaretChar);
   }
+}
+
+// Shows the report kept as the error message, as a character vector shows:
+// its caret line (the last, blanks and the caret) from the row that holds
+// the caret.  The message itself keeps the caret's column in the line.
+void PrintReport(Workspace& ws, uint32_t message) {
+  const std::optional<std::string> text = ErrorMessageObjectText(ws, message);
+  if (!text) {
+    PrintValue(ws, message);
+    return;
+  }
+  const std::string& report = *text;
+  const size_t lineStart = report.rfind(char(ch::kNewline)) + 1;  // 0 without a line end
+  const size_t caret = report.size() - 1;
+  const bool caretLine = caret >= lineStart && uint8_t(report[caret]) == kCaretChar &&
+                         report.find_first_not_of(char(ch::kBlank), lineStart) == caret;
+  const size_t shownAsIs = caretLine ? lineStart : report.size();
+  PrintCharacters(ws, reinterpret_cast<const uint8_t*>(report.data()), shownAsIs);
+  if (!caretLine) return;
+  const std::string folded(FoldedCaretColumn(ws, caret - lineStart), char(ch::kBlank));
+  PrintCharacters(ws, reinterpret_cast<const uint8_t*>(folded.data()), folded.size());
+  OutputChar(ws, kCaretChar);
 }
 
 // A report too long for the free space keeps its first characters, up to
@@ -368,7 +406,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
         PollHostInterrupt(ws);
         ws.orU16(hdr::kExecFlags, exec::kMessageShown);
       }
-      PrintValue(ws, ws.u32(hdr::kErrorMessage));
+      PrintReport(ws, ws.u32(hdr::kErrorMessage));
     }
     OutputChar(ws, ch::kNewline);
   } else {

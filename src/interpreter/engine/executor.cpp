@@ -524,8 +524,22 @@ int FirstToken(Workspace& ws) {
   return xstate::kNextStatement;
 }
 
+namespace {
+
+// In immediate execution an attention that marked the line acts where a
+// statement ends, before its value is shown: what follows does not run, and
+// the line ends with INTERRUPT instead of running on with its output held
+// back.  (A function's line runs to its end, from where it can be resumed.)
+void ActOnAttentionMarkedInImmediateLine(Workspace& ws) {
+  if (ws.u16(host::kAttentionCount) != 0 && (ws.u16(hdr::kExecFlags) & exec::kImmediate))
+    ActOnMarkedAttention(ws);
+}
+
+}  // namespace
+
 int NextStatement(Workspace& ws) {
   CheckHeapIfEnabled(ws);
+  ActOnAttentionMarkedInImmediateLine(ws);
   uint32_t position = 0;
   uint32_t length = 0;
   if (NextStatementOfLine(ws, &position, &length)) return xstate::kEndLine;
@@ -915,6 +929,7 @@ uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
 }
 
 int EndStatement(Workspace& ws) {
+  ActOnAttentionMarkedInImmediateLine(ws);
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
   if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);

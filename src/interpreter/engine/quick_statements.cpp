@@ -516,9 +516,14 @@ bool AttentionWaits(Workspace& ws) {
 // What the general way leaves once the statement has run: the token counter
 // past its tokens and start marker, the start marker's token in the result
 // register (as the last token read) with tag and auxiliary byte `tag`, the
-// statement mark popped.
-void FinishStatement(Workspace& ws, uint32_t line, uint32_t header, uint32_t firstToken,
-                     int tokens, uint8_t tag) {
+// statement mark popped.  The statement's header and first token are given
+// as offsets into the current line: storing a new value allocates, which may
+// compact the heap and move the line, so the line is found again here.
+void FinishStatement(Workspace& ws, uint32_t headerInLine, uint32_t firstTokenInLine, int tokens,
+                     uint8_t tag) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const uint32_t header = line + headerInLine;
+  const uint32_t firstToken = line + firstTokenInLine;
   ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(tokens) + 1);
   const uint8_t* marker = ws.at(int64_t(firstToken) - 2, 2);
   const uint16_t word = uint16_t(marker[0] << 8 | marker[1]);
@@ -643,7 +648,7 @@ int RunQuickStatement(Workspace& ws) {
       return kQuickStatementDeclined;
     case PlanKind::kAssign:
       if (!RunQuickAssignment(ws, plan)) return kQuickStatementDeclined;
-      FinishStatement(ws, line, header, firstToken, plan.tokens, syn::kLeftEnd);
+      FinishStatement(ws, header - line, firstToken - line, plan.tokens, syn::kLeftEnd);
       return xstate::kNextStatement;
     case PlanKind::kBranch:
     case PlanKind::kBranchIf: {
@@ -651,7 +656,7 @@ int RunQuickStatement(Workspace& ws) {
       int32_t target = 0;
       if (!BranchTarget(ws, plan, &some, &target) || AttentionWaits(ws))
         return kQuickStatementDeclined;
-      FinishStatement(ws, line, header, firstToken, plan.tokens, 0);
+      FinishStatement(ws, header - line, firstToken - line, plan.tokens, 0);
       if (!some) return xstate::kNextStatement;
       return BranchToLine(ws, target);
     }

@@ -68,6 +68,19 @@ int CountHostAttention(Workspace& ws) {
   return pending;
 }
 
+namespace {
+
+// The counted attentions become INTERRUPT (or the quiet end of a pass with
+// nothing executing); does not return.
+[[noreturn]] void ActOnAttention(Workspace& ws, uint16_t count) {
+  ws.setU16(host::kPromptState, prompt::kNone);
+  ws.setU16(host::kAttentionCount, 0);
+  ws.attentionTraps.secondPending = count > 1;
+  HandleInterrupt(ws);
+}
+
+}  // namespace
+
 int PollHostInterrupt(Workspace& ws) {
   const int pending = CountHostAttention(ws);
   // The usual case, at every token the executor shifts: nothing to act on.
@@ -78,10 +91,20 @@ int PollHostInterrupt(Workspace& ws) {
   // acts after it.
   if (count == 1 && (ws.u16(hdr::kExecFlags) & exec::kLineStarted)) return pending;
   if (ws.u16(hdr::kExecFlags) & exec::kMessageShown) return pending;
-  ws.setU16(host::kPromptState, prompt::kNone);
-  ws.setU16(host::kAttentionCount, 0);
-  ws.attentionTraps.secondPending = count > 1;
-  HandleInterrupt(ws);
+  ActOnAttention(ws, count);
+}
+
+void ActOnMarkedAttention(Workspace& ws) {
+  const uint16_t count = ws.u16(host::kAttentionCount);
+  if (count == 0 || (ws.u16(hdr::kExecFlags) & exec::kMessageShown)) return;
+  ActOnAttention(ws, count);
+}
+
+int PollHostInterruptInLongLoop(Workspace& ws) {
+  const int pending = CountHostAttention(ws);
+  const uint16_t count = ws.u16(host::kAttentionCount);
+  if (count == 0 || (ws.u16(hdr::kExecFlags) & exec::kMessageShown)) return pending;
+  ActOnAttention(ws, count);
 }
 
 void SetInterruptMode(Workspace& ws, int16_t mode) {

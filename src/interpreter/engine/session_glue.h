@@ -32,8 +32,18 @@ constexpr int kReadInterrupted = 0;
 // Asks the task for a pending attention and counts it (unless attentions are
 // held off, mode 0).  A counted attention becomes INTERRUPT (does not
 // return), except that the first one while a line runs only marks it, to be
-// acted on at the first poll after the line ends.  Returns the task's answer.
+// acted on at the first poll after the line ends (in immediate execution,
+// where its statement ends: ActOnMarkedAttention).  Returns the task's answer.
 int PollHostInterrupt(Workspace& ws);
+// Asks and counts the same from inside a long loop of a primitive, and acts
+// on any attention counted, the first one of a line too: the primitive has
+// changed nothing that its INTERRUPT would leave half done, and waiting for
+// the line's end would keep the user waiting for all of its work.
+int PollHostInterruptInLongLoop(Workspace& ws);
+// An attention that only marked the running line (counted, not yet acted
+// on) becomes INTERRUPT now (does not return); nothing happens when there is
+// none or a message is being written.
+void ActOnMarkedAttention(Workspace& ws);
 // Asks and counts the same, but never acts on an attention: for foreign code
 // that polls, through whose frames no error may leave.  The next
 // PollHostInterrupt acts on it.

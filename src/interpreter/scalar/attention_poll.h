@@ -1,6 +1,7 @@
-// The attention poll of the long scalar loops: a countdown in the header that
-// reaches the host only once in a while, so that a user can interrupt any
-// loop over a big argument without the loop paying for a host call per element.
+// The attention poll of the long loops of the primitives: one tick per block
+// of work, each of which asks the host, so that a user can interrupt any
+// loop over a big argument without the loop paying for a host call per
+// element.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +13,19 @@ class Workspace;
 // The loops count one tick per this many elements.
 constexpr int64_t kElementsPerPollTick = 65536;
 
-// One tick of the header's interrupt countdown (u16 at 448): when it passes
-// from 0 to 65535 the host is asked for a pending attention; one the
-// interpreter acts on leaves as INTERRUPT and does not return.
+// One tick of the header's interrupt countdown (u16 at 448), which the
+// executor reloads at every poll of its own.  The first tick since then may
+// be the end of a short loop and asks nothing; from the second on the
+// primitive has done a block of work, and every tick asks the host for a
+// pending attention: one it reports (or one counted before, the first of a
+// line too) leaves as INTERRUPT and does not return.  A tick stands for
+// kElementsPerPollTick units of work, which even the slowest loops get
+// through within a few milliseconds.
 void TickAttentionCountdown(Workspace& ws);
+
+// The poll of a long loop that has just done a block of its work: the host
+// is asked at once, and an attention leaves as TickAttentionCountdown's does.
+void PollLongLoop(Workspace& ws);
 
 // Ticks once for every kElementsPerPollTick elements done, given the elements
 // still to do before and after a slice of work; a loop that runs in slices of

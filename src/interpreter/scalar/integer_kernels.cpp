@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "interpreter/engine/errors.h"
-#include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/task_services.h"
 
@@ -390,9 +389,9 @@ bool IntegerBlock(IntegerBlockOp op, uint8_t* out, const uint8_t* left, const ui
 }
 
 void VectorKernelPoll(Workspace& ws) {
-  // The attention poll of every long loop: attentions held off stay off, and
-  // the first one during a line waits for the line's end.
-  PollInterrupt(ws);
+  // Attentions held off stay off; any other leaves as INTERRUPT, the first
+  // one during a line too: a run this long is past its first block.
+  PollLongLoop(ws);
 }
 
 }  // namespace zelk

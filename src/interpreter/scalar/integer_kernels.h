@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/cpu_levels.h"
 
 namespace zelk {
@@ -79,8 +80,9 @@ int VectorMaximum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& rig
 int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
                   uint32_t leftStride, uint32_t rightStride, uint32_t count);
 
-// Blocks of eight elements between two periodic calls of the vector kernels.
-constexpr uint32_t kVectorBlocksPerPoll = 100000;
+// Blocks of eight elements between two periodic calls of the vector kernels:
+// one tick's worth of elements.
+constexpr uint32_t kVectorBlocksPerPoll = kElementsPerPollTick / 8;
 // One chunk of the vector kernels at `level`: z = a op b for n pairs, a side
 // that is not an array a single value standing for every position (the left
 // one taken as single first, as above); false when some result does not fit
@@ -89,8 +91,8 @@ enum class IntegerBlockOp : uint8_t { kAdd, kSubtract, kTimes, kMaximum, kMinimu
 bool IntegerBlock(IntegerBlockOp op, uint8_t* out, const uint8_t* left, const uint8_t* right,
                   bool leftIsArray, bool rightIsArray, uint32_t n, CpuLevel level);
 
-// The vector kernels' periodic call: the attention poll, which may leave as
-// INTERRUPT.  The kernel's state is unchanged by it.
+// The vector kernels' periodic call: the poll of a long loop, which may leave
+// as INTERRUPT.  The kernel's state is unchanged by it.
 void VectorKernelPoll(Workspace& ws);
 
 }  // namespace zelk

@@ -10,7 +10,6 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
-#include "interpreter/engine/executor.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -97,10 +96,10 @@ uint32_t ResultData(const Workspace& ws, uint32_t resultEntry) {
   return DataOffset(ws, ws.u32(resultEntry + entry::kValue));
 }
 
-// The fast path polls the host once per column; an attention it acts on
-// leaves from here as INTERRUPT.
+// The fast path ticks once per column, and polls the host from the second
+// on; an attention it acts on leaves from here as INTERRUPT.
 int PollForAttention(Workspace& ws) {
-  PollInterrupt(ws);
+  TickAttentionCountdown(ws);
   return 0;
 }
 

@@ -77,9 +77,11 @@ ItemScan ScanItems(Workspace& ws, uint32_t argument) {
     if (stored == 0) ScanItem(ws, scan, etype::kInteger, {0});
     else ScanItem(ws, scan, ws.u8(stored + obj::kType), ArrayShape(ws, stored));
   }
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < count; ++i) {
     const uint32_t item = NestedItem(ws, argument, i);
     ScanItem(ws, scan, ws.u8(item + obj::kType), ArrayShape(ws, item));
+    ticker.Done(1);
   }
   // 16-byte cells go whole into a simple result only beside one another.
   if (scan.common == etype::kCell16 && scan.numbersBesideCells) RaiseNonceError(ws);
@@ -168,11 +170,13 @@ void PlaceSimple(Workspace& ws, uint32_t argument, ElementData target, const Lay
   const std::vector<uint32_t> argumentShape = ArrayShape(ws, argument);
   Odometer outer(argumentShape, layout.argumentStrides);
   const uint64_t count = ElementCount(ws, argument);
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < count; ++i, outer.Step()) {
     const uint32_t item = NestedItem(ws, argument, i);
     const ElementData source = DataOf(ws, item);
     const std::vector<uint32_t> itemShape = ArrayShape(ws, item);
     const uint64_t b = outer.offset();
+    ticker.Done(int64_t(1 + ElementCount(ws, item)));
     if (itemShape.empty()) {
       StoreWidened(target, b, source, 0);
       continue;
@@ -306,9 +310,11 @@ void PlaceNested(Workspace& ws, uint32_t argument, uint32_t result, const Layout
   uint64_t cellCount = 1;
   for (uint32_t length : largest) cellCount *= length;
   const uint64_t count = ElementCount(ws, argument);
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < count; ++i, outer.Step()) {
     const uint32_t item = NestedItem(ws, argument, i);
     const uint8_t itemType = ws.u8(item + obj::kType);
+    ticker.Done(int64_t(cellCount));
     const std::vector<uint32_t> itemShape = ArrayShape(ws, item);
     uint64_t e = 0;
     cell.Reset();

@@ -16,6 +16,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/engine/work_buffers.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/each_kernels.h"
 #include "interpreter/structural/reduce_internal.h"
 #include "interpreter/structural/resume_frames.h"
@@ -279,7 +280,8 @@ StackEntry PrimitiveCalledAtOnce(Workspace& ws, uint32_t functionEntry) {
 // through it: each result takes its item's place above the frame, and the
 // results are assembled at the end.  The call counts the operator's token
 // as a call from a link does, so that an error shows its caret at the
-// operator.
+// operator.  The first call polls as the executor would; the later ones are
+// a long loop's, which an attention ends with INTERRUPT at once.
 int CallPrimitiveOnEveryItem(Workspace& ws, uint32_t frame, StackEntry operand, bool dyadic) {
   const uint32_t count = Get(ws, frame, resumeframe::kCount);
   for (uint32_t done = 0; done < count; ++done) {
@@ -287,7 +289,10 @@ int CallPrimitiveOnEveryItem(Workspace& ws, uint32_t frame, StackEntry operand, 
     const uint32_t functionEntry = PushStackEntry(ws, operand);
     if (dyadic) PushNextLeftItem(ws, frame);
     AddToTokenCounter(ws, 1);
-    PollInterrupt(ws);
+    if (done == 0)
+      PollInterrupt(ws);
+    else
+      PollLongLoop(ws);
     const int state = dyadic ? CallDyadicPrimitive(ws, 0, functionEntry)
                              : CallMonadicPrimitive(ws, 0, functionEntry);
     if (state != xstate::kCompleteApplication) RaiseSystemError(ws);

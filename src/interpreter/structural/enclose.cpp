@@ -201,12 +201,14 @@ struct SimpleCounts {
 
 // Adds the simple elements of the items of `nested` to the counts, each level
 // of nesting taking one unit of the nesting budget.
-void CountSimpleElements(Workspace& ws, uint32_t nested, SimpleCounts& counts) {
+void CountSimpleElements(Workspace& ws, uint32_t nested, SimpleCounts& counts,
+                         AttentionTicker& ticker) {
   const uint64_t n = ElementCount(ws, nested);
   const int64_t words = DataStart(ws, nested);
   for (uint64_t i = 0; i < n; ++i) {
     const uint32_t item = nested + ws.u32(words + 4 * int64_t(i));
     const uint64_t elements = ElementCount(ws, item);
+    ticker.Done(1);
     switch (ws.u8(item + obj::kType)) {
       case etype::kBoolean: counts.booleans += elements; break;
       case etype::kInteger: counts.integers += elements; break;
@@ -218,7 +220,7 @@ void CountSimpleElements(Workspace& ws, uint32_t nested, SimpleCounts& counts) {
         const int16_t budget = ws.i16(hdr::kNestingBudget);
         if (budget < 1) RaiseDepthLimit(ws);
         ws.setI16(hdr::kNestingBudget, int16_t(budget - 1));
-        CountSimpleElements(ws, item, counts);
+        CountSimpleElements(ws, item, counts, ticker);
         ws.setI16(hdr::kNestingBudget, budget);
         break;
       }
@@ -231,7 +233,8 @@ void CountSimpleElements(Workspace& ws, uint32_t nested, SimpleCounts& counts) {
 // Appends the simple elements of the items of `nested`, depth first in ravel
 // order, to the result under construction.  A boolean result is written bit
 // by bit from `bit`; any other through the result descriptor.
-void CopySimpleElements(Workspace& ws, uint32_t nested, ElementData booleans, uint64_t& bit) {
+void CopySimpleElements(Workspace& ws, uint32_t nested, ElementData booleans, uint64_t& bit,
+                        AttentionTicker& ticker) {
   const uint64_t n = ElementCount(ws, nested);
   const int64_t words = DataStart(ws, nested);
   const uint8_t resultType = ws.u8(kResult + desc::kType);
@@ -239,9 +242,10 @@ void CopySimpleElements(Workspace& ws, uint32_t nested, ElementData booleans, ui
     const uint32_t item = nested + ws.u32(words + 4 * int64_t(i));
     const uint8_t type = ws.u8(item + obj::kType);
     const uint64_t elements = ElementCount(ws, item);
+    ticker.Done(int64_t(1 + elements));
     if (elements == 0) continue;
     if (type == etype::kNested) {
-      CopySimpleElements(ws, item, booleans, bit);
+      CopySimpleElements(ws, item, booleans, bit, ticker);
     } else if (resultType == etype::kBoolean) {
       CopyElements(booleans, bit, DataOf(ws, item), 0, elements);
       bit += elements;
@@ -265,7 +269,8 @@ void CopySimpleElements(Workspace& ws, uint32_t nested, ElementData booleans, ui
 void EnlistNested(Workspace& ws) {
   SimpleCounts counts;
   ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
-  CountSimpleElements(ws, DescribedObject(ws, kRight), counts);
+  AttentionTicker ticker(ws);
+  CountSimpleElements(ws, DescribedObject(ws, kRight), counts, ticker);
   // What no conversion can join: cells with other elements.
   if (counts.cells != 0 && counts.cells != counts.total()) RaiseNonceError(ws);
   uint8_t type = etype::kBoolean;
@@ -289,7 +294,7 @@ void EnlistNested(Workspace& ws) {
   const uint32_t result = shape - obj::kShape;
   if (total != 0) {
     uint64_t bit = 0;
-    CopySimpleElements(ws, DescribedObject(ws, kRight), DataOf(ws, result), bit);
+    CopySimpleElements(ws, DescribedObject(ws, kRight), DataOf(ws, result), bit, ticker);
   }
   if (type != etype::kNested) ClearAfterLastElement(ws, result);
 }

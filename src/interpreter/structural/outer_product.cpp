@@ -93,8 +93,10 @@ void LoadSingleElement(const uint8_t* data, uint8_t type, uint64_t i, uint8_t* s
 }
 
 // The typed rows: one typed-loop call per left element against the whole
-// right argument.  Answers the loop's status; for kNotHandled `row` is the
-// row where no typed loop served (nothing of it written).
+// right argument, the rows counted as a long loop's work (a row too short
+// for a typed loop's own tick still adds up).  Answers the loop's status;
+// for kNotHandled `row` is the row where no typed loop served (nothing of it
+// written).
 int RunTypedRows(Workspace& ws, uint8_t type, uint64_t& row) {
   const uint8_t leftType = ws.u8(kLeft + desc::kType);
   const uint8_t rightType = ws.u8(kRight + desc::kType);
@@ -124,7 +126,9 @@ int RunTypedRows(Workspace& ws, uint8_t type, uint64_t& row) {
   // The current left element lies in the left value slot, which the typed
   // loops never use: some of them read their arguments as workspace data.
   uint8_t* single = ws.at(kLeft + desc::kValueSlot, 8);
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < m; ++i) {
+    if (i != 0) ticker.Done(int64_t(n));
     LoadSingleElement(left, leftType, i, single);
     TypedLoopCall call = base;
     call.left = single;

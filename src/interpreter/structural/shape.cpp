@@ -16,6 +16,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/axis.h"
@@ -60,14 +61,24 @@ void CopyShapeFromBuffer(Workspace& ws, uint32_t shape, int64_t buffer, uint32_t
   if (rank != 0) std::memmove(ws.at(shape, 4 * rank), ws.at(buffer, 4 * rank), 4 * rank);
 }
 
+// The bytes of one tick of the attention poll in the fills below: a tick's
+// worth of the widest elements.
+constexpr uint64_t kFillBytesPerTick = uint64_t(kElementsPerPollTick) * 8;
+
 // Repeats the first `bytes` bytes at `data` until `total` bytes are filled;
-// the same as a forward byte copy that reads what it has just written.
+// the same as a forward byte copy that reads what it has just written.  Each
+// round doubles what is filled; a round's copy goes a tick's worth of bytes
+// at a time.
 void RepeatBytes(Workspace& ws, int64_t data, uint64_t bytes, uint64_t total) {
   uint64_t filled = bytes;
   while (filled < total) {
     const uint64_t chunk = std::min(filled, total - filled);
-    std::memcpy(ws.at(data + int64_t(filled), int64_t(chunk)), ws.at(data, int64_t(chunk)),
-                chunk);
+    for (uint64_t done = 0; done < chunk; done += kFillBytesPerTick) {
+      const uint64_t piece = std::min(chunk - done, kFillBytesPerTick);
+      std::memcpy(ws.at(data + int64_t(filled + done), int64_t(piece)),
+                  ws.at(data + int64_t(done), int64_t(piece)), piece);
+      if (piece == kFillBytesPerTick) TickAttentionCountdown(ws);
+    }
     filled += chunk;
   }
 }
@@ -84,7 +95,11 @@ void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uin
     uint32_t word = 0;
     for (uint32_t bit = 0; bit < 32; ++bit)
       if (BooleanBitOfWord(first, bit % m)) word |= BooleanBitMask(bit);
-    FillWords(to, word, words);
+    constexpr int64_t kWordsPerTick = int64_t(kFillBytesPerTick) / 4;
+    for (int64_t w = 0; w < words; w += kWordsPerTick) {
+      FillWords(to + 4 * w, word, std::min(kWordsPerTick, words - w));
+      TickAttentionCountdown(ws);
+    }
   } else {
     // Each word gathers its 32 bits from the cycle in pieces that end at
     // the cycle's end: one or two pieces once the cycle spans a word.
@@ -99,6 +114,7 @@ void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uin
         if (position == m) position = 0;
       }
       typed::StoreWord(to + 4 * w, word);
+      if ((w + 1) % (kElementsPerPollTick / 32) == 0) TickAttentionCountdown(ws);
     }
   }
   ClearBitsAfterLast(to, int64_t(n));
@@ -355,7 +371,16 @@ void IndexGenerator(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObje
   }
   const uint32_t shape = AllocateArray(ws, n, 4, etype::kInteger);
   ws.setU32(shape, uint32_t(n));
-  for (int32_t i = 0; i < n; ++i) ws.setI32(shape + 4 + 4 * int64_t(i), int32_t(origin) + i);
+  // A tick's worth of indices at a time, through one range check each.
+  for (int32_t from = 0; from < n; from += int32_t(kElementsPerPollTick)) {
+    const int32_t count = std::min<int32_t>(n - from, int32_t(kElementsPerPollTick));
+    uint8_t* at = ws.at(shape + 4 + 4 * int64_t(from), 4 * int64_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t index = int32_t(origin) + from + i;
+      std::memcpy(at + 4 * int64_t(i), &index, 4);
+    }
+    TickAttentionCountdown(ws);
+  }
 }
 
 }  // namespace zelk

@@ -285,12 +285,21 @@ TEST(Attention, TheFirstStopsTheDisplayAndTheSecondIsInterrupt) {
   EXPECT_EQ(s.clears, 1);
 }
 
-TEST(Attention, OneAttentionLetsTheLineEndQuietly) {
+TEST(Attention, OneAttentionEndsTheImmediateLineWithInterruptWhereItsStatementEnds) {
+  // The attention stops the display; the statement after it does not run,
+  // and the line ends with the report, the caret under the interrupted
+  // statement, instead of quietly.
   test::ScriptedSession s;
   s.attentionWhenOutputHas = "\r1";
   s.attentions = 1;
-  const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ 4", "5"}, &s);
-  EXPECT_EQ(shown.find("INTERRUPT"), std::string::npos) << shown;
+  const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ A←4", "A", "5"}, &s);
+  const std::string report =
+      "INTERRUPT\n"
+      "      1 2 3 ⋄ A←4\n"
+      "      ∧\n"
+      "      A\n"
+      "VALUE ERROR\n";
+  EXPECT_NE(shown.find(report), std::string::npos) << shown;
   EXPECT_NE(shown.find("      5\n5\n"), std::string::npos) << shown;
 }
 

@@ -10,6 +10,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 
@@ -258,12 +259,12 @@ class PollCounter : public TaskServices {
   int polls = 0;
 };
 
-TEST(VectorKernelPoll, ComesAfterThe100000thBlockOfEight) {
-  // Three runs of 800,001 integers.
+TEST(VectorKernelPoll, ComesAfterEveryTicksWorthOfElements) {
+  // Runs of 65,537 integers: one tick's worth and one more.
   auto ws = MakeClearWorkspace(12 * 1024 * 1024);
   PollCounter services;
   ws->services = &services;
-  const uint32_t n = 800001;
+  const uint32_t n = uint32_t(kElementsPerPollTick) + 1;
   const uint32_t left0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
   const uint32_t right0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
   const uint32_t result0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
@@ -273,18 +274,20 @@ TEST(VectorKernelPoll, ComesAfterThe100000thBlockOfEight) {
   }
   uint32_t left = left0, right = right0, result = result0;
   EXPECT_EQ(VectorAdd(*ws, result, left, right, 4, 4, n - 1), 0);
-  EXPECT_EQ(services.polls, 0) << "800,000 elements do their last eight one at a time";
+  EXPECT_EQ(services.polls, 0) << "a run that ends with its first block of work does not poll";
   left = left0, right = right0, result = result0;
   EXPECT_EQ(VectorAdd(*ws, result, left, right, 4, 4, n), 0);
   EXPECT_EQ(services.polls, 1);
   EXPECT_EQ(ws->i32(result0 + 4 * (n - 1)), int32_t(n));
-  EXPECT_EQ(ws->i32(result0 + 4 * 799999), 800000);
+  EXPECT_EQ(ws->i32(result0 + 4 * (n - 2)), int32_t(n - 1));
 }
 
-TEST(VectorKernelPoll, AttentionsFollowTheModeAndWaitForTheLineEnd) {
+TEST(VectorKernelPoll, AttentionsFollowTheModeAndEndTheRunAtOnce) {
+  // A run past its first block is a long loop: the first attention during a
+  // line ends it too, instead of waiting for the line's end.
   auto ws = MakeClearWorkspace(12 * 1024 * 1024);
   test::RecordingTask task(*ws);
-  const uint32_t n = 800008;  // one poll
+  const uint32_t n = uint32_t(kElementsPerPollTick) + 8;  // one poll
   const uint32_t left = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
   const uint32_t right = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
   const uint32_t result = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
@@ -300,7 +303,7 @@ TEST(VectorKernelPoll, AttentionsFollowTheModeAndWaitForTheLineEnd) {
   };
   const Case cases[] = {
       {"held off", 0, exec::kLineExecuting | exec::kLineStarted, 0},
-      {"first during a line", 1, exec::kLineExecuting | exec::kLineStarted, 0},
+      {"first during a line", 1, exec::kLineExecuting | exec::kLineStarted, errc::kInterrupt},
       {"outside the deferral", 1, exec::kLineExecuting, errc::kInterrupt},
   };
   for (const Case& c : cases) {

@@ -330,7 +330,7 @@ TEST(MatrixDivide, ALargeSolveCanBeInterrupted) {
   std::vector<double> diagonal(100 * 100, 0.0);
   for (int i = 0; i < 100; ++i) diagonal[size_t(101 * i)] = 2;
   const Value square = Matrix(100, 100, diagonal);
-  // The fast path asks at every column.
+  // The fast path ticks at every column and asks from the second on.
   frontEnd.pending = 1;
   EXPECT_EQ(RunDomino(*ws, square, square).error, errc::kInterrupt);
   // The general path (a square R of one row more) ticks the countdown.
@@ -341,10 +341,12 @@ TEST(MatrixDivide, ALargeSolveCanBeInterrupted) {
   ws->setU16(hdr::kPollCountdown, 0);
   EXPECT_EQ(RunDomino(*ws, Floats(std::vector<double>(101, 1.0)), Matrix(101, 100, tall)).error,
             errc::kInterrupt);
-  // Without an attention the same solves finish.
+  // Without an attention the same solves finish.  The first column's tick
+  // asks nothing, as the executor has just polled.
   frontEnd.polls = 0;
+  ws->setU16(hdr::kPollCountdown, ws->u16(hdr::kPollReload));
   EXPECT_EQ(RunDomino(*ws, square, square).error, 0);
-  EXPECT_EQ(frontEnd.polls, 100);
+  EXPECT_EQ(frontEnd.polls, 99);
   ws->services = nullptr;
 }
 

@@ -234,14 +234,17 @@ TEST(IndexArray, BigSelectionsCanBeInterrupted) {
   for (size_t i = 0; i < indices.size(); ++i) indices[i] = int32_t(i % 5 + 1);
   const Value array = Ints({1, 2, 3, 4, 5});
   const std::string interrupted = "error " + std::to_string(errc::kInterrupt);
+  // As the executor leaves the countdown when it has just polled: a loop
+  // reaches the host from its second tick on.
+  const auto executorPolled = [&] { ws->setU16(hdr::kPollCountdown, ws->u16(hdr::kPollReload)); };
   for (const Value& list : {Ints(indices), Reshaped(Ints(indices), {600, 500})}) {
-    ws->setU16(hdr::kPollCountdown, 3);  // the loop must tick more than this
+    executorPolled();
     frontEnd.pending = 1;
     EXPECT_EQ(Select(*ws, array, {list}), interrupted);
     EXPECT_EQ(frontEnd.pending, 0);
   }
   // Too small a selection to reach the host.
-  ws->setU16(hdr::kPollCountdown, 3);
+  executorPolled();
   frontEnd.pending = 1;
   EXPECT_EQ(Select(*ws, array, {Ints({5, 1})}), "I[2]:5 1");
   EXPECT_EQ(frontEnd.pending, 1);
