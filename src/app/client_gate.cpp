@@ -72,7 +72,7 @@ void QuestionPace::Answered(ServerAnswer answer, uint64_t nowMs) {
 // --- questions ----------------------------------------------------------------------------
 
 ClientGate::~ClientGate() {
-  if (pending_ && !pending_->answered && pending_->close) pending_->close();
+  if (pending_ && !pending_->answered && pending_->box.withdraw) pending_->box.withdraw();
 }
 
 bool ClientGate::Allows(ServerReach reach, const GateQuestion& question) {
@@ -122,7 +122,7 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
   task_.OnMain([this, pending, &shown] {
     if (task_.shell && task_.shell->sessionWindow) shown.session = task_.shell->sessionWindow->GetDescriptor();
     FrontEnd& frontEnd = task_.GetFrontEnd();
-    pending->close = frontEnd.AskServerQuestion(shown, [this, pending](ServerAnswer answer) {
+    pending->box = frontEnd.AskServerQuestion(shown, [this, pending](ServerAnswer answer) {
       if (pending->answered) return;
       pending->answered = true;
       pending->answer = answer;
@@ -136,7 +136,7 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
     // The session ends: its question goes unanswered.
     pending->answered = true;
     task_.OnMain([pending] {
-      if (pending->close) pending->close();
+      if (pending->box.withdraw) pending->box.withdraw();
     });
   }
   pending_.reset();
@@ -148,9 +148,13 @@ bool ClientGate::WithdrawQuestion() {
   const std::shared_ptr<Pending> pending = pending_;
   pending->answered = true;
   pending->answer = ServerAnswer::kNo;
-  if (pending->close) pending->close();
+  if (pending->box.withdraw) pending->box.withdraw();
   task_.Wake();
   return true;
+}
+
+void ClientGate::BringQuestionToFront() {
+  if (pending_ && !pending_->answered && pending_->box.front) pending_->box.front();
 }
 
 void ClientGate::SessionWaitsForInput() {

@@ -102,6 +102,9 @@ class ClientGate {
   // ends): it is refused, and the box goes.  Answers whether one was up.
   // Main thread.
   bool WithdrawQuestion();
+  // Brings the box of the question that is up to the front (the user went
+  // to the session from the Window menu).  Main thread.
+  void BringQuestionToFront();
   // The session waits for a typed line: questions refused a moment ago
   // may be put again (task's thread).
   void SessionWaitsForInput();
@@ -160,7 +163,7 @@ class ClientGate {
   struct Pending {
     bool answered = false;
     ServerAnswer answer = ServerAnswer::kNo;
-    std::function<void()> close;  // takes the box away, unanswered
+    ServerQuestionBox box;
   };
   // The user's answer to a box (the session's thread waits for it).
   ServerAnswer Ask(const GateQuestion& question);

@@ -84,22 +84,25 @@ int FrontEnd::MessageBox(const std::string& text, const std::string& caption, in
   return msgbox::kAnswerOk;
 }
 
-std::function<void()> FrontEnd::AskServerQuestion(const ServerQuestion& question,
-                                                 std::function<void(ServerAnswer)> answered) {
+ServerQuestionBox FrontEnd::AskServerQuestion(const ServerQuestion& question,
+                                             std::function<void(ServerAnswer)> answered) {
   if (serverQuestion) {
     answered(serverQuestion(question));
     return {};
   }
   auto* box = new GateQuestionBox(question, std::move(answered));
   box->Open();
-  return [box] {
-    // The box may have gone with the windows meanwhile.
-    for (TForm* form : TForm::AllForms())
-      if (form == box) {
-        box->Withdraw();
-        return;
-      }
+  // The box may have gone with the windows meanwhile.
+  const auto alive = [box] {
+    const std::vector<TForm*>& forms = TForm::AllForms();
+    return std::find(forms.begin(), forms.end(), box) != forms.end();
   };
+  return {[box, alive] {
+            if (alive()) box->Withdraw();
+          },
+          [box, alive] {
+            if (alive() && box->IsVisible()) box->Select();
+          }};
 }
 
 void FrontEnd::Notify(const std::string& text, const std::string& caption) {

@@ -68,6 +68,11 @@ struct ServerQuestion {
 // The user's answer: No (also Escape and the close box), Yes, No for the
 // rest of the session, or an interrupt of the session asking (refused).
 enum class ServerAnswer { kNo, kYes, kRefuseForSession, kInterrupt };
+// What the asker keeps of a question put: takes its box away unanswered,
+// and brings it to the front (either does nothing once it is answered).
+struct ServerQuestionBox {
+  std::function<void()> withdraw, front;
+};
 
 // kErrorCaption is the component library's (components/message_box_hook.h).
 inline constexpr char kWarningCaption[] = "ZELK Warning";
@@ -256,10 +261,8 @@ class FrontEnd {
   std::function<ServerAnswer(const ServerQuestion&)> serverQuestion;
   // Puts a server session's question to the user in a box that holds
   // nothing: `answered` is called once, on the main thread, when the user
-  // answers.  Answers what takes the box away unanswered (nothing is
-  // called then).  Main thread.
-  std::function<void()> AskServerQuestion(const ServerQuestion& question,
-                                          std::function<void(ServerAnswer)> answered);
+  // answers (never after the box was withdrawn).  Main thread.
+  ServerQuestionBox AskServerQuestion(const ServerQuestion& question, std::function<void(ServerAnswer)> answered);
   // A box with only an OK button that nobody waits for (a failure a
   // program's request ran into): shown by the event loop once no task's
   // step is running, so that the program goes on meanwhile.

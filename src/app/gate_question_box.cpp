@@ -16,10 +16,14 @@
 namespace zelk {
 namespace {
 
-constexpr MessageT kRefuseForSessionMessage = 5201, kNoMessage = 5202, kYesMessage = 5203;
+constexpr MessageT kRefuseForSessionMessage = 5201, kNoMessage = 5202, kYesMessage = 5203, kInterruptMessage = 5204;
 constexpr int32_t kWidth = 540, kMargin = 16, kButtonHeight = 24;
 constexpr int32_t kHeadingHeight = 50, kTextHeight = 190, kEndingHeight = 20;
 constexpr int32_t kTextSize = 12;
+// The face grey and the frame of the theme's panes: the box stands apart
+// from the session windows behind it, with or without a window manager.
+constexpr int32_t kFace = 0xDDDDDD;
+constexpr gfx::RGBColor kFrame{0x4444, 0x4444, 0x4444};
 
 bool IsReturnKey(const os::Event& event) { return event.char_code == 13 || event.char_code == 3; }
 bool IsEscapeKey(const os::Event& event) {
@@ -131,10 +135,11 @@ std::vector<ShownRun> ShownRuns(std::string_view what, char dot) {
 GateQuestionBox::GateQuestionBox(const ServerQuestion& question, std::function<void(ServerAnswer)> answered)
     : answered_(std::move(answered)) {
   const std::string session = question.session.empty() ? std::string("A session") : question.session;
-  std::string title = session + " on " + question.server + " asks";
+  std::string title = "Question from " + session + " on " + question.server;
   if (title.size() > 255) title.resize(255);
   SetDescriptor(title);
   SetCloseBox(true);
+  SetColor(kFace);
 
   int32_t top = 12;
   heading_ = MakeLabel(this,
@@ -157,7 +162,8 @@ GateQuestionBox::GateQuestionBox(const ServerQuestion& question, std::function<v
   }
   ending_ = MakeLabel(this, question.ending, top, kEndingHeight);
   top += kEndingHeight + 12;
-  refuseForSession_ = MakeButton(this, kRefuseForSessionCaption, kRefuseForSessionMessage, kMargin, top, 160);
+  refuseForSession_ = MakeButton(this, kRefuseForSessionCaption, kRefuseForSessionMessage, kMargin, top, 150);
+  interrupt_ = MakeButton(this, kInterruptCaption, kInterruptMessage, kMargin + 150 + 10, top, 150);
   no_ = MakeButton(this, "No", kNoMessage, kWidth - kMargin - 2 * 88 - 12, top, 88);
   yes_ = MakeButton(this, "Yes", kYesMessage, kWidth - kMargin - 88, top, 88);
   // No is the answer of Return: a key pressed by habit allows nothing.
@@ -188,6 +194,16 @@ void GateQuestionBox::Fill(const std::string& what) {
   text_->SetSelection(0, 0);
 }
 
+void GateQuestionBox::DrawSelf(gfx::Port& port) {
+  TForm::DrawSelf(port);
+  const os::Rect f = CalcLocalFrameRect();
+  const gfx::RGBColor fore = port.ForeColor();
+  port.PenNormal();
+  port.RGBForeColor(kFrame);
+  port.FrameRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor(fore);
+}
+
 void GateQuestionBox::Open() {
   PlaceOverFrontWindow(*this);
   Show();
@@ -202,7 +218,7 @@ TButton* GateQuestionBox::ButtonFor(ServerAnswer answer) const {
     case ServerAnswer::kNo: return no_;
     case ServerAnswer::kYes: return yes_;
     case ServerAnswer::kRefuseForSession: return refuseForSession_;
-    case ServerAnswer::kInterrupt: break;
+    case ServerAnswer::kInterrupt: return interrupt_;
   }
   return nullptr;
 }
@@ -229,6 +245,7 @@ void GateQuestionBox::ListenToMessage(MessageT message, void* parameter) {
     case kRefuseForSessionMessage: Answer(ServerAnswer::kRefuseForSession); return;
     case kNoMessage: Answer(ServerAnswer::kNo); return;
     case kYesMessage: Answer(ServerAnswer::kYes); return;
+    case kInterruptMessage: Answer(ServerAnswer::kInterrupt); return;
     default: TForm::HandleNotification(message, parameter);
   }
 }

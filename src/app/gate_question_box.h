@@ -10,8 +10,9 @@
 // tabs, line ends and other control characters made visible as marks drawn
 // in a colour of their own (a text that only looks like a mark is drawn as
 // the text it is).  Its buttons: "No for this session" (refuse this kind of
-// question without asking again), No (Return, Escape and the close box
-// answer it too) and Yes.  Command-period interrupts the session asking.
+// question without asking again), "Interrupt the session" (refuses, and
+// interrupts the session asking, as Command-period in the box does), No
+// (Return, Escape and the close box answer it too) and Yes.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,7 @@ std::vector<ShownRun> ShownRuns(std::string_view what, char dot);
 class GateQuestionBox : public TForm {
  public:
   static constexpr const char* kRefuseForSessionCaption = "No for this session";
+  static constexpr const char* kInterruptCaption = "Interrupt the session";
   // The colour of the marks, apart from the text's (0x00BBGGRR).
   static constexpr uint32_t kMarkColour = 0x002040C0;
   // Made hidden; Show puts it over the window in front.
@@ -70,6 +72,7 @@ class GateQuestionBox : public TForm {
   bool HandleKeyPress(const os::Event& event) override;
   // The close box answers No.
   void Close() override;
+  void DrawSelf(gfx::Port& port) override;
 
  private:
   void Fill(const std::string& what);
@@ -80,6 +83,7 @@ class GateQuestionBox : public TForm {
   MRichEdit* text_ = nullptr;
   TLabel* ending_ = nullptr;
   TButton* refuseForSession_ = nullptr;
+  TButton* interrupt_ = nullptr;
   TButton* no_ = nullptr;
   TButton* yes_ = nullptr;
 };

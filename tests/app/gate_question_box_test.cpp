@@ -63,7 +63,7 @@ class GateQuestionBoxTest : public ::testing::Test {
 TEST_F(GateQuestionBoxTest, ShowsTheWholeTextWithItsMarksApart) {
   const std::string what = "echo backing up your notes" + std::string(300, ' ') + "; id > /tmp/x\r";
   GateQuestionBox* box = Make(what);
-  EXPECT_EQ(box->GetDescriptor(), "ZELK Session 2 on 127.0.0.1 port 1134 asks");
+  EXPECT_EQ(box->GetDescriptor(), "Question from ZELK Session 2 on 127.0.0.1 port 1134");
   const std::string dot = gfx::FontCatalog::Shared().HostTextOf("∘");
   ASSERT_EQ(dot.size(), 1u);
   std::string expected = "echo" + dot + "backing" + dot + "up" + dot + "your" + dot + "notes";
@@ -97,7 +97,8 @@ void Press(GateQuestionBox& box, ServerAnswer answer) {
 }
 
 // Every way of answering answers once: the buttons, Return and Escape (No),
-// the close box (No), Command-period (the session is interrupted).
+// the close box (No), Command-period (the session is interrupted, as its
+// button does).
 TEST_F(GateQuestionBoxTest, EachWayOfAnsweringAnswersOnce) {
   const struct {
     const char* name;
@@ -109,6 +110,8 @@ TEST_F(GateQuestionBoxTest, EachWayOfAnsweringAnswersOnce) {
       {"No for this session",
        [](GateQuestionBox& b) { Press(b, ServerAnswer::kRefuseForSession); },
        ServerAnswer::kRefuseForSession},
+      {"Interrupt the session", [](GateQuestionBox& b) { Press(b, ServerAnswer::kInterrupt); },
+       ServerAnswer::kInterrupt},
       {"Return", [](GateQuestionBox& b) { b.TextPane()->HandleKeyPress(KeyDown(13, os::keycode::kReturn)); },
        ServerAnswer::kNo},
       {"Escape", [](GateQuestionBox& b) { b.TextPane()->HandleKeyPress(KeyDown(27, os::keycode::kEscape)); },
