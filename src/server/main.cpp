@@ -440,14 +440,10 @@ bool AcceptPeer(Listening& l) {
     return true;
   }
   l.peers.push_back(std::move(peer));
-  // Room is made before the newcomer is answered, so that one closed for
-  // want of room has had no answer: a client answered and then closed
-  // would take itself for connected.  Its hello, often here already, is
-  // answered next.
+  // A client's hello is often here already: it is answered now, and
+  // stands above the peers that have sent nothing when room is made.
   const std::string from = l.peers.back().address;
-  const UnprovenPeer* newcomer = &l.peers.back();
-  MakeRoom(l, from);
-  if (!l.peers.empty() && &l.peers.back() == newcomer) Settle(l, std::prev(l.peers.end()), true);
+  if (!Settle(l, std::prev(l.peers.end()), true)) MakeRoom(l, from);
   return true;
 }
 

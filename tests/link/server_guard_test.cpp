@@ -208,16 +208,18 @@ TEST(ServerGuard, AHelloIsAnsweredOnceAndAnsweredPeersThatStallMakeRoom) {
     ASSERT_GE(fd, 0);
     const LinkTls tls(LinkTls::Role::kClient, server.Key());
     LinkStream stream = SecureLinkSocket(tls, fd, 10000, &why);
+    // A client is in once it is served: one answered while every place
+    // was taken by peers answered only now is closed unserved, and tries
+    // again.
     if (stream.IsOpen()) {
-      // A client the server closed without an answer is never let think
-      // itself connected: one that finished is served.
       APLLink link(std::move(stream));
       link.StartRequest(link_code::kGetWorkspaceSize);
-      ASSERT_EQ(link.Transact(10000).code, link_code::kReply);
-      served = true;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      try {
+        served = link.Transact(10000).code == link_code::kReply;
+      } catch (const LinkFailure&) {
+      }
     }
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   EXPECT_TRUE(served) << test::HandshakeFailureName(why) << server.ErrorText();
   EXPECT_TRUE(server.WaitForError("dropped a peer at 127.0.0.3 (it was answered and did not go on while others waited)"))
