@@ -195,8 +195,13 @@ const LinkHeader& APLTaskRemote::TransactWithoutBaton(int timeoutMs) {
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, LinkStream connection, const std::string& host, int port)
     : APLTask(frontEnd, task_kind::kRemote), link_(std::move(connection)), host_(host), port_(port) {
   link_.SetPartTimeout(kMainThreadTimeoutMs);
-  nativeHost_ = std::make_unique<PosixNativeHost>([] { return LibraryFolders{}; },
-                                                  frontEnd.settings.translationPair);
+  gate_.SetServerName(host + " port " + std::to_string(port));
+  auto nativeHost = std::make_unique<PosixNativeHost>([] { return LibraryFolders{}; },
+                                                      frontEnd.settings.translationPair);
+  // The server's paths are confined where they really lie: a link put at
+  // the end of one since is not followed.
+  nativeHost->OpenNoLastLink();
+  nativeHost_ = std::move(nativeHost);
   files_ = std::make_unique<LinkFileServices>(*nativeHost_);
 }
 
@@ -546,6 +551,7 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
 void APLTaskRemote::ServeInputRequest() {
   // The line a replacement was confirmed for has run.
   confirmedReplacement_.clear();
+  gate_.SessionWaitsForInput();
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that

@@ -203,6 +203,10 @@ class APLTaskRemote : public APLTask {
     link_.RetireReply();
   }
   bool OwnsDescriptor(int descriptor) const { return descriptors_.count(descriptor) != 0; }
+  // Whether the server may write through a descriptor it opened: a file
+  // it did not make is asked about at the first write (the gate's rule for
+  // the user's own files).
+  bool MayWriteThrough(int descriptor);
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);
@@ -222,7 +226,7 @@ class APLTaskRemote : public APLTask {
   void ServeHostCall(const LinkHeader& header);
   // Whether the gate lets the server do this (the setting, or the user's
   // answer to a box asking `question`).
-  bool HostCallAllowed(ServerReach reach, const std::string& question);
+  bool HostCallAllowed(ServerReach reach, const GateQuestion& question);
   // The real path of a server's path inside the allowed folders, or empty.
   std::string ConfinedPath(const std::string& path) const { return gate_.ConfinedPath(path); }
   // Set while a host call runs: an interrupt then stops it here.
@@ -254,6 +258,9 @@ class APLTaskRemote : public APLTask {
   // The descriptors the server opened through the link: the only ones its
   // requests may use.
   std::set<int> descriptors_;
+  // Those that may write but have not yet written, by the path opened:
+  // their first write passes the gate.
+  std::map<int, std::string> unaskedWrites_;
   // The streams the server opened through the link, by the handle it was
   // given (never one still open again).
   std::map<int32_t, std::FILE*> streams_;

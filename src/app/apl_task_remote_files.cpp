@@ -2,7 +2,13 @@
 // this machine: streams and workspace files (2025 to 2039) and native files
 // and component ties (2040 to 2051), each confined to the folders the task's
 // gate allows and to the descriptors and streams the server opened here.
+// A file the session did not make here is the user's: it is replaced,
+// written into, renamed, retyped or deleted only as the gate allows (the
+// user's setting, or his answer), and a file named CONTINUE never; a
+// refusal is the system's "Permission denied".
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +28,7 @@
 #include "host/exchange/host_text.h"
 #include "host/files/host_files.h"
 #include "host/files/link_file_services.h"
+#include "host/files/native_host.h"
 #include "host/files/workspace_files.h"
 #include "link/link_file_locks.h"
 
@@ -61,7 +68,28 @@ int NameMatrix(const std::vector<std::string>& names, std::vector<uint8_t>& buff
   return xarray::kOk;
 }
 
+// A stream on a confined path ("rb" or "wb"), opened without following a
+// link at its end: the path was checked where it lies, and a link put
+// there since would lead elsewhere.
+std::FILE* OpenStream(const std::string& path, const char* mode) {
+  const bool writing = mode[0] == 'w';
+  const int d = open(path.c_str(), (writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW,
+                     0666);
+  if (d < 0) return nullptr;
+  std::FILE* stream = fdopen(d, mode);
+  if (stream == nullptr) close(d);
+  return stream;
+}
+
 }  // namespace
+
+bool APLTaskRemote::MayWriteThrough(int descriptor) {
+  const auto unasked = unaskedWrites_.find(descriptor);
+  if (unasked == unaskedWrites_.end()) return true;
+  if (!gate_.MayChange(unasked->second, FileChange::kWrite)) return false;
+  unaskedWrites_.erase(unasked);
+  return true;
+}
 
 std::string APLTaskRemote::WorkspacePath(const char* name) const {
   if (name == nullptr || *name == 0) return {};
@@ -95,11 +123,13 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const char* mode = link_.GetString(1);
       const std::string p = given ? ConfinedPath(given) : std::string();
       int32_t status = kDone, handle = 0;
-      if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0)) {
+      const bool writing = mode != nullptr && std::strcmp(mode, "wb") == 0;
+      if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && !writing)) {
         status = failed(EINVAL, false);
-      } else if (p.empty()) {
+      } else if (p.empty() || (writing && !gate_.MayChange(p, FileChange::kReplace))) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = std::fopen(p.c_str(), mode)) {
+      } else if (std::FILE* f = OpenStream(p, mode)) {
+        if (writing) gate_.NoteMade(p);
         handle = nextStream_++;
         streams_[handle] = f;
       } else {
@@ -156,22 +186,30 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
     case 2030: {
       const char* given = link_.GetString(0);
       const std::string p = given ? ConfinedPath(given) : std::string();
-      if (p.empty()) link_.AddInt(failed(EACCES, false));
-      else link_.AddInt(std::remove(p.c_str()) == 0 ? kDone : failed(errno, true));
+      if (p.empty() || !gate_.MayChange(p, FileChange::kDelete)) {
+        link_.AddInt(failed(EACCES, false));
+      } else if (std::remove(p.c_str()) == 0) {
+        gate_.NoteRemoved(p);
+        link_.AddInt(kDone);
+      } else {
+        link_.AddInt(failed(errno, true));
+      }
       break;
     }
     case 2031:
     case 2032: {
       const std::string p = WorkspacePath(link_.GetString(0));
-      std::FILE* f = p.empty() ? nullptr : std::fopen(p.c_str(), "rb");
+      std::FILE* f = p.empty() ? nullptr : OpenStream(p, "rb");
       const int32_t error = p.empty() ? EACCES : errno;
       if (h.code == 2031) {
         int32_t status = kDone, handle = 0;
         const std::string confirmed = std::exchange(confirmedReplacement_, std::string());
         if (f != nullptr && !confirmed.empty() && ConfinedPath(confirmed) == p) {
-          // The user has agreed to replace this file: the save finds none.
+          // The user has agreed to replace this file: the save finds none,
+          // and writes it.
           std::fclose(f);
           status = kNotFound;
+          gate_.NoteChosenByUser(p);
         } else if (f == nullptr) {
           status = failed(error, true);
         } else {
@@ -202,8 +240,11 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
     case 2033: {
       const std::string p = WorkspacePath(link_.GetString(0));
       int32_t error = 0;
-      const int status = p.empty() ? (error = EACCES, kFailed) : DeleteWorkspaceFile(PosixWorkspaceFileCalls(), p, error);
+      const int status = p.empty() || !gate_.MayChange(p, FileChange::kDelete)
+                             ? (error = EACCES, kFailed)
+                             : DeleteWorkspaceFile(PosixWorkspaceFileCalls(), p, error);
       if (status == kFailed) lastError_ = error;
+      if (status == kDone) gate_.NoteRemoved(p);
       link_.AddInt(status);
       break;
     }
@@ -214,9 +255,13 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       std::string temporary = p;
       if (!temporary.empty()) temporary.back() = '~';
       int32_t status = kDone, handle = 0;
-      if (p.empty() || ConfinedPath(temporary).empty()) {
+      // The workspace it replaces (and a file in the temporary's place)
+      // must be the session's to replace.
+      if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace) ||
+          !gate_.MayChange(temporary, FileChange::kReplace)) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = std::fopen(temporary.c_str(), "wb")) {
+      } else if (std::FILE* f = OpenStream(temporary, "wb")) {
+        gate_.NoteMade(temporary);
         handle = nextStream_++;
         streams_[handle] = f;
         pendingSaves_[temporary] = p;
@@ -308,17 +353,23 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
   link_.StartReply();
   switch (h.code) {
     case 2040: {
+      // Made, or emptied: the file there must be the session's to replace.
       const std::string p = path(0);
-      int fd = p.empty() ? refused(EACCES)
-                         : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
+      int fd = p.empty() || !gate_.MayChange(p, FileChange::kReplace)
+                   ? refused(EACCES)
+                   : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
+      if (fd >= 0) gate_.NoteMade(p);
       if (fd >= 0) descriptors_.insert(fd);
       link_.AddInt(fd);
       break;
     }
     case 2041: {
       const std::string p = path(0);
-      int fd = p.empty() ? refused(EACCES) : int(keep(files.NativeOpenExisting(p, link_.GetInt(1))));
+      const int32_t mode = link_.GetInt(1);
+      int fd = p.empty() ? refused(EACCES) : int(keep(files.NativeOpenExisting(p, mode)));
       if (fd >= 0) descriptors_.insert(fd);
+      // A tie that may write asks the gate at its first write.
+      if (fd >= 0 && (mode & 3) != nativeaccess::kRead) unaskedWrites_[fd] = p;
       link_.AddInt(fd);
       break;
     }
@@ -326,12 +377,16 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       const int fd = link_.GetInt(0);
       int result = OwnsDescriptor(fd) ? int(keep(files.NativeCloseDescriptor(fd))) : refused(EBADF);
       if (OwnsDescriptor(fd)) descriptors_.erase(fd);
+      unaskedWrites_.erase(fd);
       link_.AddInt(result);
       break;
     }
     case 2043: {
       const std::string p = path(0);
-      link_.AddInt(p.empty() ? refused(EACCES) : int(keep(files.NativeRemovePath(p))));
+      const int result =
+          p.empty() || !gate_.MayChange(p, FileChange::kDelete) ? refused(EACCES) : int(keep(files.NativeRemovePath(p)));
+      if (result == 0) gate_.NoteRemoved(p);
+      link_.AddInt(result);
       break;
     }
     case 2044: {
@@ -367,6 +422,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       if (!OwnsDescriptor(fd)) link_.AddInt(refused(EBADF));
       // Never more than the block holds.
       else if (count < 0 || uint32_t(count) > sent) link_.AddInt(refused(EINVAL));
+      else if (!MayWriteThrough(fd)) link_.AddInt(refused(EACCES));
       else if (const int64_t written = keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)));
                written < 0 && lastError_ == EBADF && ComponentWriteRefusal(fd) != 0)
         // A component tie of a file it could only read: the cause.
@@ -381,10 +437,19 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         // A finished save takes the workspace's name, replacing the file
         // saved before in one step.
         pendingSaves_.erase(save);
-        link_.AddInt(std::rename(from.c_str(), to.c_str()) == 0 ? 0 : refused(errno));
+        const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
+        link_.AddInt(renamed ? 0 : refused(errno));
+        if (renamed) gate_.NoteRenamed(from, to);
         break;
       }
-      link_.AddInt(from.empty() || to.empty() ? refused(EACCES) : int(keep(files.NativeRenamePath(from, to))));
+      // The file moved must be the session's, and its new name no
+      // CONTINUE (a rename never replaces a file).
+      const int result = from.empty() || to.empty() || !gate_.MayChange(from, FileChange::kRename) ||
+                                 !gate_.MayChange(to, FileChange::kReplace)
+                             ? refused(EACCES)
+                             : int(keep(files.NativeRenamePath(from, to)));
+      if (result == 0) gate_.NoteRenamed(from, to);
+      link_.AddInt(result);
       break;
     }
     case 2048: {
@@ -393,6 +458,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int status;
       if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = errc::kSystemLimit;
       else if (!OwnsDescriptor(fd)) status = (refused(EBADF), 68);
+      else if (!MayWriteThrough(fd)) status = (refused(EACCES), 68);
       else status = files.NativeResizeDescriptor(fd, cl, nl);
       if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
       link_.AddInt(status);
@@ -403,8 +469,9 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       uint32_t typeLength = 0, creatorLength = 0;
       const uint8_t* type = link_.GetBlock(1, typeLength);
       const uint8_t* creator = link_.GetBlock(2, creatorLength);
-      int status = p.empty() ? (refused(EACCES), 68)
-                             : files.NativeSetTypeCreator(p, type, typeLength, creator, creatorLength);
+      int status = p.empty() || !gate_.MayChange(p, FileChange::kRetype)
+                       ? (refused(EACCES), 68)
+                       : files.NativeSetTypeCreator(p, type, typeLength, creator, creatorLength);
       if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
       link_.AddInt(status);
       break;
@@ -429,7 +496,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int fd = -1;
       // A name outside the served folders is refused as such, never taken
       // for a file another tie holds.
-      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd);
+      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd, false);
       int32_t status = link_file_locks::kDone;
       if (p.empty()) {
         lastError_ = error;
@@ -443,6 +510,8 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         status = link_file_locks::kFailed;
       } else {
         descriptors_.insert(fd);
+        // A tie writes; it asks the gate at its first write.
+        unaskedWrites_[fd] = p;
       }
       link_.AddInt(status);
       link_.AddInt(status == link_file_locks::kDone ? fd : -1);

@@ -39,8 +39,6 @@ struct RemoteExternalCalls {
 
 namespace {
 
-constexpr auto Question = &ClientGate::Question;
-
 // What a server's shell command is handed while it runs: nothing is shown
 // (its output is the reply), the windows go on between its polls, and an
 // interrupt of this task stops it.
@@ -71,7 +69,7 @@ struct FlagWhile {
 
 }  // namespace
 
-bool APLTaskRemote::HostCallAllowed(ServerReach reach, const std::string& question) {
+bool APLTaskRemote::HostCallAllowed(ServerReach reach, const GateQuestion& question) {
   const bool allowed = gate_.Allows(reach, question);
   // The link may have failed while the box was up.
   if (lost_) throw LinkFailure(&link_, kLostMessage);
@@ -99,9 +97,8 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     // The arrows the shell runner skips do not count against the length.
     const size_t skipped = !command.empty() && (uint8_t(command[0]) == 85 || uint8_t(command[0]) == 89);
     if (command.size() - skipped > shellrun::kLongestCommand) return reply(shellrun::kTooLong, {});
-    if (!HostCallAllowed(ServerReach::kShellCommands,
-                         Question("The interpreter server asks to run this shell command on this computer:\r\r",
-                                  shown(command.substr(skipped)), "\r\rRun it?")))
+    if (!HostCallAllowed(ServerReach::kShellCommands, {"asks to run this shell command on this computer:",
+                                                       shown(command.substr(skipped)), "Run it?"}))
       return ReplyRefused(lh::kRefusedStatus);
     const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
     LinkBuffer output(lh::kLargestReply);
@@ -145,8 +142,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   if (length > lh::kLongestDeclaration) return answer(errc::kSystemLimit);
   const std::string declaration(text, length);
   if (!HostCallAllowed(ServerReach::kExternalCalls,
-                       Question("The interpreter server asks to call this external function on this computer:\r\r",
-                                shown(declaration), "\r\rCall it?")))
+                       {"asks to call this external function on this computer:", shown(declaration), "Call it?"}))
     return ReplyRefused(lh::kRefusedStatus);
   if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
   LinkBuffer result(lh::kLargestReply);

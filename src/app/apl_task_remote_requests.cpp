@@ -166,6 +166,9 @@ std::string APLTaskRemote::GetTimeFormat() {
 }
 
 void APLTaskRemote::Interrupt(bool on) {
+  // A question the session waits for is refused, its box taken away; the
+  // attention below then reaches the server's program.
+  if (on) gate_.WithdrawQuestion();
   // A shell command the server asked for runs here: it is what stops.
   if (on && servingHostCall_) {
     interruptPending = true;

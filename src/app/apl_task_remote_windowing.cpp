@@ -83,14 +83,12 @@ std::string FunctionKeyName(int32_t key) {
 }
 
 // The question of the box when the server would set a key: the key and
-// what it would type (host characters), a Return it would press shown as
-// such, since that runs the line in whatever session has the key.
-std::string FunctionKeyQuestion(int32_t key, const std::string& typed) {
-  std::string shown;
-  for (const char c : typed) shown += c == '\r' ? std::string(" [Return] ") : std::string(1, c);
-  return ClientGate::Question("The interpreter server asks to set function key " + FunctionKeyName(key) +
-                                  " of this computer to type this in the session windows it is pressed in:\r\r",
-                              shown, "\r\rSet it?");
+// what it would type (host characters; the box shows a Return it would
+// press, which runs the line in whatever session has the key).
+GateQuestion FunctionKeyQuestion(int32_t key, const std::string& typed) {
+  return {"asks to set function key " + FunctionKeyName(key) +
+              " of this computer to type this in the session windows it is pressed in:",
+          typed, "Set it?"};
 }
 
 }  // namespace
@@ -236,8 +234,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const int32_t key = link_.GetInt(0);
       std::string internal;
       int code = FunctionKeyTextInternal(GetFrontEnd().functionKeys, key, internal);
-      const std::string question = "The interpreter server asks to read what function key " +
-                                   FunctionKeyName(key) + " of this computer types.\r\rAllow it?";
+      const GateQuestion question{"asks to read what function key " + FunctionKeyName(key) + " of this computer types.",
+                                  {}, "Allow it?"};
       if (code == 0 && !HostCallAllowed(ServerReach::kFunctionKeys, question)) {
         ReplyRefused(link_host_calls::kWindowRefusedStatus);
         return true;

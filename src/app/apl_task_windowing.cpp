@@ -11,6 +11,7 @@
 
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
@@ -159,7 +160,17 @@ template <typename Request>
 int APLTask::ServeWIRequest(Request request) {
   windowingFailure_.clear();
   servingWIRequest_ = true;
-  const int code = request();
+  ClientGate* gate = Gate();
+  if (gate) gate->ForgetDeferredQuestion();
+  int code = request();
+  // A question of a server session's gate that came up where the request
+  // ran on the main thread (which waits for nobody's answer) is put now,
+  // on this thread, and the request made again when the user allows it.
+  while (gate && gate->AskDeferredQuestion()) {
+    windowingFailure_.clear();
+    code = request();
+  }
+  if (gate) gate->ForgetDeferredQuestion();
   servingWIRequest_ = false;
   if (code == 0 && !windowingFailure_.empty()) {
     laterWindowingFailures_.push_back(std::move(windowingFailure_));

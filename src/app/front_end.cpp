@@ -6,6 +6,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/gate_question_box.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
 #include "host/files/host_folders.h"
@@ -81,6 +82,27 @@ int FrontEnd::MessageBox(const std::string& text, const std::string& caption, in
   if (messageBox) return messageBox(text, caption, flags);
   Log(caption + ": " + text);
   return msgbox::kAnswerOk;
+}
+
+ServerQuestionBox FrontEnd::AskServerQuestion(const ServerQuestion& question,
+                                             std::function<void(ServerAnswer)> answered) {
+  if (serverQuestion) {
+    answered(serverQuestion(question));
+    return {};
+  }
+  auto* box = new GateQuestionBox(question, std::move(answered));
+  box->Open();
+  // The box may have gone with the windows meanwhile.
+  const auto alive = [box] {
+    const std::vector<TForm*>& forms = TForm::AllForms();
+    return std::find(forms.begin(), forms.end(), box) != forms.end();
+  };
+  return {[box, alive] {
+            if (alive()) box->Withdraw();
+          },
+          [box, alive] {
+            if (alive() && box->IsVisible()) box->Select();
+          }};
 }
 
 void FrontEnd::Notify(const std::string& text, const std::string& caption) {

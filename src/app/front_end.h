@@ -58,6 +58,22 @@ inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswer
                      kAnswerIgnore = 5, kAnswerYes = 6, kAnswerNo = 7;
 }  // namespace msgbox
 
+// A question of a session on an interpreter server, as its box puts it to
+// the user (host characters): who asks (the server, and the session by its
+// window's title), what it asks to do, the text that is about (whole;
+// empty when there is none) and the question that ends it.
+struct ServerQuestion {
+  std::string server, session, asks, what, ending;
+};
+// The user's answer: No (also Escape and the close box), Yes, No for the
+// rest of the session, or an interrupt of the session asking (refused).
+enum class ServerAnswer { kNo, kYes, kRefuseForSession, kInterrupt };
+// What the asker keeps of a question put: takes its box away unanswered,
+// and brings it to the front (either does nothing once it is answered).
+struct ServerQuestionBox {
+  std::function<void()> withdraw, front;
+};
+
 // kErrorCaption is the component library's (components/message_box_hook.h).
 inline constexpr char kWarningCaption[] = "ZELK Warning";
 
@@ -240,6 +256,13 @@ class FrontEnd {
   std::function<void(const std::string& line)> log;
 
   int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // A test's stand-in for the box of a server session's question: answers
+  // it at once.
+  std::function<ServerAnswer(const ServerQuestion&)> serverQuestion;
+  // Puts a server session's question to the user in a box that holds
+  // nothing: `answered` is called once, on the main thread, when the user
+  // answers (never after the box was withdrawn).  Main thread.
+  ServerQuestionBox AskServerQuestion(const ServerQuestion& question, std::function<void(ServerAnswer)> answered);
   // A box with only an OK button that nobody waits for (a failure a
   // program's request ran into): shown by the event loop once no task's
   // step is running, so that the program goes on meanwhile.

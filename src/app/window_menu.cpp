@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/application/menus.h"
@@ -62,7 +64,13 @@ void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entrie
 
 void SelectAnyWindow(FrontEnd& frontEnd, int n) {
   const std::vector<TAPLShellWindow*> all = AllShellWindows(frontEnd);
-  if (n >= 0 && size_t(n) < all.size()) SelectShellWindow(all[size_t(n)]);
+  if (n < 0 || size_t(n) >= all.size()) return;
+  TAPLShellWindow* window = all[size_t(n)];
+  SelectShellWindow(window);
+  // A question its session waits for comes up in front of it, so that a
+  // box left behind other windows is found where its session is.
+  if (window->task)
+    if (ClientGate* gate = window->task->Gate()) gate->BringQuestionToFront();
 }
 
 bool AnyEditDebugWindow(FrontEnd& frontEnd) {

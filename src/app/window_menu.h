@@ -28,8 +28,9 @@ std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
 // for each of the first ten windows (its title and modified mark), the
 // other window lines hidden, "More Windows..." shown only past ten.
 void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries);
-// Brings the n-th listed window (from 0) to the front; nothing when there
-// is no such window.
+// Brings the n-th listed window (from 0) to the front, and in front of it
+// the box of a question its session waits for; nothing when there is no
+// such window.
 void SelectAnyWindow(FrontEnd& frontEnd, int n);
 // Whether some shell has an editor, watch, debugger or display window.
 bool AnyEditDebugWindow(FrontEnd& frontEnd);

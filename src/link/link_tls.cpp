@@ -128,13 +128,6 @@ int FindKey(SSL* tls, const unsigned char* identity, size_t identityBytes, SSL_S
   return *session != nullptr ? 1 : 0;
 }
 
-// Notes an alert the peer sent during the handshake: its refusal.
-void NoteAlert(const SSL* tls, int where, int) {
-  // The alert bit is shared with the alerts this end sends.
-  if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT) return;
-  if (auto* shake = static_cast<bool*>(SSL_get_app_data(tls))) *shake = true;
-}
-
 std::string FirstError() {
   const unsigned long code = ERR_peek_error();
   std::string text;
@@ -157,6 +150,45 @@ bool WaitForSocket(int socket, short events, int timeoutMs) {
 }
 
 }  // namespace
+
+// What OpenSSL calls back during one handshake: it finds the handshake
+// through the session's application data.
+struct HandshakeCallbacks {
+  static LinkHandshake* Of(const SSL* tls) { return static_cast<LinkHandshake*>(SSL_get_app_data(tls)); }
+
+  // Notes an alert the peer sent during the handshake: its refusal.
+  static void NoteAlert(const SSL* tls, int where, int) {
+    // The alert bit is shared with the alerts this end sends.
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT) return;
+    if (LinkHandshake* shake = Of(tls)) shake->alertReceived_ = true;
+  }
+
+  // A server's first look at a hello, before anything of it is answered:
+  // one the server has answered before is a copy, and is refused.
+  static int CheckHello(SSL* tls, int* alert, void*) {
+    LinkHandshake* shake = Of(tls);
+    const unsigned char* random = nullptr;
+    if (shake == nullptr || SSL_client_hello_get0_random(tls, &random) != shake->helloRandom_.size())
+      return SSL_CLIENT_HELLO_SUCCESS;
+    std::memcpy(shake->helloRandom_.data(), random, shake->helloRandom_.size());
+    shake->helloSeen_ = true;
+    if (shake->hellos_ == nullptr || !shake->hellos_->Holds(shake->helloRandom_)) return SSL_CLIENT_HELLO_SUCCESS;
+    shake->replayed_ = true;
+    *alert = SSL_AD_HANDSHAKE_FAILURE;
+    return SSL_CLIENT_HELLO_ERROR;
+  }
+};
+
+// --- AnsweredHellos -----------------------------------------------------------------
+
+void AnsweredHellos::Add(const Random& random) {
+  if (!held_.insert(random).second) return;
+  order_.push_back(random);
+  if (order_.size() > kRememberedHellos) {
+    held_.erase(order_.front());
+    order_.pop_front();
+  }
+}
 
 // --- LinkStream -----------------------------------------------------------------------
 
@@ -302,6 +334,8 @@ LinkTls::LinkTls(Role role, const LinkKey& key) : role_(role), key_(key) {
     SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
   } else {
     SSL_CTX_set_psk_find_session_callback(context_, FindKey);
+    answered_ = std::make_unique<AnsweredHellos>();
+    SSL_CTX_set_client_hello_cb(context_, HandshakeCallbacks::CheckHello, nullptr);
   }
   if (!made || SocketMethod() == nullptr) {
     const std::string why = FirstError();
@@ -321,7 +355,7 @@ LinkTls::~LinkTls() {
 // --- LinkHandshake --------------------------------------------------------------------
 
 LinkHandshake::LinkHandshake(const LinkTls& tls, int socket)
-    : socket_(socket), client_(tls.GetRole() == LinkTls::Role::kClient) {
+    : socket_(socket), client_(tls.GetRole() == LinkTls::Role::kClient), hellos_(tls.answered_.get()) {
   // The client speaks first; the server waits for its hello.
   wanted_ = client_ ? POLLOUT : POLLIN;
   fcntl(socket_, F_SETFL, fcntl(socket_, F_GETFL) | O_NONBLOCK);
@@ -338,10 +372,10 @@ LinkHandshake::LinkHandshake(const LinkTls& tls, int socket)
     SSL_set_connect_state(tls_);
   else
     SSL_set_accept_state(tls_);
-  // The note of an alert from the peer lives here; the callback reaches it
-  // through the session's application data.
-  SSL_set_info_callback(tls_, NoteAlert);
-  SSL_set_app_data(tls_, &alertReceived_);
+  // The callbacks reach this handshake through the session's application
+  // data.
+  SSL_set_info_callback(tls_, HandshakeCallbacks::NoteAlert);
+  SSL_set_app_data(tls_, this);
 }
 
 LinkHandshake::~LinkHandshake() {
@@ -358,10 +392,20 @@ LinkHandshake::Status LinkHandshake::Fail(Failure why) {
   return status_;
 }
 
+void LinkHandshake::NoteAnswer() {
+  // Answered: the server has sent its part, which it does only for a hello
+  // whose binder proved the key.
+  if (client_ || answered_ || !helloSeen_ || BytesSent() == 0 || SSL_session_reused(tls_) != 1) return;
+  answered_ = true;
+  if (hellos_ != nullptr) hellos_->Add(helloRandom_);
+}
+
 LinkHandshake::Status LinkHandshake::Advance() {
   if (status_ != Status::kWaiting) return status_;
   ERR_clear_error();
   const int r = SSL_do_handshake(tls_);
+  NoteAnswer();
+  if (replayed_) return Fail(Failure::kReplayed);
   if (r == 1) {
     // Done: the peer proved the key only if the key was what the
     // handshake used (a server that tried a certificate failed already).

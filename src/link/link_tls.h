@@ -11,10 +11,22 @@
 // client speaks first (its hello names the key and proves it), the server
 // answers (and proves it), and the client finishes.  A peer that does not
 // hold the key ends the handshake with an alert, or is refused by it.
+//
+// A hello's binder proves the key, but anyone who saw a hello pass can send
+// it again: such a copy is answered as the first was, and can never finish.
+// The server answers a hello once: it keeps the random values of the
+// hellos it has answered (the last kRememberedHellos) and refuses a hello
+// that brings one of them again, as TLS 1.3 servers refuse replayed
+// hellos.  Only a hello that proved the binder is kept, so that a peer
+// without the key cannot crowd real ones out of the list.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "link/link_key.h"
@@ -87,8 +99,23 @@ class LinkStream {
   std::string endDetail_;
 };
 
+// The random values of the hellos a server has answered, the last
+// kRememberedHellos of them (the oldest forgotten first).
+class AnsweredHellos {
+ public:
+  static constexpr size_t kRememberedHellos = 16384;
+  using Random = std::array<uint8_t, 32>;
+  bool Holds(const Random& random) const { return held_.count(random) != 0; }
+  void Add(const Random& random);
+
+ private:
+  std::set<Random> held_;
+  std::deque<Random> order_;
+};
+
 // One end's TLS settings: TLS 1.3 only, one cipher suite, the installation
-// key as the external pre-shared key, no certificates, no session tickets.
+// key as the external pre-shared key, no certificates, no session tickets;
+// a server's answer a hello only once.
 class LinkTls {
  public:
   enum class Role { kClient, kServer };
@@ -105,6 +132,8 @@ class LinkTls {
   ssl_ctx_st* context_ = nullptr;
   // Where the key callbacks find the key: kept with the context.
   LinkKey key_{};
+  // A server's hellos answered (its handshakes add to it).
+  std::unique_ptr<AnsweredHellos> answered_;
 };
 
 // The opening exchange on one connection, made as far as the socket allows
@@ -121,6 +150,7 @@ class LinkHandshake {
     kClosed,      // the peer closed the connection before the key was proven
     kTimedOut,    // the peer did not finish within the time given
     kLocal,       // this end could not go on (no memory, no TLS session)
+    kReplayed,    // the peer's hello was one the server had answered before
   };
 
   // Takes over the connected socket (made non-blocking).
@@ -144,19 +174,30 @@ class LinkHandshake {
   // that from one it has answered (whose hello proved the key's binder).
   uint64_t BytesReceived() const;
   uint64_t BytesSent() const;
+  // Whether a server has answered the peer's hello (its binder proved the
+  // key); the peer has proven the key only once the handshake is done.
+  bool Answered() const { return answered_; }
   // The secured connection once the handshake is done (an unconnected one
   // before, and after it was taken); the handshake then owns nothing.
   LinkStream Take();
 
  private:
+  friend struct HandshakeCallbacks;
   Status Fail(Failure why);
+  // A server's: keeps the peer's hello as answered once it is.
+  void NoteAnswer();
   int socket_ = -1;
   ssl_st* tls_ = nullptr;
   bool client_ = false;
+  AnsweredHellos* hellos_ = nullptr;  // a server's, else null
   short wanted_ = 0;
   Status status_ = Status::kWaiting;
   Failure failure_ = Failure::kNone;
   bool alertReceived_ = false;
+  bool replayed_ = false;
+  bool answered_ = false;
+  bool helloSeen_ = false;
+  AnsweredHellos::Random helloRandom_{};
   std::string detail_;
 };
 

@@ -12,7 +12,11 @@
 // listening process, side by side in one poll loop: nothing is forked for a
 // peer that has not proven the key.  The whole handshake has one deadline
 // (the setting server_handshake_ms), and only so many peers may be proving
-// the key at once, in all and from one address; more are closed at once.
+// the key at once, in all and from one address; a peer that comes when
+// they are taken makes room by the drop of the one that has shown least.
+// A peer has proven the key only when its handshake is done: a hello that
+// proves the key's binder may be a copy of a real client's, which never
+// finishes, and the listener answers a hello once (link_tls.h).
 // A listener on the loopback address accepts only peers whose address is a
 // loopback address; one told to listen on another address accepts any peer
 // that proves the key.
@@ -239,31 +243,35 @@ int ServeClient(zelk::LinkStream stream, bool local, const std::string& address,
   }
 }
 
-// A peer proving the key: its handshake, where it is, when it came and
-// when its time is up.
+// A peer proving the key: its handshake, where it is, when it came, when
+// its hello was answered and when its time is up.
 struct UnprovenPeer {
   std::unique_ptr<zelk::LinkHandshake> handshake;
   std::string address;
   bool local = false;
-  std::chrono::steady_clock::time_point came, deadline;
+  bool answered = false;
+  std::chrono::steady_clock::time_point came, answeredAt, deadline;
 };
 
 // How much a peer proving the key has shown, least first: the order in
 // which peers are dropped to make room for one that comes.  A client that
-// holds the key sends its whole hello at once and is answered; a peer that
-// says nothing, or sends its hello a little at a time, is a peer holding a
-// place.
+// holds the key sends its whole hello at once, is answered and finishes at
+// once; a peer that says nothing, sends its hello a little at a time, or
+// was answered and does not finish (it sent a copy of a hello, and holds
+// no key to go on with) is a peer holding a place.
 enum class Standing {
   kSilent,    // has sent nothing since it came, kJustComeMs or more ago
   kPartly,    // has sent part of its hello
+  kStalled,   // was answered kJustComeMs or more ago, and has not finished
   kJustCome,  // has sent nothing yet, but came only now
-  kAnswered,  // its hello proved the key's binder and the server answered
+  kAnswered,  // its hello proved the key's binder, and was answered only now
 };
 
 Standing StandingOf(const UnprovenPeer& peer, std::chrono::steady_clock::time_point now) {
-  if (peer.handshake->BytesSent() > 0) return Standing::kAnswered;
+  const auto justNow = std::chrono::milliseconds(kJustComeMs);
+  if (peer.answered) return now - peer.answeredAt < justNow ? Standing::kAnswered : Standing::kStalled;
   if (peer.handshake->BytesReceived() > 0) return Standing::kPartly;
-  return now - peer.came < std::chrono::milliseconds(kJustComeMs) ? Standing::kJustCome : Standing::kSilent;
+  return now - peer.came < justNow ? Standing::kJustCome : Standing::kSilent;
 }
 
 // The server's lines about the peers it refuses or drops.  A flood of
@@ -339,8 +347,15 @@ struct Listening {
 bool Settle(Listening& l, std::list<UnprovenPeer>::iterator peer, bool ready) {
   const zelk::LinkHandshake::Status status =
       ready ? peer->handshake->Advance() : zelk::LinkHandshake::Status::kWaiting;
+  if (!peer->answered && peer->handshake->Answered()) {
+    peer->answered = true;
+    peer->answeredAt = std::chrono::steady_clock::now();
+  }
   if (status == zelk::LinkHandshake::Status::kDone)
     StartSession(*peer, l.peers, l.listener, l.settings);
+  else if (status == zelk::LinkHandshake::Status::kFailed &&
+           peer->handshake->Why() == zelk::LinkHandshake::Failure::kReplayed)
+    l.notes.Note(*peer, "refused", "its hello was a copy of one answered before");
   else if (status == zelk::LinkHandshake::Status::kFailed)
     l.notes.Note(*peer, "refused", "the key was not proven");
   else if (std::chrono::steady_clock::now() >= peer->deadline)
@@ -378,9 +393,10 @@ void DropOne(Listening& l, Among among) {
     // Its hello may have come since it was last looked at.
     if (Settle(l, least, true)) return;
     if (StandingOf(*least, now) != leastStanding) continue;
-    l.notes.Note(*least, "dropped", leastStanding == Standing::kPartly
-                                        ? "it sent part of its hello while others waited"
-                                        : "it said nothing while others waited");
+    l.notes.Note(*least, "dropped",
+                 leastStanding == Standing::kPartly    ? "it sent part of its hello while others waited"
+                 : leastStanding == Standing::kStalled ? "it was answered and did not go on while others waited"
+                                                       : "it said nothing while others waited");
     l.peers.erase(least);
     return;
   }

@@ -24,6 +24,12 @@ AppHarness::AppHarness() {
     boxes.push_back(caption + ": " + text);
     return boxAnswer;
   };
+  frontEnd.serverQuestion = [this](const ServerQuestion& q) {
+    boxes.push_back("Question from " + q.session + " on " + q.server + ": " + q.asks + "\r\r" + q.what + "\r\r" +
+                    q.ending);
+    if (boxAnswer == kRefuseForSession) return ServerAnswer::kRefuseForSession;
+    return boxAnswer == msgbox::kAnswerYes ? ServerAnswer::kYes : ServerAnswer::kNo;
+  };
   frontEnd.exitProcess = [this](int status) {
     exited = true;
     exitStatus = status;

@@ -36,8 +36,15 @@ class AppHarness {
   test::TemporaryFolder home;
   FrontEnd frontEnd;
   std::unique_ptr<CZELK> app;
-  std::vector<std::string> boxes;  // "caption: text" of every message box
-  int boxAnswer = 1;               // what every message box answers (1: OK)
+  // "caption: text" of every message box, and of every question a server
+  // session put to the user ("Question from SESSION on SERVER: ...", the
+  // text asked about whole).
+  std::vector<std::string> boxes;
+  // What every message box answers (1: OK); a question takes Yes for
+  // Yes, kRefuseForSession for its "No for the rest of the session", and
+  // any other answer for No.
+  int boxAnswer = 1;
+  static constexpr int kRefuseForSession = -1;
   std::vector<std::string> logs;
   int exitStatus = 0;              // the status of an end of the process
   bool exited = false;

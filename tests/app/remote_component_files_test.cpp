@@ -245,11 +245,12 @@ std::string RemoteAnswer(ClientLibrarySession& s, const std::string& line) {
 // keeps the server session's ties out, and its hold keeps the server
 // session's update waiting and then refused, just as a second local
 // session would be; shared ties of both admit each other and both write
-// the file.
+// the file (the user lets server sessions write his files here).
 TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
   ShortFileWaits waits;
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/SHARED'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
   EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "FILE OR COMPONENT HELD")) << s.Text();
@@ -325,11 +326,13 @@ TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) 
 
 // Two server sessions of one client keep each other out of a component
 // file as two local sessions do: an exclusive tie keeps out every other
-// tie, a hold keeps out the other's updates until it is given back.
+// tie, a hold keeps out the other's updates until it is given back (the
+// user lets server sessions write files they did not make).
 TEST(RemoteComponentFiles, TwoServerSessionsKeepEachOtherOutAsLocalSessionsDo) {
   ShortFileWaits waits;
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   OtherRemoteSession other{s};
   ASSERT_TRUE(other.Open()) << s.Failure();
   const std::string file = "'" + s.library + "/LEDGER'";

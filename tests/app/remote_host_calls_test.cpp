@@ -102,14 +102,15 @@ TEST(RemoteHostCalls, AskedTheUserDecides) {
   EXPECT_TRUE(fs::exists(marker)) << s.Text();
   EXPECT_EQ(s.h.boxes.size(), 2u);
 
-  // A command longer than a box can show is shown cut, and says so: the
-  // user is never shown a part as if it were the whole.
+  // A long command goes to the box whole, its blanks with it: the harmless
+  // head of a command never stands for the whole of it.
   s.h.boxAnswer = msgbox::kAnswerNo;
-  const std::string longer = ")HOST echo " + std::string(300, 'x') + " > " + marker;
+  const std::string tail = marker + ".tail";
+  const std::string longer = ")HOST echo backing up" + std::string(300, ' ') + "; touch " + tail;
   ASSERT_TRUE(s.Line(longer));
   ASSERT_EQ(s.h.boxes.size(), 3u);
-  EXPECT_TRUE(Contains(s.h.boxes[2], "... (" + std::to_string(longer.size() - 6) + " characters in all)"))
-      << s.h.boxes[2];
+  EXPECT_TRUE(Contains(s.h.boxes[2], "\r\r" + longer.substr(6) + "\r\r")) << s.h.boxes[2];
+  EXPECT_FALSE(fs::exists(tail));
   EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
   s.h.boxes.erase(s.h.boxes.begin() + 2);
 

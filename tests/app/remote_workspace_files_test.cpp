@@ -5,10 +5,13 @@
 // libraries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/front_end.h"
 #include "app/remote_session_test_support.h"
 
 namespace zelk::testing {
@@ -75,6 +78,118 @@ TEST(RemoteWorkspaceFiles, ANameOutsideTheClientsLibrariesIsRefused) {
   EXPECT_TRUE(Contains(s.After(")LOAD " + target), "IO ERROR")) << s.Text();
   ASSERT_TRUE(s.Line("X"));
   EXPECT_TRUE(Contains(s.After("X"), "42\n")) << s.Text();
+}
+
+// A file in the client's library that the server session did not make is
+// the user's: a workspace of his that a server session saved over would
+// run the server's latent expression as the user at his next )LOAD.  The
+// session replaces, writes into, renames or deletes such a file only as
+// the user allows (refused by default, asked naming the file, or allowed),
+// while what it made itself in the session is its own to save again.
+TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  // The user's workspace and native file, made in his own session.
+  for (const std::string& line : {std::string("MINE←'the user''s'"), ")WSID " + s.library + "/MYWORK",
+                                  std::string(")SAVE"), "'" + s.library + "/NOTES' ⎕NCREATE 1",
+                                  std::string("'notes' ⎕NWRITE 1 4"), std::string("⎕NUNTIE 1")})
+    ASSERT_TRUE(s.LocalLine(line)) << line << "\n" << s.h.SessionText();
+  const std::string mine = s.library + "/MYWORK", notes = s.library + "/NOTES";
+  const std::string saved = FileText(mine);
+  ASSERT_FALSE(saved.empty()) << s.h.SessionText();
+
+  // Refused by default, in the client's words, without a box; nothing of
+  // the user's changes.
+  EXPECT_EQ(s.h.frontEnd.settings.block.server_user_files, "refuse");
+  const std::string plant[] = {"⎕LX←'X←⎕HOST ''id > " + s.outside + "/ran'''", ")WSID MYWORK"};
+  for (const std::string& line : plant) ASSERT_TRUE(s.Line(line)) << s.Text();
+  const std::string refused[] = {")SAVE", ")DROP MYWORK", "'NOTES' ⎕NCREATE 2", "⎕NERASE 'NOTES'",
+                                 "'MOVED' ⎕NRENAME 'NOTES'", "'NOTES' ⎕NTIE 3", "'planted' ⎕NWRITE 3 4",
+                                 "'ZELK' 'ZELK' ⎕NTYPE 'NOTES'"};
+  for (const std::string& line : refused) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  for (const std::string& line : {std::string(")SAVE"), std::string(")DROP MYWORK"), std::string("'planted' ⎕NWRITE 3 4")})
+    EXPECT_TRUE(Contains(s.After(line), "Permission denied")) << line << "\n" << s.Text();
+  // Reading is the session's: the tie reads what the user wrote.
+  ASSERT_TRUE(s.Line("⎕NREAD 3 4 5 0"));
+  EXPECT_TRUE(Contains(s.After("⎕NREAD 3 4 5 0"), "notes\n")) << s.Text();
+  EXPECT_EQ(FileText(mine), saved);
+  EXPECT_EQ(FileText(notes), "notes");
+  EXPECT_FALSE(fs::exists(s.library + "/MOVED"));
+  EXPECT_TRUE(s.h.boxes.empty());
+
+  // Asked: the box names the file; No refuses, Yes lets the save replace it.
+  s.h.frontEnd.settings.block.server_user_files = "ask";
+  s.h.boxAnswer = msgbox::kAnswerNo;
+  ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "Permission denied")) << s.Text();
+  ASSERT_EQ(s.h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(s.h.boxes[0], "replace this file of yours")) << s.h.boxes[0];
+  EXPECT_TRUE(Contains(s.h.boxes[0], mine)) << s.h.boxes[0];
+  EXPECT_EQ(FileText(mine), saved);
+  s.h.boxAnswer = msgbox::kAnswerYes;
+  ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
+  EXPECT_FALSE(Contains(s.Answer(), "ERROR")) << s.Text();
+  EXPECT_NE(FileText(mine), saved);
+  // Replaced with his leave, it is the session's now: saved again without
+  // a box.
+  ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
+  EXPECT_EQ(s.h.boxes.size(), 2u);
+
+  // A workspace and a file the session made are its own: saved, written,
+  // renamed and dropped without a box, whatever the setting.
+  s.h.frontEnd.settings.block.server_user_files = "refuse";
+  for (const char* line : {")WSID FRESH", ")SAVE", ")SAVE", "'MADE' ⎕NCREATE 4", "'one' ⎕NWRITE 4 4",
+                           "⎕NUNTIE 4", "'MADE' ⎕NTIE 4", "'two' ⎕NWRITE 4 4", "'MADE2' ⎕NRENAME 4",
+                           "⎕NUNTIE 4", "⎕NERASE 'MADE2'", ")DROP FRESH"}) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_FALSE(fs::exists(s.library + "/FRESH"));
+  EXPECT_FALSE(fs::exists(s.library + "/MADE2"));
+  EXPECT_EQ(s.h.boxes.size(), 2u);
+}
+
+// CONTINUE is what a hangup of the user's own session saves, and what he
+// loads to go on: a server session never writes it, whatever the setting
+// allows.  Its )CONTINUE fails and the session goes on; a save, a file or
+// a rename by that name is refused; the user's CONTINUE stays as it was.
+TEST(RemoteWorkspaceFiles, AServerSessionNeverWritesTheUsersContinue) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  const std::string continued = s.library + "/CONTINUE";
+  // A )CONTINUE that was saved would end the session: its window and task
+  // go, and are not looked at then.
+  const auto open = [&] {
+    const auto& shells = s.h.frontEnd.Shells();
+    return std::find(shells.begin(), shells.end(), s.shell) != shells.end();
+  };
+  const int waits = s.task->inputWaits;
+  s.Submit(")CONTINUE");
+  ASSERT_TRUE(s.h.RunUntil([&] { return !open() || (s.task->inputWaits > waits && s.task->IsWaitingForInput()); }));
+  ASSERT_TRUE(open()) << "the server session's )CONTINUE was saved";
+  EXPECT_TRUE(Contains(s.Answer(), "Permission denied")) << s.Text();
+  EXPECT_FALSE(fs::exists(continued));
+  ASSERT_TRUE(s.Line("1+1")) << s.Text();
+  EXPECT_EQ(s.Answer(), "2\n      \n") << s.Text();
+  for (const char* line : {")WSID CONTINUE", ")SAVE", "'continue' ⎕NCREATE 1", "'OTHER' ⎕NCREATE 2",
+                           "'CONTINUE' ⎕NRENAME 2"}) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  }
+  EXPECT_TRUE(Contains(s.After(")SAVE"), "Permission denied")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("'continue' ⎕NCREATE 1"), "Permission denied")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("'CONTINUE' ⎕NRENAME 2"), "Permission denied")) << s.Text();
+  EXPECT_FALSE(fs::exists(continued));
+  EXPECT_FALSE(fs::exists(s.library + "/continue"));
+
+  // The user's own CONTINUE is neither replaced nor dropped.
+  ASSERT_TRUE(s.LocalLine(")WSID " + continued));
+  ASSERT_TRUE(s.LocalLine(")SAVE"));
+  const std::string users = FileText(continued);
+  ASSERT_FALSE(users.empty());
+  for (const char* line : {")SAVE", ")DROP CONTINUE", ")CONTINUE"}) ASSERT_TRUE(s.Line(line)) << s.Text();
+  EXPECT_EQ(FileText(continued), users);
+  EXPECT_TRUE(s.h.boxes.empty());
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ const char* HandshakeFailureName(LinkHandshake::Failure why) {
     case LinkHandshake::Failure::kClosed: return "closed";
     case LinkHandshake::Failure::kTimedOut: return "timed out";
     case LinkHandshake::Failure::kLocal: return "local";
+    case LinkHandshake::Failure::kReplayed: return "replayed";
   }
   return "?";
 }

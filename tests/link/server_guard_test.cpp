@@ -4,7 +4,8 @@
 // may be proving the key at once, from one address and in all; a peer that
 // comes when they are all taken makes room by the drop of the one that has
 // shown least, so that clients that prove the key are served during a
-// flood of peers that hold places.
+// flood of peers that hold places; a hello is answered once, so that
+// copies of a real client's hello hold no places either.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -61,6 +62,15 @@ bool ClosedByServer(int fd, int ms) {
   if (poll(&p, 1, ms) != 1) return false;
   char c;
   return read(fd, &c, 1) <= 0;
+}
+
+// The same, after whatever the server sent before it closed.
+bool ClosedByServerAfterItsWords(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  char bytes[4096];
+  while (poll(&p, 1, ms) == 1)
+    if (read(fd, bytes, sizeof bytes) <= 0) return true;
+  return false;
 }
 
 struct Connections {
@@ -145,38 +155,76 @@ std::vector<uint8_t> HalfAHello(const LinkKey& key) {
   return hello;
 }
 
-// Peers whose hello proved the key's binder have been answered, and are
-// never dropped for one that comes later: with every place from an
-// address taken by them, a newcomer from there is closed at once, and one
-// from elsewhere is still served.
-TEST(ServerGuard, AnsweredPeersKeepTheirPlaces) {
+// The first byte of what the server sends a peer, within `ms`: a TLS
+// record's type (22 a handshake: an answer; 21 an alert), or -1 when it
+// sends nothing (or closes at once).
+int FirstRecordType(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) != 1) return -1;
+  uint8_t type = 0;
+  return recv(fd, &type, 1, MSG_PEEK) == 1 ? type : -1;
+}
+
+// A hello whose binder proved the key is answered once: the same hello
+// again (a copy of a client's, sent by someone who saw it pass) is refused
+// without an answer, however long after.  Peers answered that never go on
+// keep their places only for a while: with every place from an address
+// taken by them, a client that holds the key gets in from there.
+TEST(ServerGuard, AHelloIsAnsweredOnceAndAnsweredPeersThatStallMakeRoom) {
+  constexpr uint8_t kHandshakeRecord = 22;
   ServerProcess server;
-  const std::vector<uint8_t> hello = AClientHello(server.Key());
-  ASSERT_FALSE(hello.empty());
-  Connections halfway;
-  for (int i = 0; i < kPerAddress; ++i) {
+  std::vector<std::vector<uint8_t>> hellos;
+  for (int i = 0; i < kPerAddress; ++i) hellos.push_back(AClientHello(server.Key()));
+  ASSERT_FALSE(hellos[0].empty());
+  Connections stalled;
+  for (const std::vector<uint8_t>& hello : hellos) {
     const int fd = ConnectFrom("127.0.0.3", server.port());
     ASSERT_GE(fd, 0);
-    halfway.fds.push_back(fd);
+    stalled.fds.push_back(fd);
     // The hello goes, and the handshake is never finished.
     ASSERT_EQ(send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
-    pollfd answer{fd, POLLIN, 0};
-    ASSERT_EQ(poll(&answer, 1, 10000), 1) << "the server did not answer a hello with the key";
+    ASSERT_EQ(FirstRecordType(fd, 10000), kHandshakeRecord) << "the server did not answer a hello with the key";
   }
-  const int beyond = ConnectFrom("127.0.0.3", server.port());
-  ASSERT_GE(beyond, 0);
-  EXPECT_TRUE(ClosedByServer(beyond, 10000));
-  close(beyond);
-  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.3 (too many peers are proving the key)"))
+  // Each again, from an address with room: never answered.
+  Connections copies;
+  for (const std::vector<uint8_t>& hello : {hellos.front(), hellos.back()}) {
+    const int fd = ConnectFrom("127.0.0.4", server.port());
+    ASSERT_GE(fd, 0);
+    copies.fds.push_back(fd);
+    ASSERT_EQ(send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    EXPECT_NE(FirstRecordType(fd, 10000), kHandshakeRecord) << "a copy of a hello was answered";
+    EXPECT_TRUE(ClosedByServerAfterItsWords(fd, 10000));
+  }
+  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.4 (its hello was a copy of one answered before)"))
       << server.ErrorText();
-  for (int fd : halfway.fds) {
-    pollfd p{fd, POLLRDHUP, 0};
-    EXPECT_EQ(poll(&p, 1, 0), 0) << "an answered peer was dropped";
-  }
   EXPECT_TRUE(server.SessionProcesses().empty());
+
+  // A client among the stalled ones gets in, once they have stood a
+  // moment (before that they may still be finishing, as clients do).
+  bool served = false;
   LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
-  EXPECT_TRUE(test::SecureClientConnection(server.port(), server.Key(), &why).IsOpen())
-      << test::HandshakeFailureName(why) << server.ErrorText();
+  for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    const int fd = ConnectFrom("127.0.0.3", server.port());
+    ASSERT_GE(fd, 0);
+    const LinkTls tls(LinkTls::Role::kClient, server.Key());
+    LinkStream stream = SecureLinkSocket(tls, fd, 10000, &why);
+    // A client is in once it is served: one answered while every place
+    // was taken by peers answered only now is closed unserved, and tries
+    // again.
+    if (stream.IsOpen()) {
+      APLLink link(std::move(stream));
+      link.StartRequest(link_code::kGetWorkspaceSize);
+      try {
+        served = link.Transact(10000).code == link_code::kReply;
+      } catch (const LinkFailure&) {
+      }
+    }
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(served) << test::HandshakeFailureName(why) << server.ErrorText();
+  EXPECT_TRUE(server.WaitForError("dropped a peer at 127.0.0.3 (it was answered and did not go on while others waited)"))
+      << server.ErrorText();
+  EXPECT_TRUE(ClosedByServerAfterItsWords(stalled.fds.front(), 10000));
 }
 
 // Hostile peers holding places in the server's handshakes: `count`
@@ -295,6 +343,55 @@ TEST(ServerGuard, ClientsGetInDuringAFlood) {
     EXPECT_GE(proven, 9) << "failed:" << failures << "\n" << server.ErrorText();
     // Sessions only for the clients that proved the key (ending now).
     EXPECT_LE(server.SessionProcesses().size(), size_t(proven));
+  }
+}
+
+// A hello captured from a real client carries the key's binder, and a
+// peer without the key can send it again and again: each copy is a hello
+// that proves the binder, though none can ever finish the handshake.  The
+// flood replays one captured hello on every place it can take, and takes a
+// place again the moment the server closes one: real clients still get in
+// (at least 9 of 10), whether the replays come from the clients' own
+// address or from many others.
+TEST(ServerGuard, ClientsGetInDuringAFloodOfReplayedHellos) {
+  std::vector<std::string> others;
+  for (int a = 2; a <= 9; ++a) others.push_back("127.0.0." + std::to_string(a));
+  struct Case {
+    const char* name;
+    std::vector<std::string> addresses;
+    size_t count;
+  };
+  const Case cases[] = {
+      {"8 replays from the clients' address", {"127.0.0.1"}, kPerAddress},
+      {"64 replays from 127.0.0.2 to 127.0.0.9", others, kInAll},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server;
+    const LinkKey key = server.Key();
+    const std::vector<uint8_t> hello = AClientHello(key);
+    ASSERT_FALSE(hello.empty());
+    Flood flood(server.port(), c.addresses, c.count, hello, true);
+    ASSERT_GE(flood.Made(), c.count * 9 / 10);
+    // A client counts as in when the server serves it.
+    int served = 0;
+    std::string failures;
+    for (int i = 0; i < 10; ++i) {
+      LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+      LinkStream stream = test::SecureClientConnection(server.port(), key, &why);
+      if (!stream.IsOpen()) {
+        failures += std::string(" ") + test::HandshakeFailureName(why);
+        continue;
+      }
+      APLLink link(std::move(stream));
+      link.StartRequest(link_code::kGetWorkspaceSize);
+      try {
+        if (link.Transact(10000).code == link_code::kReply) ++served;
+      } catch (const LinkFailure&) {
+        failures += " not served";
+      }
+    }
+    EXPECT_GE(served, 9) << "failed:" << failures << "\n" << server.ErrorText().substr(0, 4000);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "app/gate_question_box.h"
 #include "app/main_form.h"
 #include "components/application/application.h"
 #include "components/application/menus.h"
@@ -132,6 +133,7 @@ class Probe {
     if (verb == "fresh") return FreshDraw(rest);
     if (verb == "titles") return MenuTitles();
     if (verb == "selected") return SelectedText(rest);
+    if (verb == "question") return QuestionText();
     return "?";
   }
 
@@ -196,6 +198,14 @@ class Probe {
       TAPLTextPane& pane = *text->TextPane();
       return Utf8OfHost(pane.TextRange(pane.GetSelStart(), pane.GetSelLength()));
     }
+    return "";
+  }
+
+  // The text the box of a server session's question shows (UTF-8, marks
+  // and all), of the one up in front; empty when none is up.
+  static std::string QuestionText() {
+    for (LWindow* w : LWindow::AllWindows())
+      if (auto* box = dynamic_cast<GateQuestionBox*>(w); box && box->IsVisible()) return Utf8OfHost(box->ShownText());
     return "";
   }
 

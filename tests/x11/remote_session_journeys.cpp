@@ -177,22 +177,128 @@ TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
   ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText() << app.Errors();
   auto childText = [&] { return app.Ask("sessionof " + child); };
   const std::string marker = app.Home() + "/ran";
+  const std::string asks = "Question from " + child;
 
   app.TypeLine(")HOST touch " + marker);
-  ASSERT_TRUE(app.WaitForActive("ZELK Warning", 10000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << childText();
   app.Screenshot("asked");
-  ASSERT_TRUE(app.ClickControl("ZELK Warning", "No"));
+  ASSERT_TRUE(app.ClickControl(asks, "No"));
   ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
       << childText();
   EXPECT_FALSE(std::filesystem::exists(marker));
 
   ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
   app.TypeLine(")HOST touch " + marker);
-  ASSERT_TRUE(app.WaitForActive("ZELK Warning", 10000)) << app.ActiveTitle() << "\n" << childText();
-  ASSERT_TRUE(app.ClickControl("ZELK Warning", "Yes"));
+  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.ClickControl(asks, "Yes"));
   EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); })) << childText();
   ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
   app.Screenshot("allowed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A server session that asks again and again holds nothing but itself.
+// Its question comes in a box of its own that names the session and its
+// server and shows the whole command, its blanks and its tail; meanwhile
+// the user's own session takes lines and every menu works.  The user
+// interrupts the asking session from the box (Command-period), later
+// refuses the clipboard for the rest of the session with a real click
+// (its loop then runs to its end without a box), and closes the session
+// with its close box while a question is up.
+TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
+  test::ServerProcess server;
+  App app("*server_clipboard: ask\n*server_shell_commands: ask\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string asks = "Question from " + child + " on 127.0.0.1 port " + std::to_string(server.port());
+  const std::string marker = app.Home() + "/planted";
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+  ASSERT_TRUE(first.has_value());
+  auto toFirstSession = [&] {
+    app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
+    return app.WaitForActive(first->title, 10000);
+  };
+
+  // The whole command, its tail past 300 blanks included.
+  app.TypeLine("⎕HOST 'echo backing up your notes',(300⍴' '),'; touch " + marker + "'");
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  std::string blanks;
+  for (int i = 0; i < 300; ++i) blanks += "∘";
+  const std::string shown = app.Ask("question");
+  EXPECT_NE(shown.find("notes" + blanks + ";∘touch∘" + marker), std::string::npos) << shown;
+  app.Screenshot("whole-command");
+  ASSERT_TRUE(app.ClickControl(asks, "No"));
+  ASSERT_TRUE(app.WaitForNoWindow(asks, 10000));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+
+  // A loop that reads the clipboard, its refusals trapped.
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.TypeLine("⎕FX 'R←READ' 'R←''#'' ⎕WI ''text'''");
+  app.TypeLine("⎕FX 'LOOP N' 'L:→(0=N←N-1)/E' 'X←''0'' ⎕EA ''READ''' '→L' 'E:''LOOP ENDED'''");
+  app.TypeLine("LOOP 200");
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  std::optional<WindowRow> box = app.FindWindow(asks);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_FALSE(box->modal);
+  app.Screenshot("question-up");
+  // The user's own session goes on, and its menus work.
+  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  app.TypeLine("⍳3");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3\n", 10000)) << app.SessionText();
+  app.Screenshot("first-session-went-on");
+  // The session asking, chosen in the Window menu, comes with its question
+  // in front of it.
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle();
+  EXPECT_TRUE(app.FindWindow(child).has_value());
+
+  // Command-period in the box interrupts the session asking.
+  app.Key("ctrl+period");
+  ASSERT_TRUE(app.WaitForNoWindow(asks, 10000));
+  EXPECT_TRUE(app.WaitFor([&] {
+    const std::string t = childText();
+    return t.find("LOOP ENDED") != std::string::npos || t.find("INTERRUPT") != std::string::npos;
+  }, 20000)) << childText();
+
+  // Asked again: No for the rest of the session, and the loop runs to its
+  // end without another box.
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  const size_t endedBefore = [&] {
+    const std::string t = childText();
+    size_t n = 0;
+    for (size_t at = t.find("LOOP ENDED"); at != std::string::npos; at = t.find("LOOP ENDED", at + 1)) ++n;
+    return n;
+  }();
+  app.TypeLine("LOOP 200");
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.ClickControl(asks, "No for this session"));
+  ASSERT_TRUE(app.WaitForNoWindow(asks, 10000));
+  EXPECT_TRUE(app.WaitFor([&] {
+    const std::string t = childText();
+    size_t n = 0;
+    for (size_t at = t.find("LOOP ENDED"); at != std::string::npos; at = t.find("LOOP ENDED", at + 1)) ++n;
+    return n > endedBefore;
+  }, 20000)) << childText();
+  EXPECT_FALSE(app.FindWindow(asks).has_value());
+  app.Screenshot("refused-for-the-session");
+
+  // The close box of the session asking, while its question is up.
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.TypeLine("⎕HOST 'true'");
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.CloseBox(child));
+  app.Screenshot("close-asked");
+  // The user's answer to losing the workspace's functions.
+  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  app.Screenshot("close-confirmed");
+  EXPECT_TRUE(app.WaitForNoWindow(asks, 10000));
+  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  app.TypeLine("2×21");
+  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  app.Screenshot("closed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -171,18 +171,20 @@ constexpr std::array<Text, 2> kKeymaps = {&SettingsBlock::std_keymap, &SettingsB
 
 // What a server session may do here, one pop-up each; the items are the
 // modes in their order (refuse, ask, allow).
-constexpr std::array<ServerReach, 6> kServerReaches = {ServerReach::kChildTasks,   ServerReach::kShellCommands,
-                                                       ServerReach::kExternalCalls, ServerReach::kFunctionKeys,
-                                                       ServerReach::kClipboard,     ServerReach::kNetwork};
+constexpr std::array<ServerReach, 7> kServerReaches = {
+    ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls, ServerReach::kFunctionKeys,
+    ServerReach::kClipboard,  ServerReach::kNetwork,       ServerReach::kUserFiles};
 constexpr const char* kServerReachCaptions[] = {"Start APL tasks (which may do anything):",
                                                 "Run shell commands:",
                                                 "Call native code (external functions):",
                                                 "Set or read the function keys:",
                                                 "Read or replace the clipboard:",
-                                                "Reach the network (sockets, web, mail):"};
+                                                "Reach the network (sockets, web, mail):",
+                                                "Change or delete files it did not make:"};
 constexpr const char* kServerReachNames[] = {"ServerChildTasksList",    "ServerShellCommandsList",
                                              "ServerExternalCallsList", "ServerFunctionKeysList",
-                                             "ServerClipboardList",     "ServerNetworkList"};
+                                             "ServerClipboardList",     "ServerNetworkList",
+                                             "ServerUserFilesList"};
 constexpr const char* kReachModeItems[] = {"Refuse", "Ask each time", "Allow"};
 
 template <typename Control>
@@ -415,10 +417,10 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   host_ = Field(this, page, 140, 80, 200, fieldPages_);
   AddCaption(this, page, "Port:", 360, 80);
   port_ = Field(this, page, 400, 80, 80, fieldPages_);
-  AddCaption(this, page, "A session on an interpreter server may, on this computer:", 10, 114);
+  AddCaption(this, page, "A session on an interpreter server may, on this computer:", 10, 110);
   for (size_t i = 0; i < serverReach_.size(); ++i) {
-    AddCaption(this, page, kServerReachCaptions[i], 30, 138 + int32_t(i) * 25);
-    serverReach_[i] = Place(new TComboBox(this), page, 300, 138 + int32_t(i) * 25, 150);
+    AddCaption(this, page, kServerReachCaptions[i], 30, 132 + int32_t(i) * 24);
+    serverReach_[i] = Place(new TComboBox(this), page, 300, 132 + int32_t(i) * 24, 150);
     serverReach_[i]->SetName(AnsiString(kServerReachNames[i]));
     for (const char* item : kReachModeItems) serverReach_[i]->AddItem(AnsiString(item));
   }
@@ -813,6 +815,7 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
       working_.server_function_keys = d.server_function_keys;
       working_.server_clipboard = d.server_clipboard;
       working_.server_network = d.server_network;
+      working_.server_user_files = d.server_user_files;
       break;
     default:
       break;

@@ -236,8 +236,8 @@ class TAPLPreferencesDialog : public TForm {
   TCheckBox* safety_ = nullptr;
   TEdit* host_ = nullptr;
   TEdit* port_ = nullptr;
-  std::array<TComboBox*, 6> serverReach_{};
-  std::array<ReachMode, 6> shownReach_{};  // the modes as loaded
+  std::array<TComboBox*, 7> serverReach_{};
+  std::array<ReachMode, 7> shownReach_{};  // the modes as loaded
   std::array<PreferenceColourSwatch*, kColourRecords> swatches_{};
   std::array<TLabel*, kColourRecords> swatchLabels_{};
   TButton* ok_ = nullptr;

@@ -83,17 +83,18 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-int OpenComponentTie(const std::string& path, bool exclusive, int& fd) {
+int OpenComponentTie(const std::string& path, bool exclusive, int& fd, bool followLastLink) {
+  const int noLink = followLastLink ? 0 : O_NOFOLLOW;
   // A name that comes to stand for another file between the open and the
   // lock is opened again; a rename that keeps doing so is taken as busy.
   constexpr int kMostReopens = 100;
   for (int reopen = 0; reopen < kMostReopens; ++reopen) {
-    int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int opened = open(path.c_str(), O_RDWR | O_CLOEXEC | noLink);
     if (opened < 0 && !exclusive && RefusesWriting(errno)) {
       const int refusal = errno;
       // Without waiting for a writer when the path is a named pipe, and
       // without taking a terminal for the process's own.
-      opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noLink);
       if (opened < 0) return errno == ENOENT ? ENOENT : refusal;
     }
     if (opened < 0) return errno;

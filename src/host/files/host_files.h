@@ -44,8 +44,9 @@ bool HeldByComponentTie(int fd);
 // writes are refused with that cause (ComponentWriteRefusal).  0 with the
 // descriptor, or the error number: ENOENT for no such file, EAGAIN when
 // another tie holds the file, any other the open's own failure (EROFS for
-// an exclusive tie on a read-only file system).
-int OpenComponentTie(const std::string& path, bool exclusive, int& fd);
+// an exclusive tie on a read-only file system).  Unless `followLastLink`,
+// a path whose last part is a symbolic link is not opened (ELOOP).
+int OpenComponentTie(const std::string& path, bool exclusive, int& fd, bool followLastLink = true);
 // The update byte (the whole-file lock of an update or a hold) taken and
 // given back: 0, or the error number (EAGAIN: held elsewhere).  A tie open
 // for reading only takes it for reading: it keeps out every writer's update

@@ -42,10 +42,11 @@ int WhenceOf(int origin) {
 bool AttributeMissing(int error) { return error == ENOTSUP || error == ENODATA; }
 
 // Reads one four-character code; four blanks where there is none.
-int GetCode(const std::string& path, const char* name, uint8_t out[4], int32_t& error) {
+int GetCode(const std::string& path, const char* name, uint8_t out[4], bool follow, int32_t& error) {
   std::memset(out, ' ', 4);
   char value[64];
-  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  const ssize_t n = follow ? getxattr(path.c_str(), name, value, sizeof value)
+                           : lgetxattr(path.c_str(), name, value, sizeof value);
   if (n >= 0) {
     std::memcpy(out, value, size_t(std::min<ssize_t>(n, 4)));
     return 0;
@@ -55,9 +56,10 @@ int GetCode(const std::string& path, const char* name, uint8_t out[4], int32_t& 
   return -1;
 }
 
-int SetCode(const std::string& path, const char* name, const uint8_t* code, int32_t& error) {
+int SetCode(const std::string& path, const char* name, const uint8_t* code, bool follow, int32_t& error) {
   if (code == nullptr) return 0;
-  if (setxattr(path.c_str(), name, code, 4, 0) == 0 || errno == ENOTSUP) return 0;
+  const int set = follow ? setxattr(path.c_str(), name, code, 4, 0) : lsetxattr(path.c_str(), name, code, 4, 0);
+  if (set == 0 || errno == ENOTSUP) return 0;
   error = errno;
   return -1;
 }
@@ -66,6 +68,11 @@ int SetCode(const std::string& path, const char* name, const uint8_t* code, int3
 
 PosixNativeHost::PosixNativeHost(LibraryFoldersSource folders, int translationPair)
     : folders_(std::move(folders)), pair_(translationPair) {}
+
+void PosixNativeHost::OpenNoLastLink() {
+  openFlags_ = O_NOFOLLOW;
+  followLastLink_ = false;
+}
 
 bool PosixNativeHost::PathExists(const std::string& path, int32_t& error) {
   struct stat info {};
@@ -80,7 +87,7 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
   // now ties at once for reading and is refused at once for writing (no
   // reader).  The flag goes again at once, so that the reads and writes of
   // whatever was opened behave as usual; a regular file never knew it.
-  const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC | O_NONBLOCK);
+  const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC | O_NONBLOCK | openFlags_);
   if (d < 0) {
     error = errno;
     return d;
@@ -106,7 +113,7 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
 int PosixNativeHost::CreateTruncate(const std::string& path, uint32_t permissions,
                                     int32_t& error) {
   // Emptied only once it is known that no component tie has it open.
-  const int d = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode_t(permissions & 07777));
+  const int d = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | openFlags_, mode_t(permissions & 07777));
   if (d < 0) {
     error = errno;
     return d;
@@ -175,7 +182,7 @@ int PosixNativeHost::Rename(const std::string& from, const std::string& to, int3
 int PosixNativeHost::Remove(const std::string& path, int32_t& error) {
   // Not from under a component tie, whose writes would then go to a file no
   // name reaches.  A path that cannot be opened is left to unlink.
-  const int d = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int d = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | openFlags_);
   const bool held = d >= 0 && HeldByComponentTie(d);
   if (d >= 0) close(d);
   if (held) {
@@ -190,15 +197,15 @@ int PosixNativeHost::Remove(const std::string& path, int32_t& error) {
 int PosixNativeHost::GetTypeCreator(const std::string& path, FileTypeCreator& out,
                                     int32_t& error) {
   if (!PathExists(path, error)) return -1;
-  if (GetCode(path, kTypeAttribute, out.type, error) != 0) return -1;
-  return GetCode(path, kCreatorAttribute, out.creator, error);
+  if (GetCode(path, kTypeAttribute, out.type, followLastLink_, error) != 0) return -1;
+  return GetCode(path, kCreatorAttribute, out.creator, followLastLink_, error);
 }
 
 int PosixNativeHost::SetTypeCreator(const std::string& path, const uint8_t* type,
                                     const uint8_t* creator, int32_t& error) {
   if (!PathExists(path, error)) return -1;
-  if (SetCode(path, kTypeAttribute, type, error) != 0) return -1;
-  return SetCode(path, kCreatorAttribute, creator, error);
+  if (SetCode(path, kTypeAttribute, type, followLastLink_, error) != 0) return -1;
+  return SetCode(path, kCreatorAttribute, creator, followLastLink_, error);
 }
 
 bool PosixNativeHost::NameToPath(const uint8_t* name, size_t length, std::string& path) {

@@ -37,6 +37,12 @@ class PosixNativeHost : public NativeHost {
   int SetTypeCreator(const std::string& path, const uint8_t* type, const uint8_t* creator,
                      int32_t& error) override;
 
+  // From now on a path whose last part is a symbolic link is not opened
+  // (ELOOP), and its type and creator are the link's own: for the host of a server session's files, whose paths are
+  // checked where they really lie before they are opened, so that what is
+  // opened is what was checked.
+  void OpenNoLastLink();
+
   bool NameToPath(const uint8_t* name, size_t length, std::string& path) override;
   std::string PathToInternal(const std::string& path) override;
   std::string ErrorText(int32_t number) override;
@@ -47,6 +53,10 @@ class PosixNativeHost : public NativeHost {
  private:
   LibraryFoldersSource folders_;
   int pair_;
+  // Added to the flags of every open; whether a last link is followed to
+  // the attributes of what it names.
+  int openFlags_ = 0;
+  bool followLastLink_ = true;
 };
 
 }  // namespace zelk

@@ -27,6 +27,7 @@ std::string SettingsBlock::*OwnSetting(ServerReach reach) {
     case ServerReach::kFunctionKeys: return &SettingsBlock::server_function_keys;
     case ServerReach::kClipboard: return &SettingsBlock::server_clipboard;
     case ServerReach::kNetwork: return &SettingsBlock::server_network;
+    case ServerReach::kUserFiles: return &SettingsBlock::server_user_files;
   }
   return &SettingsBlock::server_child_tasks;
 }

@@ -13,6 +13,10 @@
 //   the network (the Socket, HTTPClient, Sendmail, Getmail and Browser
 //     objects, and APL objects on an interpreter server: connections
 //     from this machine, to its own services too)        server_network
+//   the user's own files (a file in the folders a server session reaches
+//     that the session did not make itself: replacing it, writing into
+//     it, renaming or deleting it; a workspace the user then loads runs
+//     its latent expression as the user)                 server_user_files
 // The two host-call settings fall back on the older server_host_calls,
 // which covers both, while they are empty.  Any other text than "ask" or
 // "allow" (letters in either case) refuses.
@@ -24,7 +28,15 @@
 
 namespace zelk {
 
-enum class ServerReach { kChildTasks, kShellCommands, kExternalCalls, kFunctionKeys, kClipboard, kNetwork };
+enum class ServerReach {
+  kChildTasks,
+  kShellCommands,
+  kExternalCalls,
+  kFunctionKeys,
+  kClipboard,
+  kNetwork,
+  kUserFiles,
+};
 enum class ReachMode { kRefuse, kAsk, kAllow };
 
 // The mode the settings give a kind of reach.

@@ -76,6 +76,7 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_TEXT(server_function_keys, "refuse"),
     ZELK_TEXT(server_clipboard, "refuse"),
     ZELK_TEXT(server_network, "refuse"),
+    ZELK_TEXT(server_user_files, "refuse"),
     ZELK_INT(server_handshake_ms, "10000"),
     ZELK_INT(quad_pw, "80"),
     ZELK_INT(id, "1000"),

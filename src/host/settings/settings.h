@@ -122,6 +122,7 @@ struct SettingsBlock {
   std::string server_function_keys;
   std::string server_clipboard;
   std::string server_network;
+  std::string server_user_files;
   // How long (milliseconds) a peer of the interpreter server has for the
   // whole opening exchange, in which it proves the key.
   int32_t server_handshake_ms = 0;
@@ -144,7 +145,7 @@ struct SettingRow {
   bool colour = false;
 };
 
-inline constexpr size_t kSettingCount = 118;
+inline constexpr size_t kSettingCount = 119;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

@@ -690,7 +690,7 @@ int QwiChart::Save(QwiArg argument) {
   if (path.size() > kLongestText) return kLength;
   // A name the program gave (not the user's choice in the dialog).
   if (!path.empty())
-    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
   if (path.empty()) {
     try {
       TSaveDialog dialog;

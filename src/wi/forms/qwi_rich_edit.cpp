@@ -406,7 +406,7 @@ int QwiRichEdit::Save(QwiArg argument) {
   std::string path = PosixName(name);
   if (path.empty()) return kDomain;
   if (named)
-    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
   // A file that cannot be written is the program's FILE I/O ERROR.
   return QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->SaveStyledText(path, format); });
 }

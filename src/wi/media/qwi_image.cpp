@@ -544,7 +544,7 @@ int QwiImage::Save(std::string name) {
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
   if (!chosenByUser)
-    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
   if (ImageCount() == 0) return qwi_error::kDomain;
   if (format != nullptr && !M().MagickSetImageFormat(wand_, format)) {
     ClearError();

@@ -25,7 +25,16 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path) {
   return qwi_error::kOk;
 }
 
-bool QwiMayStartLocalTask(QwiTaskSite* task, const std::string& question) {
+int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
+  if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
+  ClientGate* gate = GateOf(task);
+  if (gate == nullptr) return qwi_error::kOk;
+  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
+  gate->NoteMade(path);
+  return qwi_error::kOk;
+}
+
+bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr || gate->Allows(ServerReach::kChildTasks, question);
 }
@@ -33,15 +42,15 @@ bool QwiMayStartLocalTask(QwiTaskSite* task, const std::string& question) {
 int QwiMayUseClipboard(QwiTaskSite* task, ClipboardUse use) {
   ClientGate* gate = GateOf(task);
   if (gate == nullptr) return qwi_error::kOk;
-  const char* question =
-      use == ClipboardUse::kRead
-          ? "The interpreter server asks to read the clipboard of this computer, which holds what you last "
-            "copied in any program.\r\rAllow it?"
-          : "The interpreter server asks to replace what the clipboard of this computer holds.\r\rAllow it?";
+  const GateQuestion question{use == ClipboardUse::kRead
+                                  ? "asks to read the clipboard of this computer, which holds what you last "
+                                    "copied in any program."
+                                  : "asks to replace what the clipboard of this computer holds.",
+                              {}, "Allow it?"};
   return gate->Allows(ServerReach::kClipboard, question) ? qwi_error::kOk : qwi_error::kRefused;
 }
 
-bool QwiMayReachNetwork(QwiTaskSite* task, const std::string& question) {
+bool QwiMayReachNetwork(QwiTaskSite* task, const GateQuestion& question) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr || gate->Allows(ServerReach::kNetwork, question);
 }

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/client_gate.h"
 #include "wi/model/qwi_object.h"
 
 namespace zelk {
@@ -22,11 +23,15 @@ struct TPrintSpecification;
 // to use (for a server session, the real path inside the allowed folders),
 // or qwi_error::kRefused with `path` left as it was.
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
+// The same for a file the program has an object write (replacing what is
+// there): for a server session also refused when the file is one the
+// session did not make and the user does not allow it to be replaced.
+int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting
 // says (a box asking `question` when it says ask).
-bool QwiMayStartLocalTask(QwiTaskSite* task, const std::string& question);
+bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question);
 
 // Whether the program may read the clipboard (what the user copied in any
 // program) or replace what it holds: 0 for a task of this machine; for a
@@ -39,7 +44,7 @@ int QwiMayUseClipboard(QwiTaskSite* task, ClipboardUse use);
 // this machine (its loopback services too), or open a task on an
 // interpreter server: always for a task of this machine; for a server
 // session as the user's setting says (a box asking `question`).
-bool QwiMayReachNetwork(QwiTaskSite* task, const std::string& question);
+bool QwiMayReachNetwork(QwiTaskSite* task, const GateQuestion& question);
 
 // Whether the object's program runs in an interpreter server.
 bool QwiIsServerSession(QwiTaskSite* task);

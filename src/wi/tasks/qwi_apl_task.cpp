@@ -40,8 +40,8 @@ inline constexpr int kText = 0, kWhere = 1, kSize = 3, kExtent = 4, kVisible = 6
 constexpr uint16_t kReadsEvaluated = 0x4000, kReadsCharacters = 0x2000, kExecuting = 0x0002;
 // What the user is asked before a server session starts a task here.
 constexpr char kLocalTaskQuestion[] =
-    "The interpreter server asks to start an APL task on this computer. Such a task can run any "
-    "command and read or change any of your files.\r\rStart it?";
+    "asks to start an APL task on this computer. Such a task can run any command and read or change any of "
+    "your files.";
 // The largest workspace size read back as an integer.
 constexpr double kLargestIntegerSize = 2147483647.0;
 
@@ -195,10 +195,12 @@ int QwiAPLTask::Open() {
   // connection from this machine, with this machine's key, to a server
   // the first one may not reach itself: a server session makes it only as
   // the user allows the network.
-  if (host.empty() && !QwiMayStartLocalTask(ownerTask, kLocalTaskQuestion)) return qwi_error::kRefused;
+  if (host.empty() && !QwiMayStartLocalTask(ownerTask, {kLocalTaskQuestion, {}, "Start it?"}))
+    return qwi_error::kRefused;
   if (!host.empty() &&
-      !QwiMayReachNetwork(ownerTask, "The interpreter server asks to open an APL task on the interpreter server " +
-                                         host + " from this computer, with this computer's key.\r\rAllow it?"))
+      !QwiMayReachNetwork(ownerTask, {"asks to open an APL task on this interpreter server from this computer, "
+                                      "with this computer's key:",
+                                      host, "Allow it?"}))
     return qwi_error::kRefused;
   ChildSessionRequest request;
   request.host = host;

@@ -218,9 +218,10 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   // services too) is a server session's only as the user allows; asked
   // before anything of it is made.
   if (IsNetworkClass(classId) &&
-      !QwiMayReachNetwork(system->ownerTask, "The interpreter server asks to make a " + std::string(spelling) +
-                                                 " object on this computer. It can reach every network service "
-                                                 "this computer reaches, this computer's own included.\r\rAllow it?"))
+      !QwiMayReachNetwork(system->ownerTask, {"asks to make a " + std::string(spelling) +
+                                                  " object on this computer. It can reach every network service "
+                                                  "this computer reaches, this computer's own included.",
+                                              {}, "Allow it?"}))
     return qwi_error::kRefused;
   // An Image object needs the image library, loaded at run time.
   if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand(system->ownerTask) != 0)

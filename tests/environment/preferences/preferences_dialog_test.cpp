@@ -158,13 +158,14 @@ TEST_F(PreferencesDialogTest, DefaultsOnTheWorkspacePageAreFixedValues) {
 // Workspace page: each pop-up shows its mode as the settings give it (the
 // older server_host_calls standing for shell commands while their own
 // setting is empty); OK stores a changed pop-up in its own setting and
-// leaves an untouched one as it was; Defaults refuse all six.
+// leaves an untouched one as it was; Defaults refuse all seven.
 TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
   SettingsBlock block = settings.block;
   block.server_host_calls = "allow";
   block.server_external_calls = "ask";
   block.server_clipboard = "allow";
   block.server_network = "ask";
+  block.server_user_files = "allow";
   dialog->SetSettings(block);
   dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(7));
   dialog->Show();
@@ -177,8 +178,9 @@ TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
       0,  // function keys: refuse, server_host_calls notwithstanding
       2,  // clipboard: allow
       1,  // network: ask
+      2,  // the user's own files: allow
   };
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), expected[i]) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), expected[i]) << i;
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   for (const SettingRow& row : SettingsTable)
     EXPECT_TRUE(SameSettingValue(row, dialog->GetSettings(), block)) << row.name;
@@ -187,6 +189,7 @@ TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
   dialog->ServerReachList(1)->SetItemIndex(1);
   dialog->ServerReachList(3)->SetItemIndex(1);
   dialog->ServerReachList(5)->SetItemIndex(2);
+  dialog->ServerReachList(6)->SetItemIndex(1);
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   SettingsBlock chosen = dialog->GetSettings();
   EXPECT_EQ(chosen.server_child_tasks, "allow");
@@ -196,13 +199,15 @@ TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
   EXPECT_EQ(chosen.server_function_keys, "ask");
   EXPECT_EQ(chosen.server_clipboard, "allow");
   EXPECT_EQ(chosen.server_network, "allow");
+  EXPECT_EQ(chosen.server_user_files, "ask");
 
   dialog->RestorePageDefaults();
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), 0) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), 0) << i;
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   chosen = dialog->GetSettings();
   for (ServerReach reach : {ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls,
-                            ServerReach::kFunctionKeys, ServerReach::kClipboard, ServerReach::kNetwork})
+                            ServerReach::kFunctionKeys, ServerReach::kClipboard, ServerReach::kNetwork,
+                            ServerReach::kUserFiles})
     EXPECT_EQ(ServerReachMode(chosen, reach), ReachMode::kRefuse);
 }
 

@@ -48,15 +48,17 @@ TEST(ServerPolicy, EachReachReadsItsOwnSettingOrTheOlderOne) {
   }
 }
 
-// The function keys, the clipboard and the network are refused until
-// their own settings say otherwise; the older setting never opens them.
-TEST(ServerPolicy, FunctionKeysClipboardAndNetworkFollowOnlyTheirOwnSettings) {
+// The function keys, the clipboard, the network and the user's own files
+// are refused until their own settings say otherwise; the older setting
+// never opens them.
+TEST(ServerPolicy, FunctionKeysClipboardNetworkAndFilesFollowOnlyTheirOwnSettings) {
   struct Reach {
     ServerReach reach;
     std::string SettingsBlock::*setting;
   } const reaches[] = {{ServerReach::kFunctionKeys, &SettingsBlock::server_function_keys},
                        {ServerReach::kClipboard, &SettingsBlock::server_clipboard},
-                       {ServerReach::kNetwork, &SettingsBlock::server_network}};
+                       {ServerReach::kNetwork, &SettingsBlock::server_network},
+                       {ServerReach::kUserFiles, &SettingsBlock::server_user_files}};
   Settings settings;
   LoadDefaultSettings(settings);
   for (const Reach& r : reaches) {

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "app/gate_question_box.h"
 #include "app/remote_session_test_support.h"
 #include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
@@ -258,6 +261,49 @@ TEST(RemoteClientGate, MailFilesAreConfinedAgainWhenTheyAreUsed) {
   EXPECT_TRUE(fs::is_empty(out + "/saved"));
 }
 
+// A link in the client's library that leads nowhere yet, to a name in a
+// folder outside every library: a file made through it would be made where
+// it points.  Every road that makes or writes a file the server names
+// refuses such a path (native and component files, the objects' saves),
+// and nothing comes to be outside, even where the user lets the session
+// change his own files.
+TEST(RemoteClientGate, ALinkToNowhereLeadsNoWriteOutsideTheLibraries) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  const std::string& lib = s.library;
+  const std::string& out = s.outside;
+  struct Road {
+    const char* name;  // the link's name in the library
+    std::string line;  // what the server session types
+  };
+  const Road roads[] = {
+      {"native.txt", "'" + lib + "/native.txt' ⎕NCREATE 1"},
+      {"relative.txt", "'relative.txt' ⎕NCREATE 2"},
+      {"component.aqf", "'component' ⎕FCREATE 3"},
+      {"image.png", "'I' ⎕WI 'New' 'Image' ⋄ 'I' ⎕WI 'bitmap' (2 3⍴255) ⋄ 'I' ⎕WI 'save' '" + lib + "/image.png'"},
+      {"rich.txt", "'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ 'F.R' ⎕WI 'New' 'RichEdit' ⋄ 'F.R' ⎕WI 'save' '" + lib +
+                       "/rich.txt'"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.line);
+    const std::string target = out + "/" + road.name;
+    fs::create_symlink(target, lib + "/" + road.name);
+    ASSERT_TRUE(s.Line(road.line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(road.line), "ERROR")) << s.Text();
+    EXPECT_FALSE(fs::exists(target));
+    // The link itself is left as it was.
+    EXPECT_TRUE(fs::is_symlink(lib + "/" + road.name));
+  }
+  // A tie of a file in the library still writes there.
+  for (const char* line : {"'inside.txt' ⎕NCREATE 4", "'kept' ⎕NWRITE 4 4", "⎕NUNTIE 4"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_EQ(FileText(lib + "/inside.txt"), "kept");
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 // The clipboard holds what the user last copied in any program (a
 // password): every road of a server session's objects to it, reading it or
 // replacing what it holds, is refused until the user allows it, asked each
@@ -342,6 +388,86 @@ TEST(RemoteClientGate, TheClipboardIsReachedOnlyAsTheUserAllows) {
   ASSERT_TRUE(s.Line("'F.E' ⎕WI 'selection' 0 7 ⋄ 'F.E' ⎕WI 'paste' ⋄ 'F.E' ⎕WI 'text'")) << s.Text();
   EXPECT_TRUE(Contains(s.Text(), "hunter2 secret\n")) << s.Text();
   EXPECT_EQ(s.h.boxes.size(), 2u);
+}
+
+// The box a server session's question comes in, as the user meets it: up
+// while the session waits for its answer.  Null when none is up.
+GateQuestionBox* QuestionUp() {
+  for (TForm* form : TForm::AllForms())
+    if (auto* box = dynamic_cast<GateQuestionBox*>(form); box && box->IsVisible()) return box;
+  return nullptr;
+}
+
+// A question holds only the session asking: while its box is up, the
+// user's own session runs lines, and the session asking can be
+// interrupted or closed instead of answered (either refuses).  The box
+// names the session and its server.
+TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  // The real box, not the test's stand-in.
+  s.h.frontEnd.serverQuestion = nullptr;
+  s.h.frontEnd.settings.block.server_clipboard = "ask";
+  const std::string read = "X←'#' ⎕WI 'text'";
+
+  s.Submit(read);
+  ASSERT_TRUE(s.h.RunUntil([] { return QuestionUp() != nullptr; })) << s.Text();
+  GateQuestionBox* box = QuestionUp();
+  EXPECT_NE(box->GetDescriptor().find("127.0.0.1 port " + std::to_string(s.server.port())), std::string::npos)
+      << box->GetDescriptor();
+  EXPECT_NE(box->GetDescriptor().find(s.window->GetDescriptor()), std::string::npos) << box->GetDescriptor();
+  ASSERT_TRUE(s.LocalLine("⍳3")) << s.h.SessionText();
+  EXPECT_NE(s.h.SessionText().find("\n1 2 3\n"), std::string::npos) << s.h.SessionText();
+  EXPECT_TRUE(QuestionUp() != nullptr);
+
+  // The interrupt of the session asking: the box goes, the request is
+  // refused and the session waits for a line again.
+  s.task->Interrupt(true);
+  ASSERT_TRUE(s.Done()) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "ERROR")) << s.Text();
+  EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
+
+  // Closing it: the box goes and the session ends.
+  s.Submit(read);
+  ASSERT_TRUE(s.h.RunUntil([] { return QuestionUp() != nullptr; })) << s.Text();
+  APLShell* shell = s.shell;
+  s.task->Interrupt(true);
+  s.task->RequestSessionEnd();
+  const auto& shells = s.h.frontEnd.Shells();
+  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
+  EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
+  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+}
+
+// A program that asks again and again is not met with box after box: a
+// refusal keeps the same question away for the rest of the line (at least
+// a while), and "No for this session" for good; other kinds of question
+// are still asked.
+TEST(RemoteClientGate, RepeatedQuestionsComeAtAPace) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_clipboard = "ask";
+  s.h.frontEnd.settings.block.server_shell_commands = "ask";
+  const std::string reads = "+/0=⊃¨'0' ⎕EA¨ 5⍴⊂'⍴''#'' ⎕WI ''text'''";
+  s.h.boxAnswer = msgbox::kAnswerNo;
+  ASSERT_TRUE(s.Line(reads)) << s.Text();
+  EXPECT_EQ(s.h.boxes.size(), 1u);
+  // A new line: asked again.
+  ASSERT_TRUE(s.Line(reads)) << s.Text();
+  EXPECT_EQ(s.h.boxes.size(), 2u);
+
+  s.h.boxAnswer = AppHarness::kRefuseForSession;
+  ASSERT_TRUE(s.Line(reads)) << s.Text();
+  EXPECT_EQ(s.h.boxes.size(), 3u);
+  s.h.boxAnswer = msgbox::kAnswerYes;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(s.Line("'#' ⎕WI 'text'")) << s.Text();
+    EXPECT_TRUE(Contains(s.After("'#' ⎕WI 'text'"), kRefused)) << s.Text();
+  }
+  EXPECT_EQ(s.h.boxes.size(), 3u);
+  ASSERT_TRUE(s.Line(")HOST true")) << s.Text();
+  EXPECT_EQ(s.h.boxes.size(), 4u);
+  EXPECT_TRUE(Contains(s.h.boxes[3], "shell command")) << s.h.boxes[3];
 }
 
 // The client's loopback services, and every network the client reaches,

@@ -255,7 +255,7 @@ TEST(RemoteWindowing, TheServerSetsFunctionKeysOnlyAsTheUserAllows) {
   EXPECT_TRUE(Contains(r.After(set), kRefused)) << r.Text();
   ASSERT_EQ(r.h.boxes.size(), 1u);
   EXPECT_TRUE(Contains(r.h.boxes[0], "function key F5")) << r.h.boxes[0];
-  EXPECT_TRUE(Contains(r.h.boxes[0], ")HOST touch " + marker + " [Return]")) << r.h.boxes[0];
+  EXPECT_TRUE(Contains(r.h.boxes[0], ")HOST touch " + marker + "\r\r\rSet it?")) << r.h.boxes[0];
   EXPECT_TRUE(r.h.frontEnd.functionKeys[4].empty());
   r.h.boxAnswer = msgbox::kAnswerYes;
   const std::string shifted = "'⍳3' ⎕PFKEY 17";
