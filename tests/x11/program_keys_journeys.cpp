@@ -230,16 +230,25 @@ TEST(ProgramKeysJourney, AplCharactersTypedIntoAGridCellReachTheCell) {
   ASSERT_TRUE(app.Started()) << app.Errors();
   app.TypeLine("⎕FX 'CELL' '⎕←''cell='',(∊''F.G'' ⎕WI ''text'' 1 1),''|'',∊''F.G'' ⎕WI ''text'' 1 2'");
   ASSERT_TRUE(app.WaitForSessionText("\nCELL\n", 10000)) << app.SessionText();
+  // The keys are typed once the click has chosen the cell (a window manager
+  // holds a click for a moment, and keys typed meanwhile overtake it).
+  app.TypeLine("⎕FX 'SEL' '⎕←''chosen'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSEL\n", 10000)) << app.SessionText();
   // In pixels: a grid whose body cell 1 1 lies at 64 24 of it, 1 2 beside.
   app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Grid characters') ('scale' 3) ('size' 200 320) ⋄ "
-               "'F.G' ⎕WI 'new' 'Grid' ('where' 10 10 150 300) ('onChange' 'CELL') ⋄ X←⎕WE 'F'");
+               "'F.G' ⎕WI 'new' 'Grid' ('where' 10 10 150 300) ('onChange' 'CELL') ('onSelChange' 'SEL') ⋄ "
+               "X←⎕WE 'F'");
   ASSERT_TRUE(app.WaitForActive("Grid characters")) << app.ActiveTitle();
+  size_t from = app.SessionText().size();
   ASSERT_TRUE(app.ClickIn("Grid characters", {10 + 64 + 64 + 20, 10 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
   TypeFromLayout("a⍴⍬∇b");
   app.Screenshot("typing-from-the-layout");
   app.Key("Return");
   EXPECT_TRUE(app.WaitForSessionText("cell=|a⍴⍬∇b\n")) << app.SessionText();
+  from = app.SessionText().size();
   ASSERT_TRUE(app.ClickIn("Grid characters", {10 + 64 + 20, 10 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
   TypeFromLayout("c⍳∆d");
   app.Key("Return");
   EXPECT_TRUE(app.WaitForSessionText("cell=c⍳∆d|a⍴⍬∇b\n")) << app.SessionText();
