@@ -11,7 +11,8 @@
 //   double NAME                  two clicks 100 ms apart
 //   drag FROM TO                 press over FROM, move to TO, release
 //   dragmode NAME                NAME drags itself; every control logs drag events
-//   type "TEXT"                  a key for each character, with its text
+//   type "TEXT"                  a key for each character, with its text (UTF-8: a
+//                                character beyond ASCII on a key with none of its own)
 //   key NAME [shift] [command] [option]   Tab, Return, Enter, Escape, Delete, Left, ... or a letter
 //   idle MS                      run the application's idle time for MS milliseconds
 //   timer NAME MS                a timer firing every MS ms that logs NAME.Timer
@@ -282,7 +283,17 @@ class ScriptRun {
         other->OnDragOver.Set(&drag_log_, &DragLog::DragOver);
       }
     } else if (c == "type") {
-      for (char ch : w[1]) {
+      for (size_t i = 0; i < w[1].size(); ++i) {
+        const char ch = w[1][i];
+        if (static_cast<uint8_t>(ch) >= 0x80) {
+          // A character beyond ASCII (an APL character) comes as a layout
+          // gives it: a key with no character of its own, and its text.
+          size_t length = 1;
+          while (i + length < w[1].size() && (static_cast<uint8_t>(w[1][i + length]) & 0xC0) == 0x80) ++length;
+          Key(os::keycode::kIsoSection, 0, w[1].substr(i, length));
+          i += length - 1;
+          continue;
+        }
         for (uint8_t code = 0; code < 0x80; ++code) {
           bool shifted = os::UsCharacterOfKey(code, true) == static_cast<uint8_t>(ch) &&
                          os::UsCharacterOfKey(code, false) != static_cast<uint8_t>(ch);

@@ -189,6 +189,59 @@ void StartedWindowManager::Stop() {
   running_ = false;
 }
 
+OwnDisplay::OwnDisplay() {
+  if (const char* display = std::getenv("DISPLAY")) suite_display_ = display;
+  int pipe_fds[2] = {-1, -1};
+  if (pipe(pipe_fds) != 0) return;
+  // The server writes its display number to descriptor 3.
+  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                                "-noreset"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The read end first: it may be descriptor 3 itself.
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  std::string number;
+  const uint64_t end = Now() + 10000;
+  while (pid_ > 0 && Now() < end && number.find('\n') == std::string::npos) {
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(pipe_fds[0], &c, 1) != 1) break;
+    number += c;
+  }
+  close(pipe_fds[0]);
+  if (number.empty() || number.find('\n') == std::string::npos) return;
+  number.erase(number.find('\n'));
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  running_ = true;
+}
+
+OwnDisplay::~OwnDisplay() {
+  if (suite_display_) setenv("DISPLAY", suite_display_->c_str(), 1);
+  else unsetenv("DISPLAY");
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  const uint64_t end = Now() + 5000;
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (Now() > end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    Pause(20);
+  }
+}
+
 int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* output) {
   int pipe_fds[2] = {-1, -1};
   if (output && pipe(pipe_fds) != 0) return -1;

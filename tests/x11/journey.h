@@ -80,6 +80,27 @@ class StartedWindowManager {
   bool running_ = false;
 };
 
+// An X server of the journey's own (Xvfb on the display number it picks
+// itself, started and ended by its PID), the display of everything the
+// journey starts while it lives: for a journey on a display where no
+// window manager has ever run, whatever the suite's display has seen.
+class OwnDisplay {
+ public:
+  // Starts the server and waits (bounded) until it names its display.
+  OwnDisplay();
+  // Ends the server; the suite's display is the display again.
+  ~OwnDisplay();
+  OwnDisplay(const OwnDisplay&) = delete;
+  OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+  bool Running() const { return running_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+  std::optional<std::string> suite_display_;
+};
+
 // A window of the application as its probe reports it.
 struct WindowRow {
   std::string title;

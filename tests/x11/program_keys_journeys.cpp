@@ -3,8 +3,9 @@
 // multi-line Edit that asks for tabs keeps them), and a click in a control
 // gives its form the keyboard, also when the session had it (with a window
 // manager and without one); Tab raises the focus events and leaves a Grid;
-// ⍬ typed and pasted reaches the program.  The program's handlers write what
-// they see.
+// Ctrl+Tab leaves a control that keeps its tabs; ⍬ typed and pasted reaches
+// the program, and APL characters typed reach a Grid's cell.  The program's
+// handlers write what they see.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +173,86 @@ TEST(ProgramKeysJourney, ZildeTypedAndPastedReachesTheProgram) {
   TypeFromLayout("⍬");
   EXPECT_TRUE(app.WaitForSessionText("F.D=a⍬b⍬ tabs 0\n")) << app.SessionText();
   app.Screenshot("zilde");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A rich edit and a multi-line edit keep Tab and Shift+Tab as text; Ctrl+Tab
+// and Ctrl+Shift+Tab leave them, forward and back, with the focus events of
+// the control left and the control reached.
+TEST(ProgramKeysJourney, CtrlTabLeavesControlsThatKeepTheirTabs) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'FOC' '⎕←⎕WSELF,'' '',⍕⎕EV[2]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nFOC\n", 10000)) << app.SessionText();
+  DefineSeen(app);
+  // In pixels: a multi-line edit that keeps tabs, a rich edit, a one-line
+  // edit.
+  app.TypeLine("H←('onFocus' 'FOC') ('onUnFocus' 'FOC') ('onChange' 'SEEN') ⋄ "
+               "'F' ⎕WI 'new' 'Form' ('caption' 'Leaving text') ('scale' 3) ('size' 230 320) ⋄ "
+               "'F.M' ⎕WI 'new' 'Edit' ('where' 10 10 60 200) ('style' 8228),H ⋄ "
+               "'F.R' ⎕WI 'new' 'RichEdit' ('where' 80 10 80 200),H ⋄ "
+               "'F.B' ⎕WI 'new' 'Edit' ('where' 170 10 24 200),H ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Leaving text")) << app.ActiveTitle();
+  size_t from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Leaving text", {60, 120}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "F.R 7\n")) << app.SessionText();
+  // Tab and Shift+Tab type tabs into the rich edit, and the focus stays.
+  app.Type("x");
+  app.Key("Tab shift+Tab");
+  app.Type("y");
+  EXPECT_TRUE(app.WaitForSessionText("y tabs 2\n")) << app.SessionText();
+  // Ctrl+Tab leaves it for the next control, Ctrl+Shift+Tab comes back.
+  const std::pair<const char*, const char*> steps[] = {{"ctrl+Tab", "F.R 8\nF.B 7\n"},
+                                                       {"ctrl+shift+Tab", "F.B 8\nF.R 7\n"},
+                                                       {"ctrl+shift+Tab", "F.R 8\nF.M 7\n"}};
+  for (const auto& [key, lines] : steps) {
+    from = app.SessionText().size();
+    app.Key(key);
+    EXPECT_TRUE(WaitForLinesAfter(app, from, lines)) << key << "\n" << app.SessionText();
+  }
+  // The multi-line edit keeps its tabs too, and Ctrl+Tab leaves it.
+  app.Key("Tab");
+  app.Type("m");
+  EXPECT_TRUE(app.WaitForSessionText("m tabs 1\n")) << app.SessionText();
+  from = app.SessionText().size();
+  app.Key("ctrl+Tab");
+  EXPECT_TRUE(WaitForLinesAfter(app, from, "F.M 8\nF.R 7\n")) << app.SessionText();
+  app.Type("z");
+  EXPECT_TRUE(app.WaitForSessionText("yz tabs 2\n")) << app.SessionText();
+  app.Screenshot("left-by-ctrl-tab");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// APL characters typed from the layout into a grid's cell show in the
+// cell's editor as they are typed and reach the cell whole.
+TEST(ProgramKeysJourney, AplCharactersTypedIntoAGridCellReachTheCell) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'CELL' '⎕←''cell='',(∊''F.G'' ⎕WI ''text'' 1 1),''|'',∊''F.G'' ⎕WI ''text'' 1 2'");
+  ASSERT_TRUE(app.WaitForSessionText("\nCELL\n", 10000)) << app.SessionText();
+  // The keys are typed once the click has chosen the cell (a window manager
+  // holds a click for a moment, and keys typed meanwhile overtake it).
+  app.TypeLine("⎕FX 'SEL' '⎕←''chosen'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSEL\n", 10000)) << app.SessionText();
+  // In pixels: a grid whose body cell 1 1 lies at 64 24 of it, 1 2 beside.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Grid characters') ('scale' 3) ('size' 200 320) ⋄ "
+               "'F.G' ⎕WI 'new' 'Grid' ('where' 10 10 150 300) ('onChange' 'CELL') ('onSelChange' 'SEL') ⋄ "
+               "X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Grid characters")) << app.ActiveTitle();
+  size_t from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Grid characters", {10 + 64 + 64 + 20, 10 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
+  TypeFromLayout("a⍴⍬∇b");
+  app.Screenshot("typing-from-the-layout");
+  app.Key("Return");
+  EXPECT_TRUE(app.WaitForSessionText("cell=|a⍴⍬∇b\n")) << app.SessionText();
+  from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Grid characters", {10 + 64 + 20, 10 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
+  TypeFromLayout("c⍳∆d");
+  app.Key("Return");
+  EXPECT_TRUE(app.WaitForSessionText("cell=c⍳∆d|a⍴⍬∇b\n")) << app.SessionText();
+  app.Screenshot("typed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

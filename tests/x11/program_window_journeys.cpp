@@ -1,8 +1,9 @@
 // Journeys of an APL program's own windows on a real X server: a form with
 // a menu bar whose items the user picks with the mouse and with their
 // shortcut keys while the program waits in ⎕WE, a message box answered by
-// a click, a timer ticking while the program waits, and a form the start-up
-// workspace opens, in front where it was put.
+// a click, a timer ticking while the program waits, a form the start-up
+// workspace opens, in front where it was put, and the program's new windows
+// in front also when a window manager starts after its first ones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -136,6 +137,105 @@ TEST(ProgramWindowJourney, AFormTheLatentExpressionOpensStaysInFrontWhereItWasPu
   ASSERT_TRUE(app.ClickIn("ZELK Session", {200, 350}));
   ASSERT_TRUE(app.WaitForActive("ZELK Session"));
   EXPECT_TRUE(Answers(app, "'F' ⎕WI 'where'", "200 300 150 250")) << app.SessionText() << app.Errors();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The windows a program opens come in front, with the keys, also after a
+// window manager started while the program's first windows were up: a new
+// form and a message box over the session, and a Dialog a button's handler
+// opens and waits on over the form it was asked from (and every other
+// window), in use at once; and again when that manager ends and another
+// starts.
+TEST(ProgramWindowJourney, NewWindowsComeInFrontAfterAWindowManagerArrives) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "the journey starts a window manager of its own";
+  // A display no window manager has run on yet, as a desktop's before its
+  // manager starts.
+  OwnDisplay display;
+  ASSERT_TRUE(display.Running()) << "Xvfb did not start";
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "⎕FX 'DONE' '''D'' ⎕WI ''delete'''", "DONE"));
+  ASSERT_TRUE(Answers(app,
+                      "⎕FX 'OPEN' '''D'' ⎕WI ''new'' ''Dialog'' (''caption'' ''Confirm'') (''where'' 300 420 120 260)' "
+                      "'''D.B'' ⎕WI ''new'' ''Button'' (''caption'' ''Done'') (''where'' 70 80 24 100) "
+                      "(''onClick'' ''DONE'')' '''D'' ⎕WI ''wait'''",
+                      "OPEN"));
+  // A form opened before any window manager runs.
+  ASSERT_TRUE(Answers(app, "'#' ⎕WI 'scale' 3 ⋄ 'O' ⎕WI 'new' 'Form' ('caption' 'Older') ('where' 80 500 200 300)",
+                      ""));
+  ASSERT_TRUE(app.WaitForActive("Older")) << app.ActiveTitle();
+  const unsigned long session = app.FindWindow("ZELK Session")->handle;
+  const unsigned long older = app.FindWindow("Older", true)->handle;
+  StartedWindowManager manager;
+  ASSERT_TRUE(manager.Running()) << "openbox did not start";
+  ASSERT_TRUE(app.WaitFor([&] { return ManagedByWindowManager(session) && ManagedByWindowManager(older); }, 10000));
+  // The manager took the windows over: the front one keeps the keys.
+  EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == "Older" && app.ActiveTitle() == "Older"; }))
+      << app.ActiveTitle() << " / " << app.FocusTitle();
+  app.Screenshot("taken-over");
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+
+  // A new form from the session.
+  ASSERT_TRUE(Answers(app, "'N' ⎕WI 'new' 'Form' ('caption' 'Newer') ('where' 120 200 150 250)", ""));
+  ASSERT_TRUE(app.WaitForActive("Newer")) << app.ActiveTitle();
+  const unsigned long newer = app.FindWindow("Newer", true)->handle;
+  EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(newer, session) && StackedAbove(newer, older); }))
+      << "the new form opened behind";
+  app.Screenshot("new-form");
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+
+  // A message box from the session.
+  ASSERT_TRUE(Answers(app, "'M' ⎕WI 'new' 'MsgBox' ('text' 'Ship the order?') ('caption' 'Shipping')", ""));
+  app.TypeLine("'answer ',⍕'M' ⎕WI 'show'");
+  ASSERT_TRUE(app.WaitForActive("Shipping")) << app.ActiveTitle();
+  const unsigned long box = app.FindWindow("Shipping", true)->handle;
+  EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(box, session) && StackedAbove(box, newer); }))
+      << "the message box opened behind";
+  app.Screenshot("message-box");
+  ASSERT_TRUE(app.ClickControl("Shipping", "OK"));
+  EXPECT_TRUE(app.WaitForSessionText("\nanswer 1\n")) << app.SessionText();
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+
+  // A Dialog a button's handler opens and waits on.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Owner') ('where' 250 60 160 300) ⋄ "
+               "'F.B' ⎕WI 'new' 'Button' ('caption' 'Open') ('where' 60 100 24 100) ('onClick' 'OPEN') ⋄ "
+               "X←⎕WE 'F' ⋄ 'wait ended'");
+  ASSERT_TRUE(app.WaitForActive("Owner")) << app.ActiveTitle();
+  const unsigned long owner = app.FindWindow("Owner", true)->handle;
+  ASSERT_TRUE(app.ClickControl("Owner", "Open"));
+  ASSERT_TRUE(app.WaitForActive("Confirm")) << app.ActiveTitle();
+  const unsigned long dialog = app.FindWindow("Confirm", true)->handle;
+  EXPECT_TRUE(app.WaitFor([&] {
+    return StackedAbove(dialog, owner) && StackedAbove(dialog, session) && StackedAbove(dialog, older) &&
+           StackedAbove(dialog, newer);
+  })) << "the dialog opened behind";
+  app.Screenshot("dialog-in-front");
+  // The dialog is in use: its button answers at once.
+  ASSERT_TRUE(app.ClickControl("Confirm", "Done"));
+  EXPECT_TRUE(app.WaitForNoWindow("Confirm", 5000, true));
+  EXPECT_TRUE(app.WaitForActive("Owner")) << app.ActiveTitle();
+  ASSERT_TRUE(app.CloseBox("Owner"));
+  EXPECT_TRUE(app.WaitForSessionText("\nwait ended\n")) << app.SessionText();
+
+  // The manager ends and another starts: the session keeps the keys, and a
+  // form opened then comes in front.
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  manager.Stop();
+  ASSERT_TRUE(app.WaitFor([&] { return !ManagedByWindowManager(session); }, 10000));
+  StartedWindowManager next;
+  ASSERT_TRUE(next.Running()) << "openbox did not start again";
+  ASSERT_TRUE(app.WaitFor([&] { return ManagedByWindowManager(session) && ManagedByWindowManager(newer); }, 10000));
+  EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == app.ActiveTitle() && app.ActiveTitle().find("ZELK Session") == 0; }))
+      << app.ActiveTitle() << " / " << app.FocusTitle();
+  ASSERT_TRUE(Answers(app, "'T' ⎕WI 'new' 'Form' ('caption' 'Third') ('where' 160 240 150 250)", ""));
+  ASSERT_TRUE(app.WaitForActive("Third")) << app.ActiveTitle();
+  const unsigned long third = app.FindWindow("Third", true)->handle;
+  EXPECT_TRUE(app.WaitFor([&] {
+    return StackedAbove(third, session) && StackedAbove(third, older) && StackedAbove(third, newer);
+  })) << "the form opened behind under the second manager";
+  app.Screenshot("second-manager");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -697,6 +697,36 @@ struct PieLabel {
   int32_t dx = 0, dy = 0, y = 0;
 };
 
+// Text broken at its blanks into lines no wider than `width` (as `measure`
+// gives widths); a word wider than a line is broken where the line is full.
+template <typename Measure>
+std::vector<std::string> BreakIntoLines(const std::string& text, int32_t width, const Measure& measure) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find(' ', at);
+    std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+    at = blank == std::string::npos ? text.size() : blank + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && measure(line + " " + word) <= width) {
+      line += " " + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
+    while (word.size() > 1 && measure(word) > width) {
+      size_t fits = 1;
+      while (fits + 1 < word.size() && measure(word.substr(0, fits + 1)) <= width) ++fits;
+      lines.push_back(word.substr(0, fits));
+      word.erase(0, fits);
+    }
+    line = std::move(word);
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 }  // namespace
 
 std::vector<double> PieSliceEnds(const std::vector<double>& values) {
@@ -750,31 +780,57 @@ void MChart::DrawPie() {
   }
   SelectAxisFont();
   const int32_t titleBand = XMarks.Labels.empty() ? 0 : TextH("MyMy") + 2;
-  // Values below zero get no slice; a pie says which it left out, on a
-  // line under its title, so that every value is drawn or named.
-  int32_t noteBand = 0;
-  bool negative = false;
-  for (const ChartSeries* s : taking)
-    for (double v : s->Values) negative = negative || v < 0;
-  if (negative) {
-    SelectLegendFont();
-    noteBand = TextH("MyMy") + 2;
+  // Values below zero get no slice; a pie says which it left out, so that
+  // every value is drawn or named: on lines under its title, or, with no
+  // slice at all, in its place.  The note is broken into lines that fit the
+  // pie's cell.
+  std::vector<std::string> notes(static_cast<size_t>(n));
+  std::vector<bool> sliced(size_t(n), false);
+  for (int32_t a = 0; a < n; ++a) {
+    std::string left;
+    for (const ChartSeries* s : taking) {
+      if (a >= s->Count()) continue;
+      const double v = s->Values[size_t(a)];
+      if (v > 0) sliced[size_t(a)] = true;
+      if (!(v < 0)) continue;
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "%g", v);
+      const bool named = (Style & chart_style::kPieCaption) && s->HasCaption;
+      left += (left.empty() ? "" : ", ") + (named ? Cut(s->Caption) + " " : std::string()) + buffer;
+    }
+    if (!left.empty()) notes[size_t(a)] = "Not drawn, below zero: " + left;
   }
-  const int32_t T = titleBand + noteBand;
+  SelectLegendFont();
+  const int32_t noteLineH = TextH("MyMy"), noteMargin = TextW("M");
+  auto measure = [this](const std::string& text) { return TextW(text); };
+  auto noteLines = [&](const std::string& note, int32_t cellWidth) {
+    return BreakIntoLines(note, std::max(1, cellWidth - noteMargin), measure);
+  };
+  // The band under the titles holds the longest note of a pie with slices
+  // at the cell width tried.
+  auto noteBand = [&](int32_t cellWidth) {
+    size_t most = 0;
+    for (int32_t a = 0; a < n; ++a)
+      if (sliced[size_t(a)] && !notes[size_t(a)].empty())
+        most = std::max(most, noteLines(notes[size_t(a)], cellWidth).size());
+    return most == 0 ? 0 : int32_t(most) * noteLineH + 2;
+  };
   const int32_t plotW = PlotW(), plotH = PlotH() - 1;
-  int32_t cols = 0, cellW = 0, cellH = 0;
+  int32_t cols = 0, cellW = 0, cellH = 0, T = titleBand;
   double R = 0;
   for (int32_t r = 1; r <= n; ++r) {
     const int32_t c = (n + r - 1) / r;
     const double cw = double(plotW) / c, ch = double(plotH) / r;
     if (!(cw > 5 && ch > 5)) continue;
-    double radius = 0.45 * std::min(cw, ch - T);
+    const int32_t band = titleBand + noteBand(ChartTrunc(cw));
+    double radius = 0.45 * std::min(cw, ch - band);
     if (cw / 2 < W + radius) radius = std::max(0.35 * radius, cw / 2 - W);
     if (radius > R) {
       R = radius;
       cols = c;
       cellW = ChartTrunc(cw);
       cellH = ChartTrunc(ch);
+      T = band;
     }
   }
   if (cols == 0 || !(R > 0)) return;
@@ -814,9 +870,7 @@ void MChart::DrawPie() {
       if (v >= 0) total += v;
     // A pie of zeros leaves no trace and the next pie takes its cell; one
     // with values below zero keeps its cell for its title and its note.
-    bool leftOut = false;
-    for (const ChartSeries* s : taking) leftOut = leftOut || (a < s->Count() && s->Values[size_t(a)] < 0);
-    if (!(total > 0) && !leftOut) continue;
+    if (!(total > 0) && notes[size_t(a)].empty()) continue;
     std::vector<PieLabel> left, right;
     double start = 0;
     for (size_t si = 0; si < taking.size(); ++si) {
@@ -940,19 +994,14 @@ void MChart::DrawPie() {
       const std::string title = Cut(XMarks.Labels[size_t(a)]);
       Text(cx - TextW(title) / 2, cy + lowest, title);
     }
-    if (noteBand > 0) {
-      std::string left;
-      for (const ChartSeries* s : taking) {
-        if (a >= s->Count() || !(s->Values[size_t(a)] < 0)) continue;
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%g", s->Values[size_t(a)]);
-        const bool named = (Style & chart_style::kPieCaption) && s->HasCaption;
-        left += (left.empty() ? "" : ", ") + (named ? Cut(s->Caption) + " " : std::string()) + buffer;
-      }
-      if (!left.empty()) {
-        SelectLegendFont();
-        const std::string note = Cut("Not drawn, below zero: " + left);
-        Text(cx - TextW(note) / 2, cy + lowest + titleBand, note);
+    if (!notes[size_t(a)].empty()) {
+      SelectLegendFont();
+      const std::vector<std::string> lines = noteLines(notes[size_t(a)], cellW);
+      // Under the title, or centred where the pie would stand.
+      int32_t y = sliced[size_t(a)] ? cy + lowest + titleBand : cy - int32_t(lines.size()) * noteLineH / 2;
+      for (const std::string& line : lines) {
+        Text(cx - TextW(line) / 2, y, line);
+        y += noteLineH;
       }
     }
     if (++inRow < cols) {

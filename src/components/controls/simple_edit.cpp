@@ -3,8 +3,11 @@
 
 #include <algorithm>
 
+#include "components/base/text_clipboard.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/table_view.h"
 #include "platform/gfx/port.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -48,8 +51,31 @@ void TSimpleEdit::ReplaceSelection(const std::string& with) {
   Refresh();
 }
 
+void TSimpleEdit::TypeText(std::string_view utf8) {
+  std::string typed;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t used = 0;
+    const uint32_t cp = DecodeUtf8(utf8.substr(i), used);
+    i += std::max<size_t>(used, 1);
+    if (const uint8_t c = TypedHostCharacter(cp); c != 0) {
+      typed += char(c);
+    } else if (cp >= 0x20) {
+      // A character the interpreter has no code for is refused, audibly.
+      os::Beep();
+    }
+  }
+  if (!typed.empty()) ReplaceSelection(typed);
+}
+
 bool TSimpleEdit::EditKey(const os::Event& event) {
   if (event.modifiers & (os::modifier::kCommand | os::modifier::kControl)) return LCommander::HandleKeyPress(event);
+  // A key that types text goes in by its text, not its one-byte code: an
+  // APL character from the layout (or several from an input method) has
+  // no Latin-1 code of its own.
+  if (EventTypesText(event)) {
+    TypeText(event.text);
+    return true;
+  }
   uint8_t c = event.char_code;
   auto length = static_cast<int32_t>(text.Length());
   bool caret = sel_start_ == sel_end_;

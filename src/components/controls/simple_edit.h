@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "components/graphics/control_drawing.h"
 #include "components/model/win_control.h"
@@ -40,6 +41,8 @@ class TSimpleEdit : public LPane, public LCommander, public TWinControl, public 
 
  private:
   void ReplaceSelection(const std::string& with);
+  // Each character of the text goes in as its host character.
+  void TypeText(std::string_view utf8);
 
   int32_t sel_start_ = 0;
   int32_t sel_end_ = 0;

@@ -181,6 +181,10 @@ void TDrawGrid::MoveSelectionTo(STableCell t, bool extend, const os::Event& even
 
 bool TDrawGrid::HandleKeyPress(const os::Event& event) {
   constexpr uint16_t kBlocking = os::modifier::kCommand | os::modifier::kOption | os::modifier::kControl;
+  // Command+Tab leaves the grid whatever Tab does in it (the editor
+  // committed its cell before passing the key on).
+  if (event.char_code == 9 && (event.modifiers & kBlocking) == os::modifier::kCommand)
+    return HandleTabKey(event) || LCommander::HandleKeyPress(event);
   if (TableRows() == 0 || TableCols() == 0 || (event.modifiers & kBlocking)) return LCommander::HandleKeyPress(event);
   bool extend = (event.modifiers & kShiftKeys) != 0;
   STableCell c = Selector()->GetAnchor();

@@ -142,13 +142,19 @@ LCommander* CTabGroup::FirstCommander() {
 }
 
 bool HandleTabKey(const os::Event& event) {
-  if (event.char_code != '\t' ||
-      (event.modifiers & (os::modifier::kCommand | os::modifier::kOption | os::modifier::kControl))) {
-    return false;
-  }
+  if (event.char_code != '\t') return false;
+  const uint16_t held = event.modifiers & (os::modifier::kCommand | os::modifier::kOption | os::modifier::kControl);
+  // Command+Tab leaves any control, also one that keeps Tab as text (a
+  // multi-line edit, a rich edit), as desktops let the focus leave a
+  // multi-line text; with Option or Control the key is not ours.
+  const bool leaving = held == os::modifier::kCommand;
+  if (held != 0 && !leaving) return false;
   auto* target = dynamic_cast<TWinControl*>(LCommander::GetTarget());
   if (!target || !target->GetPane()) return false;
-  if (target->WantsTabKey(event)) return false;
+  if (!leaving && target->WantsTabKey(event)) return false;
+  // A control outside the tab order (a grid's cell editor) hands the key to
+  // its owner its own way.
+  if (leaving && target->tab_order < 0) return false;
   CTabGroup* group = CTabGroup::EnclosingGroup(target->GetPane()->GetSuperView());
   if (!group) return false;
   bool backward = (event.modifiers & os::modifier::kShift) != 0;

@@ -62,7 +62,8 @@ class CTabGroup {
 };
 
 // Moves the framework target along the tab order for a Tab key (backward
-// with Shift); false when the event is not a Tab this handles.
+// with Shift), and for Command+Tab also out of a control that keeps its
+// tabs; false when the event is not a Tab this handles.
 bool HandleTabKey(const os::Event& event);
 
 }  // namespace zelk

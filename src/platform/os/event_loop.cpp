@@ -316,6 +316,14 @@ void Translate(const SDL_Event& e) {
     case SDL_SYSWMEVENT:
       // An embedded page asking for the keys gets them.
       if (X11HandleEmbedMessage(e.syswm.msg)) break;
+      // A shown window of ours unmapped or moved from outside: a window
+      // manager that started after windows were shown takes them over so
+      // (and the keys with them), one that ends lets them go so.
+      if (Window* window = Window::FromSystemHandle(X11WindowLeftOrReframed(e.syswm.msg));
+          window && window->IsVisible()) {
+        Window::NoteWindowManagerTakeover();
+        break;
+      }
       // A window destroyed from outside (another program, or the window
       // manager) is closed as its close box would close it.
       if (Window* window = Window::FromSystemHandle(X11DestroyedWindow(e.syswm.msg))) {

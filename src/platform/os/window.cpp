@@ -53,6 +53,15 @@ void AwaitActivation(Window* window) {
 // With no window manager the program gives the keyboard focus itself.
 bool OwnsFocus() { return VideoDriver() == "x11" && !X11WindowManagerRuns(); }
 
+// The window manager the windows have settled with (by its identity,
+// X11WindowManagerIdentity): the one that ran when the first window was
+// made, or the last one that took shown windows over.  0 for none.
+struct SettledManager {
+  bool known = false;
+  unsigned long identity = 0;
+};
+SettledManager settled_manager;
+
 // The window of ours that has the system's keyboard focus now, or null.
 Window* SystemFocusWindow() {
   if (VideoDriver() == "x11") return Window::FromSystemHandle(X11FocusWindow());
@@ -156,7 +165,35 @@ void Window::MakeSystemWindow() {
   if (!sdl_window_) return;
   id_ = SDL_GetWindowID(sdl_window_);
   X11NoteWindow(sdl_window_);
+  X11MarkOrdinaryWindow(sdl_window_, !(SdlFlagsOf(kind_, attributes_) & SDL_WINDOW_BORDERLESS));
   system_handle_ = X11WindowOf(sdl_window_);
+  if (!settled_manager.known) {
+    settled_manager.known = true;
+    settled_manager.identity = X11WindowManagerIdentity();
+  }
+}
+
+void Window::NoteWindowManagerTakeover() {
+  const unsigned long manager = X11WindowManagerIdentity();
+  if (!settled_manager.known || manager == settled_manager.identity) return;
+  // The manager went (it let the windows go): the next one to come is new,
+  // even should its check window have the same number.
+  if (manager == 0) {
+    settled_manager.identity = 0;
+    return;
+  }
+  // The window that is to have the keys: the active one, else the front one.
+  Window* keys = nullptr;
+  for (Window* w : Stacking()) {
+    if (!w->visible_ || !w->sdl_window_ || !w->TakesFocus()) continue;
+    if (!keys || w->active_) keys = w;
+    if (w->active_) break;
+  }
+  if (keys && X11FramingOf(keys->sdl_window_) == X11Framing::kBare) return;  // its frame comes later
+  settled_manager.identity = manager;
+  // The manager took the keyboard focus from the windows as it started:
+  // the window asks it for the keys, as a window activated under it does.
+  if (keys && X11FramingOf(keys->sdl_window_) == X11Framing::kFramed) SDL_RaiseWindow(keys->sdl_window_);
 }
 
 Window::~Window() {

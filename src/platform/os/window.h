@@ -212,6 +212,15 @@ class Window {
   static void ForgetSystemWindows();
   // The window whose system window has this X window id, or null.
   static Window* FromSystemHandle(unsigned long handle);
+  // A shown window was unmapped or moved to a new parent from outside, as
+  // a window manager that starts while windows are shown takes them over
+  // (into its frames) or one that ends lets them go.  A manager that
+  // starts so takes the keyboard focus from the windows: once it has
+  // framed the active window (or with none active the front one), that
+  // window asks it for the keys, as if it had run from the start.  Nothing
+  // for the manager that ran when the first window was made, or one
+  // already settled so.
+  static void NoteWindowManagerTakeover();
   // An activation asked for that the system has not confirmed within its
   // time: the windows whose activation now differs from the system's focus
   // (true: now active), for the event loop to report.

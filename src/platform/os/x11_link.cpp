@@ -104,7 +104,7 @@ unsigned long X11WindowOf(SDL_Window* window) {
 
 namespace {
 
-bool AskWhetherWindowManagerRuns() {
+unsigned long AskWhichWindowManagerRuns() {
   // The desktop conventions: the root names a check window that names
   // itself in the same property.
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -125,7 +125,7 @@ bool AskWhetherWindowManagerRuns() {
   const ::Window named = checkWindowOf(DefaultRootWindow(display));
   // A check window left behind by a manager that has gone names nothing
   // (reading it is an error the handler logs and passes over).
-  return named != 0 && checkWindowOf(named) == named;
+  return named != 0 && checkWindowOf(named) == named ? named : 0;
 }
 
 }  // namespace
@@ -138,10 +138,33 @@ bool X11WindowManagerRuns() {
   static bool runs = false;
   const uint64_t now = Milliseconds();
   if (asked_at == 0 || now - asked_at >= 1000 || FakeClockInUse()) {
-    runs = AskWhetherWindowManagerRuns();
+    runs = AskWhichWindowManagerRuns() != 0;
     asked_at = now == 0 ? 1 : now;
   }
   return runs;
+}
+
+unsigned long X11WindowManagerIdentity() { return Connected() ? AskWhichWindowManagerRuns() : 0; }
+
+X11Framing X11FramingOf(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!Connected() || target == 0) return X11Framing::kUnmapped;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, target, &attributes) || attributes.map_state == IsUnmapped)
+    return X11Framing::kUnmapped;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, target, &root, &parent, &children, &count)) return X11Framing::kUnmapped;
+  if (children) XFree(children);
+  return parent == root ? X11Framing::kBare : X11Framing::kFramed;
+}
+
+unsigned long X11WindowLeftOrReframed(const SDL_SysWMmsg* message) {
+  if (!message || message->subsystem != SDL_SYSWM_X11 || !Connected()) return 0;
+  const XEvent& event = message->msg.x11.event;
+  if (event.type == UnmapNotify) return event.xunmap.window;
+  if (event.type == ReparentNotify) return event.xreparent.window;
+  return 0;
 }
 
 bool X11GiveFocus(SDL_Window* window) {
@@ -252,10 +275,29 @@ bool X11SetFocus(SDL_Window* window) {
 void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner) {
   const unsigned long target = X11WindowOf(window);
   if (!display || target == 0) return;
-  // Without an owner the window belongs to the whole application again
-  // (transient for the root), as SDL makes every window.
-  const unsigned long above = X11WindowOf(owner);
-  XSetTransientForHint(display, target, above != 0 ? above : DefaultRootWindow(display));
+  // Without an owner the window is an ordinary one again, with no mark:
+  // one transient for the root would be a dialog of the whole application
+  // to a window manager, kept above all its ordinary windows.
+  if (const unsigned long above = X11WindowOf(owner); above != 0) {
+    XSetTransientForHint(display, target, above);
+  } else {
+    XDeleteProperty(display, target, XA_WM_TRANSIENT_FOR);
+  }
+  XFlush(display);
+}
+
+void X11MarkOrdinaryWindow(SDL_Window* window, bool bordered) {
+  const unsigned long target = X11WindowOf(window);
+  if (!Connected() || target == 0) return;
+  ::Window owner = 0;
+  if (!XGetTransientForHint(display, target, &owner) || owner != DefaultRootWindow(display)) return;
+  XDeleteProperty(display, target, XA_WM_TRANSIENT_FOR);
+  // The decorations as SDL says them where the hint's name is known:
+  // flags (decorations given), functions, decorations, input mode, status.
+  // Named now, it is known to SDL for every window made after this one.
+  const Atom hint = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  long fields[5] = {1L << 1, 0, bordered ? 1 : 0, 0, 0};
+  XChangeProperty(display, target, hint, hint, 32, PropModeReplace, reinterpret_cast<unsigned char*>(fields), 5);
   XFlush(display);
 }
 

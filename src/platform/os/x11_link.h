@@ -48,6 +48,22 @@ unsigned long X11WindowOf(SDL_Window* window);
 // True when a window manager following the desktop conventions runs on
 // the display now.
 bool X11WindowManagerRuns();
+// The window manager that runs now, by the check window it names (its
+// identity while it runs); 0 for none.  Asked of the server each time.
+unsigned long X11WindowManagerIdentity();
+
+// Where a window stands with regard to a window manager's frame.
+enum class X11Framing {
+  kUnmapped,  // not on the screen: no manager takes it over
+  kBare,      // mapped, a child of the root
+  kFramed,    // mapped, inside a frame a window manager put round it
+};
+X11Framing X11FramingOf(SDL_Window* window);
+// The X window a system message reports unmapped or moved to a new parent:
+// what a window manager does to a shown window as it takes it over (into
+// its frame) or lets it go (back to the root).  SDL keeps a move that
+// follows an unmap to itself, but not the unmap.  0 for any other message.
+unsigned long X11WindowLeftOrReframed(const SDL_SysWMmsg* message);
 // Gives the window the input focus and raises it, as a window manager
 // would on a click; the focus goes to the root (the window under the
 // pointer takes the keys) should the window go away.  False when it cannot.
@@ -77,10 +93,18 @@ void X11FlushPixels();
 bool X11SetFocus(SDL_Window* window);
 // Marks the window as one that belongs to `owner` (WM_TRANSIENT_FOR): a
 // window manager keeps it above its owner and lets it take the focus from
-// it, also a manager that starts after the window was made; with a null
-// owner it belongs to the whole application again, as every window is
-// made.
+// it, also a manager that starts after the window was made; a null owner
+// takes the mark away.
 void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner);
+// A window SDL has just made is kept an ordinary window of the
+// application.  On a display where no window manager has named the Motif
+// decoration hint yet (none ran since the server started), SDL marks its
+// windows transient for the root instead of giving that hint; a manager
+// that starts later reads each such window as a dialog of the whole
+// application and keeps it above all the application's ordinary windows,
+// so that every window opened after it opens behind.  The mark goes and the
+// decoration hint takes its place, its name now known to SDL as well.
+void X11MarkOrdinaryWindow(SDL_Window* window, bool bordered);
 // The X window that has the input focus now (0 for none, 1 for the root or
 // "pointer root").
 unsigned long X11FocusWindow();

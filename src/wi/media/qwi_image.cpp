@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -505,11 +507,18 @@ int QwiImage::Load(std::string name) {
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
 
+  // A file that cannot be read is the program's error, with the reason.
+  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    return Refused("Cannot read the image file " + name + ": " + std::strerror(errno));
+  }
   // The file's images are measured before any pixel is read, and read into
   // a wand of their own: a file that fails leaves the list as it was.
   MagickWandHandle* images = M().NewMagickWand();
   if (images == nullptr) return qwi_error::kFileIo;
-  bool fits = M().MagickPingImage(images, path.c_str()) != 0;
+  const bool readable = M().MagickPingImage(images, path.c_str()) != 0;
+  bool fits = readable;
   const int64_t count = fits ? int64_t(M().MagickGetNumberImages(images)) : 0;
   for (int64_t k = 0; fits && k < count; ++k) {
     M().MagickSetImageIndex(images, ssize_t(k));
@@ -517,13 +526,20 @@ int QwiImage::Load(std::string name) {
                     double(M().MagickGetImageHeight(images)));
   }
   M().DestroyMagickWand(images);
-  images = fits ? M().NewMagickWand() : nullptr;
-  if (images == nullptr) return qwi_error::kDomain;
+  if (!readable) return Refused("The file " + name + " holds no image the image library reads");
+  if (!fits) return Refused("The image in " + name + " is larger than an Image object holds");
+  images = M().NewMagickWand();
+  if (images == nullptr) return qwi_error::kFileIo;
   if (!M().MagickReadImage(images, path.c_str()) || M().MagickGetNumberImages(images) == 0) {
     M().DestroyMagickWand(images);
-    return qwi_error::kDomain;
+    return Refused("The file " + name + " holds no image the image library reads");
   }
   return TakeImages(images);
+}
+
+int QwiImage::Refused(const std::string& reason) {
+  if (ownerTask != nullptr) ownerTask->ReportFailure(reason);
+  return qwi_error::kDomain;
 }
 
 int QwiImage::Save(std::string name) {

@@ -100,6 +100,9 @@ class QwiImage final : public QwiObj {
  private:
   const MagickWandEntries& M() const { return library_.Entries(); }
   int Load(std::string name);
+  // A file the program named that gives no image: DOMAIN ERROR, with the
+  // reason told to the task.
+  int Refused(const std::string& reason);
   int Save(std::string name);
   int ReadBitmap(uint8_t* result, int64_t room);
   int AssignBitmap(QwiArg argument);

@@ -15,6 +15,7 @@
 #include "components/text/rich_edit.h"
 #include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
+#include "platform/gfx/font_catalog.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
@@ -187,6 +188,16 @@ int StateResult(QwiObj* object, uint8_t* result, int64_t room) {
   return writer.Finish();
 }
 
+// The size the font's text is drawn at.  A font left at the host's default
+// size (a stored size of 0, as most controls' fonts are) is drawn at the
+// catalog's default size; the font's own height would be the line height
+// it measures for that size, which no text of the control is drawn at.
+int32_t DrawnFontSize(const TFont& font) {
+  const ControlFontStyleRec& traits = *font.TextTraits();
+  if (traits.size != 0) return std::abs(font.GetHeight());
+  return gfx::FontCatalog::Shared().Resolve(traits.font, 0, uint16_t(traits.style & 0xFF)).Size();
+}
+
 int FontResult(QwiObj* object, uint8_t* result, int64_t room) {
   TFont* font = object->font;
   if (font == nullptr) return qwi_error::kDomain;
@@ -200,14 +211,15 @@ int FontResult(QwiObj* object, uint8_t* result, int64_t room) {
     return code;
   if (writer.RoomLeft() < int64_t(xarray::kFloatScalarBytes)) return qwi_error::kWsFull;
   int code = 0;
-  if (object->scaleMode == 3) {
-    code = XArrayMakeInt(writer.Next(), std::abs(font->GetHeight()));
-  } else if (object->scaleMode == 5) {
-    code = XArrayMakeInt(writer.Next(), std::abs(font->GetSize()));
+  // Sizes are pixels at 72 dots an inch: the pixel height and the point
+  // size are one number.
+  const int32_t drawn = DrawnFontSize(*font);
+  if (object->scaleMode == 3 || object->scaleMode == 5) {
+    code = XArrayMakeInt(writer.Next(), drawn);
   } else {
     double horizontal = 1, vertical = 1;
     QwiScaleUnits(object, horizontal, vertical, false);
-    code = XArrayMakeFloat(writer.Next(), std::abs(font->GetSize()) / vertical);
+    code = XArrayMakeFloat(writer.Next(), drawn / vertical);
   }
   if (int c = writer.Commit(code); c != 0) return c;
   if (writer.RoomLeft() < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;

@@ -648,6 +648,41 @@ TEST_F(ChartTest, GoldenPieNamesEveryValueItLeavesOut) {
   EXPECT_TRUE(gfx::testing::MatchesGolden(sheet, "chart_pie_every_value_named", 8));
 }
 
+// Pies whose values are all below zero draw no slice: each one's note stands
+// in its pie's place, and a pie with slices has its note under its title;
+// every note is broken into lines that fit its cell, so that notes side by
+// side neither overlap nor run off the chart.  Labelled or not, three pies
+// below zero, then five pies of two series in cells too narrow for a note
+// on one line.
+TEST_F(ChartTest, GoldenPieNotesFitTheirCells) {
+  constexpr int32_t w = 300, h = 230;
+  gfx::Bitmap sheet(3 * w, h);
+  for (int tile = 0; tile < 3; ++tile) {
+    MChart chart(nullptr);
+    chart.ChartType = chart_kind::kPie;
+    chart.Style = tile == 0 ? chart_style::kPieCaption | chart_style::kPieValue : 0;
+    chart.LegendPlacement = chart_placement::kNone;
+    if (tile == 0) chart.XMarks.Labels = {"North", "South", "East"};
+    if (tile < 2) {
+      Add(chart, {-1, -2, -3}, "Sales");
+    } else {
+      Add(chart, {3, -2, 5, -1, -4}, "Sales");
+      Add(chart, {-6, 1, -2, -3, -5}, "Costs");
+    }
+    auto bitmap = Render(chart, w, h);
+    ASSERT_NE(bitmap, nullptr);
+    const gfx::Bitmap& px = bitmap->GetGWorld();
+    // Nothing is cut at the chart's edges: its first and last columns keep
+    // the background.
+    for (int32_t y = 0; y < h; ++y) {
+      EXPECT_EQ(px.GetPixel(0, y), px.GetPixel(0, 0)) << tile << ": left edge at " << y;
+      EXPECT_EQ(px.GetPixel(w - 1, y), px.GetPixel(0, 0)) << tile << ": right edge at " << y;
+    }
+    Tile(sheet, px, tile, w, h);
+  }
+  EXPECT_TRUE(gfx::testing::MatchesGolden(sheet, "chart_pie_notes_fit", 8));
+}
+
 // A series of one value draws it: a lone point of a line or a stair is
 // its marker (a circle when its marker is none), inside the plot.
 TEST_F(ChartTest, ALonePointIsDrawn) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "components/base/text_clipboard.h"
 #include "components/controls/resize_handle.h"
 #include "components/controls/speed_button.h"
 #include "components/controls/spin_edit.h"
@@ -17,6 +18,7 @@
 #include "components/lists/list_box.h"
 #include "components/lists/tree_view.h"
 #include "components/window_test_support.h"
+#include "host/exchange/host_text.h"
 #include "host/resources/stream.h"
 #include "platform/framework/view_reader.h"
 
@@ -205,6 +207,13 @@ bool SetGrid(MStringGrid* grid, const std::string& prop, const std::string& valu
   return true;
 }
 
+// Host text as UTF-8, so that a script names APL characters as it types them.
+std::string Utf8OfHostText(const AnsiString& text) {
+  std::string out;
+  for (char c : text.ToStdString()) AppendUtf8(out, UnicodeOfHostCharacter(uint8_t(c)));
+  return out;
+}
+
 std::optional<std::string> GetGrid(MStringGrid* grid, const std::string& prop) {
   if (prop == "selection") {
     GridSelectionRect s = grid->Selection.Get();
@@ -212,11 +221,11 @@ std::optional<std::string> GetGrid(MStringGrid* grid, const std::string& prop) {
            std::to_string(s.right);
   }
   if (prop == "editing") return grid->EditorMode.Get() ? "1" : "0";
-  if (prop == "editor") return grid->Editor()->GetText().ToStdString();
+  if (prop == "editor") return Utf8OfHostText(grid->Editor()->GetText());
   if (prop == "top") return std::to_string(grid->TopRow.Get()) + "," + std::to_string(grid->LeftCol.Get());
   if (prop.rfind("text@", 0) == 0) {
     auto [c, r] = CellOf(prop.substr(5));
-    return grid->Cells[c][r].Get().ToStdString();
+    return Utf8OfHostText(grid->Cells[c][r].Get());
   }
   if (prop.rfind("width@", 0) == 0) return std::to_string(grid->ColWidths[std::stoi(prop.substr(6))].Get());
   if (prop.rfind("height@", 0) == 0) return std::to_string(grid->RowHeights[std::stoi(prop.substr(7))].Get());

@@ -530,18 +530,31 @@ TEST_F(FormBehaviour, TabOrdersStayWithoutGaps) {
   EXPECT_EQ(order("Agree"), 1);
 }
 
-TEST_F(FormBehaviour, AControlThatWantsTabKeepsIt) {
+// A control that wants Tab keeps it; Command+Tab and Command+Shift+Tab
+// still leave it, forward and back, so the keyboard can always go on.
+TEST_F(FormBehaviour, AControlThatWantsTabKeepsItAndCommandTabLeavesIt) {
   TForm form(nullptr, 2000);
   form.Show();
   auto* name = dynamic_cast<TWinControl*>(FindControl(&form, "Name"));
+  auto* city = dynamic_cast<TWinControl*>(FindControl(&form, "City"));
   ASSERT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(name));
   os::Event tab;
   tab.char_code = '\t';
   name->wants_tab = true;
   EXPECT_FALSE(HandleTabKey(tab));
-  name->wants_tab = false;
   tab.modifiers = os::modifier::kOption;
   EXPECT_FALSE(HandleTabKey(tab));
+  tab.modifiers = os::modifier::kCommand | os::modifier::kOption;
+  EXPECT_FALSE(HandleTabKey(tab));
+  EXPECT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(name));
+  tab.modifiers = os::modifier::kCommand;
+  EXPECT_TRUE(HandleTabKey(tab));
+  EXPECT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(city));
+  city->wants_tab = true;
+  tab.modifiers = os::modifier::kCommand | os::modifier::kShift;
+  EXPECT_TRUE(HandleTabKey(tab));
+  EXPECT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(name));
+  name->wants_tab = false;
   tab.modifiers = 0;
   EXPECT_TRUE(HandleTabKey(tab));
 }

@@ -116,6 +116,19 @@ TEST_F(ChartWindows, AVariablesNameTitlesTheWindowAndNamesTheSeries) {
   EXPECT_EQ(w->Data()->xValuesMode, 2);
   EXPECT_EQ(Captions(*w), (std::vector<std::string>{"N[;0]", "N[;1]"}));
 
+  // Without x values the points stand at 0 1 2 ..., the chart rules'
+  // implicit x values, whatever the index origin (a Series object's, whose
+  // values read back from 1, stand at 1 2 3 ...).
+  for (const char* origin : {"⎕IO←1", "⎕IO←0"}) {
+    ASSERT_TRUE(Enter(origin));
+    ASSERT_TRUE(Enter("V←3 1 4"));
+    ASSERT_TRUE(Enter("⎕CHART V"));
+    w = Last();
+    ASSERT_EQ(w->Chart()->Series().size(), 1u) << origin;
+    EXPECT_FALSE(w->Chart()->Series()[0]->HasXValues) << origin;
+    EXPECT_EQ(w->Chart()->Series()[0]->FirstX, 0) << origin;
+  }
+
   // The value of an expression has no name: the index part alone.
   ASSERT_TRUE(Enter("⎕CHART 3 4⍴5 1 4 2"));
   w = Last();
