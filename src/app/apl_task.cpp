@@ -196,7 +196,8 @@ void APLTask::StopInMainThread() {
   requestResult = stop_answer::kSuspend;
   FlushOutputInMainThread();
   constexpr int kErrorStop = 2;
-  if (stopMode == kErrorStop && windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
+  if (stopMode == kErrorStop && windowing)
+    windowing->NotifyOwnerError(internalStopMessage ? &*internalStopMessage : nullptr);
   if (!shell || !shell->sessionWindow) return;
   if (frontEnd_.runtimeMode) {
     const std::string header = DebuggerStopHeader(stopFunction, stopLine);

@@ -276,6 +276,9 @@ class APLTask : public tasks::Task {
   int32_t stopLine = 0;
   std::string stopFunction;
   std::optional<std::string> stopMessage;
+  // An error stop's message as the interpreter has it (internal
+  // characters), whole: what the object that started the task hears.
+  std::optional<std::string> internalStopMessage;
   // The debugger opens before the next input wait with the stop's mode and
   // message (none for a breakpoint or step).
   bool debuggerPending = false;

@@ -23,11 +23,13 @@
 #include "components/dialogs/printer.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/files/link_file_services.h"
 #include "host/files/posix_native_host.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
 #include "link/link_file_locks.h"
+#include "link/link_input_line.h"
 #include "link/link_key.h"
 #include "link/link_tls.h"
 
@@ -236,7 +238,7 @@ void APLTaskRemote::Run() {
         // The program that opened it hears why (onError, then onClose); a
         // session the user opened says it in a box.
         OnMain([this, refusal] {
-          if (windowing) windowing->NotifyOwnerNotStarted(refusal);
+          if (windowing) windowing->NotifyOwnerNotStarted(HostTextToInternal(refusal));
           if (refusalInBox) GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError);
         });
       }
@@ -268,8 +270,8 @@ void APLTaskRemote::Run() {
     std::string why = "Connection to the interpreter server at " + host_ + " port " + std::to_string(port_) +
                       " was lost";
     if (!lostBecause.empty() && lostBecause != kLostMessage) why += ": " + lostBecause;
-    OnMain([this, why] {
-      if (windowing) windowing->NotifyOwnerError(&why);
+    OnMain([this, message = HostTextToInternal(why)] {
+      if (windowing) windowing->NotifyOwnerError(&message);
     });
     // Closed first: replies still queued have no one to go to.
     link_.Close();
@@ -503,19 +505,20 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       const uint8_t* message = link_.GetArray(3, &arrayLength);
       uint32_t nameLength = 0;
       const char* name = link_.GetString(4, &nameLength);
+      // The message's characters whole, a NUL among them.
       std::string text;
-      if (message != nullptr) {
-        std::vector<uint8_t> raw(size_t(arrayLength) + 1, 0);
-        if (XArrayGetRawString(message, arrayLength, raw.data(), arrayLength) == 0)
-          text = reinterpret_cast<const char*>(raw.data());
-      }
+      if (message != nullptr) XArrayGetRawText(message, arrayLength, text, arrayLength);
       constexpr int kErrorStop = 2;
       stopMode = mode;
       stopLine = line;
       stopFunction.assign(name != nullptr ? name : "",
                           name != nullptr ? std::min<size_t>(nameLength, kLongestStopText) : 0);
       stopMessage.reset();
-      if (mode == kErrorStop) stopMessage = DebuggerStopMessage(text, pair);
+      internalStopMessage.reset();
+      if (mode == kErrorStop) {
+        stopMessage = DebuggerStopMessage(text, pair);
+        internalStopMessage = std::move(text);
+      }
       requestResult = stop_answer::kSuspend;
       // A watch expression's line is never stopped in.
       if (!(shell && shell->OutputWindow())) CallInMainThread(&APLTask::StopInMainThread);
@@ -578,15 +581,30 @@ void APLTaskRemote::ServeInputRequest() {
   waitingForInput = false;
   firstInput = false;
   if (lost_) throw LinkFailure(&link_, kLostMessage);
-  if (!sessionEndingRequested) {
-    link_.StartRequest(link_code::kInputLine);
-    link_.AddInt(resumeMode);
-    link_.AddString(inputLine);
-    resumeMode = 0;
-  } else {
+  if (sessionEndingRequested) {
     link_.StartRequest(link_code::kEndSession);
+    link_.Transact(kMainThreadTimeoutMs);
+    return;
   }
-  link_.Transact(kMainThreadTimeoutMs);
+  link_.StartRequest(link_code::kInputLine);
+  link_.AddInt(resumeMode);
+  AddInputLine(link_, inputLine);
+  resumeMode = 0;
+  if (const LinkHeader& reply = link_.Transact(kMainThreadTimeoutMs); reply.code == link_code::kErrorReply)
+    InputLineRefused(reply.status);
+}
+
+void APLTaskRemote::InputLineRefused(uint32_t status) {
+  // The server ran nothing of the line.  Only a line with a NUL can be
+  // refused now (a longer one is never sent): a server older than this
+  // client finds no line where the whole one goes.
+  std::string why = "The interpreter server at " + host_ + " port " + std::to_string(port_) +
+                    " ran nothing of the line: it refused it (error " + std::to_string(status) + ")";
+  if (inputLine.find('\0') != std::string::npos) why += ", as a server that takes no NUL in a line does";
+  GetFrontEnd().Log(why);
+  OnMain([this, message = HostTextToInternal(why)] {
+    if (windowing) windowing->NotifyOwnerError(&message);
+  });
 }
 
 void APLTaskRemote::ServeOutputRequest() {

@@ -185,6 +185,9 @@ class APLTaskRemote : public APLTask {
   // a slow server does not hold up the windows.
   const LinkHeader& TransactWithoutBaton(int timeoutMs);
   void ServeInputRequest();
+  // The server refused the line just sent (an error reply with `status`):
+  // the log and the object that opened the task hear why.
+  void InputLineRefused(uint32_t status);
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);

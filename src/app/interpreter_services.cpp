@@ -267,8 +267,12 @@ int APLTaskLocal::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t th
   // text is what the dialog and the debugger show.
   constexpr uint32_t kErrorStop = 2;
   stopMessage.reset();
+  internalStopMessage.reset();
   if (third == kErrorStop) {
-    if (const auto text = ErrorMessageObjectText(ws, fourth)) stopMessage = DebuggerStopMessage(*text, pair);
+    if (auto text = ErrorMessageObjectText(ws, fourth)) {
+      stopMessage = DebuggerStopMessage(*text, pair);
+      internalStopMessage = std::move(text);
+    }
   }
   Flush();
   CallInMainThread(&APLTask::StopInMainThread);

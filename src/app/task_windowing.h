@@ -179,14 +179,14 @@ class TaskWindowing {
   // --- a child task's notices to the object that started it (main thread) ---
   // When the System object belongs to a child task, its owning child-task
   // object in the parent task hears of the child: it waits for a line, a
-  // line (internal characters) has come, it stopped on an error (the
-  // message, host characters), it could not be started (why, host
-  // characters: its session then ends), its session has ended (the object
-  // then forgets the child).  Nothing for any other task.
+  // line has come, it stopped on an error (the message, if any) or lost
+  // its server, it could not be started (why: its session then ends), its
+  // session has ended (the object then forgets the child).  Every text is
+  // in internal characters, whole.  Nothing for any other task.
   virtual void NotifyOwnerReady() {}
   virtual void NotifyOwnerExecute(std::string_view /*internalLine*/) {}
-  virtual void NotifyOwnerError(const std::string* /*hostMessage*/) {}
-  virtual void NotifyOwnerNotStarted(const std::string& /*why*/) {}
+  virtual void NotifyOwnerError(const std::string* /*internalMessage*/) {}
+  virtual void NotifyOwnerNotStarted(const std::string& /*internalWhy*/) {}
   virtual void NotifyOwnerClosed() {}
 };
 

@@ -18,6 +18,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "link/link_input_line.h"
 #include "server/link_step.h"
 
 namespace zelk {
@@ -330,16 +331,16 @@ bool ServerTask::ReadTaskLine(std::string& line) {
         continue;
       }
       NoteAttention();
-      uint32_t length = 0;
-      const char* text = link_.GetString(1, &length);
-      if (text != nullptr && length < kInputLineBytes) {
-        line.assign(text, length);
+      std::string_view text;
+      if (GetInputLine(link_, text) && text.size() < kInputLineBytes) {
+        line.assign(text);
         resumeMode_ = link_.GetInt(0);
         link_.StartReply();
         link_.Send();
         link_.RetireReply();
       } else {
-        // Never a cut line: a line too long runs nothing.
+        // Never a cut line: a line too long, or a request without one, runs
+        // nothing.
         link_.StartReply();
         link_.SendError(errc::kLength);
         link_.RetireReply();

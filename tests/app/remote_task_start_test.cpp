@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -242,6 +243,62 @@ TEST(RemoteTaskStart, AConfirmedReplacementAnswersTheNextCheckOnce) {
   server.Join();
   EXPECT_EQ(server.Failure(), "");
   EXPECT_EQ(statuses, (std::vector<int32_t>{1, 0, 0, 0, 0}));
+}
+
+// A line that holds a NUL goes whole, as a null string item and the whole
+// line in a block; a server that reads only the string item (one older
+// than this client) refuses it, and the client says why in its log.  A
+// line without a NUL goes as a string item, as ever.
+TEST(RemoteTaskStart, ALineWithANulGoesWholeAndItsRefusalIsTold) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  const std::string withNul = std::string("X←'a") + '\0' + "b'";
+  // What the server found in each input line: its string item, or the
+  // whole line of its block after a null string item.
+  std::vector<std::string> strings, blocks;
+  ScriptedServer server([&](APLLink& link, ScriptedServer& self) {
+    if (!ScriptedServer::Expect(link, link_code::kSetWorkspaceSize)) self.Fail("no size asked");
+    if (!ScriptedServer::Expect(link, link_code::kBeginSession)) self.Fail("no session");
+    for (const bool refused : {true, false}) {
+      ScriptedServer::Ask(link, link_code::kReadLine);
+      if (link.Receive(kWaitMs).code != link_code::kInputLine) return self.Fail("no input line");
+      if (link.ItemKind(1) == link_item::kString) {
+        strings.push_back(link.GetString(1));
+      } else if (link.ItemCount() == 3 && link.ItemKind(1) == link_item::kNull) {
+        uint32_t count = 0;
+        const uint8_t* bytes = link.GetBlock(2, count);
+        blocks.emplace_back(reinterpret_cast<const char*>(bytes), count);
+      }
+      link.StartReply();
+      if (refused) {
+        link.SendError(20);
+      } else {
+        link.Send();
+      }
+      link.RetireReply();
+    }
+    ScriptedServer::End(link);
+  });
+  GiveKey(h.frontEnd, server.key);
+  APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port, h.Session());
+  ASSERT_NE(shell, nullptr);
+  APLTask* task = shell->task;
+  for (const std::string& line : {withNul, std::string("2+2")}) {
+    ASSERT_TRUE(h.RunUntil([&] { return task->IsWaitingForInput(); })) << server.Failure();
+    const int waits = task->inputWaits;
+    ASSERT_EQ(task->SubmitLine(line), 0);
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1 || task->inputWaits > waits; }));
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  server.Join();
+  EXPECT_EQ(server.Failure(), "");
+  EXPECT_EQ(blocks, std::vector<std::string>{withNul});
+  EXPECT_EQ(strings, std::vector<std::string>{"2+2"});
+  const std::string why = "The interpreter server at 127.0.0.1 port " + std::to_string(server.port) +
+                          " ran nothing of the line: it refused it (error 20), as a server that takes no NUL in a "
+                          "line does";
+  EXPECT_NE(std::find(h.logs.begin(), h.logs.end(), why), h.logs.end()) << ::testing::PrintToString(h.logs);
 }
 
 }  // namespace

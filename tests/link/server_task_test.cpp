@@ -12,6 +12,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
+#include "link/link_input_line.h"
 #include "link/server_test_support.h"
 #include "server/server_task.h"
 
@@ -127,6 +128,57 @@ TEST(ServerTaskRequests, AnInputLineTooLongIsRefusedNotCut) {
     client.join();
     if (length < ServerTask::kInputLineBytes) {
       EXPECT_EQ(line.size(), length);
+      EXPECT_EQ(replyCode, link_code::kReply);
+    } else {
+      EXPECT_TRUE(line.empty());
+      EXPECT_EQ(replyCode, link_code::kErrorReply);
+      EXPECT_EQ(status, 20u);
+    }
+  }
+}
+
+// A line that holds a NUL comes as a null string item and the whole line
+// in a block after it, and is read whole; a request with no line at all
+// (a null string alone) runs nothing and is refused, as a line too long.
+TEST(ServerTaskRequests, AnInputLineWithANulIsReadWhole) {
+  struct Case {
+    const char* name;
+    std::string line;  // none: a null string item alone
+    bool taken;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"a NUL within", "1+" + nul + "2", true},
+      {"NULs only", nul + nul, true},
+      {"the longest", std::string(2046, 'A') + nul, true},
+      {"too long", std::string(2047, 'A') + nul, false},
+      {"no line", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerFixture f;
+    uint16_t replyCode = 0;
+    uint32_t status = 0;
+    std::thread client([&] {
+      EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
+      f.client.StartReply();
+      f.client.Send();
+      f.client.RetireReply();
+      f.client.StartRequest(link_code::kInputLine, 2 * c.line.size() + 4096);
+      f.client.AddInt(0);
+      if (c.line.empty())
+        f.client.AddItem(link_item::kString, nullptr);
+      else
+        AddInputLine(f.client, c.line);
+      const LinkHeader& h = f.client.Transact(5000);
+      replyCode = h.code;
+      status = h.status;
+    });
+    std::string line;
+    EXPECT_TRUE(f.task.ReadTaskLine(line));
+    client.join();
+    if (c.taken) {
+      EXPECT_EQ(line, c.line);
       EXPECT_EQ(replyCode, link_code::kReply);
     } else {
       EXPECT_TRUE(line.empty());

@@ -314,7 +314,9 @@ std::string TAPLShellText::WholeText() const {
 bool TAPLShellText::ReplaceWholeText(std::string_view hostText) {
   if (!textPane_) return false;
   try {
-    textPane_->SetText(std::string(hostText).c_str());
+    // Every character, a NUL too, in the typing style.
+    textPane_->SetText("");
+    textPane_->ReplaceSelection(hostText);
     textPane_->CaretToEnd();
   } catch (const std::bad_alloc&) {
     return false;

@@ -401,6 +401,16 @@ int XArrayGetRawString(const uint8_t* array, uint64_t available, uint8_t* destin
   });
 }
 
+int XArrayGetRawText(const uint8_t* array, uint64_t available, std::string& out, uint32_t limit) {
+  try {
+    return GetCharacters(array, available, limit, [&](const uint8_t* data, uint32_t n) {
+      out.assign(reinterpret_cast<const char*>(data), n);
+    });
+  } catch (const std::bad_alloc&) {
+    return kFileIo;
+  }
+}
+
 int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std::string& out, int pair) {
   return GetTranslatedStringAlloc(array, available, out,
                                   [pair](uint8_t c) { return InternalToHostChar(c, pair); });

@@ -89,6 +89,10 @@ int XArrayGetString(const uint8_t* array, uint64_t available, char* destination,
                     int pair = kDefaultTranslationPair);
 int XArrayGetRawString(const uint8_t* array, uint64_t available, uint8_t* destination,
                        uint32_t limit);
+// The same characters as they are, every one (a NUL too), as a string of
+// their count: the codes above, and 68 when memory runs out.  The result is
+// replaced only when the answer is 0.
+int XArrayGetRawText(const uint8_t* array, uint64_t available, std::string& out, uint32_t limit);
 // Every character of a character scalar, vector or one-row matrix,
 // translated to the host's set: 16 for a matrix of another number of rows,
 // 12 for anything else (higher ranks too); 68 when memory runs out.  The

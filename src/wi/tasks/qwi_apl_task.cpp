@@ -3,7 +3,6 @@
 #include "wi/tasks/qwi_apl_task.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -16,9 +15,11 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/shell_window.h"
+#include "base/charset.h"
 #include "components/model/timer_screen_mouse.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/settings.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
@@ -59,6 +60,68 @@ QwiSystem* SystemOf(APLTask* task) {
 int EmptyMatrix(uint8_t* result, int64_t room) {
   if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   return XArrayMakeEmptyMatrix(result);
+}
+
+// Attaches characters, as they are, to the event the system queued last
+// (nothing when memory is short).
+void AttachEventText(QwiSystem* system, std::string_view internal) {
+  try {
+    auto text = std::make_unique<std::vector<uint8_t>>(16 + internal.size() + 4);
+    if (QwiRawText(text->data(), internal, int64_t(text->size())) == 0) QwiAttachEventData(system, text);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// A character as a reason names it: by its Unicode number, or, for a code
+// with none, by its place in ⎕AV.
+std::string CharacterName(uint8_t code) {
+  const uint16_t codePoint = kInternalCharacterSet[code];
+  if (codePoint != 0 || code == ch::kNull) return "⎕UCS " + std::to_string(codePoint);
+  return "⎕AV[⎕IO+" + std::to_string(code) + "]";
+}
+
+int Refuse(QwiTaskSite* site, const std::string& why) {
+  if (site != nullptr) site->ReportFailure(why);
+  return qwi_error::kDomain;
+}
+
+// A host name as a program gives it (internal characters), in UTF-8: 0, or
+// 12 with the reason told for a character no host name holds (a NUL among
+// them, which would end the name early).
+int ReadHostName(QwiTaskSite* site, std::string_view internal, std::string& name) {
+  std::string out;
+  for (size_t k = 0; k < internal.size(); ++k) {
+    const uint8_t code = uint8_t(internal[k]);
+    const uint16_t c = kInternalCharacterSet[code];
+    const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '.' && c != '-' && c != ':' && c != '_')
+      return Refuse(site, "A host name holds letters, digits, '.', '-', ':' and '_' only: its character " +
+                              std::to_string(k + 1) + " (" + CharacterName(code) + ") is none of them.");
+    out += char(c);
+  }
+  name = std::move(out);
+  return qwi_error::kOk;
+}
+
+// A program's text as the session window keeps it (screen characters, CR
+// between lines): 0, or 12 with the reason told for a character that would
+// come back as another: one the screen gives back as another code (a
+// control that the set codes twice, as the backspace), and a line feed,
+// which ends a line in the window and so reads back as CR.
+int SessionWindowText(QwiTaskSite* site, std::string_view internal, int pair, std::string& screen) {
+  for (size_t k = 0; k < internal.size(); ++k) {
+    const uint8_t code = uint8_t(internal[k]);
+    const char* why = nullptr;
+    if (ScreenToInternalChar(InternalToScreenChar(code, pair), pair) != code)
+      why = "the screen gives back another code for it.";
+    else if (code == ch::kLineFeed)
+      why = "a line feed ends a line there, which reads back as CR.";
+    if (why != nullptr)
+      return Refuse(site, "The session window cannot keep the text's character " + std::to_string(k + 1) + " (" +
+                              CharacterName(code) + "): " + why);
+  }
+  screen = InternalToScreenString(internal, pair);
+  return qwi_error::kOk;
 }
 
 }  // namespace
@@ -124,6 +187,11 @@ void QwiAPLTask::DetachChild() {
   child->RequestSessionEnd();
 }
 
+int QwiAPLTask::TranslationPair() const {
+  APLTask* owner = TaskOfSite(ownerTask);
+  return owner != nullptr ? owner->GetFrontEnd().settings.translationPair : kDefaultTranslationPair;
+}
+
 TAPLShellWindow* QwiAPLTask::SessionWindow() const {
   if (child_ == nullptr || backgroundTask || child_->shell == nullptr) return nullptr;
   return child_->shell->sessionWindow;
@@ -145,34 +213,21 @@ void QwiAPLTask::ChildExecuting(std::string_view internalLine) {
   if (child_ == nullptr) return;
   if (QwiFireEvent(this, qwi_apl_task::kOnExecute, int32_t(child_->identification)) != qwi::kQueued)
     return;
-  try {
-    // The line as it came, untranslated.
-    auto line = std::make_unique<std::vector<uint8_t>>(16 + internalLine.size() + 4);
-    const std::string text(internalLine);
-    if (XArrayMakeBytes(line->data(), reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()),
-                        int64_t(line->size())) == 0)
-      QwiAttachEventData(System(), line);
-  } catch (const std::bad_alloc&) {
-  }
+  // The line as it came, untranslated.
+  AttachEventText(System(), internalLine);
 }
 
-void QwiAPLTask::ChildStopped(const std::string* hostMessage) {
+void QwiAPLTask::ChildStopped(const std::string* internalMessage) {
   if (child_ == nullptr) return;
   if (QwiFireEvent(this, qwi_apl_task::kOnError, int32_t(child_->identification)) != qwi::kQueued)
     return;
-  if (hostMessage == nullptr) return;
-  try {
-    auto message = std::make_unique<std::vector<uint8_t>>(16 + hostMessage->size() + 4);
-    if (XArrayMakeString(message->data(), hostMessage->c_str(), int64_t(message->size())) == 0)
-      QwiAttachEventData(System(), message);
-  } catch (const std::bad_alloc&) {
-  }
+  if (internalMessage != nullptr) AttachEventText(System(), *internalMessage);
 }
 
-void QwiAPLTask::ChildNotStarted(const std::string& hostMessage) {
+void QwiAPLTask::ChildNotStarted(const std::string& internalWhy) {
   if (child_ == nullptr) return;
   notStarted_ = true;
-  ChildStopped(&hostMessage);
+  ChildStopped(&internalWhy);
 }
 
 void QwiAPLTask::ChildClosed() {
@@ -273,30 +328,21 @@ int32_t QwiAPLTask::Status() {
 
 int QwiAPLTask::Execute(QwiArg argument) {
   if (child_ == nullptr) return qwi_error::kDomain;
-  std::vector<uint8_t> line;
-  try {
-    line.resize(qwi_apl_task::kLongestLine + 1);
-  } catch (const std::bad_alloc&) {
-    return qwi_error::kFileIo;
-  }
-  // The characters cross as they are: both sides use the interpreter's own
-  // set.  A line the child's input buffer cannot hold whole is refused
-  // rather than cut.
-  if (int code = XArrayGetRawString(argument.array, argument.bytes, line.data(), qwi_apl_task::kLongestLine);
-      code != 0)
+  // The characters cross as they are, every one (a NUL too): both sides
+  // use the interpreter's own set.  A line the child's input buffer cannot
+  // hold whole is refused rather than cut.
+  std::string line;
+  if (int code = XArrayGetRawText(argument.array, argument.bytes, line, qwi_apl_task::kLongestLine); code != 0)
     return code;
-  const std::string_view text(reinterpret_cast<const char*>(line.data()));
   // The line shows in the child's session as if it had been typed there.
   if (TAPLShellWindow* window = SessionWindow()) {
-    const int pair = child_->GetFrontEnd().settings.translationPair;
-    std::string hostLine;
-    for (char c : text) hostLine += char(InternalToScreenChar(uint8_t(c), pair));
+    std::string screenLine = InternalToScreenString(line, TranslationPair());
     if (child_->IsWaitingForInput())
-      window->ShowSubmittedLine(hostLine);
+      window->ShowSubmittedLine(screenLine);
     else
-      child_->pendingEcho = hostLine;
+      child_->pendingEcho = std::move(screenLine);
   }
-  return child_->SubmitLine(text) == 0 ? qwi_error::kOk : qwi_error::kLength;
+  return child_->SubmitLine(line) == 0 ? qwi_error::kOk : qwi_error::kLength;
 }
 
 int QwiAPLTask::Signal(QwiArg argument) {
@@ -321,16 +367,16 @@ int QwiAPLTask::Get(int m, uint8_t* result, int64_t room) {
   double horizontal = 1, vertical = 1;
   switch (m) {
     case member::kText: {
-      TAPLShellWindow* window = SessionWindow();
+      // The session's characters whole, as the window shows them.
       std::string text;
-      if (window != nullptr) {
+      if (TAPLShellWindow* window = SessionWindow()) {
         try {
-          text = window->WholeText();
+          text = ScreenToInternalString(window->WholeText(), TranslationPair());
         } catch (const std::bad_alloc&) {
           return qwi_error::kFileIo;
         }
       }
-      return XArrayMakeString(result, text.c_str(), room);
+      return QwiRawText(result, text, room);
     }
     case member::kWhere: {
       QwiScaleUnits(this, horizontal, vertical, true);
@@ -364,7 +410,7 @@ int QwiAPLTask::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, Status());
     case member::kHost:
-      return XArrayMakeString(result, host.c_str(), room);
+      return QwiRawText(result, HostTextToInternal(host), room);
     case member::kPort:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, port);
@@ -403,9 +449,10 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
       if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter || shape.rank > 2)
         return qwi_error::kDomain;
       if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
-      std::string text;
-      if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0) return code;
-      return window->ReplaceWholeText(text) ? qwi_error::kOk : qwi_error::kFileIo;
+      std::string text, screen;
+      if (int code = XArrayGetRawText(argument.array, argument.bytes, text, UINT32_MAX); code != 0) return code;
+      if (int code = SessionWindowText(ownerTask, text, TranslationPair(), screen); code != 0) return code;
+      return window->ReplaceWholeText(screen) ? qwi_error::kOk : qwi_error::kFileIo;
     }
     case member::kWhere: {
       double values[4] = {};
@@ -460,16 +507,12 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
       return qwi_error::kOk;
     }
     case member::kHost: {
-      char text[qwi_apl_task::kLongestHost + 1] = {};
-      if (int code = XArrayGetString(argument.array, argument.bytes, text, qwi_apl_task::kLongestHost);
+      // A name or an address: nothing that could be taken for something else.
+      std::string text;
+      if (int code = XArrayGetRawText(argument.array, argument.bytes, text, qwi_apl_task::kLongestHost);
           code != 0)
         return code;
-      // A name or an address: nothing that could be taken for something else.
-      for (const char* c = text; *c; ++c)
-        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '.' && *c != '-' && *c != ':' && *c != '_')
-          return qwi_error::kDomain;
-      host = text;
-      return qwi_error::kOk;
+      return ReadHostName(ownerTask, text, host);
     }
     case member::kPort: {
       int32_t value = 0;

@@ -55,13 +55,14 @@ class QwiAPLTask final : public QwiObj {
   void Close(bool closingNow) override;
 
   // The child's own steps (main thread): what its System object's owner
-  // hears.  ChildClosed also forgets the child.
+  // hears, every text in internal characters and handed on whole.
+  // ChildClosed also forgets the child.
   void ChildReady();
   void ChildExecuting(std::string_view internalLine);
-  void ChildStopped(const std::string* hostMessage);
-  // The child could not be started: onError carries why (host
-  // characters); onClose follows when its session ends.
-  void ChildNotStarted(const std::string& hostMessage);
+  void ChildStopped(const std::string* internalMessage);
+  // The child could not be started: onError carries why; onClose follows
+  // when its session ends.
+  void ChildNotStarted(const std::string& internalWhy);
   void ChildClosed();
   // The child task is being deleted: forgotten without an event.
   void ChildGone() { child_ = nullptr; }
@@ -72,7 +73,7 @@ class QwiAPLTask final : public QwiObj {
   bool backgroundTask = false;
   bool showWindow = true;
   int32_t top = 0, left = 0, height = 0, width = 0;
-  std::string host;  // empty: a local child
+  std::string host;  // UTF-8; empty: a local child
   int32_t port = 0;
 
  private:
@@ -81,6 +82,8 @@ class QwiAPLTask final : public QwiObj {
   // end and woken, and this object forgets it.
   void DetachChild();
   TAPLShellWindow* SessionWindow() const;
+  // The translation pair of the screen characters the session window shows.
+  int TranslationPair() const;
   // Shows or hides the session window, with onShow or onHide.
   void ShowSession(bool show);
   void ApplyGeometry();

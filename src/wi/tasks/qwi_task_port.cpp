@@ -296,12 +296,12 @@ void QwiTaskPort::NotifyOwnerExecute(std::string_view internalLine) {
   if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildExecuting(internalLine);
 }
 
-void QwiTaskPort::NotifyOwnerError(const std::string* hostMessage) {
-  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(hostMessage);
+void QwiTaskPort::NotifyOwnerError(const std::string* internalMessage) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(internalMessage);
 }
 
-void QwiTaskPort::NotifyOwnerNotStarted(const std::string& why) {
-  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildNotStarted(why);
+void QwiTaskPort::NotifyOwnerNotStarted(const std::string& internalWhy) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildNotStarted(internalWhy);
 }
 
 void QwiTaskPort::NotifyOwnerClosed() {

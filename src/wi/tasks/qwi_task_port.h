@@ -93,8 +93,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   // A child task's notices, handed to its owning APL object.
   void NotifyOwnerReady() override;
   void NotifyOwnerExecute(std::string_view internalLine) override;
-  void NotifyOwnerError(const std::string* hostMessage) override;
-  void NotifyOwnerNotStarted(const std::string& why) override;
+  void NotifyOwnerError(const std::string* internalMessage) override;
+  void NotifyOwnerNotStarted(const std::string& internalWhy) override;
   void NotifyOwnerClosed() override;
 
   // --- QwiTaskSite ---

@@ -17,6 +17,8 @@
 #include "environment/session/session_window.h"
 #include "environment/session_test_support.h"
 #include "environment/windows/shell_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
@@ -223,6 +225,19 @@ TEST(SessionWindow, KeepsEveryCharacterTheInterpreterKnows) {
   EXPECT_EQ(h.LastLine(), line);
   EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: The clipboard's text holds a character ZELK does not "
                                               "know (U+0436): nothing was pasted."});
+}
+
+// The whole text a program's child-task object replaces and reads back
+// (screen characters, CR between lines) stands in the window whole: a NUL,
+// ⍬ and a line end in the middle of it too.
+TEST(SessionWindow, ItsWholeTextIsReplacedAndReadBackWhole) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string text =
+      "a" + std::string(1, '\0') + "b" + InternalToScreenString(HostTextToInternal("⍬\rcafé, ⍴")) + '\0';
+  ASSERT_TRUE(h.Window()->ReplaceWholeText(text));
+  EXPECT_EQ(h.Window()->WholeText(), text);
 }
 
 TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {

@@ -88,6 +88,34 @@ TEST(ExchangeArrays, StringsByShapeAndLimit) {
   EXPECT_EQ(raw[3], 0);
 }
 
+// The raw text of a character list is every character, a NUL among them;
+// the shape and limit codes are the raw string's, and a refused argument
+// leaves the text as it was.
+TEST(ExchangeArrays, RawTextKeepsEveryCharacter) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> array;
+    uint32_t limit;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a NUL within", Array(xarray::kCharacter, {4}, {97, 0, 98, 0}), 4, 0, std::string("a\0b\0", 4)},
+      {"one row", Array(xarray::kCharacter, {1, 3}, {200, 0, 2}), 3, 0, std::string("\xC8\0\x02", 3)},
+      {"a scalar NUL", Array(xarray::kCharacter, {}, {0}), 1, 0, std::string(1, '\0')},
+      {"empty", Array(xarray::kCharacter, {0}, {}), 0, 0, ""},
+      {"over the limit", Array(xarray::kCharacter, {3}, {0, 0, 0}), 2, 20, "kept"},
+      {"two rows", Array(xarray::kCharacter, {2, 1}, {0, 0}), 4, 16, "kept"},
+      {"numbers", Array(xarray::kInteger, {1}, Data<int32_t>({0})), 4, 12, "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "kept";
+    EXPECT_EQ(XArrayGetRawText(c.array.data(), c.array.size(), text, c.limit), c.code);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST(ExchangeArrays, ReadersStayWithinTheBytesTheyAreGiven) {
   // A length word or shape that claims more than the bytes given is refused.
   auto five = Array(xarray::kCharacter, {5}, Chars("abcde"));

@@ -225,13 +225,16 @@ TEST_F(APLTaskObject, AChildsHoldKeepsTheParentsHoldWaiting) {
 }
 
 TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
-  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  // Wide enough for a refusal's reason on one line.
+  ASSERT_TRUE(h.TypeLine("⎕PW←250 ⋄ 'T' ⎕WI 'New' 'APL'"));
   struct Case {
     const char* line;
     const char* answer;
   };
   const Case cases[] = {
-      {"'T' ⎕WI 'host' 'no such host'", "DOMAIN ERROR"},
+      {"'T' ⎕WI 'host' 'no such host'",
+       "DOMAIN ERROR: A host name holds letters, digits, '.', '-', ':' and '_' only: its character 3 (⎕UCS 32) is "
+       "none of them."},
       {"'T' ⎕WI 'host' 42", "DOMAIN ERROR"},
       {"'T' ⎕WI 'host' (1024⍴'a')", "LENGTH ERROR"},
       {"'T' ⎕WI 'port' 'x'", "DOMAIN ERROR"},
@@ -507,6 +510,137 @@ TEST_F(APLTaskObject, ARemoteChildConnectsOrSaysTheKeyWasNotProven) {
   EXPECT_TRUE(Contains(Since(mark), "\n1 1\n")) << Since(mark);
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
   ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+}
+
+// The texts that go through the object whole, each to a child here and to
+// one on a server: an APL expression for each, typed in the parent.
+struct WholeChildText {
+  const char* name;
+  const char* expression;
+};
+const WholeChildText kWholeChildTexts[] = {
+    {"zilde", "'a⍬b'"},
+    {"NUL", "'a',(⎕UCS 0),'b'"},
+    {"APL characters", "'⍴⍳∇⎕⍝∧⋄←⍞'''"},
+    {"characters beyond ASCII", "'Grüße, café ÍÈ ┌─┐'"},
+    // With the assignment round it, the longest line a child takes.
+    {"a long line", "2043⍴'⍬ ',(⎕UCS 0),'é∧⍴'"},
+};
+
+// Each text crosses the object whole both ways, to a child here and to one
+// on a server: the line `execute` hands over (the child's value of it, sent
+// back by signal, the line onExecute reports and the line the child's
+// session shows), the error message onError reports, and the session text
+// `text` replaces and reads back.
+TEST_F(APLTaskObject, EveryTextCrossesTheObjectWhole) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  // What the parent asks after each text: each answers 1.
+  const char* const checks[] = {
+      "SIG≡T",
+      "L≡(¯2+⍴LN)⊃LN",
+      "T≡(⍴T)↑ERR",
+      "∨/L⍷'T' ⎕WI 'text'",
+      "'T' ⎕WI 'text' T ⋄ T≡'T' ⎕WI 'text'",
+  };
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "on a server" : "here");
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
+    for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+    if (remote)
+      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+    // F stops on the error G signals, whose message is X.
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''G'' ''⎕ES X'' ⋄ ⎕FX ''F'' '' G'''"));
+    for (const WholeChildText& text : kWholeChildTexts) {
+      SCOPED_TRACE(text.name);
+      ASSERT_TRUE(h.TypeLine(std::string("T←") + text.expression + " ⋄ Q←'''' ⋄ L←'X←',Q,((1+T=Q)/T),Q"));
+      ASSERT_TRUE(h.TypeLine("SIG←ERR←''"));
+      ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' L")) << h.SessionText();
+      ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '''#'' ⎕WI ''signal'' X'"));
+      ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'F'"));
+      ASSERT_TRUE(h.TypeLine("X←⎕WE 0"));
+      for (const char* check : checks) {
+        const size_t mark = h.SessionText().size();
+        ASSERT_TRUE(h.TypeLine(check)) << check;
+        EXPECT_TRUE(Contains(Since(mark), std::string(check) + "\n1\n")) << Since(mark);
+      }
+    }
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  }
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// A text the object cannot keep whole is refused with DOMAIN ERROR and the
+// reason, and the member keeps what it had: a host name holds letters,
+// digits and . - : _ only (never a NUL, which would end it early, nor ⍬),
+// and the session window keeps no character that would read back as
+// another (a backspace as another code of the same control, a line feed
+// as the CR that ends its lines).
+TEST_F(APLTaskObject, ATextThatCannotGoWholeIsRefusedWithTheReason) {
+  ASSERT_TRUE(h.TypeLine("⎕PW←250 ⋄ 'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' 'server-1.example_net:x'"));
+  struct Refusal {
+    const char* line;
+    const char* reason;
+  };
+  // The character each refused name holds first that no host name holds.
+  const Refusal hostRefusals[] = {
+      {"'T' ⎕WI 'host' ('127.0.0.1',(⎕UCS 0),'x')", "10 (⎕UCS 0)"},
+      {"'T' ⎕WI 'host' 'a⍬b'", "2 (⎕UCS 9068)"},
+      {"'T' ⎕WI 'host' 'café'", "4 (⎕UCS 233)"},
+      {"'T' ⎕WI 'host' 'no such host'", "3 (⎕UCS 32)"},
+  };
+  for (const Refusal& r : hostRefusals) {
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine(r.line)) << r.line;
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host'"));
+    EXPECT_TRUE(Contains(Since(mark), std::string("DOMAIN ERROR: A host name holds letters, digits, '.', '-', ':' "
+                                                  "and '_' only: its character ") +
+                                          r.reason + " is none of them.\n"))
+        << Since(mark);
+    EXPECT_TRUE(Contains(Since(mark), "      'T' ⎕WI 'host'\nserver-1.example_net:x\n")) << Since(mark);
+  }
+
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' ''"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << h.SessionText();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text' 'kept'"));
+  const Refusal textRefusals[] = {
+      {"'T' ⎕WI 'text' ('ab',(⎕UCS 8),'c')",
+       "The session window cannot keep the text's character 3 (⎕UCS 8): the screen gives back another code for it."},
+      {"'T' ⎕WI 'text' ('a',(⎕UCS 10),'b')",
+       "The session window cannot keep the text's character 2 (⎕UCS 10): a line feed ends a line there, which "
+       "reads back as CR."},
+  };
+  for (const Refusal& r : textRefusals) {
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine(r.line)) << r.line;
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text'"));
+    EXPECT_TRUE(Contains(Since(mark), std::string("DOMAIN ERROR: ") + r.reason + "\n")) << Since(mark);
+    EXPECT_TRUE(Contains(Since(mark), "      'T' ⎕WI 'text'\nkept\n")) << Since(mark);
+  }
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+}
+
+// The reason a child could not be started names a file with the characters
+// of its name, beyond ASCII too (it is host text, in UTF-8).
+TEST_F(APLTaskObject, AReasonKeepsTheCharactersOfAFileName) {
+  test::ServerProcess server;
+  std::string& folder = h.frontEnd.settings.folders.preferences;
+  folder = h.home.path() + "/Grüße ÍÈ";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(h.TypeLine("⎕PW←250 ⋄ 'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'background' 1"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  const size_t mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "ERR"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  EXPECT_TRUE(Contains(Since(mark), "      EV\nEC\n      ERR\nNo key for the interpreter server: cannot read the "
+                                    "key file " + folder + "/" + kLinkKeyFileName))
+      << Since(mark);
 }
 
 }  // namespace
