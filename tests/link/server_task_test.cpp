@@ -3,6 +3,7 @@
 // NONCE ERROR rather than answering as if it had done it.
 #include <sys/socket.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -103,37 +104,55 @@ TEST(ServerTaskRequests, TheSessionStartsOrEndsAtTheClientsWord) {
   }
 }
 
+// What the task read and what the client was answered, when the client
+// answers the task's read with an input line whose items `add` puts in.
+struct InputLineAnswer {
+  std::string line;
+  uint16_t replyCode = 0;
+  uint32_t status = 0;
+};
+
+InputLineAnswer AnswerReadWith(ServerFixture& f, size_t bytes, const std::function<void()>& add) {
+  InputLineAnswer answer;
+  std::thread client([&] {
+    EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
+    f.client.StartReply();
+    f.client.Send();
+    f.client.RetireReply();
+    f.client.StartRequest(link_code::kInputLine, 2 * bytes + 4096);
+    f.client.AddInt(0);
+    add();
+    const LinkHeader& h = f.client.Transact(5000);
+    answer.replyCode = h.code;
+    answer.status = h.status;
+  });
+  EXPECT_TRUE(f.task.ReadTaskLine(answer.line));
+  client.join();
+  return answer;
+}
+
+// A line taken is read as sent; one refused runs nothing and is answered
+// LENGTH ERROR.
+void ExpectTakenOrRefused(const InputLineAnswer& answer, const std::string& sent, bool taken) {
+  if (taken) {
+    EXPECT_EQ(answer.line, sent);
+    EXPECT_EQ(answer.replyCode, link_code::kReply);
+  } else {
+    EXPECT_TRUE(answer.line.empty());
+    EXPECT_EQ(answer.replyCode, link_code::kErrorReply);
+    EXPECT_EQ(answer.status, 20u);
+  }
+}
+
 // An input line the interpreter could only take cut is refused whole with
 // LENGTH ERROR: nothing of it runs.
 TEST(ServerTaskRequests, AnInputLineTooLongIsRefusedNotCut) {
   for (size_t length : {size_t(2047), size_t(2048), size_t(5000)}) {
     SCOPED_TRACE(length);
     ServerFixture f;
-    uint16_t replyCode = 0;
-    uint32_t status = 0;
-    std::thread client([&] {
-      EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
-      f.client.StartReply();
-      f.client.Send();
-      f.client.RetireReply();
-      f.client.StartRequest(link_code::kInputLine, 2 * length + 4096);
-      f.client.AddInt(0);
-      f.client.AddString(std::string(length, 'A'));
-      const LinkHeader& h = f.client.Transact(5000);
-      replyCode = h.code;
-      status = h.status;
-    });
-    std::string line;
-    EXPECT_TRUE(f.task.ReadTaskLine(line));
-    client.join();
-    if (length < ServerTask::kInputLineBytes) {
-      EXPECT_EQ(line.size(), length);
-      EXPECT_EQ(replyCode, link_code::kReply);
-    } else {
-      EXPECT_TRUE(line.empty());
-      EXPECT_EQ(replyCode, link_code::kErrorReply);
-      EXPECT_EQ(status, 20u);
-    }
+    const std::string sent(length, 'A');
+    const InputLineAnswer answer = AnswerReadWith(f, length, [&] { f.client.AddString(sent); });
+    ExpectTakenOrRefused(answer, sent, length < ServerTask::kInputLineBytes);
   }
 }
 
@@ -157,34 +176,13 @@ TEST(ServerTaskRequests, AnInputLineWithANulIsReadWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerFixture f;
-    uint16_t replyCode = 0;
-    uint32_t status = 0;
-    std::thread client([&] {
-      EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
-      f.client.StartReply();
-      f.client.Send();
-      f.client.RetireReply();
-      f.client.StartRequest(link_code::kInputLine, 2 * c.line.size() + 4096);
-      f.client.AddInt(0);
+    const InputLineAnswer answer = AnswerReadWith(f, c.line.size(), [&] {
       if (c.line.empty())
         f.client.AddItem(link_item::kString, nullptr);
       else
         AddInputLine(f.client, c.line);
-      const LinkHeader& h = f.client.Transact(5000);
-      replyCode = h.code;
-      status = h.status;
     });
-    std::string line;
-    EXPECT_TRUE(f.task.ReadTaskLine(line));
-    client.join();
-    if (c.taken) {
-      EXPECT_EQ(line, c.line);
-      EXPECT_EQ(replyCode, link_code::kReply);
-    } else {
-      EXPECT_TRUE(line.empty());
-      EXPECT_EQ(replyCode, link_code::kErrorReply);
-      EXPECT_EQ(status, 20u);
-    }
+    ExpectTakenOrRefused(answer, c.line, c.taken);
   }
 }
 

@@ -172,19 +172,29 @@ StartedWindowManager::StartedWindowManager() {
   while (!(running_ = WindowManagerNamed()) && Now() < end) Pause(30);
 }
 
-void StartedWindowManager::Stop() {
-  if (pid_ < 0) return;
-  kill(pid_, SIGTERM);
+namespace {
+
+// Asks a process the journey started to end, and ends it for good if it
+// has not gone within five seconds.
+void EndByPid(pid_t pid) {
+  kill(pid, SIGTERM);
   int status = 0;
   const uint64_t end = Now() + 5000;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+  while (waitpid(pid, &status, WNOHANG) != pid) {
     if (Now() > end) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
       break;
     }
     Pause(20);
   }
+}
+
+}  // namespace
+
+void StartedWindowManager::Stop() {
+  if (pid_ < 0) return;
+  EndByPid(pid_);
   pid_ = -1;
   running_ = false;
 }
@@ -229,17 +239,7 @@ OwnDisplay::~OwnDisplay() {
   if (suite_display_) setenv("DISPLAY", suite_display_->c_str(), 1);
   else unsetenv("DISPLAY");
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  const uint64_t end = Now() + 5000;
-  while (waitpid(pid_, &status, WNOHANG) != pid_) {
-    if (Now() > end) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    Pause(20);
-  }
+  EndByPid(pid_);
 }
 
 int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* output) {

@@ -50,9 +50,14 @@ class QwiGetMailTest : public ::testing::Test {
   }
   std::filesystem::path Box() const { return std::filesystem::path(folder.path()) / "box"; }
   void StartServer(int messages = 3, const std::string& mode = "") {
+    ServeMessages({kMessagesInBox, kMessagesInBox + messages}, mode);
+  }
+  // Puts the messages in the box as 1.eml, 2.eml, ..., starts the server on
+  // it and gives the object its address and login.
+  void ServeMessages(const std::vector<std::string>& messages, const std::string& mode = "") {
     std::filesystem::create_directories(Box());
-    for (int k = 0; k < messages; ++k)
-      std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << kMessagesInBox[k];
+    for (size_t k = 0; k < messages.size(); ++k)
+      std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << messages[k];
     std::vector<std::string> arguments{Box().string()};
     if (!mode.empty()) arguments.push_back(mode);
     server.Start("pop3_test_server.py", arguments);
@@ -239,13 +244,7 @@ TEST_F(QwiGetMailTest, AMailSentWithAttachmentsComesBackWithThemSaved) {
   int failure = 0;
   const std::string message = sender.ComposeMessage(failure);
   ASSERT_EQ(failure, 0);
-  std::filesystem::create_directories(Box());
-  std::ofstream(Box() / "1.eml", std::ios::binary) << message;
-  server.Start("pop3_test_server.py", {Box().string()});
-  ASSERT_GT(server.port, 0);
-  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
-  ASSERT_EQ(SetText(kUser, "ann"), 0);
-  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ServeMessages({message});
   const auto saved = root / "saved";
   std::filesystem::create_directories(saved);
   ASSERT_EQ(SetText(kPath, saved.string()), 0);
@@ -277,7 +276,6 @@ TEST_F(QwiGetMailTest, AMailSentWithAttachmentsComesBackWithThemSaved) {
 // base64, KOI8-R through the system's converter, none named), headers by
 // their encoded words; the summary matrix reads the same.
 TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
-  std::filesystem::create_directories(Box());
   const std::string messages[] = {
       "From: =?utf-8?Q?J=C3=BCrgen_M?= <j@example.org>\r\nTo: bob@example.org\r\n"
       "Subject: =?utf-8?B?Y2Fmw6kg4o20?=\r\n =?ISO-8859-1?q?_na=EFve?= end\r\n"
@@ -290,13 +288,7 @@ TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
           "--b\r\nContent-Type: text/html; charset=koi8-r\r\n\r\n<p>\xF0\xD2\xC9\xD7\xC5\xD4</p>\r\n--b--\r\n",
       "Subject: Gr\xC3\xBC\xC3\x9F\xC3\xA9\r\n\r\nno charset: caf\xC3\xA9\r\n",
   };
-  for (size_t k = 0; k < std::size(messages); ++k)
-    std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << messages[k];
-  server.Start("pop3_test_server.py", {Box().string()});
-  ASSERT_GT(server.port, 0);
-  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
-  ASSERT_EQ(SetText(kUser, "ann"), 0);
-  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ServeMessages({std::begin(messages), std::end(messages)});
   ASSERT_EQ(Number(kOpen), 0);
 
   ASSERT_EQ(Call(kGetMessage, 1), 0);
@@ -324,7 +316,6 @@ TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
 // name came as encoded words: it is read, and stays a plain name inside
 // the folder.
 TEST_F(QwiGetMailTest, QuotedPrintablePartsAndEncodedNamesAreRead) {
-  std::filesystem::create_directories(Box());
   const std::string messages[] = {
       "Subject: single\r\nContent-Type: text/plain; charset=utf-8\r\n"
       "Content-Transfer-Encoding: quoted-printable\r\n\r\ncaf=C3=A9 =E2=8D=B4 =E2=8D=AC\r\n",
@@ -344,13 +335,7 @@ TEST_F(QwiGetMailTest, QuotedPrintablePartsAndEncodedNamesAreRead) {
       "--b\r\nContent-Type: text/plain\r\n"
       "Content-Disposition: attachment; filename=\"=?utf-8?Q?a=0D=0Ab?=\"\r\n\r\ny\r\n--b--\r\n",
   };
-  for (size_t k = 0; k < std::size(messages); ++k)
-    std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << messages[k];
-  server.Start("pop3_test_server.py", {Box().string()});
-  ASSERT_GT(server.port, 0);
-  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
-  ASSERT_EQ(SetText(kUser, "ann"), 0);
-  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ServeMessages({std::begin(messages), std::end(messages)});
   const auto saved = std::filesystem::path(folder.path()) / "saved";
   std::filesystem::create_directories(saved);
   ASSERT_EQ(SetText(kPath, saved.string()), 0);
@@ -379,16 +364,9 @@ TEST_F(QwiGetMailTest, QuotedPrintablePartsAndEncodedNamesAreRead) {
 // ends or other control characters reads as blanks, so that no decoded
 // value passes for more header lines.
 TEST_F(QwiGetMailTest, DecodedHeaderValuesHoldNoControlCharacters) {
-  std::filesystem::create_directories(Box());
-  std::ofstream(Box() / "1.eml", std::ios::binary)
-      << "From: =?utf-8?Q?Alice=0D=0ABcc:_evil@example.com?= <a@example.org>\r\n"
-         "To: =?utf-8?B?" + Base64Encode("b\nc", false, false) + "?= <b@example.org>\r\n"
-         "Subject: =?utf-8?Q?one=0D=0Atwo=00three=09four?=\r\n\r\nx\r\n";
-  server.Start("pop3_test_server.py", {Box().string()});
-  ASSERT_GT(server.port, 0);
-  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
-  ASSERT_EQ(SetText(kUser, "ann"), 0);
-  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ServeMessages({"From: =?utf-8?Q?Alice=0D=0ABcc:_evil@example.com?= <a@example.org>\r\n"
+                 "To: =?utf-8?B?" + Base64Encode("b\nc", false, false) + "?= <b@example.org>\r\n"
+                 "Subject: =?utf-8?Q?one=0D=0Atwo=00three=09four?=\r\n\r\nx\r\n"});
   ASSERT_EQ(Number(kOpen), 0);
   ASSERT_EQ(Call(kGetMessage, 1), 0);
   EXPECT_EQ(Read(kFrom), Internal("Alice  Bcc: evil@example.com <a@example.org>"));
