@@ -27,6 +27,14 @@ namespace {
 
 constexpr size_t kChunkBytes = 511;
 constexpr int kWaitMilliseconds = 10;  // between looks at the child
+// At most this many chunks are read between two looks at the child, the
+// interrupt and the clock: a command that writes faster than its output is
+// taken would otherwise keep the reader from ever looking (`yes`).
+constexpr int kChunksBetweenLooks = 256;
+// What a pipe can hold at the most (Linux lets an unprivileged process grow
+// one to 1 MiB): read after the command has ended, that much is all that was
+// there; whatever it left running in the background writes no further.
+constexpr size_t kLargestPipeBytes = size_t(1) << 20;
 constexpr uint8_t kDownArrow = 85;     // ↓ and ↑ before a command are skipped
 constexpr uint8_t kUpArrow = 89;
 
@@ -93,6 +101,8 @@ class Output {
 
   // Takes one chunk of bytes; the end of the output when `last`.
   void Take(const char* bytes, size_t n, bool last) {
+    // Output past the buffer's room is dropped unread: the answer is no room.
+    if (Overflowed()) return;
     pending_.append(bytes, n);
     size_t complete = pending_.size();
     if (!last) complete = CompleteLength(pending_);
@@ -143,7 +153,8 @@ class Output {
   std::string pending_;
 };
 
-// Reads what the pipe holds now; false at its end or when it is empty.
+// Reads one chunk of what the pipe holds now; false at its end or when it
+// is empty.
 bool ReadChunk(int from, Output& out) {
   char chunk[kChunkBytes];
   const ssize_t n = read(from, chunk, sizeof chunk);
@@ -198,8 +209,9 @@ int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t 
   for (;;) {
     pollfd ready{output.read, POLLIN, 0};
     poll(&ready, 1, kWaitMilliseconds);
-    while (ReadChunk(output.read, out)) {
-      if (!out.Overflowed()) lastOutput = Clock::now();
+    for (int chunks = 0; chunks < kChunksBetweenLooks && !out.Overflowed(); ++chunks) {
+      if (!ReadChunk(output.read, out)) break;
+      lastOutput = Clock::now();
     }
     if (out.Overflowed()) killGroup();
     if (task && task->GetTaskInterruptClearing() && task->PollInterpreter() != 0) killGroup();
@@ -210,8 +222,8 @@ int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t 
   }
   // What the shell wrote before it ended; whatever it left running keeps the
   // pipe open, so only what is there now is read.
-  while (ReadChunk(output.read, out)) {
-  }
+  for (size_t read = 0; read < kLargestPipeBytes && !out.Overflowed(); read += kChunkBytes)
+    if (!ReadChunk(output.read, out)) break;
   out.Take(nullptr, 0, true);
   if (task && room == 0) task->FlushTaskOutput();
   return out.Answer();

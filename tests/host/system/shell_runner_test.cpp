@@ -105,6 +105,30 @@ TEST(ShellRunner, OutputReachingTheRoomIsNoRoom) {
   EXPECT_EQ(InBuffer("yes", 10).answer, shellrun::kNoRoom);
 }
 
+// A command that writes faster than its output is taken still leaves the
+// reader time to look at the interrupt and the child: to the session an
+// attention stops it, and what a command leaves writing in the background
+// when it ends is read no further than a pipe can hold.
+TEST(ShellRunner, AWriterFasterThanTheReaderIsStillStopped) {
+  const auto run = [](ShellTask* task, const std::string& command) {
+    const std::string text = Internal(command);
+    return HostRunShellCommand(task, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()),
+                               nullptr, 0, 20);
+  };
+  ShellTask interrupted;
+  interrupted.attentionAtPoll = 1;
+  EXPECT_EQ(run(&interrupted, "yes"), 0);
+  EXPECT_EQ(Utf8(interrupted.shown.substr(0, 4)), "y\ry\r");
+  // The attention is looked at after a few hundred chunks, and the rest is
+  // what the pipe held: a few megabytes at the most, where a reader that
+  // waited for the pipe to run dry showed hundreds.
+  EXPECT_LT(interrupted.shown.size(), size_t(4) << 20);
+  // Reaching here is the test: before, either run read on for ever.
+  ShellTask left;
+  EXPECT_EQ(run(&left, "yes & sleep 0.2"), 0);
+  EXPECT_EQ(Utf8(left.shown.substr(0, 4)), "y\ry\r");
+}
+
 TEST(ShellRunner, EchoesToTheSessionAndSkipsALeadingArrow) {
   ShellTask task;
   const std::string text = Internal("↓echo hi; echo there");
