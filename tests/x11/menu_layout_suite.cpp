@@ -415,8 +415,18 @@ TEST_P(MenusAndLayout, AMessageBoxOpensCentredOverTheSessionOnTheScreen) {
     Xdo({"key", "ctrl+q"});
     return WaitFor([&] { return app_->Named("ZELK Warning").id != 0; }, 2);
   }, 15));
-  const ScreenWindow box = app_->Named("ZELK Warning");
-  session_ = app_->Named("ZELK Session");
+  // A window manager may still be framing and placing the box when it is
+  // first seen (on a loaded machine for a while): read both again until the
+  // box stands centred, or the wait ends and the checks below tell where.
+  ScreenWindow box;
+  const auto centred = [&] {
+    box = app_->Named("ZELK Warning");
+    session_ = app_->Named("ZELK Session");
+    const int32_t across = (box.bounds.left + box.bounds.right) - (session_.bounds.left + session_.bounds.right);
+    const int32_t down = (box.bounds.top + box.bounds.bottom) - (session_.bounds.top + session_.bounds.bottom);
+    return std::abs(across) <= 8 && std::abs(down) <= 8;
+  };
+  WaitFor(centred);
   // Centred frame over frame: the contents' centres differ by no more than
   // the frames do.
   EXPECT_NEAR(box.bounds.left + box.bounds.Width() / 2, session_.bounds.left + session_.bounds.Width() / 2, 4);
