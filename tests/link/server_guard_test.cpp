@@ -206,6 +206,11 @@ TEST(ServerGuard, AHelloIsAnsweredOnceAndAnsweredPeersThatStallMakeRoom) {
   for (int attempt = 0; attempt < 50 && !served; ++attempt) {
     const int fd = ConnectFrom("127.0.0.3", server.port());
     ASSERT_GE(fd, 0);
+    // The client waits a moment before its hello, so that the server takes
+    // it in as a peer that has said nothing yet and makes room for it then.
+    // One whose hello comes with its connection may be answered and finish
+    // within the server's one look at it, and need no room at all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const LinkTls tls(LinkTls::Role::kClient, server.Key());
     LinkStream stream = SecureLinkSocket(tls, fd, 10000, &why);
     // A client is in once it is served: one answered while every place
