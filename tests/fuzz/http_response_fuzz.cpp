@@ -6,6 +6,7 @@
 // in CR LF, and its body (chunked or not) never exceeds the length the
 // header declared or the reader's limit; text has at most one internal
 // character for each byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::HttpTarget target;
   if (zelk::SplitHttpUrl(input.substr(1), {}, 0, target)) {
     Require(target.port >= 1 && target.port <= 65535, "port out of range");
-    Require(target.path.size() <= 255 && !target.path.empty() && target.path[0] == '/',
+    // At most 255 characters of well-formed UTF-8, each at most four bytes,
+    // each byte beyond ASCII sent as %XX; nothing beyond ASCII, no blank.
+    Require(target.path.size() <= 3 * 4 * 255 && !target.path.empty() && target.path[0] == '/',
             "bad path");
+    Require(std::all_of(target.path.begin(), target.path.end(),
+                        [](char c) { return uint8_t(c) > 32 && uint8_t(c) < 127; }),
+            "a byte the request line cannot carry in the path");
     Require(target.url.find_first_of("\r\n ") == std::string::npos, "line end in the URL");
   }
   Require(zelk::Base64Decode(zelk::Base64Encode(input, (data[0] & 2) != 0)) == input,

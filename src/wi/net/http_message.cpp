@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "host/exchange/host_text.h"
+
 namespace zelk {
 namespace {
 
@@ -43,6 +45,19 @@ size_t CharacterCount(std::string_view utf8) {
   return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
+// Whether every byte beyond ASCII belongs to a well-formed UTF-8 sequence.
+// Only then does the count of characters bound the bytes: a run of stray
+// continuation bytes counts as nothing.
+bool IsWellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t used = 0;
+    // U+FFFD itself is three bytes; a malformed sequence gives it for one.
+    if (DecodeUtf8(text, used) == kReplacementCharacter && used == 1) return false;
+    text.remove_prefix(used);
+  }
+  return true;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = Lower(c);
@@ -54,7 +69,7 @@ int HexDigit(char c) {
 
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
                   HttpTarget& target) {
-  if (HasControlOrBlank(url)) return false;
+  if (HasControlOrBlank(url) || !IsWellFormedUtf8(url)) return false;
   std::string_view rest = url;
   bool secure = false;
   if (rest.substr(0, 7) == "http://") {

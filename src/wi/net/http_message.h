@@ -27,11 +27,12 @@ struct HttpTarget {
 // Splits an "http://" or "https://" URL in UTF-8 (or one without a scheme,
 // which is http); false when it has another scheme, a host or path over
 // 255 characters, a port that is not 1 to 65535 or not followed directly
-// by the path or the end, or a text holding a control character or a blank
-// (nothing to send then).  With a proxy host a plain request goes there
-// with the whole URL as its path; a secure one tunnels through it.  The
-// path sent has its bytes beyond ASCII percent-encoded; the URL kept keeps
-// them as they are.
+// by the path or the end, a text holding a control character or a blank
+// (nothing to send then), or one that is not well-formed UTF-8 (a server's
+// redirection may send any bytes).  With a proxy host a plain request goes
+// there with the whole URL as its path; a secure one tunnels through it.
+// The path sent has its bytes beyond ASCII percent-encoded; the URL kept
+// keeps them as they are.
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
                   HttpTarget& target);
 

@@ -184,6 +184,13 @@ TEST(NetText, UrlsCarryTheirTextPercentEncoded) {
   for (int k = 0; k < 254; ++k) path += "⍬";
   EXPECT_TRUE(SplitHttpUrl("http://h" + path, {}, 0, target));
   EXPECT_FALSE(SplitHttpUrl("http://h" + path + "x", {}, 0, target));
+  // Bytes that are not UTF-8 (a server's redirection may send any) are no
+  // URL: stray continuation bytes would count as no character at all.
+  EXPECT_TRUE(SplitHttpUrl("http://h/\xEF\xBF\xBD", {}, 0, target));
+  EXPECT_EQ(target.path, "/%EF%BF%BD");
+  for (const std::string bad : {"http://h/" + std::string(2000, '\x80'), std::string("http://h/\xFF"),
+                                std::string("http://h/\xE2\x8D"), std::string("http://\xC3/")})
+    EXPECT_FALSE(SplitHttpUrl(bad, {}, 0, target)) << bad.size();
 }
 
 }  // namespace
