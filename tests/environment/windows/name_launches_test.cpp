@@ -342,7 +342,8 @@ TEST_F(NameLaunchesTest, TheDialogsListTakesTheKeysWhenItOpens) {
     EXPECT_TRUE(listHadTheKeys);
     EXPECT_EQ(CountOfKind(window_kind::kDisplay), c.display);
     EXPECT_EQ(CountOfKind(window_kind::kChart), c.chart);
-    if (!c.displayed.empty()) EXPECT_EQ(DisplayedNames(Shell()).back(), c.displayed);
+    const std::vector<std::string> displayed = DisplayedNames(Shell());
+    if (!c.displayed.empty()) EXPECT_TRUE(!displayed.empty() && displayed.back() == c.displayed);
     session.Select();
     Settle();
   }
