@@ -17,12 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A rectangle an answer of the probe gives ("left top right bottom").
-std::optional<os::Rect> RectOf(const std::string& answer) {
+// A point an answer of the probe gives ("h v").
+std::optional<os::Point> PointOf(const std::string& answer) {
   std::istringstream in(answer);
-  os::Rect r;
-  if (!(in >> r.left >> r.top >> r.right >> r.bottom)) return std::nullopt;
-  return r;
+  os::Point p;
+  if (!(in >> p.h >> p.v)) return std::nullopt;
+  return p;
 }
 
 os::Point Centre(const os::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
@@ -91,15 +91,18 @@ TEST(DialogKeysJourney, TheVariableDialogsTakeTheKeysAndDoubleClicksOnTheirNames
 
   ASSERT_TRUE(app.ChooseMenu("Edit", "Display Variable"));
   ASSERT_TRUE(app.WaitForActive("Display Variable")) << app.ActiveTitle();
-  const std::optional<os::Rect> list = RectOf(app.Ask("controlrect Display Variable\tNames"));
-  ASSERT_TRUE(list) << app.Ask("windows");
+  // The list stands above and left of the Display button: its first row
+  // 148 pixels left of the button's middle and 218 above it, its bottom
+  // 28 above it; a row is 18 pixels high.
+  const std::optional<os::Point> button = PointOf(app.Ask("control Display Variable\tDisplay"));
+  ASSERT_TRUE(button);
   // Below the three names, the list is empty.
-  DoubleClick({list->left + 40, list->bottom - 12});
+  DoubleClick({button->h - 148, button->v - 40});
   EXPECT_TRUE(app.StaysActive("Display Variable", 1000)) << app.ActiveTitle();
   app.Screenshot("display-dialog-after-a-double-click-below-the-names");
   for (const char* name : {"A", "B", "C"}) EXPECT_FALSE(app.FindWindow(std::string("Display CLEAR WS:") + name));
   // On the third name: C opens, and the dialog is gone.
-  DoubleClick({list->left + 40, list->top + 2 * 18 + 9});
+  DoubleClick({button->h - 148, button->v - 218 + 2 * 18});
   ASSERT_TRUE(app.WaitForWindow("Display CLEAR WS:C")) << app.ActiveTitle();
   EXPECT_TRUE(app.WaitForNoWindow("Display Variable", 5000, true));
   app.Screenshot("display-from-a-double-click");
