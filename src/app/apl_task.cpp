@@ -279,6 +279,9 @@ void APLTask::BeforeInputSteps() {
   if (!pendingEcho.empty()) {
     session->ShowSubmittedLine(pendingEcho);
     pendingEcho.clear();
+  } else if (answerLinePending) {
+    answerLinePending = false;
+    session->StartAnswerLine();
   } else {
     session->InputAwaited();
   }

@@ -263,6 +263,9 @@ class APLTask : public tasks::Task {
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports
   std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
+  // A command a menu submitted before the task waited: not shown, its
+  // answer's line is started when the task comes to wait.
+  bool answerLinePending = false;
   std::string editRequestName;   // host characters: the name an edit request opens
   int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor
   // A chart request: the data and the description (exchange arrays; no

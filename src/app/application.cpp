@@ -54,7 +54,9 @@ static_assert(msgbox::kAnswerOk == mb_result::kOK && msgbox::kAnswerCancel == mb
 
 // The message box as this application shows it.  The application object is
 // not the component library's, which presses a form's default and cancel
-// buttons from the keyboard; the box does it itself.
+// buttons from the keyboard; the box does it itself.  Escape and the close
+// box answer as the Cancel button does, and a question without one (Yes and
+// No) answers No: leaving a question never says Yes.
 class TApplicationMessageBox : public TMessageBox {
  public:
   TApplicationMessageBox() : TMessageBox(nullptr) {}
@@ -64,13 +66,39 @@ class TApplicationMessageBox : public TMessageBox {
     const bool returnKey = (event.char_code == 13 || event.char_code == 3) && !commandKey;
     const bool cancelKey = (event.char_code == 27 && event.key_code == os::keycode::kEscape) ||
                            (commandKey && event.char_code == '.');
-    TControl* button = returnKey ? DefaultButton : cancelKey ? CancelButton : nullptr;
+    TControl* button = returnKey ? DefaultButton : cancelKey ? LeavingButton() : nullptr;
     if (!button) return TMessageBox::HandleKeyPress(event);
-    LPane* pane = button->GetPane();
-    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
-    if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);
-    button->FireClick();
+    Press(*button);
     return true;
+  }
+
+  void CancelOrClose(const os::Event& event) override {
+    if (TControl* button = LeavingButton()) {
+      Press(*button);
+      return;
+    }
+    TMessageBox::CancelOrClose(event);
+  }
+
+ private:
+  // The button that leaves the question: Cancel where the box shows one
+  // (default or not), else No; null for a box with neither.
+  TControl* LeavingButton() {
+    const MessageBoxButtons set = ChooseMessageBoxButtons(Flags);
+    constexpr PaneIDT kButtons[] = {kLeftButton, kMiddleButton, kRightButton};
+    for (const int32_t answer : {mb_result::kCancel, mb_result::kNo}) {
+      for (size_t i = 0; i < set.results.size(); ++i) {
+        if (set.results[i] == answer) return dynamic_cast<TControl*>(FindPaneByID(kButtons[i]));
+      }
+    }
+    return nullptr;
+  }
+
+  static void Press(TControl& button) {
+    LPane* pane = button.GetPane();
+    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return;
+    if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);
+    button.FireClick();
   }
 };
 

@@ -213,10 +213,15 @@ class TAPLShellWindow : public TForm {
   // keyed: in a session window a CR submits the line as Return does.
   // False for a window that takes no typing.
   virtual bool TypeFunctionKeyText(std::string_view hostText) { return false; }
-  // A line typed on the user's behalf (internal characters), submitted as
-  // the session window submits it; false for a window that submits no
-  // lines (the caller then hands the line to the task itself).
+  // A line typed on the user's behalf (internal characters: a menu's or
+  // the debugger's command), submitted as the session window submits it;
+  // false for a window that submits no lines, or a line the task refused
+  // (the caller then hands the line to the task itself, which refuses it
+  // again).
   virtual bool SubmitText(const std::string& internalLine) { return false; }
+  // The command SubmitText gave is not shown: the answer to it starts on a
+  // fresh line.
+  virtual void StartAnswerLine() {}
 
   // --- editors and watch windows ---
   virtual std::string ShownName() const { return {}; }

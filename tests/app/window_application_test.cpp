@@ -305,6 +305,72 @@ TEST(WindowApplication, TheMessageBoxAnswersTheQuitQuestion) {
   }
 }
 
+// A question is left by Escape, Command-period or the close box with the
+// answer of its Cancel button, and without one (Yes and No, such as "already
+// exists. Do you want to replace it?") with No, whichever button is the
+// default; Return keeps answering with the default.
+TEST(WindowApplication, LeavingAQuestionAnswersCancelElseNo) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  constexpr int kYesNoCaution = msgbox::kYesNo | 0x80;
+  constexpr int kSecondDefault = 0x800, kThirdDefault = 0x1000;
+  enum class Leave { kReturn, kEscape, kCommandPeriod, kCloseBox };
+  struct Case {
+    const char* name;
+    int flags;
+    Leave leave;
+    int answer;
+  };
+  const Case cases[] = {
+      {"Yes/No: Escape answers No", kYesNoCaution, Leave::kEscape, msgbox::kAnswerNo},
+      {"Yes/No: Command-period answers No", kYesNoCaution, Leave::kCommandPeriod, msgbox::kAnswerNo},
+      {"Yes/No: the close box answers No", kYesNoCaution, Leave::kCloseBox, msgbox::kAnswerNo},
+      {"Yes/No: Return answers the default, Yes", kYesNoCaution, Leave::kReturn, msgbox::kAnswerYes},
+      {"Yes/No with No the default: Escape answers No", kYesNoCaution | kSecondDefault, Leave::kEscape,
+       msgbox::kAnswerNo},
+      {"Yes/No/Cancel: Escape answers Cancel", msgbox::kYesNoCancel | 0x80, Leave::kEscape, msgbox::kAnswerCancel},
+      {"Yes/No/Cancel with Cancel the default: Escape answers Cancel", msgbox::kYesNoCancel | kThirdDefault,
+       Leave::kEscape, msgbox::kAnswerCancel},
+      {"Yes/No/Cancel: the close box answers Cancel", msgbox::kYesNoCancel, Leave::kCloseBox,
+       msgbox::kAnswerCancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool shown = false;
+    uint64_t timer = os::AddTimer(100, 0, [&] {
+      auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+      ASSERT_NE(box, nullptr);
+      shown = true;
+      os::Window* window = box->GetSystemWindow();
+      switch (c.leave) {
+        case Leave::kReturn:
+          os::InjectSystemKey(window, os::keycode::kReturn, true, 0, "");
+          os::InjectSystemKey(window, os::keycode::kReturn, false, 0);
+          break;
+        case Leave::kEscape:
+          os::InjectSystemKey(window, os::keycode::kEscape, true, 0, "");
+          os::InjectSystemKey(window, os::keycode::kEscape, false, 0);
+          break;
+        case Leave::kCommandPeriod:
+          os::InjectSystemKey(window, os::keycode::kPeriod, true, os::modifier::kCommand, ".");
+          os::InjectSystemKey(window, os::keycode::kPeriod, false, os::modifier::kCommand);
+          break;
+        case Leave::kCloseBox: box->ClickInGoAway({}); break;
+      }
+    });
+    uint64_t guard = os::AddTimer(60000, 0, [] {
+      if (TForm* form = ActiveForm()) form->ModalResult = -99;
+    });
+    const int answer = ShowApplicationMessageBox("\"notes.aws\" already exists. Do you want to replace it?",
+                                                 kWarningCaption, c.flags);
+    os::CancelTimer(timer);
+    os::CancelTimer(guard);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
 // While the application exists, the text controls' boxes are the front
 // end's.
 TEST(WindowApplication, TheTextControlsShowTheFrontEndsBox) {

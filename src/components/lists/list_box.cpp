@@ -239,11 +239,17 @@ bool TListBox::HandleKeyPress(const os::Event& event) {
       return true;
     }
     case 30:  // up arrow
-      if (first.row == 0) return true;
+      if (first.row == 0) {
+        if (arrows_start_selection_) KeySelectCell({1, 1}, false, event);
+        return true;
+      }
       KeySelectCell({first.row > 1 ? first.row - 1 : first.row, 1}, extend, event);
       return true;
     case 31:  // down arrow
-      if (last.row == 0) return true;
+      if (last.row == 0) {
+        if (arrows_start_selection_) KeySelectCell({1, 1}, false, event);
+        return true;
+      }
       KeySelectCell({last.row < rows ? last.row + 1 : last.row, 1}, extend, event);
       return true;
     default:
@@ -283,6 +289,12 @@ void TListBox::ControlFontChanged() {
 
 void TListBox::ClickSelf(const SMouseDownEvent& event) {
   if (!IsVisible() || !IsEnabled()) return;
+  STableCell cell;
+  pressed_item_ = -1;
+  if (GetCellHitBy(event.whereLocal, cell)) {
+    const int64_t index = int64_t(cell.col - 1) * TableRows() + cell.row - 1;
+    if (index < items_->GetCount()) pressed_item_ = int32_t(index);
+  }
   LCommander::SwitchTarget(this);
   LTableView::ClickSelf(event);
 }

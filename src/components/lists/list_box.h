@@ -101,6 +101,15 @@ class TListBox : public TListTable {
   // Empties the items and scrolls back to the top.
   virtual void Clear();
 
+  // With it on, an arrow key while nothing is selected selects the first
+  // row, so that a list that has the keys before any row is chosen can be
+  // worked from the keyboard.  Off by default: the arrows then only move a
+  // selection there is.
+  void SetArrowsStartSelection(bool on) { arrows_start_selection_ = on; }
+  // The item under the last mouse press in the list, -1 when the press fell
+  // on none (the empty part below the last row).
+  int32_t PressedItem() const { return pressed_item_; }
+
   bool GetHidePartialRows() const { return hide_partial_rows_; }
   void SetHidePartialRows(bool on);
   const TypeAheadBuffer& TypeAheadState() const { return type_ahead_; }
@@ -163,6 +172,8 @@ class TListBox : public TListTable {
   uint16_t item_height_ = 18;
   uint16_t stream_word_ = 0;
   bool hide_partial_rows_ = false;
+  bool arrows_start_selection_ = false;
+  int32_t pressed_item_ = -1;
   TypeAheadBuffer type_ahead_;
 };
 

@@ -42,6 +42,10 @@ void TAPLNameListDlg::FindControls() {
   list_->SetBorderStyle(1);
   list_->OnClick.Set(&handlers_, &Handlers::ListClicked);
   BindDoubleClickToOK(list_);
+  // The list has the keys when the dialog opens: an arrow chooses the first
+  // name, the arrows move on from it, Return opens what is chosen.
+  list_->SetArrowsStartSelection(true);
+  list_->SetFocus();
 }
 
 void TAPLNameListDlg::FillList() {

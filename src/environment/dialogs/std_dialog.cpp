@@ -4,6 +4,7 @@
 
 #include "components/application/application.h"
 #include "components/application/message_box.h"
+#include "components/lists/list_box.h"
 #include "components/model/control.h"
 #include "host/resources/exception.h"
 
@@ -40,8 +41,15 @@ void TAPLStdDialog::ThirdButtonClick(TObject*) {
 
 void TAPLStdDialog::ClickOK() { OKClick(DefaultButton); }
 
-void TAPLStdDialog::BindDoubleClickToOK(TComponent* list) {
+void TAPLStdDialog::BindDoubleClickToOK(TListBox* list) {
   list->OnDblClick.Set(this, &TAPLStdDialog::ListDoubleClicked);
+}
+
+void TAPLStdDialog::ListDoubleClicked(TObject* sender) {
+  // The press that ended the double click fell below the last row: the
+  // first click has taken the selection away, and nothing is chosen.
+  if (auto* list = dynamic_cast<TListBox*>(sender); list && list->PressedItem() < 0) return;
+  ClickOK();
 }
 
 }  // namespace zelk

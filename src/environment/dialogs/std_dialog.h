@@ -11,6 +11,7 @@
 namespace zelk {
 
 class TControl;
+class TListBox;
 
 class TAPLStdDialog : public TOKBottomDlg {
  public:
@@ -29,9 +30,10 @@ class TAPLStdDialog : public TOKBottomDlg {
 
   // OKClick with the OK button as the sender.
   void ClickOK();
-  // Binds a list's double click to ClickOK, so that it acts exactly as the
-  // OK button does (the override's validation included).
-  void BindDoubleClickToOK(TComponent* list);
+  // Binds a list's double click on one of its rows to ClickOK, so that it
+  // acts exactly as the OK button does (the override's validation
+  // included); a double click on the empty part of the list does nothing.
+  void BindDoubleClickToOK(TListBox* list);
 
   TControl* ThirdButton() const { return third_button_; }
 
@@ -44,7 +46,7 @@ class TAPLStdDialog : public TOKBottomDlg {
   // The buttons' closures call the virtual operations themselves, so an
   // override takes the click.
   void BindButtons();
-  void ListDoubleClicked(TObject*) { ClickOK(); }
+  void ListDoubleClicked(TObject* list);
 
   TControl* third_button_ = nullptr;
   bool placed_ = false;

@@ -5,6 +5,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "components/application/message_box.h"
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "environment/dialogs/form_panes.h"
@@ -44,6 +45,11 @@ TAPLHelpSearchDialog::TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, 
   allWords_->SetChecked(true);
   anyWord_->SetChecked(false);
   LCommander::SwitchTarget(words_);
+}
+
+void TAPLHelpSearchDialog::Show() {
+  if (!IsVisible()) PlaceOverFrontWindow(*this);
+  TOKBottomDlg::Show();
 }
 
 void TAPLHelpSearchDialog::OKClick(TObject*) {

@@ -1,7 +1,8 @@
 // The help search dialog: the words to find, all of them or any, and the
 // words whose pages are left out.  Search runs the help search and leaves
 // the dialog open to refine the words; Cancel hides it.  Made on the first
-// request by the help object, which keeps it for the rest of the run.
+// request by the help object, which keeps it for the rest of the run; it
+// opens over the window it was asked from.
 #pragma once
 
 #include "components/base/property.h"
@@ -25,6 +26,10 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
 
   TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd);
 
+  // Each time it opens (it is hidden, not closed, between searches) the
+  // dialog stands centred over the window in front, the one it was asked
+  // from, on the screen.
+  void Show() override;
   void OKClick(TObject* sender = nullptr) override;
   void CancelClick(TObject* sender = nullptr) override;
   bool ObeyCommand(CommandT command, void* parameter) override;

@@ -10,7 +10,6 @@
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/dialogs/file_dialogs.h"
-#include "host/exchange/char_translation.h"
 #include "host/files/workspace_paths.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/workspace_task.h"
@@ -88,18 +87,12 @@ std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter
 
 bool ShellWindowWorkspaceSite::SubmitLine(const std::string& line) {
   APLTask* task = window_.task;
-  if (!task || task->SubmitLine(line) != 0) return false;
-  const std::string echo = InternalToScreenString(line);
-  // A task that waits for its line has shown its prompt: the command goes
-  // there now, before its answer, as a typed one does.  A task not yet
-  // waiting shows it when it comes to wait.
+  if (!task) return false;
+  // The session submits it as it submits the debugger's commands: the
+  // command is not shown, its answer starts on a fresh line.
   TAPLShellWindow* session = window_.shell ? window_.shell->sessionWindow : nullptr;
-  if (session && task->IsWaitingForInput()) {
-    session->ShowSubmittedLine(echo);
-  } else {
-    task->pendingEcho = echo;
-  }
-  return true;
+  if (session && session->SubmitText(line)) return true;
+  return task->SubmitLine(line) == 0;
 }
 
 size_t ShellWindowWorkspaceSite::LongestLine() { return APLTask::kInputLineBytes; }

@@ -652,18 +652,34 @@ void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
 
 bool TAPLSessionWin::SubmitText(const std::string& internalLine) {
   if (!task) return true;
-  task->SubmitLine(internalLine);
+  // Read before the line goes: a task that waits has shown its prompt.
+  const bool waiting = task->IsWaitingForInput();
+  if (task->SubmitLine(internalLine) != 0) return false;
+  // A task not waiting yet prints its prompt first: the answer's line is
+  // started when it comes to wait.
+  if (waiting) {
+    StartAnswerLine();
+  } else {
+    task->answerLinePending = true;
+  }
+  return true;
+}
+
+void TAPLSessionWin::StartAnswerLine() {
   TAPLTextPane& pane = *TextPane();
   pane.CaretToEnd();
   const std::string last = pane.LineText(pane.LastLine());
-  if (last.empty()) return true;
+  if (last.empty()) return;
+  // The prompt alone: its blanks go, and the answer takes its place.
   if (last.find_first_not_of(' ') == std::string::npos) {
     pane.SelectRange(pane.GetTextLength() - int32_t(last.size()), pane.GetTextLength());
     pane.ReplaceSelection("");
-    return true;
+    return;
   }
-  if (!task->screenOutputSuppressed && !frontEnd_.runtimeMode) AppendText("\r");
-  return true;
+  // Text typed and not entered keeps its line.
+  if (!task || task->screenOutputSuppressed || frontEnd_.runtimeMode) return;
+  AppendText("\r");
+  if (task->sessionPrinting > 0) PrintSessionText(frontEnd_, "\r\n");
 }
 
 // --- the session file ----------------------------------------------------------------------------

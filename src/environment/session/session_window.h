@@ -70,8 +70,9 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   // The environment's own messages, in the system-message colour.
   void AppendSystemText(std::string_view text);
   // A line typed on the user's behalf (internal characters): handed to the
-  // task; the answer starts on a fresh line.
+  // task and not shown; the answer starts on a fresh line.
   bool SubmitText(const std::string& internalLine) override;
+  void StartAnswerLine() override;
   // All pending type-ahead keys, translated to internal characters, when
   // they fit with a NUL in `size` bytes: 0; else 4 and the keys stay.
   int ReadTypeahead(char* buffer, size_t size, size_t& count) override;

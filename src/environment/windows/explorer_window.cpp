@@ -23,7 +23,9 @@ constexpr int32_t kWatchCursor = 10;
 constexpr int32_t kNormalCursor = 0;
 constexpr int32_t kBlue = 0x00FF0000, kDarkRed = 0x00000080, kBlack = 0, kGrey = 0x00808080;
 constexpr size_t kLongestDeclaration = 300;
-constexpr int kSaveQuestionFlags = 132;     // Yes and No
+// Yes, No and Cancel: Escape and the close box answer Cancel, which keeps
+// the edits, where a question of Yes and No alone would drop them with No.
+constexpr int kSaveQuestionFlags = 136;
 constexpr int kAbandonQuestionFlags = 130;  // OK and Cancel
 constexpr int kAlreadyOpenFlags = 129;      // OK
 // The panes of the explorer's own view besides the editor's.
@@ -196,11 +198,11 @@ void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) {
   if (IsModified() && !name.empty() && frontEnd) {
     const bool idle = task && task->IsWaitingForInput() && (task->GetState() & APLTask::kBusyStateBits) == 0;
     if (idle) {
-      if (frontEnd->MessageBox("Save changes to " + name + "?", kWarningCaption, kSaveQuestionFlags) ==
-          msgbox::kAnswerYes) {
-        Fix();
-        return;
-      }
+      const int answer = frontEnd->MessageBox("Save changes to " + name + "?", kWarningCaption, kSaveQuestionFlags);
+      if (answer == msgbox::kAnswerYes) Fix();
+      // Yes and Cancel leave the new selection unshown; Cancel keeps the
+      // edits unsaved in the editor.
+      if (answer != msgbox::kAnswerNo) return;
     } else if (frontEnd->MessageBox(name + " not saved\r\n\r\n" + name +
                                         " cannot be saved while APL is executing\r\nAbandon changes?",
                                     kWarningCaption, kAbandonQuestionFlags) == msgbox::kAnswerCancel) {

@@ -115,6 +115,24 @@ TEST(ListBox, Keys) {
   EXPECT_EQ(box.ItemIndex.Get(), 2);
 }
 
+// A list that has the keys before any row is chosen (a dialog's) lets an
+// arrow choose the first row, in either kind of selection.
+TEST(ListBox, ArrowsCanStartTheSelection) {
+  for (const bool multi : {false, true}) {
+    for (const uint8_t arrow : {uint8_t(30), uint8_t(31)}) {
+      TListBox box(nullptr);
+      box.MultiSelect.Set(multi);
+      box.SetArrowsStartSelection(true);
+      for (const char* s : {"a", "b", "c"}) box.Items().Add(s);
+      EXPECT_TRUE(box.HandleKeyPress(Key(arrow)));
+      EXPECT_EQ(box.ItemIndex.Get(), 0) << "multiple " << multi << " key " << int(arrow);
+      EXPECT_EQ(box.SelCount.Get(), 1);
+      EXPECT_TRUE(box.HandleKeyPress(Key(31)));
+      EXPECT_EQ(box.ItemIndex.Get(), 1) << "then the arrows move it";
+    }
+  }
+}
+
 TEST(ListBox, TypeAheadFollowsTheRule) {
   struct Case {
     std::vector<const char*> items;

@@ -15,6 +15,7 @@
 #include "environment/help/help_index_builder.h"
 #include "environment/help/help_search_dialog.h"
 #include "environment/help/help_viewer.h"
+#include "platform/os/desktop.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -90,6 +91,39 @@ TEST_F(HelpSearchDialogTest, SearchStaysOpenAndCancelHidesKeepingTheWords) {
   EXPECT_FALSE(dialog->AllWordsButton()->GetChecked());
   EXPECT_TRUE(dialog->ObeyCommand(TAPLHelpSearchDialog::kCloseCommand, nullptr));
   EXPECT_FALSE(dialog->IsVisible());
+}
+
+// Each time it opens the dialog stands centred over the window in front,
+// wherever that stands, and on the work area when that window is near an
+// edge.
+TEST_F(HelpSearchDialogTest, OpensCentredOverTheWindowInFrontOnTheScreen) {
+  const os::Rect area = os::WorkArea();
+  for (const os::Point at : {os::Point{300, 200}, os::Point{40, 330}, os::Point{area.right - 120, area.bottom - 90}}) {
+    SCOPED_TRACE(at.h);
+    TForm front;
+    front.SetLeft(at.h);
+    front.SetTop(at.v);
+    front.SetWidth(500);
+    front.SetHeight(380);
+    front.Show();
+    front.Select();
+    const os::Rect over = front.GetStructureBounds();
+    help_->ShowSearchDialog();
+    TAPLHelpSearchDialog* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const os::Rect placed = dialog->GetStructureBounds();
+    if (over.right <= area.right && over.bottom <= area.bottom) {
+      EXPECT_NEAR(placed.left + placed.right, over.left + over.right, 2);
+      EXPECT_NEAR(placed.top + placed.bottom, over.top + over.bottom, 2);
+    }
+    EXPECT_GE(placed.left, area.left);
+    EXPECT_GE(placed.top, area.top);
+    EXPECT_LE(placed.right, area.right);
+    EXPECT_LE(placed.bottom, area.bottom);
+    // Cancel hides it; it opens again over the window then in front.
+    dialog->CancelClick();
+  }
+  EXPECT_EQ(made_, 1);
 }
 
 TEST_F(HelpSearchDialogTest, KeyboardSwitchFlipsTheAplKeyboard) {

@@ -236,6 +236,21 @@ TEST_F(InspectedWorkspace, TheExplorerEditsAndFixesAFunction) {
   ASSERT_TRUE(h.TypeLine("(-TWICE) 5"));
   EXPECT_NE(h.SessionText().find("(-TWICE) 5\n10\n"), std::string::npos) << h.SessionText();
 
+  // Unsaved changes left with Escape or the close box (Cancel): the edits
+  // stay in the editor, unsaved, and the new selection is not shown.
+  pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
+  pane.ReplaceSelection("+3");
+  const std::string edited = pane.CopyText();
+  h.boxAnswer = 2;  // Cancel
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+  EXPECT_EQ(h.boxes.size(), 3u);
+  EXPECT_EQ(explorer->SelectedName(), "TWICE");
+  EXPECT_EQ(pane.CopyText(), edited);
+  EXPECT_TRUE(explorer->IsModified());
+  h.boxAnswer = 7;  // No: dropped
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "ADD"));
+  EXPECT_FALSE(explorer->IsModified());
+
   // A variable is only described: nothing to fix, and no editor part for
   // an edit request of the name to find.
   explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "MAT"));

@@ -179,9 +179,10 @@ TEST(SessionWindowMenus, SaveAsNewAndOpenRecentThroughTheWindow) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
-// A command chosen from a menu prints as a typed one: its echo on the input
-// line, then its answer, then the six-blank prompt on a new input line.
-TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
+// A command chosen from a menu is not shown, as the debugger's Resume and
+// Clear Stack are not: its answer stands where the prompt stood (on a new
+// line after text typed and not entered), then the six-blank prompt.
+TEST(SessionWindowMenus, MenuCommandsShowTheirAnswerWithoutTheCommand) {
   SessionHarness h;
   h.frontEnd.settingLines = {"*safety: False"};
   ASSERT_TRUE(h.Start());
@@ -193,17 +194,13 @@ TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
 
   // Where the input line starts (the prompt shown before the command).
   auto inputLineStart = [&] { return h.Text().size() - h.LastLine().size(); };
-  // What the session shows after `from`: the echo on the input line, the
-  // answer on the line after it, and a last line that is the prompt alone.
-  // Answers the answer's line.
-  auto expectTranscript = [&](size_t from, const std::string& echo) {
+  // What the session shows after `from`: the answer's lines, then a last
+  // line that is the prompt alone.  Answers the answer (empty for none).
+  auto answerAfter = [&](size_t from) {
     const std::string text = h.Text().substr(from);
-    const std::string echoLine = "      " + echo + "\n";
-    EXPECT_EQ(text.substr(0, echoLine.size()), echoLine) << text;
-    const size_t answerEnd = text.find('\n', echoLine.size());
-    EXPECT_NE(answerEnd, std::string::npos) << text;
-    EXPECT_EQ(text.substr(answerEnd == std::string::npos ? text.size() : answerEnd + 1), "      ") << text;
-    return answerEnd == std::string::npos ? std::string() : text.substr(echoLine.size(), answerEnd - echoLine.size());
+    const size_t prompt = text.rfind('\n');
+    EXPECT_EQ(text.substr(prompt == std::string::npos ? 0 : prompt + 1), "      ") << text;
+    return prompt == std::string::npos ? std::string() : text.substr(0, prompt);
   };
   auto runMenu = [&](int32_t command) {
     const int waits = h.Waits();
@@ -211,38 +208,48 @@ TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
     ASSERT_TRUE(h.WaitPast(waits));
   };
 
-  // The path keeps its characters beyond ASCII in the echo.
   const std::string path = library + "/Über.aws";
   size_t mark = inputLineStart();
   MenuCommandWithDialog(h, session_menu::kSaveWorkspaceAs, library, "Über.aws");
-  const std::string stamp = expectTranscript(mark, ")SAVE  '" + path + "'");
+  const std::string stamp = answerAfter(mark);
+  EXPECT_EQ(stamp.find("SAVE"), std::string::npos) << stamp;
+  EXPECT_EQ(stamp.find("Über"), std::string::npos) << stamp;
   EXPECT_FALSE(stamp.empty());
 
   mark = inputLineStart();
   runMenu(session_menu::kNewWorkspace);
-  EXPECT_EQ(expectTranscript(mark, ")CLEAR"), "CLEAR WS");
+  EXPECT_EQ(answerAfter(mark), "CLEAR WS");
 
   mark = inputLineStart();
   runMenu(session_menu::kFirstRecent);
-  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "SAVED  " + stamp);
+  EXPECT_EQ(answerAfter(mark), "SAVED  " + stamp);
 
-  // Text typed and not entered keeps its line; the echo takes a new one.
+  // A suspended function: Clear Execution Stack answers nothing, and the
+  // session shows nothing of it but the next prompt.
+  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
+  ASSERT_TRUE(h.Enter("F"));
+  mark = inputLineStart();
+  runMenu(session_menu::kClearExecutionStack);
+  EXPECT_EQ(h.Text().substr(mark), "      ") << h.Text();
+
+  // Text typed and not entered keeps its line; the answer takes a new one.
   std::filesystem::remove(path);
   h.Text("1+");
   h.Settle();
   mark = h.Text().size() + 1;
   runMenu(session_menu::kFirstRecent);
-  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "WS NOT FOUND");
-  EXPECT_TRUE(Contains(h.Text(), "      1+\n      )LOAD")) << h.Text();
+  EXPECT_EQ(answerAfter(mark), "WS NOT FOUND");
+  EXPECT_TRUE(Contains(h.Text(), "      1+\nWS NOT FOUND\n      ")) << h.Text();
+  for (const char* command : {")SAVE", ")CLEAR", ")LOAD", ")SICL"}) EXPECT_FALSE(Contains(h.Text(), command)) << command;
 
   // The next typed line answers as usual.
   ASSERT_TRUE(h.Enter("2+2"));
   EXPECT_TRUE(Contains(h.Text(), "      2+2\n4\n      ")) << h.Text();
 }
 
-// While the session is printed, a menu command's echo goes to the paper
-// before its answer, as a typed line does.
-TEST(SessionWindowMenus, AMenuCommandIsPrintedAsTyped) {
+// While the session is printed, a menu command goes to the paper as it
+// goes to the screen: its answer, without the command.
+TEST(SessionWindowMenus, AMenuCommandIsPrintedAsItIsShown) {
   const TPrintSpecification saved = AppPrintSpec();
   SessionHarness h;
   h.frontEnd.settingLines = {"*safety: False"};
@@ -257,10 +264,8 @@ TEST(SessionWindowMenus, AMenuCommandIsPrintedAsTyped) {
   ASSERT_TRUE(h.WaitPast(waits));
   ASSERT_TRUE(h.Enter("⎕HC 0"));
   const std::string paper = test::PdfText(AppPrintSpec().settings.pdfPath);
-  const size_t echo = paper.find(")CLEAR"), answer = paper.find("CLEAR WS");
-  EXPECT_NE(echo, std::string::npos) << paper;
-  EXPECT_NE(answer, std::string::npos) << paper;
-  EXPECT_LT(echo, answer) << paper;
+  EXPECT_EQ(paper.find(")CLEAR"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("CLEAR WS"), std::string::npos) << paper;
   AppPrintSpec() = saved;
   ReleasePrinter();
 }

@@ -302,6 +302,112 @@ TEST_F(NameLaunchesTest, WithoutANameTheChartDialogOffersTheChartableVariables) 
   EXPECT_TRUE(h.boxes.empty());
 }
 
+// The names of the display windows open, in the order they were made.
+std::vector<std::string> DisplayedNames(APLShell& shell) {
+  std::vector<std::string> names;
+  for (TAPLShellWindow* window : shell.Windows())
+    if (auto* display = dynamic_cast<TAPLDisplay*>(window)) names.push_back(display->VariableName());
+  return names;
+}
+
+// The list of either dialog has the keys when it opens: the first arrow
+// chooses the first name, the arrows move on, and Return opens the name
+// chosen as OK does.
+TEST_F(NameLaunchesTest, TheDialogsListTakesTheKeysWhenItOpens) {
+  ASSERT_TRUE(h.Enter("A←⍳4 ⋄ B←'text' ⋄ C←2 3⍴⍳6"));
+  TAPLSessionWin& session = *h.Window();
+  session.TextPane()->CaretToEnd();
+  struct Case {
+    CommandT command;
+    std::vector<uint8_t> keys;
+    int display, chart;  // the windows of each kind open afterwards
+    std::string displayed;
+  };
+  const Case cases[] = {
+      {menu_command::kDisplayVariable, {os::keycode::kDownArrow, os::keycode::kDownArrow}, 1, 0, "B"},
+      {menu_command::kDisplayVariable, {os::keycode::kUpArrow, os::keycode::kDownArrow, os::keycode::kDownArrow,
+                                        os::keycode::kDownArrow, os::keycode::kUpArrow}, 2, 0, "B"},
+      // The chart dialog lists A and C.
+      {menu_command::kChartVariable, {os::keycode::kDownArrow, os::keycode::kDownArrow}, 2, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    bool listHadTheKeys = false;
+    EXPECT_TRUE(ObeyWithDialog<TAPLNameListDlg>(session, c.command, [&](TAPLNameListDlg* dialog) {
+      ASSERT_NE(dialog, nullptr);
+      listHadTheKeys = LCommander::GetTarget() == static_cast<LCommander*>(dialog->List());
+      for (const uint8_t key : c.keys) PostKeyTo(dialog->GetSystemWindow(), key);
+      PostKeyTo(dialog->GetSystemWindow(), os::keycode::kReturn);
+    }));
+    EXPECT_TRUE(listHadTheKeys);
+    EXPECT_EQ(CountOfKind(window_kind::kDisplay), c.display);
+    EXPECT_EQ(CountOfKind(window_kind::kChart), c.chart);
+    const std::vector<std::string> displayed = DisplayedNames(Shell());
+    if (!c.displayed.empty()) EXPECT_TRUE(!displayed.empty() && displayed.back() == c.displayed);
+    session.Select();
+    Settle();
+  }
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// A double click on a row opens that name; one on the empty part of the
+// list below the rows opens nothing and leaves the dialog open.
+TEST_F(NameLaunchesTest, ADoubleClickOpensTheRowUnderIt) {
+  ASSERT_TRUE(h.Enter("A←⍳4 ⋄ B←'text' ⋄ C←2 3⍴⍳6"));
+  TAPLSessionWin& session = *h.Window();
+  session.TextPane()->CaretToEnd();
+  struct Case {
+    const char* name;
+    int row;           // the row double-clicked (0 the first), -1 below the rows
+    bool stays;        // the dialog is still open afterwards
+    const char* opened;  // the name opened, or none
+  };
+  const Case cases[] = {
+      {"the third row", 2, false, "C"},
+      {"the empty part", -1, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> before = DisplayedNames(Shell());
+    bool stayed = false;
+    uint64_t watch = 0;
+    EXPECT_TRUE(ObeyWithDialog<TAPLDisplayDlg>(session, menu_command::kDisplayVariable, [&](TAPLDisplayDlg* dialog) {
+      ASSERT_NE(dialog, nullptr);
+      TListBox* list = dialog->List();
+      const os::Rect frame = list->CalcPortFrameRect();
+      const int32_t rowHeight = list->GetItemHeight();
+      ASSERT_GT(frame.bottom - frame.top, 4 * rowHeight);
+      os::Window* window = dialog->GetSystemWindow();
+      const os::Point at{frame.left + 20, c.row >= 0 ? frame.top + rowHeight * c.row + rowHeight / 2 : frame.bottom - 6};
+      for (int click = 0; click < 2; ++click) {
+        os::InjectSystemMouse(window, os::EventKind::MouseDown, at);
+        os::InjectSystemMouse(window, os::EventKind::MouseUp, at);
+      }
+      // Below the rows: then an arrow (in the same queue as the clicks),
+      // which chooses the first name; once it has, the clicks before it
+      // have all been handled.  (A
+      // double click on a row has closed the dialog by then.)
+      if (c.row >= 0) return;
+      os::InjectSystemKey(window, os::keycode::kDownArrow, true, 0);
+      os::InjectSystemKey(window, os::keycode::kDownArrow, false, 0);
+      watch = os::AddTimer(50, 50, [&stayed] {
+        auto* open = dynamic_cast<TAPLDisplayDlg*>(ActiveForm());
+        if (!open || open->List()->GetSelCount() == 0) return;
+        stayed = open->ModalResult == 0;
+        open->ModalResult = 2;
+      });
+    }));
+    os::CancelTimer(watch);
+    EXPECT_EQ(stayed, c.stays);
+    std::vector<std::string> expected = before;
+    if (c.opened) expected.push_back(c.opened);
+    EXPECT_EQ(DisplayedNames(Shell()), expected);
+    session.Select();
+    Settle();
+  }
+  EXPECT_TRUE(h.boxes.empty());
+}
+
 // While the task reads a quote-quad line nothing is offered or opened.
 TEST_F(NameLaunchesTest, NothingIsOfferedWhileTheTaskIsBusy) {
   ASSERT_TRUE(h.Enter("⎕FX 'R←LATER X' 'R←X'"));
