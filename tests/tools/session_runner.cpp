@@ -63,7 +63,13 @@ const std::string kPrompt = "      ";
 const std::string kTypedBytes = "\xE2\x8C\xA8";  // ⌨
 const std::string kCommandLine = "$ ";
 const std::string kProgram = "zelk";
+// The limit only tells a hang from a slow run.  The heap check compacts at
+// every allocation and verifies the heap after every statement, which under
+// the sanitizers on a loaded machine makes a long session many times slower.
 constexpr int kTimeoutSeconds = 120;
+constexpr int kHeapCheckTimeoutSeconds = 480;
+
+int TimeoutSeconds(bool heapCheck) { return heapCheck ? kHeapCheckTimeoutSeconds : kTimeoutSeconds; }
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -287,7 +293,7 @@ RunResult RunZelk(const std::string& zelk, const CommandLine& command, const std
   std::atomic<bool> timedOut{false};
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(mutex);
-    if (!ended.wait_for(lock, std::chrono::seconds(kTimeoutSeconds), [&] { return childEnded; })) {
+    if (!ended.wait_for(lock, std::chrono::seconds(TimeoutSeconds(heapCheck)), [&] { return childEnded; })) {
       timedOut = true;
       kill(child, SIGKILL);
     }
@@ -411,7 +417,7 @@ int main(int argc, char** argv) {
       shown.push_back("[exit status " + std::to_string(WEXITSTATUS(result.status)) + "]");
     actual.insert(actual.end(), shown.begin(), shown.end());
     if (result.timedOut) {
-      std::cout << "zelk did not finish within " << kTimeoutSeconds << " seconds\n";
+      std::cout << "zelk did not finish within " << TimeoutSeconds(heapCheck) << " seconds\n";
       ok = false;
     } else if (!WIFEXITED(result.status)) {
       std::cout << "zelk ended abnormally (status " << result.status << ")\n";
