@@ -1,0 +1,59 @@
+// Journeys of the APL keyboard on a real X server: ⍬ typed by a key of its
+// own (Alt+Shift+T, above the ~ of Alt+T) arrives in the session in the
+// standard and the unified layout, and the keyboard-layout window shows it
+// on that key.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/os/key_codes.h"
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// Options > APL Keyboard Layout > the layout: the submenu opens beside its
+// line, and the layout's line is clicked there.
+bool ChooseLayout(App& app, const std::string& layout) {
+  if (!app.ChooseMenu("Options", "APL Keyboard Layout")) return false;
+  const bool found = app.WaitFor([&] { return !app.Ask("item " + layout).empty(); }, 3000);
+  const std::string point = app.Ask("item " + layout);
+  if (!found || point.empty()) {
+    app.Key("Escape Escape");
+    return false;
+  }
+  const size_t blank = point.find(' ');
+  app.Click({std::stoi(point.substr(0, blank)), std::stoi(point.substr(blank + 1))});
+  return true;
+}
+
+TEST(KeyboardJourney, ZildeIsTypedByItsKeyAndShownOnTheKeyboard) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  // The key pressed as a user presses it: Alt+R is ⍴, Alt+Shift+T is ⍬.
+  app.Key("alt+r alt+shift+t Return");
+  ASSERT_TRUE(app.WaitForSessionText("      ⍴⍬\n0\n      ")) << app.SessionText();
+  app.Screenshot("typed");
+
+  ASSERT_TRUE(app.ChooseMenu("Help", "Keyboard Layout"));
+  ASSERT_TRUE(app.WaitForWindow("Keyboard Layout - Standard (classic) APL")) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("legends " + std::to_string(os::keycode::kT)), "tT~⍬");
+  app.Screenshot("standard-layout");
+
+  // The unified layout has it on the same key; the window follows.
+  ASSERT_TRUE(app.CloseBox("Keyboard Layout"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  ASSERT_TRUE(ChooseLayout(app, "Unified APL"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Key("alt+shift+t alt+shift+semicolon alt+shift+t Return");
+  ASSERT_TRUE(app.WaitForSessionText("      ⍬≡⍬\n1\n      ")) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("Help", "Keyboard Layout"));
+  ASSERT_TRUE(app.WaitForWindow("Keyboard Layout - Unified APL")) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("legends " + std::to_string(os::keycode::kT)), "tT~⍬");
+  app.Screenshot("unified-layout");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey
