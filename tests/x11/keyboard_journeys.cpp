@@ -8,23 +8,28 @@
 #include <string>
 
 #include "platform/os/key_codes.h"
+#include "platform/os/window.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
 namespace {
 
-// Options > APL Keyboard Layout > the layout: the submenu opens beside its
-// line, and the layout's line is clicked there.
-bool ChooseLayout(App& app, const std::string& layout) {
+// Options > APL Keyboard Layout > Unified APL: the submenu opens beside its
+// line, and its second (last) line is clicked.
+bool ChooseUnifiedLayout(App& app) {
   if (!app.ChooseMenu("Options", "APL Keyboard Layout")) return false;
-  const bool found = app.WaitFor([&] { return !app.Ask("item " + layout).empty(); }, 3000);
-  const std::string point = app.Ask("item " + layout);
-  if (!found || point.empty()) {
-    app.Key("Escape Escape");
-    return false;
-  }
-  const size_t blank = point.find(' ');
-  app.Click({std::stoi(point.substr(0, blank)), std::stoi(point.substr(blank + 1))});
+  std::optional<os::Rect> submenu;
+  app.WaitFor([&] {
+    int popups = 0;
+    for (const WindowRow& row : app.Windows()) {
+      if (!row.visible || row.kind != int(os::WindowKind::Popup)) continue;
+      ++popups;
+      if (!submenu || row.bounds.left > submenu->left) submenu = row.bounds;
+    }
+    return popups == 2;
+  });
+  if (!submenu) return false;
+  app.Click({submenu->left + 40, submenu->top + submenu->Height() * 3 / 4});
   return true;
 }
 
@@ -44,7 +49,7 @@ TEST(KeyboardJourney, ZildeIsTypedByItsKeyAndShownOnTheKeyboard) {
   // The unified layout has it on the same key; the window follows.
   ASSERT_TRUE(app.CloseBox("Keyboard Layout"));
   ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
-  ASSERT_TRUE(ChooseLayout(app, "Unified APL"));
+  ASSERT_TRUE(ChooseUnifiedLayout(app));
   ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   app.Key("alt+shift+t alt+shift+semicolon alt+shift+t Return");
   ASSERT_TRUE(app.WaitForSessionText("      ⍬≡⍬\n1\n      ")) << app.SessionText();

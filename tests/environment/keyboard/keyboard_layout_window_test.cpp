@@ -13,6 +13,7 @@
 #include "app/front_end.h"
 #include "components/controls/paint_box_splitter.h"
 #include "components/window_test_support.h"
+#include "environment/session_test_support.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 #include "host/settings/settings.h"
@@ -177,6 +178,25 @@ TEST_F(KeyboardLayoutWindow, ThePictureGreysWhatTheHeldModifiersDoNotChoose) {
   EXPECT_TRUE(WindowMatchesGolden(*window_, "keyboard_layout_option_shift_held", 64));
   Key(key::kShift, false, os::modifier::kOption);
   Key(key::kOption, false, 0);
+}
+
+// Closed by its close box, the window leaves its shell before it is freed;
+// asked for again, the shell makes a new one rather than show the freed one.
+TEST(KeyboardLayoutWindowOfAShell, OpensAgainAfterItWasClosed) {
+  testing::SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  APLShell* shell = h.frontEnd.FirstShell();
+  shell->ShowKeyboardLayoutWindow();
+  ASSERT_NE(shell->keyboardLayoutWindow, nullptr);
+  shell->keyboardLayoutWindow->HandleSessionMessage(session_message::kClose, 0, 0);
+  h.Settle();
+  EXPECT_EQ(shell->keyboardLayoutWindow, nullptr);
+  shell->ShowKeyboardLayoutWindow();
+  ASSERT_NE(shell->keyboardLayoutWindow, nullptr);
+  h.Settle();
+  EXPECT_TRUE(shell->keyboardLayoutWindow->IsVisible());
+  EXPECT_EQ(shell->keyboardLayoutWindow->GetDescriptor(), "Keyboard Layout - Standard (classic) APL");
 }
 
 }  // namespace
