@@ -1,7 +1,7 @@
 // Journeys of the APL keyboard on a real X server: ⍬ typed by a key of its
 // own (Alt+Shift+T, above the ~ of Alt+T) arrives in the session in the
 // standard and the unified layout, and the keyboard-layout window shows it
-// on that key.
+// on that key; the window closed by its close box opens again.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -46,7 +46,8 @@ TEST(KeyboardJourney, ZildeIsTypedByItsKeyAndShownOnTheKeyboard) {
   EXPECT_EQ(app.Ask("legends " + std::to_string(os::keycode::kT)), "tT~⍬");
   app.Screenshot("standard-layout");
 
-  // The unified layout has it on the same key; the window follows.
+  // The unified layout has it on the same key; the window, closed and
+  // opened again, follows.
   ASSERT_TRUE(app.CloseBox("Keyboard Layout"));
   ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   ASSERT_TRUE(ChooseUnifiedLayout(app));
