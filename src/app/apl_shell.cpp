@@ -50,6 +50,9 @@ void APLShell::RemoveWindow(TAPLShellWindow* window) {
   if (watchCursor == window) watchCursor = nullptr;
   if (firstWatchWindow == window) firstWatchWindow = nullptr;
   if (debuggerWindow == window) debuggerWindow = nullptr;
+  // A window leaves before it is freed (its close handler frees it), and the
+  // shell must not show the freed one when the layout is asked for again.
+  if (keyboardLayoutWindow == window) keyboardLayoutWindow = nullptr;
   if (outputWindow_ == window) DropOutput();
 }
 

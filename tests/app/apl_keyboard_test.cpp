@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "components/window_test_support.h"
 #include "host/exchange/char_translation.h"
 #include "host/settings/settings.h"
@@ -74,6 +77,42 @@ TEST_F(BuiltInKeymaps, TypeEveryAplCharacterAndKeepTheirCopiedColumns) {
     // The letters give capitals with Caps Lock; the APL layer is on Option.
     EXPECT_EQ(InternalToHostChar(KeymapByte(*table, kA, keymap::kCapsLock)), 'A');
     EXPECT_EQ(KeymapByte(*table, os::keycode::kI, keymap::kOption), 0x49);  // ⍳
+  }
+}
+
+// Characters of the internal set that the APL keymaps leave to national
+// keymap files: the accented and joined letters and the inverted marks of
+// national alphabets, and the line-drawing characters, which only the
+// display of nested arrays writes.
+bool LeftToNationalKeymaps(uint16_t unicode) {
+  const bool latinLetter = unicode >= 0x00C0 && unicode <= 0x017F && unicode != 0x00D7 && unicode != 0x00F7;
+  const bool boxDrawing = unicode >= 0x2500 && unicode <= 0x257F;
+  return latinLetter || boxDrawing || unicode == 0x00A1 || unicode == 0x00BF;
+}
+
+// Every other character the session can show is typed by a key of each
+// built-in layout, through the translation a typed key takes: a keymap that
+// drops one (⍬ was missing from both) fails here.
+TEST_F(BuiltInKeymaps, TypeEveryCharacterTheSessionShows) {
+  APLKeymaps keymaps;
+  keymaps.Load(SettingsBlock{}, BuiltInKeymap(false), BuiltInKeymap(true));
+  for (bool unified : {false, true}) {
+    SCOPED_TRACE(unified ? "unified" : "standard");
+    ASSERT_TRUE(keymaps.Table(unified));
+    std::set<uint16_t> typed;
+    for (int key = 0; key < keymap::kRecords; ++key)
+      for (int modifiers : {0, int(mod::kShift), int(mod::kOption), mod::kOption | mod::kShift})
+        if (const uint8_t screen = TranslateAplKey(keymaps, true, unified, 0, uint8_t(key), uint16_t(modifiers)))
+          typed.insert(InternalCharToUnicode(ScreenToInternalChar(screen)));
+    for (int code = 0; code < 256; ++code) {
+      const uint16_t unicode = InternalCharToUnicode(uint8_t(code));
+      // A code with no character of its own shows as a blank.
+      const bool shown = unicode >= 0x20 && !(unicode >= 0x7F && unicode <= 0x9F) &&
+                         (unicode != 0x20 || code == ch::kBlank);
+      if (!shown || LeftToNationalKeymaps(unicode)) continue;
+      EXPECT_TRUE(typed.count(unicode)) << "U+" << std::hex << unicode << " (internal code " << std::dec
+                                        << code << ") is on no key";
+    }
   }
 }
 
@@ -309,6 +348,25 @@ TEST(AplKeyboardRoad, OptionKeysTypeAplInTheSession) {
   ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits + 1 && h.AwaitingInput(); }));
   EXPECT_NE(h.SessionText().find("      ⍳5\n1 2 3 4 5\n      ¯1+2\n1\n"), std::string::npos)
       << h.SessionText();
+}
+
+// ⍬ is typed by a key of its own in both layouts, Option+Shift+T (above
+// the ~ of Option+T), and the interpreter reads it as ⍬.
+TEST(AplKeyboardRoad, OptionShiftTTypesZildeInBothLayouts) {
+  for (const char* unified : {"False", "True"}) {
+    SCOPED_TRACE(unified);
+    AppHarness h;
+    h.frontEnd.settingLines = {std::string("*unified_keyboard: ") + unified};
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(AwaitLine(h));
+    APLTask* task = h.frontEnd.FirstShell()->task;
+    const int waits = task->inputWaits;
+    PressKey(h, os::keycode::kR, mod::kOption);                // ⍴
+    PressKey(h, os::keycode::kT, mod::kOption | mod::kShift);  // ⍬
+    PressKey(h, os::keycode::kReturn);
+    ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits && h.AwaitingInput(); }));
+    EXPECT_NE(h.SessionText().find("      ⍴⍬\n0\n"), std::string::npos) << h.SessionText();
+  }
 }
 
 TEST(AplKeyboardRoad, WithTheAplKeyboardOffTheSystemTextIsTyped) {

@@ -35,6 +35,7 @@
 #include "components/controls/menu_track.h"
 #include "components/controls/page_control.h"
 #include "environment/assembly/environment.h"
+#include "environment/keyboard/keyboard_layout_window.h"
 #include "environment/windows/shell_text.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
@@ -126,6 +127,7 @@ class Probe {
     if (verb == "menu") return MenuTitlePoint(rest);
     if (verb == "item") return MenuItemPoint(rest);
     if (verb == "keys") return KeysOf(rest);
+    if (verb == "legends") return LegendsOf(rest);
     if (verb == "snap") return Snap(rest);
     if (verb == "store") return Store(rest);
     if (verb == "control") return ControlPoint(rest);
@@ -310,6 +312,25 @@ class Probe {
       if (!found) out << "?\n";
     }
     return out.str();
+  }
+
+  // The legends of a key (its virtual key code) in the shown keyboard-layout
+  // window, as it draws them: no modifier, Shift, Option, Option and Shift,
+  // "." where a position is empty.
+  static std::string LegendsOf(const std::string& rest) {
+    const int code = std::atoi(rest.c_str());
+    for (LWindow* w : LWindow::AllWindows()) {
+      auto* keyboard = dynamic_cast<TAPLKeymapWin*>(w);
+      if (!keyboard || !keyboard->IsVisible()) continue;
+      const auto& table = keyboard->KeyTable();
+      for (size_t i = 0; i < table.size() && i < keyboard->Legends().size(); ++i) {
+        if (IsKeyTableMarker(table[i]) || int(table[i] & 0xFFFF) != code) continue;
+        std::string text;
+        for (uint8_t legend : keyboard->Legends()[i]) text += legend ? Utf8OfHost(std::string(1, char(legend))) : ".";
+        return text;
+      }
+    }
+    return "";
   }
 
   // The middle of the shown control with a caption in the window with a

@@ -49,9 +49,6 @@ constexpr char kClearQuestion[] =
     "Symbols will be cleared from the selected positions\r\nof ALL keys.\r\n\r\nContinue?";
 constexpr char kKeymapFilter[] = "Keymap files|*.mkm|All files|****";
 
-// The host character a legend holds, in the internal code.
-uint8_t InternalOfLegend(uint8_t host) { return host ? HostToInternalChar(host) : 0; }
-
 bool ControlHeld() {
   return (os::HeldModifiers() & (os::modifier::kControl | os::modifier::kRightControl | os::modifier::kCommand)) != 0;
 }
@@ -283,7 +280,7 @@ void TAPLKeymapEditWin::DrawPalette(TObject*) {
       }
     } else {
       canvas->Font.Get()->Color.Set(colour);
-      canvas->TextOut(x + 5, y + 4, std::string(1, char(InternalToHostChar(code))));
+      canvas->TextOut(x + 5, y + 4, std::string(1, char(LegendOfInternal(code))));
     }
     canvas->Brush()->Style.Set(kBrushSolidStyle);
     canvas->Brush()->SetColor(kWhiteColour);

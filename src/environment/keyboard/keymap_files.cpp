@@ -46,6 +46,10 @@ constexpr int kLegendOfQuadrant[4] = {1, 3, 0, 2};
 
 }  // namespace
 
+uint8_t LegendOfInternal(uint8_t code) { return code == 0 ? 0 : InternalToScreenChar(code); }
+
+uint8_t InternalOfLegend(uint8_t legend) { return legend == 0 ? 0 : ScreenToInternalChar(legend); }
+
 uint8_t KeymapPaletteCode(int cell) {
   return cell >= 0 && cell < kKeymapPaletteCells ? kPalette[cell] : 0;
 }
@@ -64,7 +68,7 @@ void RebuildSymbolUse(const std::vector<uint32_t>& keyTable, const KeyLegendTabl
   for (size_t i = 0; i < keyTable.size() && i < legends.size(); ++i) {
     if (IsKeyTableMarker(keyTable[i])) continue;
     for (uint8_t legend : legends[i]) {
-      const uint8_t code = HostToInternalChar(legend);
+      const uint8_t code = InternalOfLegend(legend);
       if (legend == 0 || code == kBlank) continue;
       for (int32_t& place : use[code]) {
         if (place != -1) continue;
@@ -80,7 +84,7 @@ void DropSymbol(KeyLegendTable& legends, KeyQuadrant target, uint8_t code, KeyQu
   if (target.key < 0 || size_t(target.key) >= legends.size()) return;
   uint8_t& into = legends[size_t(target.key)][size_t(LegendOfQuadrant(target.quadrant))];
   const uint8_t held = into;
-  into = InternalToHostChar(code);
+  into = LegendOfInternal(code);
   if (source.key < 0 || size_t(source.key) >= legends.size()) return;
   if (source.key == target.key && source.quadrant == target.quadrant) return;
   legends[size_t(source.key)][size_t(LegendOfQuadrant(source.quadrant))] = swap ? held : 0;
@@ -94,8 +98,7 @@ void LegendsFromKeymap(const KeymapTable& keymap, const std::vector<uint32_t>& k
     const uint8_t code = uint8_t(keyTable[i] & 0xFF);
     if (code >= keymap::kRecords) continue;
     for (int q = 0; q < 4; ++q) {
-      const uint8_t internal = KeymapByte(keymap, code, kLegendColumns[q]);
-      legends[i][size_t(q)] = internal == 0 ? 0 : InternalToHostChar(internal);
+      legends[i][size_t(q)] = LegendOfInternal(KeymapByte(keymap, code, kLegendColumns[q]));
     }
   }
 }
@@ -106,9 +109,9 @@ KeymapTable KeymapFromLegends(const std::vector<uint32_t>& keyTable, const KeyLe
     for (size_t i = 0; i < keyTable.size() && i < legends.size(); ++i) {
       if (IsKeyTableMarker(keyTable[i]) || (keyTable[i] & 0xFFFF) != uint32_t(code)) continue;
       const auto& l = legends[i];
-      auto internal = [](uint8_t host) { return host == 0 ? uint8_t(0) : HostToInternalChar(host); };
-      const uint8_t record[keymap::kRecordBytes] = {internal(l[0]), internal(l[1]), internal(l[1]),
-                                                    internal(l[2]), internal(l[3]), internal(l[3])};
+      const uint8_t record[keymap::kRecordBytes] = {InternalOfLegend(l[0]), InternalOfLegend(l[1]),
+                                                    InternalOfLegend(l[1]), InternalOfLegend(l[2]),
+                                                    InternalOfLegend(l[3]), InternalOfLegend(l[3])};
       for (int b = 0; b < keymap::kRecordBytes; ++b)
         keymap[size_t(code) * keymap::kRecordBytes + size_t(b)] = record[b];
       break;

@@ -28,6 +28,13 @@ inline bool IsKeyTableMarker(uint32_t entry) { return entry == kKeyTableEnd || e
 // and Shift; 0 none.
 using KeyLegendTable = std::array<std::array<uint8_t, 4>, 256>;
 
+// A legend holds a character of the screen set (the host set, and the
+// characters it lacks, ⍬ among them, at codes of their own), as the key
+// translation types it: every character a keymap places is shown as itself
+// and written back as the same internal code.  0 (no character) stays 0.
+uint8_t LegendOfInternal(uint8_t code);
+uint8_t InternalOfLegend(uint8_t legend);
+
 // The legends of every key of the table (markers skipped) from a keymap.
 void LegendsFromKeymap(const KeymapTable& keymap, const std::vector<uint32_t>& keyTable,
                        KeyLegendTable& legends);

@@ -13,8 +13,11 @@
 #include "app/front_end.h"
 #include "components/controls/paint_box_splitter.h"
 #include "components/window_test_support.h"
+#include "environment/session_test_support.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/settings.h"
+#include "platform/gfx/font_catalog.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
@@ -46,6 +49,22 @@ class KeyboardLayoutWindow : public ::testing::Test {
         for (uint8_t c : window_->Legends()[i]) text.push_back(c ? char(c) : '.');
         return text;
       }
+    }
+    return "no key";
+  }
+  // The legends of the first key of that code as the picture draws them
+  // (the characters of its font's table), in UTF-8.
+  std::string ShownLegendsOf(uint8_t code) const {
+    const auto& table = window_->KeyTable();
+    const auto& unicode = gfx::FontCatalog::Shared().HostUnicode();
+    for (size_t i = 0; i < table.size(); ++i) {
+      if (IsKeyTableMarker(table[i]) || uint8_t(table[i]) != code) continue;
+      std::string text;
+      for (uint8_t c : window_->Legends()[i]) {
+        if (c == 0) text += '.';
+        else AppendUtf8(text, unicode[c]);
+      }
+      return text;
     }
     return "no key";
   }
@@ -129,6 +148,16 @@ TEST_F(KeyboardLayoutWindow, LegendsFollowTheKeyboardMode) {
   EXPECT_EQ(LegendsOf(key::kR), Host("\xF2\x72\x52") + ".");
 }
 
+// ⍬, which the host set lacks, stands above the ~ of T in both APL
+// layouts and is drawn as itself.
+TEST_F(KeyboardLayoutWindow, ZildeIsShownAboveTheTildeOfT) {
+  EXPECT_EQ(ShownLegendsOf(key::kT), "tT~⍬");
+  EXPECT_EQ(ShownLegendsOf(key::kR), "rR⍴.");
+  frontEnd_.settings.block.unified_keyboard = true;
+  window_->HandleSessionMessage(session_message::kKeyboardMode, 0, 0);
+  EXPECT_EQ(ShownLegendsOf(key::kT), "tT~⍬");
+}
+
 TEST_F(KeyboardLayoutWindow, CtrlNSwitchesTheAplKeyboard) {
   Show();
   Key(key::kN, true, os::modifier::kCommand);
@@ -149,6 +178,25 @@ TEST_F(KeyboardLayoutWindow, ThePictureGreysWhatTheHeldModifiersDoNotChoose) {
   EXPECT_TRUE(WindowMatchesGolden(*window_, "keyboard_layout_option_shift_held", 64));
   Key(key::kShift, false, os::modifier::kOption);
   Key(key::kOption, false, 0);
+}
+
+// Closed by its close box, the window leaves its shell before it is freed;
+// asked for again, the shell makes a new one rather than show the freed one.
+TEST(KeyboardLayoutWindowOfAShell, OpensAgainAfterItWasClosed) {
+  testing::SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  APLShell* shell = h.frontEnd.FirstShell();
+  shell->ShowKeyboardLayoutWindow();
+  ASSERT_NE(shell->keyboardLayoutWindow, nullptr);
+  shell->keyboardLayoutWindow->HandleSessionMessage(session_message::kClose, 0, 0);
+  h.Settle();
+  EXPECT_EQ(shell->keyboardLayoutWindow, nullptr);
+  shell->ShowKeyboardLayoutWindow();
+  ASSERT_NE(shell->keyboardLayoutWindow, nullptr);
+  h.Settle();
+  EXPECT_TRUE(shell->keyboardLayoutWindow->IsVisible());
+  EXPECT_EQ(shell->keyboardLayoutWindow->GetDescriptor(), "Keyboard Layout - Standard (classic) APL");
 }
 
 }  // namespace

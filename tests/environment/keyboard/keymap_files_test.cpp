@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
 #include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
@@ -50,6 +53,51 @@ TEST(KeymapLegends, AreWrittenWithTheCopiedColumnsAndReadBack) {
   // Both Shift keys show the legends of their one record.
   EXPECT_EQ(read[4], read[1]);
   EXPECT_EQ(read[1][1], 'y');
+}
+
+// Every character a keymap can hold, ⍬ among them (the host set lacks it),
+// becomes a legend of its own and is written back as the same code, so the
+// editor keeps what it was not asked to change.
+TEST(KeymapLegends, EveryCharacterGoesThroughTheLegendsUnchanged) {
+  std::vector<uint32_t> table;  // key codes 0 to 63 in one row
+  for (uint32_t code = 0; code < 64; ++code) table.push_back(code);
+  table.push_back(kRow);
+  table.push_back(kEnd);
+  constexpr int kColumns[4] = {0, 1, 3, 4};
+  KeymapTable keymap{};
+  std::vector<uint8_t> placed;
+  for (int code = 1; code < 256; ++code) {
+    const uint16_t unicode = InternalCharToUnicode(uint8_t(code));
+    if (unicode < 0x20 || (unicode >= 0x7F && unicode <= 0x9F) || (unicode == 0x20 && code != 0x20)) continue;
+    const size_t key = placed.size() / 4, column = size_t(kColumns[placed.size() % 4]);
+    ASSERT_LT(key, 64u);
+    keymap[key * 6 + column] = uint8_t(code);
+    placed.push_back(uint8_t(code));
+  }
+  for (size_t key = 0; key < 64; ++key) {
+    keymap[key * 6 + 2] = keymap[key * 6 + 1];  // the copied columns
+    keymap[key * 6 + 5] = keymap[key * 6 + 4];
+  }
+  ASSERT_NE(std::find(placed.begin(), placed.end(), uint8_t(0xD7)), placed.end());  // ⍬
+
+  KeyLegendTable legends{};
+  LegendsFromKeymap(keymap, table, legends);
+  EXPECT_EQ(KeymapFromLegends(table, legends), keymap);
+  std::set<uint8_t> distinct;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const uint8_t legend = legends[i / 4][i % 4];
+    EXPECT_EQ(InternalOfLegend(legend), placed[i]) << "internal code " << int(placed[i]);
+    distinct.insert(legend);
+  }
+  EXPECT_EQ(distinct.size(), placed.size());
+  // The editor counts each where it stands.
+  SymbolUse use;
+  RebuildSymbolUse(table, legends, use);
+  for (size_t i = 0; i < placed.size(); ++i)
+    if (placed[i] != 0x20) EXPECT_EQ(use[placed[i]][0], int32_t(i / 4)) << "internal code " << int(placed[i]);
+  // A symbol dropped on a key is the same code again.
+  DropSymbol(legends, {0, 2}, 0xD7, {}, false);
+  EXPECT_EQ(KeymapFromLegends(table, legends)[0], 0xD7);
 }
 
 TEST(KeymapLegends, ClearingEmptiesTheChosenPositionsOfEveryKey) {
