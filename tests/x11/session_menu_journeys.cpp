@@ -244,11 +244,17 @@ TEST(SessionMenuJourney, AFunctionRunsOnWhileTheFileMenuIsHeldOpen) {
   app.Screenshot("file-menu-held-open");
   EXPECT_FALSE(app.Ask("item Save As").empty()) << "the File menu closed by itself";
   app.Key("Escape");
-  ASSERT_TRUE(app.WaitForSessionText("COUNTED ", 20000)) << app.SessionText();
+  // What the function writes at its end, after the line that ran it.
+  const auto countedAt = [&](const std::string& text) {
+    const size_t ran = text.rfind("      COUNT\n");
+    return ran == std::string::npos ? std::string::npos : text.find("COUNTED ", ran);
+  };
+  ASSERT_TRUE(app.WaitFor([&] { return countedAt(app.SessionText()) != std::string::npos; }, 20000))
+      << app.SessionText();
   // Four seconds hold some forty pauses: a good part of them were shown.
   EXPECT_GE(dotsHeld, dotsAtOpen + 10) << app.SessionText();
   const std::string text = app.SessionText();
-  std::istringstream counted(text.substr(text.rfind("COUNTED ") + 8));
+  std::istringstream counted(text.substr(countedAt(text) + 8));
   double count = 0, total = 0, longest = 0;
   ASSERT_TRUE(counted >> count >> total >> longest) << text;
   EXPECT_GE(count, total / 0.1 / 2) << text;
