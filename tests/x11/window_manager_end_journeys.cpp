@@ -23,7 +23,8 @@ TEST(WindowManagerEndJourney, NoXErrorIsReportedOnceTheManagerHasGone) {
   if (WindowManagerRuns()) GTEST_SKIP() << "the journey starts and ends a window manager of its own";
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Answers(app, "'#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'new' 'Form' ('caption' 'Framed') ('where' 100 500 150 250)", ""));
+  ASSERT_TRUE(
+      Answers(app, "'#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'new' 'Form' ('caption' 'Framed') ('where' 100 500 150 250)", ""));
   ASSERT_TRUE(app.WaitForActive("Framed")) << app.ActiveTitle();
   const unsigned long session = app.FindWindow("ZELK Session")->handle;
   const unsigned long form = app.FindWindow("Framed", true)->handle;
