@@ -97,7 +97,7 @@ void APLTask::RequestSessionEnd() {
   Wake();
 }
 
-void APLTask::CallInMainThread(Step step) {
+void APLTask::CallInMainThread(Step step, tasks::StepKind kind) {
   // Already on the main thread (host code run there while the task waits):
   // the step runs at once.  From a task's thread (this one's, or another
   // task acting on this one) the calling task posts it and waits.
@@ -106,7 +106,7 @@ void APLTask::CallInMainThread(Step step) {
     (this->*step)();
     return;
   }
-  caller->OnMain([this, step] { (this->*step)(); });
+  caller->OnMain([this, step] { (this->*step)(); }, kind);
 }
 
 // --- the steps ------------------------------------------------------------------------

@@ -192,9 +192,10 @@ class APLTask : public tasks::Task {
   void RequestSessionEnd();
 
   // Posts one of the task's steps to the main thread and waits until it has
-  // run there.
+  // run there.  An output step (FlushOutputInMainThread) is also made while
+  // a menu is held open.
   using Step = void (APLTask::*)();
-  void CallInMainThread(Step step);
+  void CallInMainThread(Step step, tasks::StepKind kind = tasks::StepKind::kAny);
 
   // --- the steps (main thread) ---
   void AfterInputInMainThread();

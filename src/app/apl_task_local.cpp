@@ -457,7 +457,7 @@ void APLTaskLocal::Flush() {
   }
   if (shell->output.empty()) return;
   if (OnOwnThread())
-    CallInMainThread(&APLTask::FlushOutputInMainThread);
+    CallInMainThread(&APLTask::FlushOutputInMainThread, tasks::StepKind::kOutput);
   else
     FlushOutputInMainThread();
 }

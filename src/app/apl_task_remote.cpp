@@ -279,7 +279,7 @@ void APLTaskRemote::Run() {
     // The session window says why the session ended; the other tasks go on.
     if (shell && shell->sessionWindow) {
       shell->output = std::string("\r") + kLostMessage + "\r";
-      CallInMainThread(&APLTask::FlushOutputInMainThread);
+      CallInMainThread(&APLTask::FlushOutputInMainThread, tasks::StepKind::kOutput);
     }
     // A user's session tells the user in a box (which holds only this
     // task); a program's child is not held by one: its object hears onError
@@ -637,7 +637,7 @@ void APLTaskRemote::ServeOutputRequest() {
 void APLTaskRemote::FlushGathered() {
   // The server goes on with its next blocks while the windows show these.
   SendQueuedReplies();
-  if (shell && !shell->output.empty()) CallInMainThread(&APLTask::FlushOutputInMainThread);
+  if (shell && !shell->output.empty()) CallInMainThread(&APLTask::FlushOutputInMainThread, tasks::StepKind::kOutput);
 }
 
 void APLTaskRemote::QueueOutputReply() {

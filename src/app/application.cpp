@@ -131,6 +131,10 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique
   });
   // A task whose blocking wait has ended wakes the event wait.
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
+  // Menus held open and drags wait for their input apart from the main
+  // loop: the tasks go on there too.
+  os::SetTrackingWork(
+      [this](os::Tracking tracking) { return SpendTrackingTime(tracking == os::Tracking::kMenu); });
   hangupSave_ = std::make_unique<HangupSave>(frontEnd_);
 }
 
@@ -177,6 +181,7 @@ void CZELK::UpdateMenus() {
 }
 
 CZELK::~CZELK() {
+  os::SetTrackingWork({});
   SetMessageBoxHook({});
   StopIdling();
   frontEnd_.scheduler.SetReadyNotice({});
@@ -191,6 +196,14 @@ void CZELK::RunTasks() {
   const std::vector<APLTask*> tasks = frontEnd_.Tasks();
   for (APLTask* task : tasks) task->Idle();
   frontEnd_.ReapEndedTasks();
+}
+
+uint32_t CZELK::SpendTrackingTime(bool menuOpen) {
+  const tasks::StepsMade steps = menuOpen ? tasks::StepsMade::kOutputOnly : tasks::StepsMade::kNone;
+  const bool busy = frontEnd_.scheduler.RunTasks(kTrackingSliceMs, steps);
+  // What the output steps wrote shows beside the open menu.
+  if (menuOpen) UpdateWindows();
+  return busy ? 0 : std::min(kSliceMs, frontEnd_.scheduler.MillisecondsToNextReady(steps));
 }
 
 void CZELK::RunOneRound() {

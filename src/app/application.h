@@ -6,6 +6,7 @@
 // ticks per step and their posted main-thread calls are made.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,15 @@ class CZELK : public LApplication, public LPeriodical {
   void SpendTime(const os::Event& event) override { RunTasks(); }
   // Milliseconds the next event wait may sleep.
   uint32_t SleepTime() const;
+  // The tasks' time while a loop follows the user (the platform's tracking
+  // work): they run at their usual pace, making output steps while a menu
+  // is held open and no step during a drag; the other steps wait for the
+  // main loop, so nothing the loop holds goes away beneath it.  Answers the
+  // milliseconds the loop's wait may sleep.
+  uint32_t SpendTrackingTime(bool menuOpen);
+  // A modal run's wait for its next event is no longer than the tasks'
+  // sleep.
+  uint32_t ModalWaitTime() const override { return std::min(kModalWait, SleepTime()); }
 
   // One round of the loop: an event (waiting at most the sleep time) or the
   // idle step.  An exception while one event is handled is logged and the
@@ -136,6 +146,9 @@ class CZELK : public LApplication, public LPeriodical {
   // Three ticks: the time an idle step gives the tasks, and the sleep while
   // every task waits.
   static constexpr uint32_t kSliceMs = 50;
+  // One tick: the time the tasks get at a time while a loop follows the
+  // user, whose menu or drag answers the mouse between two of them.
+  static constexpr uint32_t kTrackingSliceMs = 16;
   // The early event rounds before start-up.
   static constexpr int kEarlyRounds = 100;
 

@@ -4,8 +4,12 @@
 // failures with their exact messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
@@ -16,6 +20,7 @@
 #include "app/shell_window.h"
 #include "components/application/application.h"
 #include "components/application/message_box.h"
+#include "components/controls/menu_track.h"
 #include "components/base/message_box_hook.h"
 #include "components/controls/label.h"
 #include "components/model/timer_screen_mouse.h"
@@ -139,6 +144,74 @@ TEST(WindowApplication, LinesTypedWhileTheTaskComputesWaitTheirTurn) {
       << h.SessionText();
   EXPECT_TRUE(Contains(h.SessionText(), "      X←WAIT 0.3\n      10×10\n100\n      \n"))
       << h.SessionText();
+}
+
+// A function runs at its usual pace while the user holds a menu open or
+// drags with the button down (loops that wait for their input apart from
+// the main loop): its pauses of a twentieth of a second end on time, so it
+// counts as many as its own clock allows, and with a menu open the output
+// it writes meanwhile is shown.  Nothing here is timed: the task measures
+// its pauses itself (⎕DL answers the time it waited).
+TEST(WindowApplication, AFunctionRunsOnWhileAMenuIsOpenOrTheMouseDrags) {
+  for (const bool menu : {true, false}) {
+    SCOPED_TRACE(menu ? "a menu held open" : "a drag");
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    // Counts its pauses until they add up to two seconds, writing a dot
+    // before each one when asked to; the longest pause is M.
+    ASSERT_TRUE(h.TypeLine("⎕FX 'COUNT P' 'N←T←M←0' 'L:⍞←P/''.''' 'D←⎕DL 0.05' 'N←N+1 ⋄ T←T+D ⋄ M←M⌈D' "
+                           "'→(T<2)/L'"));
+    h.PostText(menu ? "COUNT 1" : "COUNT 0");
+    h.PostKey(os::keycode::kReturn);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }, 5));
+    // The tracking goes on for a second and a half of real time (the
+    // window clock of these tests is a fake one, which the waits move).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    bool over = false;
+    size_t dotsShown = 0;
+    const uint64_t watch = os::AddTimer(10, 10, [&] {
+      if (over) return;
+      if (std::chrono::steady_clock::now() < until) {
+        // The pointer stirs where it rests: a menu left alone for long
+        // closes, and the fake clock's waits run through that in no time.
+        os::Event stir;
+        stir.kind = os::EventKind::MouseMoved;
+        stir.global = os::GlobalMouse();
+        os::PostEvent(stir);
+        return;
+      }
+      over = true;
+      const std::string text = h.SessionText();
+      dotsShown = size_t(std::count(text.begin(), text.end(), '.'));
+      h.PostKey(os::keycode::kEscape);
+    });
+    if (menu) {
+      std::vector<MenuLine> lines(2);
+      lines[0].text = "First";
+      lines[1].text = "Second";
+      TrackMenuLines(lines, {100, 100}, -1, true);
+    } else {
+      while (!over) {
+        os::Event moved;
+        os::WaitMouseEvent(moved, 100);
+      }
+    }
+    os::CancelTimer(watch);
+    EXPECT_TRUE(over);
+    if (menu) EXPECT_GE(dotsShown, 10u) << h.SessionText();
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }, 20)) << h.SessionText();
+    ASSERT_TRUE(h.TypeLine("N T M"));
+    const std::string text = h.SessionText();
+    const size_t at = text.rfind("      N T M\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream answer(text.substr(at + 12));
+    double count = 0, total = 0, longest = 0;
+    ASSERT_TRUE(answer >> count >> total >> longest) << text;
+    // At least half the pauses the two seconds hold, and none stretched
+    // over the tracking.
+    EXPECT_GE(count, total / 0.05 / 2) << text;
+    EXPECT_LT(longest, 1.0) << text;
+  }
 }
 
 TEST(WindowApplication, ClearWithASizeTellsTheNewSize) {

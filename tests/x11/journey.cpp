@@ -146,6 +146,16 @@ bool StackedAbove(unsigned long upper, unsigned long lower) {
   return above;
 }
 
+bool FramedByWindowManager(unsigned long handle) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  const ::Window top = TopLevelOf(display, handle);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return top != 0 && top != handle;
+}
+
 bool ManagedByWindowManager(unsigned long handle) {
   std::string out;
   if (RunTool({"xprop", "-root", "_NET_CLIENT_LIST"}, 5000, &out) != 0) return false;
@@ -195,6 +205,14 @@ void EndByPid(pid_t pid) {
 void StartedWindowManager::Stop() {
   if (pid_ < 0) return;
   EndByPid(pid_);
+  pid_ = -1;
+  running_ = false;
+}
+
+void StartedWindowManager::Kill() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
   pid_ = -1;
   running_ = false;
 }

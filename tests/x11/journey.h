@@ -59,6 +59,10 @@ bool StackedAbove(unsigned long upper, unsigned long lower);
 // Whether a window manager has taken the X window over: it lists it among
 // its clients.
 bool ManagedByWindowManager(unsigned long handle);
+// Whether the X window stands in a frame (a window manager's) rather than
+// on the root: it does not once the manager is gone, also one killed
+// before it could take its list of clients away.
+bool FramedByWindowManager(unsigned long handle);
 
 // The openbox window manager, started and ended by its PID, for the part of
 // a journey run with no manager that meets one coming while the
@@ -74,6 +78,9 @@ class StartedWindowManager {
   bool Running() const { return running_; }
   // Ends it by its PID (the windows it framed go back to the root).
   void Stop();
+  // Kills it by its PID at once (SIGKILL), as a crash would end it: what
+  // it would have tidied away on its way out stays behind.
+  void Kill();
 
  private:
   pid_t pid_ = -1;

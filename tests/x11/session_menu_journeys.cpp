@@ -1,13 +1,17 @@
 // Journeys through the session window's menus: Export offering a transfer
 // file beside the saved workspace, the Open dialogs taking a typed name,
 // Find and Replace in the session as in an editor, Ctrl+S while a function
-// runs saving nothing, then or later, and Select All grey while it runs.
+// runs saving nothing, then or later, Select All grey while it runs, and a
+// function going on at its pace while a menu is held open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "x11/journey.h"
 
@@ -213,6 +217,48 @@ TEST(SessionMenuJourney, SelectAllIsGreyWhileAFunctionRuns) {
     const std::string selected = app.Ask("selected ZELK Session");
     return selected.find("⎕FX 'SPIN'") != std::string::npos && selected.find("INTERRUPT") != std::string::npos;
   })) << app.Ask("selected ZELK Session");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A function goes on at its usual pace while the File menu, opened with a
+// click, is held open for a few seconds: its output keeps coming in the
+// session behind the menu, and no pause of a tenth of a second lasts
+// longer for it.  The function measures its own pauses (⎕DL answers the
+// time it waited), so the check holds on a slow machine too.
+TEST(SessionMenuJourney, AFunctionRunsOnWhileTheFileMenuIsHeldOpen) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app,
+                      "⎕FX 'COUNT' 'N←T←M←0' 'L:D←⎕DL 0.1' 'N←N+1 ⋄ T←T+D ⋄ M←M⌈D' '⍞←''.''' '→(T<6)/L' "
+                      "'''COUNTED '',⍕N T M'",
+                      "COUNT"));
+  app.TypeLine("COUNT");
+  ASSERT_TRUE(app.WaitForSessionText("      COUNT\n"));
+  ASSERT_TRUE(app.OpenMenu("File"));
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Ask("item Save As").empty(); }))
+      << "the File menu did not open";
+  const size_t dotsAtOpen = Count(app.SessionText(), ".");
+  app.Screenshot("file-menu-opened");
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  const size_t dotsHeld = Count(app.SessionText(), ".");
+  app.Screenshot("file-menu-held-open");
+  EXPECT_FALSE(app.Ask("item Save As").empty()) << "the File menu closed by itself";
+  app.Key("Escape");
+  // What the function writes at its end, after the line that ran it.
+  const auto countedAt = [&](const std::string& text) {
+    const size_t ran = text.rfind("      COUNT\n");
+    return ran == std::string::npos ? std::string::npos : text.find("COUNTED ", ran);
+  };
+  ASSERT_TRUE(app.WaitFor([&] { return countedAt(app.SessionText()) != std::string::npos; }, 20000))
+      << app.SessionText();
+  // Four seconds hold some forty pauses: a good part of them were shown.
+  EXPECT_GE(dotsHeld, dotsAtOpen + 10) << app.SessionText();
+  const std::string text = app.SessionText();
+  std::istringstream counted(text.substr(countedAt(text) + 8));
+  double count = 0, total = 0, longest = 0;
+  ASSERT_TRUE(counted >> count >> total >> longest) << text;
+  EXPECT_GE(count, total / 0.1 / 2) << text;
+  EXPECT_LT(longest, 1.5) << text;
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
 #include "platform/os/x11_link.h"
+
+// After the window layer's headers: Xlib's macros name nothing of ours.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -223,6 +227,71 @@ TEST_F(RealX, RequestsOnAWindowDestroyedFromOutsideArePassedOver) {
   other.Show();
   Pump(200);
   EXPECT_NE(other.SystemHandle(), 0u);
+}
+
+// X errors about a window that is not there (as windows go when the window
+// manager that framed them ends) are expected on a live desktop: counted,
+// not written to standard error.  Any other error is still written there.
+TEST_F(RealX, ErrorsAboutGoneWindowsAreCountedAndOthersReported) {
+  Window shown(WindowKind::Document, {100, 100, 200, 300}, "shown", 0);
+  shown.Show();
+  Pump(200);
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  // A window made and destroyed on a connection of our own: its number is
+  // one the server has seen and no longer has.
+  const ::Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+  const ::Window unmapped = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(other, gone);
+  XSync(other, False);
+  struct Case {
+    const char* name;
+    std::function<void()> request;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"a map of a gone window", [&] { XMapWindow(other, gone); }, false},
+      {"the geometry of a gone drawable",
+       [&] {
+         ::Window root = 0;
+         int x = 0, y = 0;
+         unsigned int w = 0, h = 0, border = 0, depth = 0;
+         XGetGeometry(other, gone, &root, &x, &y, &w, &h, &border, &depth);
+       },
+       false},
+      {"the focus given to an unmapped window", [&] { XSetInputFocus(other, unmapped, RevertToParent, CurrentTime); },
+       false},
+      {"a pixmap freed that never was", [&] { XFreePixmap(other, gone); }, true},
+      {"a font closed that never was", [&] { XUnloadFont(other, gone); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t errors = X11ErrorCount(), gone_errors = X11GoneWindowErrorCount();
+    // Standard error goes to a file for the request.
+    std::fflush(stderr);
+    FILE* caught = std::tmpfile();
+    ASSERT_NE(caught, nullptr);
+    const int saved = dup(2);
+    dup2(fileno(caught), 2);
+    c.request();
+    XSync(other, False);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::rewind(caught);
+    std::string written;
+    for (int ch; (ch = std::fgetc(caught)) != EOF;) written += char(ch);
+    std::fclose(caught);
+    EXPECT_EQ(X11ErrorCount(), errors + 1) << X11LastError();
+    EXPECT_EQ(X11GoneWindowErrorCount(), gone_errors + (c.reported ? 0 : 1)) << X11LastError();
+    EXPECT_EQ(written.find("X error") != std::string::npos, c.reported) << written;
+  }
+  XDestroyWindow(other, unmapped);
+  XCloseDisplay(other);
+  // The program's own window goes on.
+  shown.SetTitle("still here");
+  Pump(100);
+  EXPECT_NE(shown.SystemHandle(), 0u);
 }
 
 // An Alt key combination, as the APL keyboard reads it: one key-down with

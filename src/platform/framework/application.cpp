@@ -113,7 +113,7 @@ bool LApplication::ProcessNextEvent(uint32_t timeout_ms) {
 void LApplication::ProcessMessages() {
   if (!os::EventAvailable()) {
     // Nothing to do yet: sleep until an event or a timer instead of spinning.
-    ProcessNextEvent(kModalWait);
+    ProcessNextEvent(ModalWaitTime());
   }
   for (int round = 0; round < 100 && os::EventAvailable(); ++round) ProcessNextEvent(0);
   os::Event idle;

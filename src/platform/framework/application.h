@@ -34,9 +34,12 @@ class LApplication : public LCommander {
   // event, gives the idlers their time.  Answers whether an event came.
   bool ProcessNextEvent(uint32_t timeout_ms);
   // Handles pending events (at most 100); when none is pending, first waits
-  // up to kModalWait for one.
+  // up to ModalWaitTime for one.
   virtual void ProcessMessages();
   static constexpr uint32_t kModalWait = 50;
+  // How long a modal run waits for an event before the idlers get their
+  // time: kModalWait, or less when an idler has work due sooner.
+  virtual uint32_t ModalWaitTime() const { return kModalWait; }
   // Dispatches one event.
   virtual void DispatchEvent(const os::Event& event);
   // Told every event ProcessNextEvent takes, before it is dispatched (the

@@ -6,6 +6,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/os/clock.h"
 #include "platform/os/cursor.h"
@@ -432,16 +434,33 @@ void WaitFor(uint32_t wait_ms) {
                           [] { return wake_pending.load(); });
 }
 
+TrackingWork tracking_work;
+// Set while the work runs: a wait inside it (none is expected) does not
+// start it again.
+bool in_tracking_work = false;
+
+// The application's work for a loop that follows the user; answers how long
+// the wait may sleep before it is done again.
+uint64_t DoTrackingWork(std::optional<Tracking> tracking) {
+  if (!tracking || !tracking_work || in_tracking_work) return UINT64_MAX;
+  in_tracking_work = true;
+  struct Done {
+    ~Done() { in_tracking_work = false; }
+  } done;
+  return tracking_work(*tracking);
+}
+
 template <typename Pick>
-bool WaitFiltered(Event& event, uint32_t timeout_ms, Pick pick) {
+bool WaitFiltered(Event& event, uint32_t timeout_ms, Pick pick, std::optional<Tracking> tracking = {}) {
   uint64_t deadline = Milliseconds() + timeout_ms;
   for (;;) {
     RunDueTimers();
+    const uint64_t work_wait = DoTrackingWork(tracking);
     PumpSystem();
     if (pick(event)) return true;
     uint64_t now = Milliseconds();
     if (now >= deadline) return false;
-    uint64_t wait = std::min<uint64_t>(deadline - now, MillisecondsToNextTimer());
+    uint64_t wait = std::min<uint64_t>({deadline - now, MillisecondsToNextTimer(), work_wait});
     WaitFor(static_cast<uint32_t>(wait));
   }
 }
@@ -460,18 +479,23 @@ bool WaitNextEvent(Event& event, uint32_t timeout_ms) {
 }
 
 bool WaitMouseEvent(Event& event, uint32_t timeout_ms) {
-  return WaitFiltered(event, timeout_ms, [](Event& out) {
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-      if (it->kind == EventKind::MouseMoved || it->kind == EventKind::MouseUp) {
-        out = std::move(*it);
-        pending.erase(it);
-        Finish(out);
-        return true;
-      }
-    }
-    return false;
-  });
+  return WaitFiltered(
+      event, timeout_ms,
+      [](Event& out) {
+        for (auto it = pending.begin(); it != pending.end(); ++it) {
+          if (it->kind == EventKind::MouseMoved || it->kind == EventKind::MouseUp) {
+            out = std::move(*it);
+            pending.erase(it);
+            Finish(out);
+            return true;
+          }
+        }
+        return false;
+      },
+      Tracking::kDrag);
 }
+
+void SetTrackingWork(TrackingWork work) { tracking_work = std::move(work); }
 
 namespace {
 
@@ -509,7 +533,7 @@ bool WaitInputEvent(Event& event, uint32_t timeout_ms) {
     Event wake;
     if (TakeWake(wake)) woken = true;
     return false;
-  });
+  }, Tracking::kMenu);
   if (woken) wake_pending.store(true);
   return taken;
 }

@@ -30,6 +30,16 @@ bool WaitMouseEvent(Event& event, uint32_t timeout_ms);
 // timeout_ms; every other event, and a Wake, stays for the main loop.
 bool WaitInputEvent(Event& event, uint32_t timeout_ms);
 
+// The loops that follow the user (a menu held open, a drag with the button
+// down) wait in WaitInputEvent and WaitMouseEvent rather than in the main
+// loop, so the work the application does for others meanwhile (its
+// interpreter tasks) is handed to them: the wait calls it as it goes round,
+// on the main thread, and sleeps no longer than the milliseconds it
+// answers.  Null: no such work.
+enum class Tracking : uint8_t { kDrag, kMenu };
+using TrackingWork = std::function<uint32_t(Tracking)>;
+void SetTrackingWork(TrackingWork work);
+
 // Queues a synthetic event behind those already queued.  Its time, global
 // point (from the window and the local point) and click count are filled in
 // as the system's would be: leave `when` 0 for "now".

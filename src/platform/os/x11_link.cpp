@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -28,19 +29,25 @@ bool connection_lost = false;
 bool Connected() { return display && !connection_lost; }
 
 std::atomic<uint64_t> error_count{0};
+std::atomic<uint64_t> gone_window_count{0};
 std::string last_error;
 // Errors are written to standard error up to this many; later ones only
 // every thousandth, so a storm of them cannot flood the log.
 constexpr uint64_t kErrorsLoggedInFull = 20;
 
 int TrapError(Display* d, XErrorEvent* e) {
-  const uint64_t n = ++error_count;
+  ++error_count;
   char text[256] = {0};
   XGetErrorText(d, e->error_code, text, sizeof text);
   char line[400];
   std::snprintf(line, sizeof line, "X error: %s (request %u.%u, resource 0x%lx)", text,
                 unsigned(e->request_code), unsigned(e->minor_code), e->resourceid);
   last_error = line;
+  if (X11ErrorIsAboutAGoneWindow(e->error_code, e->request_code)) {
+    ++gone_window_count;
+    return 0;
+  }
+  const uint64_t n = error_count - gone_window_count;
   if (n <= kErrorsLoggedInFull || n % 1000 == 0) {
     std::fprintf(stderr, "ZELK: %s%s\n", line, n == kErrorsLoggedInFull ? " (later ones are counted)" : "");
   }
@@ -78,6 +85,24 @@ void X11SurviveConnectionLoss(_XDisplay* connection) {
 
 uint64_t X11ErrorCount() { return error_count.load(); }
 
+uint64_t X11GoneWindowErrorCount() { return gone_window_count.load(); }
+
+bool X11ErrorIsAboutAGoneWindow(int error_code, int request_code) {
+  switch (error_code) {
+    case BadWindow:
+    case BadDrawable:
+      // The resource named is not there (any more).
+      return true;
+    case BadMatch:
+      // What a request on a window that went unmapped with it meets: the
+      // focus given to a window no longer viewable, a window stacked
+      // beside one that is no longer its sibling (a frame that went).
+      return request_code == X_SetInputFocus || request_code == X_ConfigureWindow;
+    default:
+      return false;
+  }
+}
+
 std::string X11LastError() { return last_error; }
 
 void X11NoteWindow(SDL_Window* window) {
@@ -104,6 +129,15 @@ unsigned long X11WindowOf(SDL_Window* window) {
 
 namespace {
 
+bool ChildOfRoot(::Window window) {
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
+  const bool found = children && std::find(children, children + count, window) != children + count;
+  if (children) XFree(children);
+  return found;
+}
+
 unsigned long AskWhichWindowManagerRuns() {
   // The desktop conventions: the root names a check window that names
   // itself in the same property.
@@ -123,9 +157,21 @@ unsigned long AskWhichWindowManagerRuns() {
     return found;
   };
   const ::Window named = checkWindowOf(DefaultRootWindow(display));
-  // A check window left behind by a manager that has gone names nothing
-  // (reading it is an error the handler logs and passes over).
-  return named != 0 && checkWindowOf(named) == named ? named : 0;
+  // The root still names the check window of a manager that has gone
+  // (nobody takes the property away), and asking a window that is not
+  // there is an error.  Once it has failed, the window is asked again only
+  // when it is among the root's children again (the server gives a number
+  // out anew, to the next manager as likely as not), which asks nothing of
+  // the window itself.
+  static ::Window gone_check_window = 0;
+  if (named == 0) return 0;
+  if (named == gone_check_window && !ChildOfRoot(named)) return 0;
+  if (checkWindowOf(named) == named) {
+    gone_check_window = 0;
+    return named;
+  }
+  gone_check_window = named;
+  return 0;
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ void X11SurviveConnectionLoss(_XDisplay* connection);
 // X errors trapped since the start, and the last one as text.
 uint64_t X11ErrorCount();
 std::string X11LastError();
+// Of them, those about a window that has gone away (as windows do when the
+// window manager that framed them ends): expected on a live desktop, they
+// are counted and not reported.  Every other error is written to standard
+// error (the first ones in full, then every thousandth).
+uint64_t X11GoneWindowErrorCount();
+// Whether an error (its code and the request's major code) is one of them:
+// a window or drawable that is not there, or a mismatch a request meets on
+// a window that went unmapped or lost its frame.
+bool X11ErrorIsAboutAGoneWindow(int error_code, int request_code);
 
 // Learns SDL's display connection from a window (the first one made).
 void X11NoteWindow(SDL_Window* window);

@@ -140,9 +140,10 @@ void Task::Sleep(uint32_t milliseconds) {
   GiveBackAndWait(lock, State::kSleeping);
 }
 
-void Task::OnMain(std::function<void()> step) {
+void Task::OnMain(std::function<void()> step, StepKind kind) {
   std::unique_lock lock(scheduler_.mutex_);
   posted_ = std::move(step);
+  posted_kind_ = kind;
   GiveBackAndWait(lock, State::kSuspended);
 }
 
@@ -210,12 +211,22 @@ bool Scheduler::CallerHoldsBaton() const {
   return holder_ == Task::Current();
 }
 
-uint32_t Scheduler::MillisecondsToNextReady() const {
+bool Scheduler::MakesStepOf(const Task& task, StepsMade steps) {
+  if (!task.posted_) return false;
+  switch (steps) {
+    case StepsMade::kAll: return true;
+    case StepsMade::kOutputOnly: return task.posted_kind_ == StepKind::kOutput;
+    case StepsMade::kNone: return false;
+  }
+  return false;
+}
+
+uint32_t Scheduler::MillisecondsToNextReady(StepsMade steps) const {
   const uint64_t now = Now();
   std::lock_guard lock(mutex_);
   uint64_t soonest = std::numeric_limits<uint32_t>::max();
   for (const Task* task : tasks_) {
-    if (task->posted_ || task->state_ == Task::State::kReady) return 0;
+    if (MakesStepOf(*task, steps) || task->state_ == Task::State::kReady) return 0;
     if (task->state_ == Task::State::kSleeping)
       soonest = std::min(soonest, task->wake_at_ > now ? task->wake_at_ - now : 0);
   }
@@ -233,7 +244,7 @@ bool Scheduler::HandBaton(Task& task) {
   return true;
 }
 
-bool Scheduler::RunTasks(uint32_t slice_ms) {
+bool Scheduler::RunTasks(uint32_t slice_ms, StepsMade steps) {
   const uint64_t start = Now();
   for (;;) {
     bool work_done = false;
@@ -243,7 +254,7 @@ bool Scheduler::RunTasks(uint32_t slice_ms) {
         std::lock_guard lock(mutex_);
         // A step may have taken a task off the list.
         if (std::find(tasks_.begin(), tasks_.end(), task) == tasks_.end()) continue;
-        if (task->posted_) {
+        if (MakesStepOf(*task, steps)) {
           // The slot is cleared before the step runs: a step that posts
           // nothing leaves no stale call behind.
           step = std::move(task->posted_);

@@ -29,6 +29,18 @@ struct TaskUnwind {};
 
 class Scheduler;
 
+// What a posted step does.  An output step only adds to what a window shows
+// (a task's output going into its session): it closes, deletes and reshapes
+// nothing, so the loop of a menu held open may make it.  Any other step may
+// take away what such a loop holds (a window, a menu, a control), and waits
+// for the main loop.
+enum class StepKind : uint8_t { kAny, kOutput };
+
+// The steps a hand-round makes: every step (the main loop's idle step),
+// output steps only (a menu held open), none (a drag with the button held:
+// the tasks still run, a task waiting for its step waits on).
+enum class StepsMade : uint8_t { kAll, kOutputOnly, kNone };
+
 class Task {
  public:
   enum class State : uint8_t {
@@ -77,7 +89,7 @@ class Task {
   // Posts a step for the main thread and waits: the scheduler runs the step
   // on the main thread at its next pass, then resumes the task.  At most one
   // step is ever pending per task, since the task waits for it.
-  void OnMain(std::function<void()> step);
+  void OnMain(std::function<void()> step, StepKind kind = StepKind::kAny);
 
   // The task whose thread is calling, or null (the main thread, a thread of
   // no task).
@@ -104,6 +116,7 @@ class Task {
   State state_ = State::kNew;
   uint64_t wake_at_ = 0;            // milliseconds on the scheduler's clock
   std::function<void()> posted_;    // the pending main-thread step
+  StepKind posted_kind_ = StepKind::kAny;
   int stepping_ = 0;                // the main thread runs its step (nested: more than one)
   bool unwinding_ = false;          // Terminate asked the task to end
   std::condition_variable turn_;    // signalled when the baton comes to this task
@@ -129,8 +142,10 @@ class Scheduler {
   // A step that pumps events (a modal box) calls it again from within: the
   // other tasks go on meanwhile, so that a box one task's step shows holds
   // that task alone; the task whose step runs waits for its end.  Main
-  // thread only.
-  bool RunTasks(uint32_t slice_ms);
+  // thread only.  A loop that follows the user (a menu held open, a drag)
+  // makes fewer steps (`steps`): the others wait for a later hand-round,
+  // their tasks with them.
+  bool RunTasks(uint32_t slice_ms, StepsMade steps = StepsMade::kAll);
 
   // Hands the baton to one task until it gives it back (a task that is not
   // runnable is not handed anything).  Answers whether it ran.
@@ -142,8 +157,9 @@ class Scheduler {
   void SetReadyNotice(std::function<void()> notice);
 
   // Milliseconds until the first sleeping task falls due (0 when one is due
-  // or ready now), or UINT32_MAX when no task will become ready by itself.
-  uint32_t MillisecondsToNextReady() const;
+  // or ready now, or has a step that a hand-round making `steps` makes), or
+  // UINT32_MAX when no task will become ready by itself.
+  uint32_t MillisecondsToNextReady(StepsMade steps = StepsMade::kAll) const;
 
   // The tasks in the order they were made.
   std::vector<Task*> Tasks() const;
@@ -158,6 +174,9 @@ class Scheduler {
 
   void Add(Task* task);
   void Remove(Task* task);
+  // With the lock held: whether the task has a posted step that a
+  // hand-round making `steps` makes.
+  static bool MakesStepOf(const Task& task, StepsMade steps);
 
   Clock clock_;
   mutable std::mutex mutex_;

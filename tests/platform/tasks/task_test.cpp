@@ -5,6 +5,7 @@
 // so any hand-over the baton failed to order shows as a data race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -129,6 +130,61 @@ TEST(Baton, APostedStepRunsOnceOnTheMainThreadBeforeTheTaskGoesOn) {
   EXPECT_EQ(step_thread, std::this_thread::get_id());
   EXPECT_TRUE(task->IsFinished());
   EXPECT_FALSE(task->HasPostedCall());
+}
+
+// The hand-rounds of a loop that follows the user make fewer steps: with a
+// menu held open only output steps, during a drag none; the tasks whose
+// steps are held wait (and do not count as ready) until a full round, while
+// a task that needs no step runs on.
+TEST(Baton, HandRoundsWhileTheUserTracksHoldBackTheStepsTheyDoNotMake) {
+  struct Case {
+    const char* name;
+    StepsMade steps;
+    bool output_step_made, other_step_made;
+  };
+  const Case cases[] = {
+      {"menu held open", StepsMade::kOutputOnly, true, false},
+      {"drag", StepsMade::kNone, false, false},
+      {"main loop", StepsMade::kAll, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t now = 1000;
+    Scheduler scheduler([&] { return now; });
+    std::vector<std::string> made;
+    int counted = 0;
+    FunctionTask writer(scheduler, [&](FunctionTask& self) {
+      self.OnMain([&] { made.push_back("output"); }, StepKind::kOutput);
+    });
+    FunctionTask closer(scheduler, [&](FunctionTask& self) { self.OnMain([&] { made.push_back("other"); }); });
+    FunctionTask counter(scheduler, [&](FunctionTask& self) {
+      for (;;) {
+        ++counted;
+        self.Sleep(100);
+      }
+    });
+    writer.Resume();
+    closer.Resume();
+    counter.Resume();
+    // The first round runs each task up to its post or its sleep.
+    scheduler.RunTasks(0, c.steps);
+    scheduler.RunTasks(0, c.steps);
+    EXPECT_EQ(std::count(made.begin(), made.end(), "output"), c.output_step_made ? 1 : 0);
+    EXPECT_EQ(std::count(made.begin(), made.end(), "other"), c.other_step_made ? 1 : 0);
+    EXPECT_EQ(writer.IsFinished(), c.output_step_made);
+    EXPECT_EQ(closer.IsFinished(), c.other_step_made);
+    // A held step keeps nobody ready: the wait lasts until the sleep's end.
+    EXPECT_EQ(scheduler.MillisecondsToNextReady(c.steps), 100u);
+    EXPECT_EQ(scheduler.MillisecondsToNextReady(), c.other_step_made ? 100u : 0u);
+    now += 100;
+    scheduler.RunTasks(0, c.steps);
+    EXPECT_EQ(counted, 2);
+    // The main loop's round makes whatever was held.
+    scheduler.RunTasks(0);
+    EXPECT_TRUE(writer.IsFinished());
+    EXPECT_TRUE(closer.IsFinished());
+    EXPECT_EQ(made.size(), 2u);
+  }
 }
 
 TEST(Baton, ASuspendedTaskRunsOnlyAfterResume) {
