@@ -255,6 +255,15 @@ void RegisterTestClasses() {
   URegistrar::RegisterClass(OSType("xGAL"), [](LStream& s) -> LPane* { return new ThemeGallery(s); });
 }
 
+void ShowInFrontAt(TForm& form, os::Point at) {
+  form.SetLeft(at.h);
+  form.SetTop(at.v);
+  form.SetWidth(500);
+  form.SetHeight(380);
+  form.Show();
+  form.Select();
+}
+
 TControl* FindControl(LView* view, const std::string& name) {
   if (!view) return nullptr;
   for (LPane* p : view->GetSubPanes()) {

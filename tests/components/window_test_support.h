@@ -104,6 +104,10 @@ class TestCheck : public LControl, public TWinControl {
 // The control of a form with a component name, searched through its panes.
 TControl* FindControl(LView* view, const std::string& name);
 
+// Shows `form` 500 by 380 with its top left at `at` and makes it the window
+// in front: the window a dialog is asked from.
+void ShowInFrontAt(TForm& form, os::Point at);
+
 // Records component events as "Name.Event" lines.
 class EventLog : public TObject {
  public:

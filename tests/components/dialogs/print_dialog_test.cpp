@@ -59,12 +59,7 @@ TEST_F(PrintDialogTest, PageSetupChoosesPaperAndOrientation) {
 TEST_F(PrintDialogTest, TheFormOpensOverTheWindowInFront) {
   for (const os::Point at : {os::Point{300, 200}, os::Point{40, 330}}) {
     TForm front;
-    front.SetLeft(at.h);
-    front.SetTop(at.v);
-    front.SetWidth(500);
-    front.SetHeight(380);
-    front.Show();
-    front.Select();
+    ShowInFrontAt(front, at);
     const os::Rect over = front.GetStructureBounds();
     os::Rect placed;
     const uint64_t look = os::AddTimer(20, 0, [&] {

@@ -101,12 +101,7 @@ TEST_F(HelpSearchDialogTest, OpensCentredOverTheWindowInFrontOnTheScreen) {
   for (const os::Point at : {os::Point{300, 200}, os::Point{40, 330}, os::Point{area.right - 120, area.bottom - 90}}) {
     SCOPED_TRACE(at.h);
     TForm front;
-    front.SetLeft(at.h);
-    front.SetTop(at.v);
-    front.SetWidth(500);
-    front.SetHeight(380);
-    front.Show();
-    front.Select();
+    testing::ShowInFrontAt(front, at);
     const os::Rect over = front.GetStructureBounds();
     help_->ShowSearchDialog();
     TAPLHelpSearchDialog* dialog = Dialog();
