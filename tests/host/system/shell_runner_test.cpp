@@ -27,12 +27,16 @@ class ShellTask : public TaskServices {
   int PollInterpreter() override {
     ++polls;
     if (!attentionOnceExists.empty()) return std::ifstream(attentionOnceExists).good();
+    if (attentionOnceShown > 0) return shown.size() >= attentionOnceShown;
     return polls >= attentionAtPoll && attentionAtPoll > 0;
   }
   bool GetTaskInterruptClearing() override { return clearing; }
   std::string shown;
   int polls = 0;
   int attentionAtPoll = 0;  // 0: never
+  // When set, the attention comes once this much has been shown: a command
+  // may not have started writing by the first look, on a fast machine.
+  size_t attentionOnceShown = 0;
   // When set, the attention comes once this file exists: the command makes it
   // when it has got as far as the test needs, however slowly it starts.
   std::string attentionOnceExists;
@@ -116,7 +120,7 @@ TEST(ShellRunner, AWriterFasterThanTheReaderIsStillStopped) {
                                nullptr, 0, 20);
   };
   ShellTask interrupted;
-  interrupted.attentionAtPoll = 1;
+  interrupted.attentionOnceShown = 4;
   EXPECT_EQ(run(&interrupted, "yes"), 0);
   EXPECT_EQ(Utf8(interrupted.shown.substr(0, 4)), "y\ry\r");
   // The attention is looked at after a few hundred chunks, and the rest is
