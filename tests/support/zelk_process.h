@@ -104,6 +104,25 @@ class ZelkProcess {
     return WaitForMarker(within) != std::string::npos;
   }
 
+  // Waits until `text` shows in what zelk wrote for the last line sent (a
+  // line still running, or waiting for input): false when it does not come
+  // within the time.
+  bool Shows(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      if (seen_.find(text, mark_) != std::string::npos) return true;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{output_, POLLIN, 0};
+      if (poll(&p, 1, int(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen_.append(buffer, size_t(n));
+    }
+  }
+
   std::string Type(const std::string& line) {
     Send(line);
     return Answer();

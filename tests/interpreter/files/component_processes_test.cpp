@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -38,9 +37,11 @@ TEST_F(TwoProcesses, AHoldKeepsAnotherProcessesAppendWaitingUntilItIsGivenBack) 
   ASSERT_EQ(first.Type(file + " ⎕FSTIE 1"), "");
   ASSERT_EQ(second.Type(file + " ⎕FSTIE 1"), "");
   // The hold lasts while the first process reads a line for ⍞ (its session
-  // prompt would give it back).
-  first.Send("⎕FHOLD 1 ⋄ x←⍞", false);
-  std::this_thread::sleep_for(500ms);
+  // prompt would give it back).  It shows a word once it holds: the second
+  // process's first try must come after that, however slowly the first
+  // starts on the line.
+  first.Send("⎕FHOLD 1 ⋄ ⎕←'held' ⋄ x←⍞", false);
+  ASSERT_TRUE(first.Shows("held\n")) << first.Output();
   // Held throughout the update lock's retries: refused.
   const auto start = std::chrono::steady_clock::now();
   second.Send("'two' ⎕FAPPEND 1");
