@@ -21,6 +21,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/reader_waits.h"
 #include "support/test_workspace.h"
 #include "terminal/utf8_text.h"
 
@@ -284,7 +285,9 @@ TEST_F(TerminalTaskTest, InterruptedReadReturnsFalse) {
 }
 
 // Ctrl-C while the session waits for a line: the read ends, the pass ends
-// quietly and a fresh prompt reads the next line.
+// quietly and a fresh prompt reads the next line.  The Ctrl-C comes once the
+// session waits (one that came while it started would be cleared), the line
+// once the fresh prompt waits.
 TEST_F(TerminalTaskTest, InterruptAtThePromptGivesAFreshPrompt) {
   Workspace session(size_t(1) << 20, InterpreterVocabulary());
   TerminalOptions options;
@@ -294,15 +297,20 @@ TEST_F(TerminalTaskTest, InterruptAtThePromptGivesAFreshPrompt) {
   session.services = task.get();
   task->CatchInterruptSignal();
   const pthread_t reader = pthread_self();
+  const pid_t readerId = test::ThisThreadId();
+  bool waited = false;
   std::thread user([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pthread_kill(reader, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto shown = [&](const std::string& text) {
+      return test::WaitUntil([&] { return test::FileText(fileno(output)) == text; });
+    };
+    waited = shown("CLEAR WS\n") && test::WaitsForInput(readerId, fds[0]) && pthread_kill(reader, SIGINT) == 0 &&
+             shown("CLEAR WS\n      \n") && test::WaitsForInput(readerId, fds[0]);
     Type("\xE2\x8D\x9D after\n");
     EndInput();
   });
   EXPECT_EQ(RunInterpreterTask(session, TaskStartSettings{}), 0);
   user.join();
+  EXPECT_TRUE(waited) << "the session never waited at its prompt";
   EXPECT_EQ(Screen(), "CLEAR WS\n      \n      \xE2\x8D\x9D after\n");
   session.services = nullptr;
   task.reset();

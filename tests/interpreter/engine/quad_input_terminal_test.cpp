@@ -16,6 +16,7 @@
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/reader_waits.h"
 #include "terminal/terminal_task.h"
 
 namespace zelk {
@@ -87,24 +88,38 @@ TEST_F(QuadInputTerminalTest, QuadAndQuoteQuadReadTypedLines) {
             "            Bob\n      \n");
 }
 
-// Ctrl-C while ⎕ or ⍞ waits: the asking statement reports INTERRUPT.
+// Ctrl-C while ⎕ or ⍞ waits: the asking statement reports INTERRUPT.  Each
+// Ctrl-C comes once the session has read the line and waits in ⎕ or ⍞
+// (before, it would stop the line, not the wait), and each next line once
+// the interrupt is reported.
 TEST_F(QuadInputTerminalTest, InterruptWhileWaitingIsAnInterrupt) {
   task_->CatchInterruptSignal();
   const pthread_t reader = pthread_self();
+  const pid_t readerId = test::ThisThreadId();
+  const int output = fileno(output_);
+  // The carets of the interrupts reported so far.
+  const auto reports = [&] {
+    const std::string text = test::FileText(output);
+    size_t n = 0;
+    for (size_t at = text.find("∧\n"); at != std::string::npos; at = text.find("∧\n", at + 1)) ++n;
+    return n;
+  };
+  bool interrupted = true;
   std::thread user([&] {
-    Type("1+\xE2\x8E\x95\n");  // 1+⎕
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pthread_kill(reader, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    Type("2+\xE2\x8D\x9E\n");  // 2+⍞
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    pthread_kill(reader, SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const char* line : {"1+\xE2\x8E\x95\n", "2+\xE2\x8D\x9E\n"}) {  // 1+⎕, 2+⍞
+      const size_t before = reports();
+      Type(line);
+      interrupted = test::WaitsForInput(readerId, fds_[0]) &&
+                    pthread_kill(reader, SIGINT) == 0 &&
+                    test::WaitUntil([&] { return reports() > before; });
+      if (!interrupted) break;
+    }
     Type("7\n");
     EndInput();
   });
   const std::string screen = Run();
   user.join();
+  EXPECT_TRUE(interrupted) << "the session never waited, or never reported the interrupt";
   EXPECT_EQ(screen,
             "CLEAR WS\n      \xE2\x8E\x95:\n      \nINTERRUPT\n      1+\xE2\x8E\x95\n        ∧\n"
             "      \nINTERRUPT\n      2+\xE2\x8D\x9E\n        ∧\n      7\n      \n");
