@@ -97,7 +97,12 @@ class SerialPortTest : public ::testing::Test {
     std::thread sender;
     if (!arriving.empty())
       sender = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // The read's opening of the device discards what came before it:
+        // the bytes go once the device has the settings a read gives it
+        // (however late the read gets there), which it keeps until it ends.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!DeviceReading() && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(write(master_, arriving.data(), arriving.size()), ssize_t(arriving.size()));
       });
     const int code = SerialPortRead(settings_, sub, result.data(), room, &task_, 3);
@@ -110,6 +115,12 @@ class SerialPortTest : public ::testing::Test {
       out.assign(result.begin() + 16, result.begin() + 16 + n);
     }
     return code;
+  }
+  // Whether a read has the device open: it waits a tenth of a second for
+  // each piece, where the test's own settings (raw) wait for a byte.
+  bool DeviceReading() const {
+    termios now{};
+    return tcgetattr(slave_, &now) == 0 && now.c_cc[VMIN] == 0 && now.c_cc[VTIME] == 1;
   }
   // What has come to the master end within a while.
   std::string Received(size_t least = 1) {
@@ -186,10 +197,10 @@ TEST_F(SerialPortTest, ReadsEndAtTheTerminatorTheLengthOrTheTime) {
   EXPECT_EQ(Read(serial::kReadRaw, out, "hello\rafter"), 0);
   EXPECT_EQ(std::string(out.begin(), out.end()), "hello\r");
   // The length ends it: at most 3, or what the room leaves (40 - 32 = 8).
-  ASSERT_EQ(Write(serial::kSettings, Integers({256, 3, 2000, 0, 1, 0})), 0);
+  ASSERT_EQ(Write(serial::kSettings, Integers({256, 3, 20000, 0, 1, 0})), 0);
   EXPECT_EQ(Read(serial::kReadRaw, out, "abcdefghijkl"), 0);
   EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
-  ASSERT_EQ(Write(serial::kSettings, Integers({256, 100, 2000, 0, 1, 0})), 0);
+  ASSERT_EQ(Write(serial::kSettings, Integers({256, 100, 20000, 0, 1, 0})), 0);
   EXPECT_EQ(Read(serial::kReadRaw, out, "0123456789abcdef", 40), 0);
   EXPECT_EQ(std::string(out.begin(), out.end()), "01234567");
   // Without anything coming the time ends it.
@@ -209,14 +220,14 @@ TEST_F(SerialPortTest, AnAttentionEndsAReadWhenSoSet) {
 }
 
 TEST_F(SerialPortTest, BitSevenEchoAndTranslatedReads) {
-  ASSERT_EQ(Write(serial::kSettings, Integers({13, 100, 2000, 1, 1, 1})), 0);
+  ASSERT_EQ(Write(serial::kSettings, Integers({13, 100, 20000, 1, 1, 1})), 0);
   std::vector<uint8_t> out;
   EXPECT_EQ(Read(serial::kReadRaw, out, "\xC1\xE2\r"), 0);
   EXPECT_EQ(std::string(out.begin(), out.end()), "Ab\r");
   EXPECT_EQ(task_.shown.size(), 3u);  // echoed as they came
   // A, backspace, underscore (F in the seven-bit code) compose the
   // underscored A; ~ (T), backspace, ∨ (a left parenthesis) make ⍱.
-  ASSERT_EQ(Write(serial::kSettings, Integers({13, 100, 2000, 0, 1, 0})), 0);
+  ASSERT_EQ(Write(serial::kSettings, Integers({13, 100, 20000, 0, 1, 0})), 0);
   EXPECT_EQ(Read(serial::kReadTranslated, out, "a\bFx\r"), 0);
   EXPECT_EQ(out, (std::vector<uint8_t>{0xE1, 0x78, 13}));
   EXPECT_EQ(Read(serial::kReadTranslated, out, "T\b(\r"), 0);
