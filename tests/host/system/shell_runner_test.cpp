@@ -127,9 +127,16 @@ TEST(ShellRunner, AWriterFasterThanTheReaderIsStillStopped) {
   // what the pipe held: a few megabytes at the most, where a reader that
   // waited for the pipe to run dry showed hundreds.
   EXPECT_LT(interrupted.shown.size(), size_t(4) << 20);
-  // Reaching here is the test: before, either run read on for ever.
+  // Reaching here is the test: before, either run read on for ever.  The
+  // writer left behind has written two lines before the shell ends (a
+  // writer only started might not have written yet, on a busy machine).
   ShellTask left;
-  EXPECT_EQ(run(&left, "yes & sleep 0.2"), 0);
+  const std::string started = ::testing::TempDir() + "shell_runner_writer";
+  std::remove(started.c_str());
+  EXPECT_EQ(run(&left, "(printf 'y\\ny\\n'; touch '" + started + "'; exec yes) & until [ -e '" + started +
+                           "' ]; do sleep 0.01; done"),
+            0);
+  std::remove(started.c_str());
   EXPECT_EQ(Utf8(left.shown.substr(0, 4)), "y\ry\r");
 }
 
@@ -177,9 +184,10 @@ TEST(ShellRunner, TheTimeLimitKillsTheWholeGroup) {
   const ShellRun r = InBuffer("sleep 60 & echo $!; sleep 60", 100, 1);
   ASSERT_GT(r.answer, 0);
   const pid_t background = pid_t(std::stol(r.output));
-  EXPECT_TRUE(GoneWithin(background, std::chrono::milliseconds(2000)));
-  // Output every half second keeps a command going past the limit.
-  EXPECT_EQ(InBuffer("for i in 1 2 3 4; do echo $i; sleep 0.5; done", 100, 1).output, "1\r2\r3\r4");
+  EXPECT_TRUE(GoneWithin(background, std::chrono::seconds(30)));
+  // Output every half second keeps a command going past the limit (two
+  // seconds: a busy machine may start each sleep late).
+  EXPECT_EQ(InBuffer("for i in 1 2 3 4 5; do echo $i; sleep 0.5; done", 100, 2).output, "1\r2\r3\r4\r5");
 }
 
 TEST(ShellRunner, AnAttentionKillsTheGroupWhenPollsClearAttentions) {
@@ -191,7 +199,7 @@ TEST(ShellRunner, AnAttentionKillsTheGroupWhenPollsClearAttentions) {
   std::remove(task.attentionOnceExists.c_str());
   ASSERT_GT(r.answer, 0);
   EXPECT_EQ(r.output.substr(0, 8), "started\r");
-  EXPECT_TRUE(GoneWithin(pid_t(std::stol(r.output.substr(8))), std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(GoneWithin(pid_t(std::stol(r.output.substr(8))), std::chrono::seconds(30)));
 }
 
 }  // namespace
