@@ -314,8 +314,11 @@ TEST(OpenUrl, HandsTheAddressAsOneArgumentAndRefusesOptions) {
   EXPECT_FALSE(OpenUrl(""));
   EXPECT_FALSE(OpenUrl("http://x/\n"));
   ASSERT_TRUE(OpenUrl("http://example.invalid/a b;$(touch x)"));
+  // The opener runs on its own: its record is looked for until its line has
+  // come whole (the bound only ends a hang; a busy machine may start it late).
   std::string got;
-  for (int i = 0; i < 200 && got.empty(); ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((got.empty() || got.back() != '\n') && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::FILE* f = std::fopen(record.c_str(), "r");
     if (!f) continue;
