@@ -210,10 +210,13 @@ const char* HandshakeFailureName(LinkHandshake::Failure why) {
 
 LinkStream SecureClientConnection(int port, const LinkKey& key, LinkHandshake::Failure* why,
                                   const std::string& address) {
+  // The TLS context is made before the connection, so that the hello goes
+  // with it, as a client's does: a server that makes room for newcomers
+  // drops a connection that has said nothing while others keep coming.
+  const LinkTls tls(LinkTls::Role::kClient, key);
   std::string error;
   const int fd = ConnectLinkSocket(address, port, 5000, error);
   if (fd < 0) throw std::runtime_error("cannot connect: " + error);
-  const LinkTls tls(LinkTls::Role::kClient, key);
   return SecureLinkSocket(tls, fd, 5000, why);
 }
 
