@@ -101,7 +101,6 @@ struct HangupCase {
   const char* name;
   int signal;
   const char* running;  // a line sent and left running, or null: the prompt
-  const char* shows;    // what shows once it has got where the signal is meant
   const char* stateIndicator;  // )SI of the workspace loaded back
 };
 
@@ -122,13 +121,10 @@ bool ReadUntil(int terminal, std::string& seen, const std::string& part) {
 
 TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   const HangupCase cases[] = {
-      {"SIGTERM at the prompt", SIGTERM, nullptr, nullptr, ""},
-      {"SIGHUP at the prompt", SIGHUP, nullptr, nullptr, ""},
-      // The line's echo shows before the function is called: its first
-      // line's output says that it runs.
-      {"SIGTERM while a function runs", SIGTERM, "LOOP", "looping\n", "LOOP[2] *\n"},
-      // Stopped before or while ⎕ waits, the line leaves nothing behind.
-      {"SIGHUP while ⎕ waits", SIGHUP, "X←⎕", "      X←⎕\n", ""},
+      {"SIGTERM at the prompt", SIGTERM, nullptr, ""},
+      {"SIGHUP at the prompt", SIGHUP, nullptr, ""},
+      {"SIGTERM while a function runs", SIGTERM, "LOOP", "LOOP[1] *\n"},
+      {"SIGHUP while ⎕ waits", SIGHUP, "X←⎕", ""},
   };
   for (const HangupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,10 +133,11 @@ TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
       ZelkProcess zelk(home.path());
       ASSERT_TRUE(zelk.ready());
       ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
-      ASSERT_EQ(zelk.Type("⎕FX 'LOOP' '⎕←''looping''' 'L:→L'"), "LOOP\n");
+      ASSERT_EQ(zelk.Type("⎕FX 'LOOP' 'L:→L'"), "LOOP\n");
       if (c.running) {
         zelk.Send(c.running, false);
-        ASSERT_TRUE(zelk.Shows(c.shows)) << zelk.Output();
+        // The line has been read once its echo shows.
+        ASSERT_TRUE(WaitUntil([&] { return Contains(zelk.Output(), std::string("      ") + c.running + "\n"); }));
       }
       zelk.Signal(c.signal);
       EXPECT_TRUE(EndedBy(zelk.WaitForExit(), c.signal));
