@@ -109,6 +109,20 @@ void APLTaskRemote::Connect() {
   // Every wait below is a slice without the baton: the windows live on,
   // and a task being ended stops at the end of its slice.  Nothing may be
   // thrown inside a region (its end may throw the task's unwinding).
+  // The TLS context is made before the connection, so that the hello goes
+  // out the moment the connection is up: a server that is taking in a flood
+  // of silent peers drops the ones that have said nothing the longest.
+  std::unique_ptr<LinkTls> tls;
+  std::string setupFailure;
+  {
+    tasks::BlockingRegion wait;
+    try {
+      tls = std::make_unique<LinkTls>(LinkTls::Role::kClient, key_);
+    } catch (const std::exception& e) {
+      setupFailure = e.what();
+    }
+  }
+  if (tls == nullptr) throw RemoteTaskRefused("The key was not proven: " + setupFailure);
   std::unique_ptr<LinkConnector> connector;
   {
     tasks::BlockingRegion wait;
@@ -133,13 +147,10 @@ void APLTaskRemote::Connect() {
   }
   // The TLS handshake proves the key both ways and encrypts the link.
   const int socket = connector->TakeSocket();
-  std::unique_ptr<LinkTls> tls;
   std::unique_ptr<LinkHandshake> handshake;
-  std::string setupFailure;
   {
     tasks::BlockingRegion wait;
     try {
-      tls = std::make_unique<LinkTls>(LinkTls::Role::kClient, key_);
       handshake = std::make_unique<LinkHandshake>(*tls, socket);
     } catch (const std::exception& e) {
       setupFailure = e.what();
