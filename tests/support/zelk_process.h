@@ -108,19 +108,7 @@ class ZelkProcess {
   // line still running, or waiting for input): false when it does not come
   // within the time.
   bool Shows(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-      if (seen_.find(text, mark_) != std::string::npos) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{output_, POLLIN, 0};
-      if (poll(&p, 1, int(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      seen_.append(buffer, size_t(n));
-    }
+    return WaitFor(text, mark_, within) != std::string::npos;
   }
 
   std::string Type(const std::string& line) {
@@ -179,10 +167,15 @@ class ZelkProcess {
   // Reads until the marking line's echo follows the last line sent; its
   // place, or npos when it did not come within the time.
   size_t WaitForMarker(std::chrono::milliseconds within) {
+    return WaitFor(Echo(kMarker), std::max(mark_, consumed_), within);
+  }
+
+  // Reads until `text` shows at or after `from` in what zelk wrote; its
+  // place, or npos when it did not come within the time.
+  size_t WaitFor(const std::string& text, size_t from, std::chrono::milliseconds within) {
     const auto deadline = std::chrono::steady_clock::now() + within;
-    const std::string marker = Echo(kMarker);
     for (;;) {
-      const size_t at = seen_.find(marker, std::max(mark_, consumed_));
+      const size_t at = seen_.find(text, from);
       if (at != std::string::npos) return at;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());

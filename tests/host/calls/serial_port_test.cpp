@@ -18,6 +18,7 @@
 #include "host/calls/host_call_channel.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/task_services.h"
+#include "support/reader_waits.h"
 
 namespace zelk {
 namespace {
@@ -100,9 +101,7 @@ class SerialPortTest : public ::testing::Test {
         // The read's opening of the device discards what came before it:
         // the bytes go once the device has the settings a read gives it
         // (however late the read gets there), which it keeps until it ends.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!DeviceReading() && std::chrono::steady_clock::now() < until)
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        test::WaitUntil([&] { return DeviceReading(); });
         ASSERT_EQ(write(master_, arriving.data(), arriving.size()), ssize_t(arriving.size()));
       });
     const int code = SerialPortRead(settings_, sub, result.data(), room, &task_, 3);
