@@ -26,6 +26,7 @@
 
 namespace zelk {
 
+class ErrorUndo;
 class TaskServices;
 struct Vocabulary;
 
@@ -180,6 +181,10 @@ class Workspace : public ImageAccess {
   // not the name's outermost binding, which the editor's definition mode,
   // the transfer form and the system commands fix.
   bool fixesVisibleName = false;
+
+  // The innermost armed ErrorUndo (error_undo.h), which the error processor
+  // runs before anything else; null when no routine has one armed.
+  ErrorUndo* errorUndo = nullptr;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.
