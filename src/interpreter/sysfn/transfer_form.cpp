@@ -10,6 +10,7 @@
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/execute.h"
 #include "interpreter/engine/header.h"
@@ -204,13 +205,12 @@ std::vector<uint8_t> SystemVariableText(Workspace& ws, int form, uint16_t index,
   const StackEntry read = ReadStackEntry(ws, reg);
   WriteStackEntry(ws, reg, saved);
   const uint32_t value = read.value;
-  std::vector<uint8_t> text;
-  try {
-    text = VariableText(ws, form, value, name, fileMode);
-  } catch (...) {
-    ReleaseObject(ws, value);
-    throw;
-  }
+  // The copy belongs to nothing: an error (no room for the text) releases
+  // it before the error processor, whose compaction could move it and leave
+  // this offset stale.
+  ErrorUndo undo(ws, [&] { ReleaseObject(ws, value); });
+  std::vector<uint8_t> text = VariableText(ws, form, value, name, fileMode);
+  undo.Dismiss();
   ReleaseObject(ws, value);
   return text;
 }
