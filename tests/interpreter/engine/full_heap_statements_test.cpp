@@ -118,6 +118,8 @@ const std::vector<Shape> kShapes = {
     {"canonical representation", {kDyadic}, "Z←⎕CR 'G'", "Z≡⎕CR 'G'"},
     {"execute of each", {}, "Z←⍎¨'1+1' '2+2'", "Z≡2 4"},
     {"evaluated input", {}, "Z←⎕\n2+2\n→", "Z≡4"},
+    {"fix input", {}, "Z←⎕FI '1 2.5 x 1E3'", "Z≡1 2.5 0 1000"},
+    {"fix input by evaluated input", {}, "Z←⎕\n⎕FI '1 2.5 x 1E3'\n→", "Z≡1 2.5 0 1000"},
     {"multiple assignment", {}, "(A Z)←1 2", "Z≡2"},
     {"string search", {}, "Z←⎕SS 'abcabc' 'b' 'xy'", "Z≡'axycaxyc'"},
     {"display of a value", {}, "⍳20 ⋄ Z←1", "Z≡1"},
