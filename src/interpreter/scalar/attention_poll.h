@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace zelk {
+#include "interpreter/engine/image.h"
 
-class Workspace;
+namespace zelk {
 
 // The loops count one tick per this many elements.
 constexpr int64_t kElementsPerPollTick = 65536;
@@ -31,6 +31,8 @@ void PollLongLoop(Workspace& ws);
 // still to do before and after a slice of work; a loop that runs in slices of
 // at most kElementsPerPollTick calls this after each slice.
 inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t remainingAfter) {
+  if (remainingBefore - remainingAfter > ws.largestAttentionStep)
+    ws.largestAttentionStep = remainingBefore - remainingAfter;
   // A tick falls on each element whose count still to do (itself included) is
   // one more than a multiple of 65536.
   const int64_t before = (remainingBefore + kElementsPerPollTick - 1) / kElementsPerPollTick;
@@ -39,11 +41,15 @@ inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t 
 }
 
 // Counts units of work done (elements, comparisons) and ticks the attention
-// countdown once for every kElementsPerPollTick of them.
+// countdown once for every kElementsPerPollTick of them.  A loop reports its
+// work as it goes, about a tick's worth at a time at the most: the work it
+// does before it reports is work an attention waits for.  The largest report
+// is kept in the workspace (Workspace::largestAttentionStep) for the tests.
 class AttentionTicker {
  public:
   explicit AttentionTicker(Workspace& ws) : ws_(ws) {}
   void Done(int64_t units) {
+    if (units > ws_.largestAttentionStep) ws_.largestAttentionStep = units;
     untilTick_ -= units;
     while (untilTick_ <= 0) {
       TickAttentionCountdown(ws_);
@@ -55,5 +61,17 @@ class AttentionTicker {
   Workspace& ws_;
   int64_t untilTick_ = kElementsPerPollTick;
 };
+
+// Runs work(from, to) over [0, count) a slice of kElementsPerPollTick
+// units at a time, ticking after each: a loop over data that is written
+// as one pass (a fill, a copy, a conversion) polls as it goes.
+template <typename Work>
+void ForEachTickedSlice(AttentionTicker& ticker, uint64_t count, Work work) {
+  for (uint64_t from = 0; from < count; from += uint64_t(kElementsPerPollTick)) {
+    const uint64_t to = count - from < uint64_t(kElementsPerPollTick) ? count : from + uint64_t(kElementsPerPollTick);
+    work(from, to);
+    ticker.Done(int64_t(to - from));
+  }
+}
 
 }  // namespace zelk

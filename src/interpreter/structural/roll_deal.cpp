@@ -108,11 +108,13 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
   uint8_t* tail = ws.at(int64_t(top), int64_t(tailBytes));
   auto word = [&](uint32_t p) { return p < uint32_t(count) ? head + 4 * p : tail + 4 * (p - count); };
   const int32_t origin = IndexOrigin(ws);
-  for (uint32_t p = 0; p < uint32_t(range); ++p) {
-    const int32_t v = origin + int32_t(p);
-    std::memcpy(word(p), &v, 4);
-  }
   AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, uint64_t(range), [&](uint64_t from, uint64_t to) {
+    for (uint64_t p = from; p < to; ++p) {
+      const int32_t v = origin + int32_t(p);
+      std::memcpy(word(uint32_t(p)), &v, 4);
+    }
+  });
   for (uint32_t i = 0; i < uint32_t(count); ++i) {
     ticker.Done(1);
     const uint32_t j = RandomBelow(ws, uint32_t(range) - i);

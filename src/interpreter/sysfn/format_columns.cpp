@@ -13,6 +13,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -34,7 +35,6 @@ int32_t LeftInteger(Workspace& ws, uint32_t left, uint64_t i) {
 void WriteExtended(Workspace& ws, int mode, ExtendedValue v, const ColumnSpec& spec,
                    NumberFieldWriter& writer, FieldText& text, const FormatControls& fc,
                    uint8_t* field) {
-  PollInterrupt(ws);
   // A numeric ⍺ field narrower than 3 shows no sign.
   if (mode == fmtmode::kFieldWidths && spec.width < 3) v.signExponent &= ext::kExponentMask;
   if (spec.precision < 0) {
@@ -48,7 +48,6 @@ void WriteExtended(Workspace& ws, int mode, ExtendedValue v, const ColumnSpec& s
 
 void WriteInteger(Workspace& ws, int mode, int32_t v, const ColumnSpec& spec,
                   NumberFieldWriter& writer, uint8_t* field) {
-  PollInterrupt(ws);
   FormatDigits digits = IntegerDigits(v);
   if (mode == fmtmode::kFieldWidths && spec.width < 3) digits.negative = false;
   writer.Write(ws, digits, spec, field);
@@ -197,15 +196,17 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
   uint8_t* data = ws.at(shapeAt + 4 * int64_t(resultRank), total);
   const uint8_t type = ws.u8(right + obj::kType);
   FieldText text;
+  // Each field written counts towards the attention's tick.
+  AttentionTicker ticker(ws);
   for (uint64_t c = 0; c < shape.columns; ++c) {
     const ColumnSpec& spec = specs[uniform ? 0 : c];
     const bool textColumn = type == etype::kNested && ColumnIsText(ws, right, c, shape);
     for (uint64_t r = 0; r < shape.rows; ++r) {
       const uint64_t i = r * shape.columns + c;
       uint8_t* field = data + int64_t(r) * rowLength + columnStart[c];
+      ticker.Done(1);
       switch (type) {
         case etype::kCharacter:
-          PollInterrupt(ws);
           if (spec.width == 0) break;
           std::memset(field, fmtchar::kBlank, size_t(spec.width));
           field[0] = ws.u8(DataOffset(ws, right) + i);
@@ -214,7 +215,6 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
           const uint32_t item = NestedItem(ws, right, i);
           const uint8_t itemType = ws.u8(item + obj::kType);
           if (itemType == etype::kCharacter) {
-            PollInterrupt(ws);
             WriteTextItem(ws, mode, item, textColumn, spec, text, fc, field);
             break;
           }

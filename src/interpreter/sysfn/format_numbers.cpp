@@ -12,6 +12,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -287,7 +288,9 @@ int64_t AutomaticColumnWidth(Workspace& ws, uint32_t right, uint64_t first, uint
   if (count == 0 || type == etype::kCharacter) return 1;
   ExtendedValue negative, positive;
   int64_t textWidth = 0;
+  AttentionTicker ticker(ws);
   for (uint64_t r = 0; r < count; ++r) {
+    ticker.Done(1);
     const uint64_t i = first + r * step;
     ExtendedValue v;
     if (type == etype::kNested) {
