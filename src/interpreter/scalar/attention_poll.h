@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "interpreter/engine/image.h"
 
@@ -71,6 +72,22 @@ void ForEachTickedSlice(AttentionTicker& ticker, uint64_t count, Work work) {
     const uint64_t to = count - from < uint64_t(kElementsPerPollTick) ? count : from + uint64_t(kElementsPerPollTick);
     work(from, to);
     ticker.Done(int64_t(to - from));
+  }
+}
+
+// A table outside the workspace made n copies of `value`, a tick's worth at
+// a time: a large table takes its memory from the system page by page as
+// it is first written, which for hundreds of megabytes is a long wait.
+template <typename T>
+void AssignTicked(AttentionTicker& ticker, std::vector<T>& table, uint64_t n, const T& value) {
+  table.clear();
+  table.reserve(n);
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t take =
+        n - done < uint64_t(kElementsPerPollTick) ? n - done : uint64_t(kElementsPerPollTick);
+    table.insert(table.end(), take, value);
+    done += take;
+    ticker.Done(int64_t(take));
   }
 }
 

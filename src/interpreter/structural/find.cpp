@@ -256,14 +256,16 @@ void Find(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/, uint
   const uint64_t count = ElementCount(ws, right);
   const uint64_t words = (count + 31) / 32;
   uint8_t* bits = ws.at(result + obj::kShape + ws.u16(result + obj::kRankBytes), int64_t(4 * words));
-  std::memset(bits, 0, 4 * words);
+  AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, words, [&](uint64_t from, uint64_t to) {
+    std::memset(bits + 4 * from, 0, 4 * (to - from));
+  });
   const ArrayView pattern = ViewArray(ws, DescribedObject(ws, kLeft));
   const ArrayView array = ViewArray(ws, right);
   if (count == 0 || pattern.count == 0 || pattern.rank > array.rank) return;
   if (IsNested(pattern) && !IsNested(array)) return;
   const bool textPattern = pattern.type == etype::kCharacter;
   if (!IsNested(array) && textPattern != (array.type == etype::kCharacter)) return;
-  AttentionTicker ticker(ws);
   if (array.rank == 1) {
     FindInVector(ws, ticker, pattern, array, bits);
     return;

@@ -39,10 +39,10 @@ uint32_t ResultObject(const Workspace& ws) {
 // hash table of the kept values (the result holds them in order).
 class KeptValues {
  public:
-  explicit KeptValues(int32_t count) {
+  KeptValues(AttentionTicker& ticker, int32_t count) {
     uint64_t size = 16;
     while (size < 2 * uint64_t(count)) size *= 2;
-    slots_.assign(size, kEmptySlot);
+    AssignTicked(ticker, slots_, size, kEmptySlot);
     mask_ = size - 1;
   }
   // Adds v; false when it was there already.
@@ -73,14 +73,14 @@ void DrawAndReject(Workspace& ws, int32_t count, int32_t range) {
   const int32_t origin = IndexOrigin(ws);
   // The table lives outside the workspace; a host that cannot give it the
   // room answers as a full workspace would.
+  AttentionTicker ticker(ws);
   std::optional<KeptValues> table;
   try {
-    table.emplace(count);
+    table.emplace(ticker, count);
   } catch (const std::bad_alloc&) {
     RaiseWsFull(ws);
   }
   KeptValues& values = *table;
-  AttentionTicker ticker(ws);
   for (int32_t kept = 0; kept < count;) {
     // An attention may leave from here: the result is the error's to clean.
     ticker.Done(1);

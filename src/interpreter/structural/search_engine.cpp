@@ -97,21 +97,6 @@ void EachTickedDown(AttentionTicker& ticker, uint64_t n, Step step) {
   }
 }
 
-// The table made n copies of `empty`, a tick's worth at a time: a large
-// table takes its memory from the system page by page as it is first
-// written, which for hundreds of megabytes is a long wait.
-template <typename T>
-void AssignTicked(AttentionTicker& ticker, std::vector<T>& table, uint64_t n, const T& empty) {
-  table.clear();
-  table.reserve(n);
-  for (uint64_t done = 0; done < n;) {
-    const uint64_t take = std::min(kTick, n - done);
-    table.insert(table.end(), take, empty);
-    done += take;
-    ticker.Done(int64_t(take));
-  }
-}
-
 // The first p below n for which found(p) holds, or n, the attention ticked
 // after each tick's worth of tries.
 template <typename Found>

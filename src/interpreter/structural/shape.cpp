@@ -234,12 +234,20 @@ void FillByCycling(Workspace& ws, uint64_t n) {
       // Every item is the prototype the empty argument stores after its shape
       // (or the default one, when it stores none).
       const uint32_t word = uint32_t(source - right);
-      for (uint64_t i = 0; i < n; ++i) ws.setU32(target + 4 * int64_t(i), word);
+      AttentionTicker ticker(ws);
+      ForEachTickedSlice(ticker, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) ws.setU32(target + 4 * int64_t(i), word);
+      });
       FinishNestedFromRight(ws);
       return;
     }
     const uint64_t bytes = ElementDataBytes(type, n);
-    std::memset(ws.at(target, int64_t(bytes)), type == etype::kCharacter ? kBlank : 0, bytes);
+    uint8_t* data = ws.at(target, int64_t(bytes));
+    const int fill = type == etype::kCharacter ? kBlank : 0;
+    AttentionTicker ticker(ws);
+    ForEachTickedSlice(ticker, bytes, [&](uint64_t from, uint64_t to) {
+      std::memset(data + from, fill, to - from);
+    });
     return;
   }
   if (type == etype::kBoolean) {

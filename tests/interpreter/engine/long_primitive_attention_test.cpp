@@ -19,21 +19,27 @@ namespace zelk {
 namespace {
 
 // Reports one attention at the poll `attentionAfter` polls after the line
-// `watched` was read (none when 0), and counts the polls from that read to
-// the read of the next line.
+// `watched` was read for the last time (none when 0), and counts the polls
+// from its first reading to the read of the next line.
 struct AttentionInLine : test::ScriptedSession {
   std::string watched;  // internal characters
+  int readings = 0;     // of the watched line
+  int attentionReading = 1;
   long attentionAfter = 0;
   long readAt = -1;
   long pollsInLine = -1;
-  int64_t largestStep = -1;  // the most work the line's loops reported at once
+  int64_t largestStep = -1;  // the most work the first reading's loops reported at once
+  size_t outputAtLastReading = 0;
   bool ReadTaskLine(std::string& line) override {
-    if (readAt >= 0 && pollsInLine < 0) {
+    if (readings == 1 && pollsInLine < 0) {
       pollsInLine = polls - readAt;
       largestStep = ws->largestAttentionStep;
     }
+    const size_t outputAt = output.size();
     const bool read = ScriptedSession::ReadTaskLine(line);
     if (line == watched) {
+      outputAtLastReading = outputAt;
+      ++readings;
       readAt = polls;
       ws->largestAttentionStep = 0;
     }
@@ -41,35 +47,38 @@ struct AttentionInLine : test::ScriptedSession {
   }
   int PollInterpreter() override {
     ++polls;
-    return attentionAfter > 0 && readAt >= 0 && polls - readAt == attentionAfter ? 1 : 0;
+    return attentionAfter > 0 && readings == attentionReading && polls - readAt == attentionAfter ? 1 : 0;
   }
 };
 
 struct LineRun {
-  std::string shown;
-  long pollsInLine;
+  std::string shown;  // from the last reading of the line on
+  long pollsInLine;   // of its first reading
   int64_t largestStep;
 };
 
 // Types `setup`, then `line` with the name `argument` put in place of each
-// `@`, then `after`.
+// `@`, then `after`; that `readings` times, the attention in the last.
 LineRun RunLine(const std::vector<std::string>& setup, std::string line,
                 const std::string& argument, long attentionAfter,
-                const std::vector<std::string>& after) {
+                const std::vector<std::string>& after, int readings = 1) {
   for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at))
     line.replace(at, 1, argument);
   AttentionInLine s;
   s.watched = Utf8LineToInternal(line);
   s.attentionAfter = attentionAfter;
+  s.attentionReading = readings;
   std::vector<std::string> typed = setup;
-  typed.push_back(line);
-  typed.insert(typed.end(), after.begin(), after.end());
+  for (int k = 0; k < readings; ++k) {
+    typed.push_back(line);
+    typed.insert(typed.end(), after.begin(), after.end());
+  }
   for (const std::string& t : typed) s.lines.push_back(Utf8LineToInternal(t));
   Workspace ws(size_t(96) << 20, InterpreterVocabulary());
   ws.services = &s;
   s.ws = &ws;
   RunInterpreterTask(ws, TaskStartSettings{});
-  return {test::TranscriptOf(s.output), s.pollsInLine, s.largestStep};
+  return {test::TranscriptOf(s.output.substr(s.outputAtLastReading)), s.pollsInLine, s.largestStep};
 }
 
 // The setup lines that make S, the small argument.
@@ -95,20 +104,19 @@ constexpr int64_t kLongestStep = 3 * kElementsPerPollTick;
 // executor's; with the big one the primitive's own come between them, more
 // of them than the executor makes after it, so that an attention reported
 // at the poll after the small line's last comes while the primitive works.
-// Run to its end, the primitive's loops report their work a tick's worth
-// at a time.
+// Run to its end first, the primitive's loops report their work a tick's
+// worth at a time.
 void ExpectInterruptedInside(const LongPrimitive& p) {
   const std::string line = std::string("A←0 ⋄ A←") + p.expression + " ⋄ 'X'";
   const std::vector<std::string> after = {"A≡0", "'after'"};
   const LineRun small = RunLine(SmallOnly(p.setup), line, "S", 0, after);
   ASSERT_NE(small.shown.find("\nX\n      A≡0\n0\n"), std::string::npos) << p.name << "\n" << small.shown;
-  const LineRun stopped = RunLine(p.setup, line, "B", small.pollsInLine + 1, after);
+  const LineRun stopped = RunLine(p.setup, line, "B", small.pollsInLine + 1, after, 2);
+  EXPECT_LE(stopped.largestStep, kLongestStep) << p.name << ": work reported only after a long stretch";
   EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << p.name << "\n" << stopped.shown;
   EXPECT_EQ(stopped.shown.find("\nX\n"), std::string::npos) << p.name << "\n" << stopped.shown;
   EXPECT_NE(stopped.shown.find("      A≡0\n1\n      'after'\nafter\n"), std::string::npos)
       << p.name << ": the primitive ran to its end\n" << stopped.shown;
-  const LineRun whole = RunLine(p.setup, line, "B", 0, after);
-  EXPECT_LE(whole.largestStep, kLongestStep) << p.name << ": work reported only after a long stretch";
 }
 
 const std::vector<std::string> kIntegers = {"B←?3E6⍴1E6", "S←?3⍴1E6"};
