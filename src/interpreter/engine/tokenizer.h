@@ -50,7 +50,8 @@ constexpr uint16_t kFixingText = 0x0400;  // ⎕FX and friends are tokenizing fu
 // wherever the fixing runs (a definition opened by executed text closes
 // with its line).
 inline bool ReadingExecutedText(uint16_t execFlags) {
-  return (execFlags & (exec::kExecuteInProgress | tokflag::kFixingText)) == exec::kExecuteInProgress;
+  constexpr uint16_t kBoth = exec::kExecuteInProgress | tokflag::kFixingText;
+  return (execFlags & kBoth) == exec::kExecuteInProgress;
 }
 
 // Results of ProcessInputLine.

@@ -69,7 +69,8 @@ class AttentionTicker {
 template <typename Work>
 void ForEachTickedSlice(AttentionTicker& ticker, uint64_t count, Work work) {
   for (uint64_t from = 0; from < count; from += uint64_t(kElementsPerPollTick)) {
-    const uint64_t to = count - from < uint64_t(kElementsPerPollTick) ? count : from + uint64_t(kElementsPerPollTick);
+    const uint64_t slice = uint64_t(kElementsPerPollTick);
+    const uint64_t to = count - from < slice ? count : from + slice;
     work(from, to);
     ticker.Done(int64_t(to - from));
   }

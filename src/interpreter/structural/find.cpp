@@ -76,10 +76,11 @@ void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const
   if (length <= kLongPattern) {
     for (uint64_t w = 0; w < words;) {
       FoundWords done;
+      constexpr int64_t kBudget = kElementsPerPollTick;
       if constexpr (sizeof(T) == 4)
-        done = FindIntegerWords(data, pattern, length, w, words - w, kElementsPerPollTick, bits, level);
+        done = FindIntegerWords(data, pattern, length, w, words - w, kBudget, bits, level);
       else
-        done = FindCharacterWords(data, pattern, length, w, words - w, kElementsPerPollTick, bits, level);
+        done = FindCharacterWords(data, pattern, length, w, words - w, kBudget, bits, level);
       w += done.words;
       ticker.Done(done.compared);
     }
@@ -99,8 +100,8 @@ void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const
     }
   }
   for (uint64_t s = 32 * words; s <= last; ++s) {
-    const uint64_t k =
-        MatchingPrefix(ticker, length, [&](uint64_t j) { return ElementAt<T>(data, s + j) == pattern[j]; });
+    const uint64_t k = MatchingPrefix(
+        ticker, length, [&](uint64_t j) { return ElementAt<T>(data, s + j) == pattern[j]; });
     if (k == length) MarkPlace(bits, s);
   }
 }
@@ -156,7 +157,8 @@ void FindByComparer(AttentionTicker& ticker, const ItemComparer& compare, uint64
                     uint64_t count, uint8_t* bits) {
   if (length > count) return;
   for (uint64_t s = 0; s <= count - length; ++s) {
-    const uint64_t k = MatchingPrefix(ticker, length, [&](uint64_t j) { return compare(j, s + j); });
+    const uint64_t k =
+        MatchingPrefix(ticker, length, [&](uint64_t j) { return compare(j, s + j); });
     if (k == length) MarkPlace(bits, s);
   }
 }

@@ -64,8 +64,8 @@ void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
   if (walk.stride != 1) {
     for (int64_t o = 0; o < walk.outer; ++o)
       for (int64_t k = 0; k < n; ++k)
-        CopyElements(ticker, out, uint64_t(walk.At(o, 0, k)), in, uint64_t(walk.At(o, 0, n - 1 - k)),
-                     uint64_t(walk.stride));
+        CopyElements(ticker, out, uint64_t(walk.At(o, 0, k)), in,
+                     uint64_t(walk.At(o, 0, n - 1 - k)), uint64_t(walk.stride));
     if (in.type == etype::kBoolean) ClearAfterLastElement(ws, DescribedObject(ws, kResult));
     return;
   }
@@ -73,7 +73,8 @@ void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
     typed::BitWriter bits(out.data);
     for (int64_t o = 0; o < walk.outer; ++o)
       ForEachTickedSlice(ticker, uint64_t(n), [&](uint64_t k0, uint64_t k1) {
-        for (uint64_t k = k0; k < k1; ++k) bits.Put(BooleanAt(in.data, uint64_t(o * n) + (uint64_t(n) - 1 - k)));
+        for (uint64_t k = k0; k < k1; ++k)
+          bits.Put(BooleanAt(in.data, uint64_t(o * n) + (uint64_t(n) - 1 - k)));
       });
     bits.Finish();
     return;

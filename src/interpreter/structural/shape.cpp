@@ -70,8 +70,8 @@ constexpr uint64_t kFillBytesPerTick = uint64_t(kElementsPerPollTick) * 8;
 void CopyBytes(Workspace& ws, int64_t target, int64_t source, uint64_t bytes) {
   for (uint64_t done = 0; done < bytes; done += kFillBytesPerTick) {
     const uint64_t piece = std::min(bytes - done, kFillBytesPerTick);
-    std::memcpy(ws.at(target + int64_t(done), int64_t(piece)), ws.at(source + int64_t(done), int64_t(piece)),
-                piece);
+    std::memcpy(ws.at(target + int64_t(done), int64_t(piece)),
+                ws.at(source + int64_t(done), int64_t(piece)), piece);
     if (piece == kFillBytesPerTick) TickAttentionCountdown(ws);
   }
 }

@@ -129,7 +129,8 @@ void RunCut(Workspace& ws, const BlockCut& cut) {
       if (type == etype::kNested) rowFill = LoadWord(source.data + 4 * row.source) | kPrototypeMark;
       FillElements(ticker, target, row.target, runStart, rowFill);
       CopyElements(ticker, target, row.target + runStart, source, row.source, run);
-      FillElements(ticker, target, row.target + runStart + run, rowLength - runStart - run, rowFill);
+      FillElements(ticker, target, row.target + runStart + run, rowLength - runStart - run,
+                   rowFill);
     }
   }
   if (type == etype::kNested) FinishNestedFromRight(ws);

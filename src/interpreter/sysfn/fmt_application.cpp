@@ -363,8 +363,9 @@ void FormatBySpecification(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*ri
   uint8_t* result = ws.at(shapeAt + 8, total);
   // Blanked a slice of bytes at a time, the attention ticked between.
   AttentionTicker ticker(ws);
-  ForEachTickedSlice(ticker, uint64_t(total),
-                     [&](uint64_t from, uint64_t to) { std::memset(result + from, kBlank, to - from); });
+  ForEachTickedSlice(ticker, uint64_t(total), [&](uint64_t from, uint64_t to) {
+    std::memset(result + from, kBlank, to - from);
+  });
   right = DescribedObject(ws, hdr::kRightDescriptor);
   RunPass(ws, format, arg, result, rowWidth);
 }

@@ -97,7 +97,8 @@ ColumnShape ColumnsOfRight(const Workspace& ws, uint32_t right) {
   return shape;
 }
 
-std::vector<ColumnSpec> ColumnSpecsFor(Workspace& /*ws*/, uint64_t /*columns*/, const ColumnSpec& each) {
+std::vector<ColumnSpec> ColumnSpecsFor(Workspace& /*ws*/, uint64_t /*columns*/,
+                                       const ColumnSpec& each) {
   return {each};
 }
 
@@ -143,7 +144,8 @@ std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
     if (automatic && ElementCount(ws, right) == 0)
       single.width = AutomaticColumnWidth(ws, ticker, right, 0, shape.columns, shape.rows,
                                           single.precision);
-    if (!automatic || ElementCount(ws, right) == 0) return ColumnSpecsFor(ws, shape.columns, single);
+    if (!automatic || ElementCount(ws, right) == 0)
+      return ColumnSpecsFor(ws, shape.columns, single);
     // Each column its own width.
     specs.reserve(shape.columns);
     for (uint64_t c = 0; c < shape.columns; ++c) {
@@ -161,7 +163,8 @@ std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
     ticker.Done(1);
     ColumnSpec spec = pairAt(c);
     if (numericForm && spec.width == 0)
-      spec.width = AutomaticColumnWidth(ws, ticker, right, c, shape.columns, shape.rows, spec.precision);
+      spec.width =
+          AutomaticColumnWidth(ws, ticker, right, c, shape.columns, shape.rows, spec.precision);
     specs.push_back(spec);
   }
   return specs;
