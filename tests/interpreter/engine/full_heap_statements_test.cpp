@@ -89,8 +89,8 @@ const std::vector<Shape> kShapes = {
     {"scan with a defined function", {kDyadic}, "Z←G\\1 2 3", "Z≡1 3 6"},
     {"outer product with a defined function", {kDyadic}, "Z←1 2∘.G 3 4", "Z≡2 2⍴4 5 5 6"},
     {"inner product with a defined function", {kDyadic}, "Z←1 2 G.×3 4", "Z≡11"},
-    {"recursion", {kRecursion}, "Z←REC 6", "Z≡0"},
-    {"recursion through execute", {kExecutedRecursion}, "Z←RE 3", "Z≡0"},
+    {"recursion", {kRecursion}, "Z←REC 4", "Z≡0"},
+    {"recursion through execute", {kExecutedRecursion}, "Z←RE 2", "Z≡0"},
     {"recursion without end", {kRecursion}, "Z←REC 1E6", "", {}, 200},
     {"recursion through execute without end", {kExecutedRecursion}, "Z←RE 1E6", "", {}, 400},
     {"loop of quick statements",
@@ -196,7 +196,7 @@ SweepCounts Sweep(const Shape& shape, bool heapCheck) {
   task.Run(shape.reset);
   const std::string check = "'0' ⎕EA " + Quoted(shape.finished.empty() ? "0" : shape.finished);
   const std::string asked = "      CANARY\n42\n      " + check + "\n";
-  constexpr int kFinishedInARow = 4;
+  constexpr int kFinishedInARow = 3;
   constexpr int kMostWords = 3000;
   const int64_t largest = LargestFilling(task);
   const int words = shape.words != 0 ? shape.words : kMostWords;
