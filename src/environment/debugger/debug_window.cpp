@@ -560,7 +560,11 @@ int TAPLDebugWin::Fix() {
 }
 
 void TAPLDebugWin::InterruptClick(TObject*) {
-  if (task) task->Interrupt(true);
+  if (!task) return;
+  task->Interrupt(true);
+  // A task waiting for input (a ⍞ read) gives up the wait, as at Ctrl+.
+  // in the session.
+  if (task->IsWaitingForInput()) task->Wake();
 }
 
 void TAPLDebugWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
