@@ -730,13 +730,15 @@ TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
   EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 
-TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
+// Neither the banner nor the load command shows: what the workspace's
+// latent expression prints stands where the first prompt stood.
+TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBannerOrItsCommand) {
   AppHarness h;
   {
     // Saved by a first run.
     AppHarness first;
     ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(first.TypeLine("MARK←'loaded'"));
+    ASSERT_TRUE(first.TypeLine("MARK←'loaded' ⋄ ⎕LX←'''started'''"));
     ASSERT_TRUE(first.TypeLine(")SAVE " + (h.home / "MARKED")));
   }
   h.frontEnd.settingLines = {"*loadws: " + (h.home / "MARKED")};
@@ -744,9 +746,8 @@ TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
   ASSERT_TRUE(h.TypeLine("MARK"));
   const std::string text = h.SessionText();
-  EXPECT_FALSE(Contains(text, "ZELK for Macintosh")) << text;
-  EXPECT_TRUE(Contains(text, "      )SLOAD '" + (h.home / "MARKED") + "'\n")) << text;
-  EXPECT_TRUE(Contains(text, "      MARK\nloaded\n")) << text;
+  EXPECT_EQ(text.rfind("CLEAR WS\nstarted\n      MARK\nloaded\n", 0), 0u) << text;
+  EXPECT_FALSE(Contains(text, "SLOAD")) << text;
 }
 
 }  // namespace
