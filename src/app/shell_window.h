@@ -69,6 +69,11 @@ class TAPLShellWindow : public TForm {
   // The title is the text up to its first NUL, at most 50 characters; the
   // caption shows it.
   void SetTitle(std::string_view text);
+  // The title that names a file by its path (the form the user knows, with
+  // "/" between folders): the whole path when it fits the title's length,
+  // else its end after an ellipsis, from a folder's start where one falls
+  // in it, so that the file's name shows whole.
+  static std::string PathTitle(std::string_view path);
   const std::string& GetTitle() const { return title_; }
   bool IsModified() const { return modified_; }
   // Sets the flag, which the caption shows ("*" before the title); an

@@ -135,7 +135,7 @@ void TAPLKeymapEditWin::SetFile(const std::string& name, bool standardLayout) {
   standardLayout_ = standardLayout;
   modified_ = false;
   LoadLegends();
-  SetTitle(name);
+  SetTitle(PathTitle(PosixFromColon(name)));
 }
 
 void TAPLKeymapEditWin::LoadLegends() {
@@ -437,7 +437,7 @@ bool TAPLKeymapEditWin::SaveWithRetry() {
     saveDialog_.FileName = AnsiString(fileName_.c_str());
     if (!saveDialog_.Execute()) return false;
     fileName_ = saveDialog_.FileName.ToStdString();
-    SetTitle(fileName_);
+    SetTitle(PathTitle(PosixFromColon(fileName_)));
   }
 }
 

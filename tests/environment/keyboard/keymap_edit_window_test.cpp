@@ -126,7 +126,12 @@ TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
   const std::string path = StandardFile("mine.mkm");
   editor_->SetFile(ColonFromPosix(path), true);
   EXPECT_FALSE(editor_->Modified());
-  EXPECT_EQ(editor_->GetTitle(), ColonFromPosix(path));
+  // The title names the file by its path as the user knows it ("/" between
+  // folders): the whole path, or its end with the file's name whole.
+  const std::string title = editor_->GetTitle();
+  EXPECT_EQ(title.find(':'), std::string::npos) << title;
+  ASSERT_NE(title.find("/mine.mkm"), std::string::npos) << title;
+  EXPECT_TRUE(path.ends_with(title.substr(title.find('/')))) << title;
   // What the file holds after a save with no change: the Caps Lock byte a
   // copy of the Shift byte, byte 5 of byte 4, codes without a key zero.
   KeymapTable expected = *frontEnd_.keymaps.Table(false);
@@ -359,7 +364,8 @@ TEST_F(KeymapEditor, AFailedSaveOffersTheSaveDialogUntilItSucceeds) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1], "ZELK Error|Error writing keymap file. Please choose a valid name and location.|65");
   EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved.mkm");
-  EXPECT_EQ(editor_->GetTitle(), editor_->GetFileName());
+  EXPECT_TRUE(std::string(folder_ / "saved.mkm").ends_with(editor_->GetTitle().substr(editor_->GetTitle().find('/'))))
+      << editor_->GetTitle();
   KeymapTable read{};
   ASSERT_EQ(ReadKeymapFile(folder_ / "saved.mkm", read), 0);
   EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
