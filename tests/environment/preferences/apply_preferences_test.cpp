@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/apl_shell.h"
@@ -15,6 +16,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/settings/settings.h"
 #include "interpreter/engine/session_glue.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -130,6 +132,29 @@ TEST_F(ApplyInSessionTest, MessagesComeInTheirOrderOnceEachAndTheFileIsWritten) 
   task->shell->RemoveWindow(session);
   delete editor;
   delete session;
+}
+
+// Confirmed with nothing changed, the preferences are written all the
+// same: a missing file is made, one an older version wrote with CR line
+// ends is written anew, and a file that cannot be written is told of.
+TEST_F(ApplyInSessionTest, ConfirmedWithNothingChangedTheFileIsWrittenAllTheSame) {
+  const std::string path = h.frontEnd.settings.preferenceFilePath;
+  ASSERT_FALSE(path.empty());
+  std::filesystem::remove(path);
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  EXPECT_EQ(test::ReadWholeFile(path).rfind("! Preference file for ZELK\n", 0), 0u) << test::ReadWholeFile(path);
+  test::WriteWholeFile(path, "! mine\r*font: serif\r");
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  EXPECT_EQ(test::ReadWholeFile(path), "! mine\n*font: serif\n");
+  EXPECT_TRUE(h.boxes.empty());
+  test::WriteWholeFile(h.home / "plain", "a file, not a folder");
+  h.frontEnd.settings.preferenceFilePath = h.home / "plain/ZELK Preferences";
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(h.boxes[0], "Cannot save the preferences in " + (h.home / "plain/ZELK Preferences") +
+                                       ": Not a directory"))
+      << h.boxes[0];
+  h.frontEnd.settings.preferenceFilePath = path;
 }
 
 TEST_F(ApplyInSessionTest, ANewMountTableWaitsForTheNextInputWait) {
