@@ -10,6 +10,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "components/application/message_box.h"
 #include "components/base/message_box_hook.h"
 #include "components/controls/buttons.h"
 #include "components/controls/paint_box_splitter.h"
@@ -480,7 +481,13 @@ bool TAPLKeymapEditWin::Run() {
     }
     SetFile(chosen, standardLayout_);
   }
+  // Over the window it was asked from (the preferences), as a dialog opens;
+  // again once shown, should showing have changed its size (its activation
+  // may give it a menu bar).
+  PlaceOverFrontWindow(*this);
+  const int32_t height = GetHeight(), width = GetWidth();
   Show();
+  if (GetHeight() != height || GetWidth() != width) PlaceOverFrontWindow(*this);
   BringToFront();
   const int32_t result = ShowModal();
   if (result == 1) {
