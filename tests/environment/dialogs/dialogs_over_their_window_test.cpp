@@ -21,6 +21,11 @@
 #include "environment/session_test_support.h"
 #include "environment/windows/edit_window.h"
 #include "environment/windows/inspection_commands.h"
+#include "environment/windows/small_dialogs.h"
+#include "components/application/application.h"
+#include "components/application/menus.h"
+#include "components/lists/list_box.h"
+#include "app/shell_window.h"
 #include "components/window_test_support.h"
 #include "platform/framework/commander.h"
 #include "platform/framework/periodical.h"
@@ -185,6 +190,57 @@ TEST_F(DialogsOverTheirWindow, TheKeymapEditorOpensOverTheWindowItWasAskedFrom) 
   EditKeymapFile(h.frontEnd, file, true);
   ASSERT_FALSE(watch_.title.empty()) << "no editor showed";
   ExpectOver(watch_.frame, asking.GetStructureBounds());
+}
+
+// Window > More Windows... (offered once more than ten windows are open)
+// lists the session's windows in a dialog over the window it was asked
+// from; the one chosen comes to the front.
+TEST_F(DialogsOverTheirWindow, MoreWindowsListsTheWindowsAndBringsTheChosenOneForward) {
+  watch_.StopIdling();
+  TAPLSessionWin& session = *h.Window();
+  APLShell& shell = *h.frontEnd.FirstShell();
+  for (int n = 1; n <= 10; ++n) {
+    session.Select();
+    session.TextPane()->CaretToEnd();
+    const std::string name = "F" + std::to_string(n);
+    ASSERT_TRUE(h.PostLine(")EDIT " + name));
+    ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName(name) != nullptr; })) << name;
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  }
+  ASSERT_EQ(shell.Windows().size(), 11u);
+  TAPLShellWindow* last = shell.FindWindowByName("F10");
+  const os::Rect area = os::WorkArea();
+  PlaceWindow(session, {area.left + area.Width() - 640, area.top + 150}, 600, 420);
+  session.NotifyMenu();
+  h.app->UpdateMenus();
+  TMenuItem* more = session.GetMenu()->FindItem(window_command::kMoreWindows);
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(more->Enabled && more->Visible);
+
+  // Chooses the last line of the list when it shows.
+  struct Chooser : LPeriodical {
+    void SpendTime(const os::Event&) override {
+      for (TForm* form : TForm::AllForms()) {
+        auto* list = dynamic_cast<TAPLWindowListDialog*>(form);
+        if (list == nullptr || !list->IsModal() || !list->IsVisible() || lines >= 0) continue;
+        frame = list->GetStructureBounds();
+        lines = list->List()->GetItems()->GetCount();
+        list->List()->SetItemIndex(lines - 1);
+        list->ClickOK();
+      }
+    }
+    int32_t lines = -1;
+    os::Rect frame;
+  } chooser;
+  chooser.StartIdling();
+  session.Select();
+  h.Settle();
+  ASSERT_TRUE(LCommander::GetTarget()->ProcessCommand(window_command::kMoreWindows, nullptr));
+  h.Settle();
+  chooser.StopIdling();
+  EXPECT_EQ(chooser.lines, 11);
+  ExpectOver(chooser.frame, session.GetStructureBounds());
+  EXPECT_EQ(ActiveForm(), last);
 }
 
 }  // namespace
