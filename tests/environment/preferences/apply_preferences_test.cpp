@@ -21,7 +21,7 @@
 namespace zelk::testing {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasPart(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ApplyPreferences, ChangesAreFoundByGroup) {
   Settings settings;
@@ -119,8 +119,8 @@ TEST_F(ApplyInSessionTest, MessagesComeInTheirOrderOnceEachAndTheFileIsWritten) 
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, 120);
   std::ifstream in(h.frontEnd.settings.preferenceFilePath, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(Contains(text, "*quad_pw: 120\n")) << text;
-  EXPECT_TRUE(Contains(text, "*std_keymap: mine.mkm\n")) << text;
+  EXPECT_TRUE(HasPart(text, "*quad_pw: 120\n")) << text;
+  EXPECT_TRUE(HasPart(text, "*std_keymap: mine.mkm\n")) << text;
 
   // Nothing changed: no message; only an edited keyboard file sends 103.
   editorLog.clear();
@@ -151,7 +151,7 @@ TEST_F(ApplyInSessionTest, ConfirmedWithNothingChangedTheFileIsWrittenAllTheSame
   h.frontEnd.settings.preferenceFilePath = h.home / "plain/ZELK Preferences";
   ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
   ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(Contains(h.boxes[0], "Cannot save the preferences in " + (h.home / "plain/ZELK Preferences") +
+  EXPECT_TRUE(HasPart(h.boxes[0], "Cannot save the preferences in " + (h.home / "plain/ZELK Preferences") +
                                        ": Not a directory"))
       << h.boxes[0];
   h.frontEnd.settings.preferenceFilePath = path;
@@ -167,7 +167,7 @@ TEST_F(ApplyInSessionTest, ANewMountTableWaitsForTheNextInputWait) {
   EXPECT_TRUE(task->MountTablePending());
   task->waitingForInput = true;
   ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(Contains(h.boxes[0], "library 4 is longer than 254 characters")) << h.boxes[0];
+  EXPECT_TRUE(HasPart(h.boxes[0], "library 4 is longer than 254 characters")) << h.boxes[0];
   EXPECT_EQ(h.frontEnd.settings.block.library4, std::string(400, 'x'));
   // The next line runs, and the task takes the table before it waits again.
   ASSERT_TRUE(h.TypeLine("1+1"));
