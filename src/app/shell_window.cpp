@@ -296,8 +296,16 @@ void TAPLShellWindow::WidenToUsableWidth() {
   if (kept.top != frame.top) SetTop(kept.top);
 }
 
+void TAPLShellWindow::RemoveMenuBar() {
+  withoutMenuBar_ = true;
+  DropProgramMenuItems();
+  SetMenu(nullptr);
+  kindMenuBar_.reset();
+  kindMenuSet_ = -1;
+}
+
 void TAPLShellWindow::ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent*, int)>& make) {
-  if (!make || (GetMenu() && !kindMenuBar_)) return;
+  if (!make || withoutMenuBar_ || (GetMenu() && !kindMenuBar_)) return;
   const int set = MenuSetOfWindowKind(kind);
   if (kindMenuBar_ && set == kindMenuSet_) return;
   std::unique_ptr<TMainMenu> bar(make(this, kind));

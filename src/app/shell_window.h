@@ -154,6 +154,11 @@ class TAPLShellWindow : public TForm {
   // the session window's does, unless the window took its size from a
   // saved position (saved with the bar in it): the frame then keeps it.
   void ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent* owner, int kind)>& make);
+  // The window shows no menu bar from now on, its kind's included: the menu
+  // it has goes, and activation installs none.  Called before the window
+  // first shows (no bar has taken room in it yet), so its client height
+  // stays as it is.
+  void RemoveMenuBar();
   // The bar ShowKindMenuBar installed (null: none) and its menu set.
   TMainMenu* KindMenuBar() const { return kindMenuBar_.get(); }
   int KindMenuSet() const { return kindMenuSet_; }
@@ -264,6 +269,7 @@ class TAPLShellWindow : public TForm {
   bool widened_ = false;
   std::unique_ptr<TMainMenu> kindMenuBar_;
   int kindMenuSet_ = -1;
+  bool withoutMenuBar_ = false;
   bool sizeFromSavedPosition_ = false;
   std::string title_;
   bool modified_ = false;

@@ -104,6 +104,9 @@ TAPLKeymapEditWin::TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner)
 
   saveDialog_.Filter = AnsiString(kKeymapFilter);
   saveDialog_.DefaultExt = AnsiString("mkm");
+  // A modal window with its own buttons: no menu bar, whose commands would
+  // reach past it (other windows, Preferences again, Quit) while it runs.
+  RemoveMenuBar();
   built_ = true;
   SetKeyTable();
   LoadLegends();
@@ -483,7 +486,7 @@ bool TAPLKeymapEditWin::Run() {
   }
   // Over the window it was asked from (the preferences), as a dialog opens;
   // again once shown, should showing have changed its size (its activation
-  // may give it a menu bar).
+  // widens it to a title longer than it is wide).
   PlaceOverFrontWindow(*this);
   const int32_t height = GetHeight(), width = GetWidth();
   Show();
