@@ -185,8 +185,10 @@ TEST(DialogKeysJourney, TheHelpSearchDialogOpensOverItsWindow) {
 
 // The keymap editor, opened from Preferences > Keyboard > Customize...,
 // names its file in its title by the path the user knows ("/" between
-// folders, no internal colon form) and opens over the preferences; Cancel
-// goes back to them.
+// folders, no internal colon form) and opens over the preferences.  It
+// shows no menu bar (F10 opens none): its buttons are its commands, its
+// palette as near the top of the window as its buttons are to the bottom.
+// Cancel goes back to the preferences.
 TEST(DialogKeysJourney, TheKeymapEditorNamesItsFileByItsPath) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -219,6 +221,31 @@ TEST(DialogKeysJourney, TheKeymapEditorNamesItsFileByItsPath) {
   EXPECT_GT(editor->bounds.right, preferences->bounds.left);
   EXPECT_LT(editor->bounds.left, preferences->bounds.right);
   EXPECT_NEAR(Centre(editor->bounds).h, Centre(preferences->bounds).h, 120);
+
+  ASSERT_TRUE(app.WaitForActive(editor->title)) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("titles"), "");
+  app.Key("F10");
+  EXPECT_TRUE(app.StaysActive(editor->title, 500)) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("titles"), "");
+  // Its content: the palette as far below its top as the buttons stand
+  // above its bottom, every button inside it.
+  auto rectOf = [&](const std::string& caption) -> std::optional<os::Rect> {
+    std::istringstream in(app.Ask("controlrect " + editor->title + "\t" + caption));
+    os::Rect r;
+    if (!(in >> r.left >> r.top >> r.right >> r.bottom)) return std::nullopt;
+    return r;
+  };
+  const std::optional<os::Rect> palette = rectOf("Palette");
+  ASSERT_TRUE(palette);
+  for (const char* caption : {"Clear...", "Cancel", "OK"}) {
+    SCOPED_TRACE(caption);
+    const std::optional<os::Rect> button = rectOf(caption);
+    ASSERT_TRUE(button);
+    EXPECT_GE(button->left, editor->bounds.left);
+    EXPECT_LE(button->right, editor->bounds.right);
+    EXPECT_EQ(palette->top - editor->bounds.top, editor->bounds.bottom - button->bottom);
+  }
+  app.Screenshot("keymap-editor-after-f10");
   ASSERT_TRUE(app.ClickControl(editor->title, "Cancel"));
   ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
   app.Key("Escape");

@@ -424,9 +424,9 @@ class Probe {
     return "";
   }
 
-  // The frame of the shown control with a caption in the window with a
-  // title, "left top right bottom" on the screen: "controlrect
-  // TITLE<tab>CAPTION".
+  // The frame of the shown control with a caption (or, without one, a
+  // component name) in the window with a title, "left top right bottom" on
+  // the screen: "controlrect TITLE<tab>CAPTION".
   static std::string ControlRect(const std::string& rest) {
     const size_t tab = rest.find('\t');
     if (tab == std::string::npos) return "";
@@ -441,7 +441,9 @@ class Probe {
           panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
         auto* component = dynamic_cast<TComponent*>(pane);
         if (!component || !pane->IsVisible()) continue;
-        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption) continue;
+        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption &&
+            component->GetName().ToStdString() != caption)
+          continue;
         const os::Rect frame = pane->CalcLocalFrameRect();
         os::Point topLeft{frame.left, frame.top}, bottomRight{frame.right, frame.bottom};
         pane->LocalToPortPoint(topLeft);
