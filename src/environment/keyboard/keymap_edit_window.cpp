@@ -455,7 +455,12 @@ bool TAPLKeymapEditWin::CloseQuery() {
   if (!modified_) return true;
   switch (ShowMessage(kUnsavedQuestion, kWarningCaption, msgbox::kYesNoCancel | 128)) {
     case msgbox::kAnswerNo: return true;
-    case msgbox::kAnswerYes: return SaveWithRetry();
+    case msgbox::kAnswerYes:
+      // Saved at the user's word, a copy is the user's file from now on:
+      // it stays when the editing ends unconfirmed.
+      if (!SaveWithRetry()) return false;
+      copy_.Keep();
+      return true;
     default: return false;
   }
 }

@@ -308,6 +308,32 @@ TEST_F(KeymapEditor, ADefaultFileIsCopiedAndTheCopyGoesOnCancel) {
   EXPECT_EQ(messages_.back().substr(messages_.back().size() - 4), "|136");
 }
 
+// Cancel, then Yes to "Save before closing?": the copy holds the change
+// and stays, though the editing was not confirmed.
+TEST_F(KeymapEditor, ACopySavedAtTheClosingQuestionStays) {
+  const std::string copy = folder_ / "zelk_keyboard_std.mkm";
+  bool result = true;
+  WhileShowing(
+      [&] {
+        TFileDialogForm* form = RunningFileDialog();
+        ASSERT_NE(form, nullptr);
+        form->GoTo(folder_.path());
+        form->SetName("zelk_keyboard_std.mkm");
+        os::AddTimer(200, 0, [&] {
+          DragFromPalette(0x15, key::kQ, 3);
+          answer_ = msgbox::kAnswerYes;
+          editor_->CancelClick(nullptr);
+        });
+        form->Confirm();
+      },
+      [&] { result = editor_->Run(); });
+  EXPECT_FALSE(result);
+  ASSERT_TRUE(std::filesystem::exists(copy)) << "the saved copy is deleted";
+  KeymapTable read{};
+  ASSERT_EQ(ReadKeymapFile(copy, read), 0);
+  EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
+}
+
 TEST_F(KeymapEditor, TheKeymapInUseIsCopiedAndKeptOnOK) {
   editor_->SetFile("", false);
   const std::string copy = folder_ / "zelk_keyboard_uni.mkm";
