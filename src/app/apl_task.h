@@ -263,9 +263,10 @@ class APLTask : public tasks::Task {
   bool startsTheApplication = false;
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports
-  std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
-  // A command a menu submitted before the task waited: not shown, its
-  // answer's line is started when the task comes to wait.
+  std::string pendingEcho;       // host text: a line an APL object's execute hands the child, shown as typed
+  // A command submitted for the user before the task waited (a menu's, or
+  // the load at start-up): not shown, its answer's line is started when the
+  // task comes to wait.
   bool answerLinePending = false;
   std::string editRequestName;   // host characters: the name an edit request opens
   int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor

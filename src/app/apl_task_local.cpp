@@ -280,9 +280,10 @@ bool APLTaskLocal::ReadLine(std::string& line) {
       failedStartupWorkspace_ = name;
       OnMain([this] { StartupLoadFailedInMainThread(); });
     }
-    const std::string command = ")SLOAD " + quoted;
-    inputLine = HostTextToInternal(command);
-    pendingEcho = command;
+    // Submitted as a menu's command is: the line itself is not shown, and
+    // what the load answers starts where the prompt stood.
+    inputLine = HostTextToInternal(")SLOAD " + quoted);
+    answerLinePending = true;
     wakeUpPending = true;
     runtimeLoadSubmitted_ = GetFrontEnd().runtimeMode;
   }

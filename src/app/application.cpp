@@ -54,9 +54,9 @@ static_assert(msgbox::kAnswerOk == mb_result::kOK && msgbox::kAnswerCancel == mb
 
 // The message box as this application shows it.  The application object is
 // not the component library's, which presses a form's default and cancel
-// buttons from the keyboard; the box does it itself.  Escape and the close
-// box answer as the Cancel button does, and a question without one (Yes and
-// No) answers No: leaving a question never says Yes.
+// buttons from the keyboard; the box does it itself.  Escape and
+// Command-period press the cancel button only: a box without one (Yes and
+// No, OK alone) takes neither.  Its close box answers 0, no button.
 class TApplicationMessageBox : public TMessageBox {
  public:
   TApplicationMessageBox() : TMessageBox(nullptr) {}
@@ -66,39 +66,13 @@ class TApplicationMessageBox : public TMessageBox {
     const bool returnKey = (event.char_code == 13 || event.char_code == 3) && !commandKey;
     const bool cancelKey = (event.char_code == 27 && event.key_code == os::keycode::kEscape) ||
                            (commandKey && event.char_code == '.');
-    TControl* button = returnKey ? DefaultButton : cancelKey ? LeavingButton() : nullptr;
+    TControl* button = returnKey ? DefaultButton : cancelKey ? CancelButton : nullptr;
     if (!button) return TMessageBox::HandleKeyPress(event);
-    Press(*button);
-    return true;
-  }
-
-  void CancelOrClose(const os::Event& event) override {
-    if (TControl* button = LeavingButton()) {
-      Press(*button);
-      return;
-    }
-    TMessageBox::CancelOrClose(event);
-  }
-
- private:
-  // The button that leaves the question: Cancel where the box shows one
-  // (default or not), else No; null for a box with neither.
-  TControl* LeavingButton() {
-    const MessageBoxButtons set = ChooseMessageBoxButtons(Flags);
-    constexpr PaneIDT kButtons[] = {kLeftButton, kMiddleButton, kRightButton};
-    for (const int32_t answer : {mb_result::kCancel, mb_result::kNo}) {
-      for (size_t i = 0; i < set.results.size(); ++i) {
-        if (set.results[i] == answer) return dynamic_cast<TControl*>(FindPaneByID(kButtons[i]));
-      }
-    }
-    return nullptr;
-  }
-
-  static void Press(TControl& button) {
-    LPane* pane = button.GetPane();
-    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return;
+    LPane* pane = button->GetPane();
+    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
     if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);
-    button.FireClick();
+    button->FireClick();
+    return true;
   }
 };
 
@@ -115,7 +89,7 @@ int ShowApplicationMessageBox(const std::string& text, const std::string& captio
       break;
     }
   }
-  return answer == 0 ? msgbox::kAnswerCancel : answer;
+  return answer;
 }
 
 CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique<TScreen>()) {

@@ -232,16 +232,8 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
   SetLeft(placed.left);
   SetTop(placed.top);
+  // Closed without a button (its close box), the box answers 0.
   ShowModal();
-  // Closed without a button: the answer of the cancel button when there is
-  // one, else the default button's (a box with no button answers 0).
-  if (Result == 0 && !IsBeingDestroyed()) {
-    if (CancelButton) {
-      Result = set.results[set.cancel_button];
-    } else if (DefaultButton) {
-      Result = set.results[set.default_button];
-    }
-  }
   SetFocusedControl(saved_focus);
   return Result;
 }

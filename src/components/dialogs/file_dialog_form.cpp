@@ -428,15 +428,17 @@ void TFileDialogForm::Confirm() {
       return;
     }
     if (fs::exists(files.front(), error)) {
-      // Never replace a file without the user's say.
+      // Never replace a file without the user's say: Yes replaces it; No,
+      // Cancel (also Escape) and the close box go back to the dialog.
       std::string question = "\"" + fs::path(files.front()).filename().string() +
                              "\" already exists. Do you want to replace it?";
+      constexpr int32_t kYesNoCancelCaution = mb_flag::kYesNoCancel | mb_flag::kIcon2;
       // The window application has no component application object: its
       // boxes come through the message-box hook.
       TApplication* app = TApplication::Application();
-      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", 4 | 0x80)
-                           : ShowMessageBox(question, "ZELK Warning", 4 | 0x80);
-      if (answer != 6) return;
+      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", kYesNoCancelCaution)
+                           : ShowMessageBox(question, "ZELK Warning", kYesNoCancelCaution);
+      if (answer != mb_result::kYes) return;
     }
   } else {
     for (const std::string& file : files) {

@@ -321,11 +321,10 @@ TEST_F(MessageBoxes, DroppedRolesTakeNoKeys) {
             mb_result::kOK);
 }
 
-TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersCancelElseTheDefault) {
-  EXPECT_EQ(Run("closed", 130, Close), mb_result::kCancel);
-  EXPECT_EQ(Run("closed", 4, Close), mb_result::kYes);
-  EXPECT_EQ(Run("closed", 1, Close), mb_result::kOK);
-  EXPECT_EQ(Run("closed", 64, Close), 0) << "no button at all";
+// Closed without a button, whatever buttons it shows, a box answers 0:
+// neither its default nor its cancel button.
+TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersNothing) {
+  for (int32_t flags : {130, 4, 8, 1, 64}) EXPECT_EQ(Run("closed", flags, Close), 0) << flags;
 }
 
 TEST_F(MessageBoxes, TheBoxGrowsWithItsText) {

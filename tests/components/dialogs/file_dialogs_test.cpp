@@ -186,34 +186,61 @@ TEST_F(FileDialogs, ChoosingAFolder) {
   EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects")) << "nothing selected: the folder shown";
 }
 
+// Saving over a file asks first, with Yes, No and Cancel: only Yes
+// replaces it; No, Cancel, Escape and the close box go back to the dialog
+// with the file left alone.
 TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
-  TSaveDialog save;
-  save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
-  // The first answer is No: the dialog stays; then a new name is saved.
-  int boxes = 0;
-  uint64_t answer = os::AddTimer(300, 200, [&] {
-    if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
-      ++boxes;
-      Key(*box, os::keycode::kEscape);  // no cancel button: Escape does nothing
-      box->HandleNotification(mb_result::kNo, nullptr);
-    }
-  });
-  std::string folder;
-  bool chosen = Run(save, [&](TFileDialogForm& form) {
-    folder = form.Folder();
-    form.Confirm();
-    form.SetName("c.aws");
-    form.Confirm();
-  });
-  os::CancelTimer(answer);
-  EXPECT_EQ(folder, folder_ / "Projects");
-  EXPECT_EQ(boxes, 1);
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/c.aws"));
-  std::ifstream kept(folder_ / "Projects/b.aws");
-  std::string content;
-  kept >> content;
-  EXPECT_EQ(content, "x");
+  enum class Answer { kEscape, kCloseBox, kNo, kCancel, kYes };
+  for (const Answer way : {Answer::kEscape, Answer::kCloseBox, Answer::kNo, Answer::kCancel, Answer::kYes}) {
+    SCOPED_TRACE(int(way));
+    TSaveDialog save;
+    save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
+    int boxes = 0;
+    bool offersCancel = false;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+      if (!box) return;
+      // A box still up after its answer did not take it: it is ended, and
+      // counted again, so that the test fails rather than waits.
+      if (++boxes > 1) {
+        box->HandleNotification(mb_result::kNo, nullptr);
+        return;
+      }
+      offersCancel = box->CancelButton != nullptr && box->CancelButton->GetPane()->GetDescriptor() == "Cancel";
+      switch (way) {
+        case Answer::kEscape: Key(*box, os::keycode::kEscape); break;
+        case Answer::kCloseBox: {
+          os::Event close;
+          close.kind = os::EventKind::CloseBox;
+          close.window = box->GetSystemWindow();
+          os::PostEvent(close);
+          break;
+        }
+        case Answer::kNo: box->HandleNotification(mb_result::kNo, nullptr); break;
+        case Answer::kCancel: box->HandleNotification(mb_result::kCancel, nullptr); break;
+        case Answer::kYes: box->HandleNotification(mb_result::kYes, nullptr); break;
+      }
+    });
+    std::string folder;
+    bool stayed = false;
+    const bool chosen = Run(save, [&](TFileDialogForm& form) {
+      folder = form.Folder();
+      form.Confirm();
+      stayed = RunningFileDialog() == &form && form.ModalResult == 0;
+      if (stayed) form.Cancel();
+    });
+    os::CancelTimer(answer);
+    EXPECT_EQ(folder, folder_ / "Projects");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(offersCancel);
+    EXPECT_EQ(chosen, way == Answer::kYes);
+    EXPECT_EQ(stayed, way != Answer::kYes);
+    if (way == Answer::kYes) EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
+    std::ifstream kept(folder_ / "Projects/b.aws");
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "x");
+  }
 }
 
 // The keys go where the dialog asks for a name: a name typed and Return
