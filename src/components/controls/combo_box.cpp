@@ -59,7 +59,7 @@ char* TComboBox::GetItemsText() const {
 
 const AnsiString& TComboBox::GetText() const {
   int32_t index = GetItemIndex();
-  current_text_ = AnsiString(index >= 0 ? items_[static_cast<size_t>(index)].c_str() : "");
+  current_text_ = AnsiString(index >= 0 ? items_[static_cast<size_t>(index)] : std::string());
   return current_text_;
 }
 

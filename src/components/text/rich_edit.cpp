@@ -120,7 +120,7 @@ int32_t TRichEdit::SetSelLength(int32_t value) {
 }
 
 const AnsiString& TRichEdit::GetSelText() const {
-  selTextCopy_ = AnsiString(TextRange(mSelStart, mSelEnd - mSelStart).c_str());
+  selTextCopy_ = AnsiString(TextRange(mSelStart, mSelEnd - mSelStart));
   return selTextCopy_;
 }
 
@@ -136,7 +136,7 @@ const char* TRichEdit::GetTextBuf() {
 }
 
 const AnsiString& TRichEdit::GetText() const {
-  textCopy_ = AnsiString(TextRange(0, GetTextLength()).c_str());
+  textCopy_ = AnsiString(TextRange(0, GetTextLength()));
   return textCopy_;
 }
 

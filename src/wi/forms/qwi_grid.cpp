@@ -16,6 +16,7 @@
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_result_writer.h"
@@ -101,7 +102,9 @@ struct CellValue {
 // cells and then read cell by cell.
 class ValueSource {
  public:
-  int Open(QwiArg values, bool simpleScalar, double scalarValue, size_t rows, size_t cols) {
+  // `task` hears why a cell's text cannot go into the grid whole.
+  int Open(QwiTaskSite* task, QwiArg values, bool simpleScalar, double scalarValue, size_t rows, size_t cols) {
+    task_ = task;
     rows_ = rows;
     cols_ = cols;
     if (simpleScalar) {
@@ -144,13 +147,13 @@ class ValueSource {
     if (character_) {
       if (shape_.rank <= 1) {
         // The whole text for every cell.
-        if (XArrayGetScreenStringAlloc(values_.array, values_.bytes, value.text) != 0) return kDomain;
+        if (int code = QwiReadScreenText(task_, values_, kAnyLength, value.text); code != 0) return kDomain;
       } else {
         bool failed = false;
         const int32_t code =
             XArrayElementAsInt(index, values_.array, values_.bytes, xarray::kCharacter, failed);
         if (failed) return kDomain;
-        value.text.assign(1, char(InternalToScreenChar(uint8_t(code))));
+        if (QwiScreenTextOfCharacters(task_, std::string(1, char(code)), value.text) != 0) return kDomain;
       }
       value.isText = true;
       return 0;
@@ -161,7 +164,7 @@ class ValueSource {
   }
 
  private:
-  static int ItemValue(QwiArg item, CellValue& value) {
+  int ItemValue(QwiArg item, CellValue& value) const {
     QwiArrayShape shape;
     if (!QwiReadShape(item, shape)) return kDomain;
     if (IsNumericType(shape.type) && shape.count == 1) {
@@ -172,11 +175,12 @@ class ValueSource {
     if (shape.type == xarray::kCharacter &&
         (shape.rank <= 1 || (shape.rank == 2 && shape.shape[0] == 1))) {
       value.isText = true;
-      return XArrayGetScreenStringAlloc(item.array, item.bytes, value.text) != 0 ? kDomain : 0;
+      return QwiReadScreenText(task_, item, kAnyLength, value.text) != 0 ? kDomain : 0;
     }
     return kRank;
   }
 
+  QwiTaskSite* task_ = nullptr;
   QwiArg values_;
   QwiArrayShape shape_;
   std::vector<QwiArg> items_;
@@ -414,10 +418,10 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           const GridCellValue* record = grid->CellValue(col, row);
           const bool number = record != nullptr && record->kind == 1;
           switch (member) {
-            case kText: w.ScreenText(grid->GetCellTextAt(row, col)->c_str()); break;
+            case kText: w.ScreenText(grid->GetCellTextAt(row, col)->ToStdString()); break;
             case kValue:
               if (number) w.Float(record->flags[0] ? record->value : conversionErrorValue);
-              else w.ScreenText(grid->GetCellTextAt(row, col)->c_str());
+              else w.ScreenText(grid->GetCellTextAt(row, col)->ToStdString());
               break;
             case kFormat: w.Text(FormatOf(record)); break;
             case kFontStyle: w.Int(record ? record->style : -1); break;
@@ -444,7 +448,7 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
   }
 
   ValueSource source;
-  if (int code = source.Open(values, simple, simpleValue, nr, nc); code != 0) return code;
+  if (int code = source.Open(ownerTask, values, simple, simpleValue, nr, nc); code != 0) return code;
   bool editCellWritten = false;
   int answer = 0;
   const STableCell editCell = grid->IsEditing() ? grid->EditCell() : STableCell{};

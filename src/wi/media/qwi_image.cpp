@@ -17,6 +17,7 @@
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -582,18 +583,16 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   std::vector<QwiArg> items;
   std::string name;
   if (shape.type == xarray::kCharacter) {
-    if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0)
+    if (int code = QwiReadHostText(ownerTask, argument, kLongestTransformName, HostTextUse::kLine, name);
+        code != 0)
       return code;
-    if (name.size() > kLongestTransformName) return qwi_error::kLength;
   } else {
     if (shape.type != xarray::kNested || shape.rank != 1 || !QwiNestedItems(argument, items) ||
         items.empty())
       return qwi_error::kDomain;
-    char text[kLongestTransformName + 1];
-    if (int code = XArrayGetString(items[0].array, items[0].bytes, text, kLongestTransformName);
+    if (int code = QwiReadHostText(ownerTask, items[0], kLongestTransformName, HostTextUse::kLine, name);
         code != 0)
       return code;
-    name = text;
   }
   const Transform* chosen = nullptr;
   for (const Transform& t : kTransforms) {
@@ -814,8 +813,8 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kFile:
     case member::kLoad:
     case member::kSave: {
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kPath, name);
           code != 0)
         return code;
       return m == member::kSave ? Save(name) : Load(name);
@@ -836,12 +835,14 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kColorBack: return AssignBackground(argument);
     case member::kFormat: {
       FlushDrawing();
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kLine, name);
           code != 0)
         return code;
-      if (ImageCount() == 0 || !M().MagickSetImageFormat(wand_, name)) {
+      if (ImageCount() == 0) return qwi_error::kFileIo;
+      if (!M().MagickSetImageFormat(wand_, name.c_str())) {
         ClearError();
+        if (ownerTask != nullptr) ownerTask->ReportFailure("The image library has no format named " + name);
         return qwi_error::kFileIo;
       }
       return 0;

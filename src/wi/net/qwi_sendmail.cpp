@@ -325,17 +325,17 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
     case member::kPlainLogin:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, engine.plainLogin);
-    case member::kHost: return NetTextResult(result, engine.host, room);
-    case member::kUser: return NetTextResult(result, engine.user, room);
-    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
-    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
+    case member::kHost: return QwiHostTextResult(result, engine.host, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);  // never shown
+    case member::kAttachments: return QwiHostTextListResult(engine.attachments, result, room);
     case member::kBody: return ServerTextResult(result, engine.body, room, true);
-    case member::kFrom: return NetTextResult(result, engine.from, room);
-    case member::kTo: return NetTextResult(result, engine.to, room);
-    case member::kCc: return NetTextResult(result, engine.cc, room);
-    case member::kBcc: return NetTextResult(result, engine.bcc, room);
-    case member::kReplyTo: return NetTextResult(result, engine.replyTo, room);
-    case member::kSubject: return NetTextResult(result, engine.subject, room);
+    case member::kFrom: return QwiHostTextResult(result, engine.from, room);
+    case member::kTo: return QwiHostTextResult(result, engine.to, room);
+    case member::kCc: return QwiHostTextResult(result, engine.cc, room);
+    case member::kBcc: return QwiHostTextResult(result, engine.bcc, room);
+    case member::kReplyTo: return QwiHostTextResult(result, engine.replyTo, room);
+    case member::kSubject: return QwiHostTextResult(result, engine.subject, room);
     case member::kServerReply: return ServerTextResult(result, engine.ServerReply(), room, true);
     case member::kClear:
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
@@ -363,10 +363,10 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       ownerTask != nullptr && !ownerTask->OnTaskThread())
     return qwi_error::kDomain;
   switch (m) {
-    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
-    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kHost: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.host);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -393,15 +393,15 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       engine.attachments = std::move(names);
       return 0;
     }
-    case member::kBody: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kAny, engine.body);
-    case member::kFrom: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.from);
-    case member::kTo: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.to);
-    case member::kCc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.cc);
-    case member::kBcc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.bcc);
+    case member::kBody: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kText, engine.body);
+    case member::kFrom: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.from);
+    case member::kTo: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.to);
+    case member::kCc: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.cc);
+    case member::kBcc: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.bcc);
     case member::kReplyTo:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.replyTo);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.replyTo);
     case member::kSubject:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.subject);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.subject);
     case member::kClear:
     case member::kClose:
     case member::kOpen:
@@ -417,7 +417,7 @@ int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::s
   const uint8_t* data = argument.array + xarray::kHeaderBytes + 4 * uint64_t(shape.rank);
   auto add = [&](std::string_view piece) {
     std::string name;
-    if (int code = NetTextOfCharacters(task, piece, NetTextUse::kPath, name); code != 0) return code;
+    if (int code = QwiHostTextOfCharacters(task, piece, HostTextUse::kPath, name); code != 0) return code;
     read.push_back(std::move(name));
     return 0;
   };
@@ -455,7 +455,7 @@ int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::s
     if (shape.rank != 1) return qwi_error::kDomain;
     for (const QwiArg& item : items) {
       std::string name;
-      if (int code = ReadNetText(task, item, kShortText, NetTextUse::kPath, name); code != 0) return code;
+      if (int code = QwiReadHostText(task, item, kShortText, HostTextUse::kPath, name); code != 0) return code;
       read.push_back(std::move(name));
     }
   }

@@ -25,7 +25,7 @@ struct SendMailEngine {
   SendMailEngine();
   ~SendMailEngine();
 
-  // In UTF-8, as they go (net_text.h); the attachments are file paths.
+  // In UTF-8, as they go (wi/model/qwi_host_text.h); the attachments are file paths.
   std::string subject, from, to, cc, bcc, replyTo, body, host, user, password;
   std::vector<std::string> attachments;
   // 0 after an operation that succeeded; else an errno value, a negative
