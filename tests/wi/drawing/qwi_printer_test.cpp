@@ -246,6 +246,31 @@ TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
+// What a program prints, and what it names a job, leave whole: printed
+// text with ⍬, line-drawing characters and letters beyond ASCII is on the
+// page as those characters (⍬ printed as another character or none), and
+// a rich edit's job title names the file a job the printer does not take
+// is kept in, in UTF-8 (a ⍬ cut the name).
+TEST_F(PrinterObject, PrintedTextAndJobTitlesKeepEveryCharacter) {
+  ASSERT_TRUE(h.TypeLine("⎕PW←300 ⋄ 'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'Grüße ⍴⍬ ┌─┐' ⋄ 'P' ⎕WI 'close' ⋄ 'P' ⎕WI 'delete'"));
+  ASSERT_TRUE(h.RunUntil([] { return !PrinterFlagTaken(); }));
+  EXPECT_TRUE(Contains(test::PdfText(Pdf()), "Grüße ⍴⍬ ┌─┐")) << test::PdfText(Pdf());
+
+  // A job the printer does not take is kept in the home folder.
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", h.home.path().c_str(), 1);
+  AppPrintSpec().settings.destination = "no-such-printer-here";
+  Answer("'F' ⎕WI 'new' 'Form' ('scale' 3) ('size' 200 300) ⋄ "
+         "'F.R' ⎕WI 'new' 'RichEdit' ('scale' 3) ('where' 0 0) ('size' 120 250) ('text' 'kept') ⋄ "
+         "'F.R' ⎕WI 'print' 'Bericht ⍬ ü'");
+  std::string kept;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(h.home.path()))
+    if (entry.path().filename() == "Bericht ⍬ ü (not printed).pdf") kept = entry.path();
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_FALSE(kept.empty()) << "no file kept under the job's title";
+  EXPECT_TRUE(Contains(test::PdfText(kept), "kept"));
+}
+
 // A rich edit's print puts its text into the document page after page,
 // each line once, and leaves the control as it was.
 TEST_F(PrinterObject, ARichEditPrintsItsTextOnPages) {
