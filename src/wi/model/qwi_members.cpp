@@ -554,6 +554,13 @@ int QwiSetEditText(QwiTaskSite* task, TRichEdit* edit, QwiArg argument, bool sel
 int QwiEditClipboard(QwiTaskSite* task, TRichEdit* edit, int member) {
   const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
   if (int code = QwiMayUseClipboard(task, use); code != 0) return code;
+  if (member != 272) {
+    // The selection goes onto the clipboard whole, or not at all (a NUL,
+    // which no text on the clipboard holds).
+    std::string utf8;
+    const std::string internal = ScreenToInternalString(edit->GetSelText().ToStdString());
+    if (int code = QwiHostTextOfCharacters(task, internal, HostTextUse::kClipboard, utf8); code != 0) return code;
+  }
   if (member == 266) edit->Copy();
   else if (member == 267) edit->Cut();
   else return QwiFailuresToTask(task, qwi_error::kDomain, [&] { edit->Paste(); });

@@ -69,7 +69,7 @@ TEST(ClipboardText, ASessionOfThisMachinePutsAndReadsTheTextWhole) {
   InstallWindowingObjects(h.frontEnd);
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.SessionReady());
-  SweepTheClipboardMembers([&](const std::string& text) {
+  const auto line = [&](const std::string& text) {
     // The typed line takes the place of the last line, the prompt.
     const size_t lastLine = h.SessionText().rfind("      ");
     EXPECT_TRUE(h.TypeLine(text)) << text;
@@ -77,7 +77,17 @@ TEST(ClipboardText, ASessionOfThisMachinePutsAndReadsTheTextWhole) {
     // prompt of the next line.
     const std::string session = h.SessionText(), echo = "      " + text + "\n";
     return WithoutPrompt(session.substr(session.find(echo, lastLine) + echo.size()));
-  });
+  };
+  SweepTheClipboardMembers(line);
+  // An edit's copy and cut put its selection there whole, or nothing.
+  EXPECT_EQ(line("'F' ⎕WI 'new' 'Form' ('visible' 0) ⋄ 'F.E' ⎕WI 'new' 'Edit' ('text' 'x⍬ ü') ⋄ "
+                 "'F.E' ⎕WI 'selection' 0 4 ⋄ 'F.E' ⎕WI 'copy'"),
+            "");
+  EXPECT_EQ(ClipboardUtf8(), "x⍬ ü");
+  const std::string refused = line("'F.E' ⎕WI 'text' ('a',(⎕UCS 0),'b') ⋄ 'F.E' ⎕WI 'selection' 0 3 ⋄ 'F.E' ⎕WI 'cut'");
+  EXPECT_TRUE(Contains(refused, kNulRefused)) << refused;
+  EXPECT_EQ(ClipboardUtf8(), "x⍬ ü");
+  EXPECT_EQ(line("⍴'F.E' ⎕WI 'text'"), "3\n");
 }
 
 // The clipboard road of a server session passes the client's gate as
