@@ -209,7 +209,9 @@ struct Value {
 std::vector<Value> Values(const std::string& prefix) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += char(c);
-  return {{"⍬", HostTextToInternal(prefix + "a⍬b"), true},
+  // ⍬ right after the prefix: a text cut there is the prefix alone (a
+  // font family, a folder).
+  return {{"⍬", HostTextToInternal(prefix + "⍬a⍬b"), true},
           {"a NUL", HostTextToInternal(prefix + "a") + '\0' + HostTextToInternal("b"), false},
           {"ü", HostTextToInternal(prefix + "Grüße"), true},
           {"⎕AV", HostTextToInternal(prefix) + all, false}};
@@ -232,6 +234,12 @@ Bytes NestedRow(const std::vector<Bytes>& items) {
 // Item k of a nested matrix, as text.
 std::string MatrixItemText(const uint8_t* array, uint32_t k) {
   return TextOf(array + Word(array + 20 + 4 * k));
+}
+
+// The first item of a nested result, when it is a character vector.
+std::string FirstText(const uint8_t* array) {
+  if (uint8_t(Word(array + 8)) != xarray::kNested || Word(array + 12) == 0) return "(none)";
+  return TextOf(array + Word(array + 16));
 }
 
 std::string Utf8(const std::string& internal) {
@@ -295,10 +303,39 @@ class TextMembers : public ::testing::Test {
     EXPECT_EQ(code, 0) << QwiMemberName(member);
     return code == 0 ? TextOf(result.data()) : std::string("(unread)");
   }
-  std::vector<std::string> ReadList(QwiObj* object, int member) {
+  // What the member holds now, read its road's way; a text in brackets
+  // when it cannot be read so.
+  std::string ReadBack(QwiObj* object, int m, Road road) {
     std::vector<uint8_t> result(1 << 16);
-    EXPECT_EQ(object->Get(member, result.data(), int64_t(result.size())), 0) << QwiMemberName(member);
-    return TextsOf(result.data());
+    const auto got = [&](int code) {
+      EXPECT_EQ(code, 0) << QwiMemberName(m);
+      return code == 0;
+    };
+    switch (road) {
+      case Road::kSelText: return Read(object, 0);
+      case Road::kCell: {
+        if (!got(object->Set(m, Arg(Nested({Int(1), Int(1)})))) || !system->pendingLargeResult) return "(unread)";
+        const std::string text = MatrixItemText(system->pendingLargeResult->data(), 0);
+        system->pendingLargeResult.reset();
+        return text;
+      }
+      case Road::kNode:
+        return got(object->Get(m, result.data(), int64_t(result.size()))) ? MatrixItemText(result.data(), 2)
+                                                                            : "(unread)";
+      case Road::kRows:
+        if (!got(object->Get(m, result.data(), int64_t(result.size())))) return "(unread)";
+        if (Word(result.data() + 8) != (0x80000u | xarray::kCharacter) || Word(result.data() + 12) != 1)
+          return "(not one row: " + std::to_string(Word(result.data() + 12)) + ")";
+        return std::string(reinterpret_cast<const char*>(result.data() + 20), Word(result.data() + 16));
+      case Road::kList: {
+        if (!got(object->Get(m, result.data(), int64_t(result.size())))) return "(unread)";
+        const std::vector<std::string> items = TextsOf(result.data());
+        return items.size() == 1 ? items[0] : "(items: " + std::to_string(items.size()) + ")";
+      }
+      case Road::kFont:
+        return got(object->Get(m, result.data(), int64_t(result.size()))) ? FirstText(result.data()) : "(unread)";
+      default: return Read(object, m);
+    }
   }
 
   testing::AppHarness h;
@@ -334,11 +371,6 @@ std::string Doubled(const std::string& internal) {
   return out;
 }
 
-// The first item of a nested result, when it is a character vector.
-std::string FirstText(const uint8_t* array) {
-  if (uint8_t(Word(array + 8)) != xarray::kNested || Word(array + 12) == 0) return "(none)";
-  return TextOf(array + Word(array + 16));
-}
 
 TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
   // The files the objects read: a picture, a text, a movie.
@@ -377,7 +409,8 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
     const std::string className(classRow.name);
     if (kNotMadeHere.count(className)) continue;
     QwiObj* described = Make(className);
-    ASSERT_NE(described, nullptr) << className;
+    EXPECT_NE(described, nullptr) << className << " cannot be made";
+    if (described == nullptr) continue;
     uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
     described->Describe(memberFlags, eventFlags);
 
@@ -390,7 +423,7 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
         // Not in the table: it must take no plain text.
         if (kNotProbed.count(member)) continue;
         QwiObj* object = Make(className);
-        ASSERT_NE(object, nullptr);
+        if (object == nullptr) continue;
         site.failures.clear();
         EXPECT_NE(object->Set(m, Arg(Text(Internal("zq")))), 0) << "takes a text, and is not in the table";
         Unmake(object);
@@ -402,11 +435,11 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
       const bool named = row->road == Road::kFileRead || row->road == Road::kFileWritten;
       // A font's name: a family the tests have, and more after it (the
       // family alone is the name cut short).
-      const std::string family = row->road == Road::kFont ? "DejaVu Sans " : "";
+      const std::string family = row->road == Road::kFont ? "DejaVu Sans" : "";
       for (const Value& value : Values(named ? folder + "/" : family)) {
         SCOPED_TRACE(value.what);
         QwiObj* object = className == "System" ? system.get() : Make(className);
-        ASSERT_NE(object, nullptr);
+        if (object == nullptr) continue;
         const std::string ending = named && file != files.end() ? file->second.ending : "";
         const std::string text = value.internal + Internal(ending);
         if (row->road == Road::kFileWritten || (className == "Combo" && (member == "text" || member == "caption")))
@@ -417,8 +450,7 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
             if (entry.path().filename().string().rfind("plain", 0) != 0) fs::remove(entry.path());
           if (row->road == Road::kFileRead && value.mustGo) file->second.write(onDisc);
         }
-        std::vector<uint8_t> before(1 << 16);
-        if (row->road == Road::kFont) ASSERT_EQ(object->Get(m, before.data(), int64_t(before.size())), 0);
+        const std::string before = row->road == Road::kFont ? ReadBack(object, m, Road::kFont) : "";
         site.failures.clear();
         const std::string given = row->road == Road::kCaption ? Doubled(text) : text;
         Bytes argument = Text(given);
@@ -439,58 +471,26 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
         }
         EXPECT_NE(row->road, Road::kWord) << "took a text that is no word";
         EXPECT_NE(row->road, Road::kRefused) << "took a text";
-        std::vector<uint8_t> result(1 << 16);
         switch (row->road) {
-          case Road::kKept:
-          case Road::kShown:
-          case Road::kCaption:
-          case Road::kFolder:
-          case Road::kTitle:
-          case Road::kClipboard:
-            EXPECT_EQ(Read(object, m), text);
-            break;
-          case Road::kSecret: EXPECT_EQ(Read(object, m), ""); break;
-          case Road::kSelText: EXPECT_EQ(Read(object, 0), text); break;
-          case Road::kCell: {
-            ASSERT_EQ(object->Set(m, Arg(Nested({Int(1), Int(1)}))), 0);
-            ASSERT_TRUE(system->pendingLargeResult.has_value());
-            EXPECT_EQ(MatrixItemText(system->pendingLargeResult->data(), 0), text);
-            system->pendingLargeResult.reset();
-            break;
-          }
-          case Road::kNode:
-            ASSERT_EQ(object->Get(m, result.data(), int64_t(result.size())), 0);
-            EXPECT_EQ(MatrixItemText(result.data(), 2), text);
-            break;
-          case Road::kRows: {
-            ASSERT_EQ(object->Get(m, result.data(), int64_t(result.size())), 0);
-            ASSERT_EQ(Word(result.data() + 8), 0x80000u | xarray::kCharacter);
-            ASSERT_EQ(Word(result.data() + 12), 1u);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(result.data() + 20), Word(result.data() + 16)), text);
-            break;
-          }
-          case Road::kList: EXPECT_EQ(ReadList(object, m), std::vector<std::string>{text}); break;
+          case Road::kSecret: EXPECT_EQ(ReadBack(object, m, row->road), ""); break;
           case Road::kFont: {
             // The family named, or the font the object had for a name no
             // family has; never the family the name begins with.
-            ASSERT_EQ(object->Get(m, result.data(), int64_t(result.size())), 0);
-            const std::string name = FirstText(result.data());
-            EXPECT_TRUE(name == text || name == FirstText(before.data())) << name;
+            const std::string name = ReadBack(object, m, row->road);
+            EXPECT_TRUE(name == text || name == before) << name;
             EXPECT_NE(name, HostTextToInternal("DejaVu Sans"));
             break;
           }
-          case Road::kFileWritten:
-            EXPECT_TRUE(fs::exists(onDisc)) << onDisc;
-            break;
-          default: break;
+          case Road::kFileWritten: EXPECT_TRUE(fs::exists(onDisc)) << onDisc; break;
+          case Road::kFileRead: break;
+          default: EXPECT_EQ(ReadBack(object, m, row->road), text); break;
         }
         if (row->road == Road::kTitle)
           if (auto* form = dynamic_cast<TForm*>(object->nativeControl))
             EXPECT_EQ(form->GetSystemWindow()->Title(), Utf8(text));
         if (row->road == Road::kClipboard) {
           const auto unicode = os::GetClipboardFlavor(os::kFlavorUnicode);
-          ASSERT_TRUE(unicode.has_value());
-          EXPECT_EQ(os::Utf8FromUtf16(*unicode), Utf8(text));
+          EXPECT_EQ(unicode ? os::Utf8FromUtf16(*unicode) : std::string("(none)"), Utf8(text));
         }
         Unmake(object);
       }
