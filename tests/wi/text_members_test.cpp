@@ -35,7 +35,8 @@
 #include "wi/model/qwi_system_object.h"
 #include "wi/qwi_test_support.h"
 
-namespace zelk::qwi_test {
+// Named apart: the sanitized build compiles tests in batches.
+namespace zelk::qwi_test::text_sweep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -503,4 +504,4 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
 }
 
 }  // namespace
-}  // namespace zelk::qwi_test
+}  // namespace zelk::qwi_test::text_sweep

@@ -15,7 +15,8 @@
 #include "platform/os/clipboard.h"
 #include "wi/hostcalls/host_call_services.h"
 
-namespace zelk::testing {
+// Named apart: the sanitized build compiles tests in batches.
+namespace zelk::testing::clipboard_text {
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -105,4 +106,4 @@ TEST(ClipboardText, AServerSessionPutsAndReadsTheTextWhole) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testing::clipboard_text

@@ -17,7 +17,8 @@
 #include "wi/model/qwi_object_tree.h"
 #include "wi/qwi_test_support.h"
 
-namespace zelk::qwi_test {
+// Named apart: the sanitized build compiles tests in batches.
+namespace zelk::qwi_test::font_names {
 namespace {
 
 constexpr int kFont = 21;
@@ -60,4 +61,4 @@ TEST(FontNames, AFamilyNamedBeyondAsciiIsFoundAndReadBackWhole) {
 }
 
 }  // namespace
-}  // namespace zelk::qwi_test
+}  // namespace zelk::qwi_test::font_names
