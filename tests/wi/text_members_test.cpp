@@ -393,8 +393,9 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
       {"RichEdit", {".txt", textFile}},   {"Movie", {".ogg", copyOf(movie)}},
       {"Chart", {".pict", nullptr}},
   };
-  // What a class's object needs before it writes a file, and a popup
-  // before its text is one of its items.
+  // What a class's object needs before it writes a file (an image before
+  // any member that works on one), and a popup before its text is one of
+  // its items.
   const auto prepare = [](const std::string& className, QwiObj* object, const std::string& text) {
     if (className == "Image")
       ASSERT_EQ(object->Set(75, Arg(Array(xarray::kInteger, {1, 1}, Data<int32_t>({255})))), 0);
@@ -443,7 +444,8 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
         if (object == nullptr) continue;
         const std::string ending = named && file != files.end() ? file->second.ending : "";
         const std::string text = value.internal + Internal(ending);
-        if (row->road == Road::kFileWritten || (className == "Combo" && (member == "text" || member == "caption")))
+        if (row->road == Road::kFileWritten || className == "Image" ||
+            (className == "Combo" && (member == "text" || member == "caption")))
           prepare(className, object, text);
         const std::string onDisc = Utf8(text);
         if (named) {
