@@ -10,6 +10,7 @@
 // the sweep; so does a row whose class no longer has the member.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,9 @@ enum class Road {
   kSelText,      // the selection's text: the control's text (empty before) is it then
   kCell,         // a grid cell's, given after its row and column: read back from the cell
   kNode,         // a tree node's, in a row of the list (id, level, text): read back from the list
+  kNodeInserted, // a node's inserted at the root, in a row of its own: read back from the list
+  kNodeLabel,    // a node's label, given after the word and the node's id: read back from the list
+  kPair,         // a host's, before its port: read back as the first item
   kTitle,        // a window's title: read back whole, and the desktop's title is its UTF-8
   kFileRead,     // names a file the object reads: the file of the name's UTF-8 is read
   kFileWritten,  // names a file the object writes: the file is on the disc under the name's UTF-8
@@ -72,6 +76,8 @@ struct TextMember {
   const char* member;
   Road road;
 };
+
+constexpr int kTreeList = 11;
 
 // A class's own row comes before a row for every class.
 constexpr TextMember kTextMembers[] = {
@@ -111,7 +117,10 @@ constexpr TextMember kTextMembers[] = {
     {"Chart", "yaltlabels", Road::kList},
     {"Grid", "text", Road::kCell},
     {"Grid", "value", Road::kCell},
+    {"Grid", "format", Road::kCell},
     {"Tree", "list", Road::kNode},
+    {"Tree", "insertnodes", Road::kNodeInserted},
+    {"Tree", "setinfo", Road::kNodeLabel},
     {"Printer", "caption", Road::kKept},
     // File and folder names.
     {"Image", "file", Road::kFileRead},
@@ -155,6 +164,7 @@ constexpr TextMember kTextMembers[] = {
     {"HTTPClient", "user", Road::kKept},
     {"HTTPClient", "password", Road::kSecret},
     {"HTTPClient", "referrer", Road::kKept},
+    {"HTTPClient", "proxy", Road::kPair},
     {"HTTPClient", "get", Road::kWire},
     {"HTTPClient", "post", Road::kWire},
     {"HTTPClient", "head", Road::kWire},
@@ -171,6 +181,7 @@ constexpr TextMember kTextMembers[] = {
     {"Printer", "open", Road::kIgnored},
     {"Printer", "abort", Road::kIgnored},
     {"Grid", "editstart", Road::kIgnored},
+    {"Page", "order", Road::kIgnored},  // anything but one number
     // Every class's.
     {"*", "caption", Road::kCaption},
     {"*", "tooltip", Road::kShown},
@@ -198,6 +209,14 @@ const std::set<std::string> kNotProbed = {"wait", "show", "delete", "close", "hi
                                           "sendmessage", "connect", "listen", "accept", "stop",
                                           "play", "dialog", "signal"};
 
+// A text longer than a fixed buffer of 255 characters holds, and within
+// the 1023 that most members take.
+std::string LongText() {
+  std::string text;
+  while (text.size() < 600) text += HostTextToInternal("Grüße ⍴⍬ long text ");
+  return text;
+}
+
 // The texts every member is given, in UTF-8 where they have a Unicode
 // form: an APL character beyond ASCII and the host set, a NUL inside,
 // letters beyond ASCII, and every character of the interpreter.
@@ -215,7 +234,8 @@ std::vector<Value> Values(const std::string& prefix) {
   return {{"⍬", HostTextToInternal(prefix + "⍬a⍬b"), true},
           {"a NUL", HostTextToInternal(prefix + "a") + '\0' + HostTextToInternal("b"), false},
           {"ü", HostTextToInternal(prefix + "Grüße"), true},
-          {"⎕AV", HostTextToInternal(prefix) + all, false}};
+          {"⎕AV", HostTextToInternal(prefix) + all, false},
+          {"a long text", HostTextToInternal(prefix) + LongText(), false}};
 }
 
 // A nested matrix of one row.
@@ -230,6 +250,19 @@ Bytes NestedRow(const std::vector<Bytes>& items) {
   const uint32_t length = uint32_t(bytes.size());
   std::memcpy(bytes.data() + 4, &length, 4);
   return bytes;
+}
+
+// The forms in which members take a text: plain, and inside the nested
+// arguments they take (a list of texts, a text with a number before or
+// after it, a cell's row, column and text, a tree's row of id, level and
+// text).
+std::vector<std::pair<std::string, Bytes>> TextProbes(const std::string& text) {
+  return {{"plain", Text(text)},
+          {"in a list", Nested({Text(text)})},
+          {"before a number", Nested({Text(text), Int(1)})},
+          {"after a number", Nested({Int(1), Text(text)})},
+          {"after a row and a column", Nested({Int(1), Int(1), Text(text)})},
+          {"in a row of a matrix", NestedRow({Int(1), Int(1), Text(text)})}};
 }
 
 // Item k of a nested matrix, as text.
@@ -252,6 +285,10 @@ std::string Utf8(const std::string& internal) {
 class TextMembers : public ::testing::Test {
  protected:
   void SetUp() override {
+    // What the objects keep in the home folder (a print job's pages) goes
+    // into the test's own.
+    savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
     InstallWindowingObjects(h.frontEnd);
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.SessionReady());
@@ -264,6 +301,7 @@ class TextMembers : public ::testing::Test {
   void TearDown() override {
     if (system) system->Destroy();
     SetMessageBoxHook(nullptr);
+    setenv("HOME", savedHome.c_str(), 1);
   }
 
   // Makes an object of the class, under the parent it needs; null when
@@ -321,8 +359,10 @@ class TextMembers : public ::testing::Test {
         return text;
       }
       case Road::kNode:
-        return got(object->Get(m, result.data(), int64_t(result.size()))) ? MatrixItemText(result.data(), 2)
-                                                                            : "(unread)";
+      case Road::kNodeInserted:
+      case Road::kNodeLabel:
+        return got(object->Get(kTreeList, result.data(), int64_t(result.size()))) ? MatrixItemText(result.data(), 2)
+                                                                                    : "(unread)";
       case Road::kRows:
         if (!got(object->Get(m, result.data(), int64_t(result.size())))) return "(unread)";
         if (Word(result.data() + 8) != (0x80000u | xarray::kCharacter) || Word(result.data() + 12) != 1)
@@ -334,6 +374,7 @@ class TextMembers : public ::testing::Test {
         return items.size() == 1 ? items[0] : "(items: " + std::to_string(items.size()) + ")";
       }
       case Road::kFont:
+      case Road::kPair:
         return got(object->Get(m, result.data(), int64_t(result.size()))) ? FirstText(result.data()) : "(unread)";
       default: return Read(object, m);
     }
@@ -344,6 +385,7 @@ class TextMembers : public ::testing::Test {
   std::unique_ptr<QwiSystemObject> system;
   test::TemporaryFolder home;
   std::string folder;
+  std::string savedHome;
   int made = 0;
 };
 
@@ -422,12 +464,15 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
       SCOPED_TRACE(className + " " + member);
       const TextMember* row = RowOf(className, member);
       if (row == nullptr) {
-        // Not in the table: it must take no plain text.
+        // Not in the table: it must take no text, plain or inside any of
+        // the nested arguments members take.
         if (kNotProbed.count(member)) continue;
         QwiObj* object = Make(className);
         if (object == nullptr) continue;
-        site.failures.clear();
-        EXPECT_NE(object->Set(m, Arg(Text(Internal("zq")))), 0) << "takes a text, and is not in the table";
+        for (const auto& [form, argument] : TextProbes(Internal("zq"))) {
+          site.failures.clear();
+          EXPECT_NE(object->Set(m, Arg(argument)), 0) << "takes a text (" << form << "), and is not in the table";
+        }
         Unmake(object);
         continue;
       }
@@ -460,6 +505,13 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
         if (row->road == Road::kList) argument = Nested({Text(given)});
         if (row->road == Road::kCell) argument = Nested({Int(1), Int(1), Text(given)});
         if (row->road == Road::kNode) argument = NestedRow({Int(1), Int(1), Text(given)});
+        if (row->road == Road::kNodeInserted)
+          argument = Nested({Text(Internal("root")), Text(Internal("last")), NestedRow({Int(1), Int(1), Text(given)})});
+        if (row->road == Road::kNodeLabel) {
+          ASSERT_EQ(object->Set(kTreeList, Arg(NestedRow({Int(1), Int(1), Text(Internal("node"))}))), 0);
+          argument = Nested({Text(Internal("label")), Int(1), Text(given)});
+        }
+        if (row->road == Road::kPair) argument = Nested({Text(given), Int(8080)});
         const int code = object->Set(m, Arg(argument));
         if (code != 0) {
           EXPECT_FALSE(value.mustGo && row->road != Road::kWord && row->road != Road::kRefused)

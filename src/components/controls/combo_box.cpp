@@ -29,9 +29,8 @@ void TComboBox::UpdateRange() {
 }
 
 void TComboBox::AddItem(const AnsiString& text) {
-  std::string item = text.ToStdString();
-  if (item.size() > 255) item.resize(255);
-  items_.push_back(item);
+  // Kept whole, however long: the pop-up shows a long item shortened.
+  items_.push_back(text.ToStdString());
   UpdateRange();
   Refresh();
 }

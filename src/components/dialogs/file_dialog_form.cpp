@@ -152,9 +152,7 @@ class FileList : public LPane, public LCommander, public TWinControl {
 TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const ParsedFilter& filter,
                                  const std::string& folder, const std::string& name, bool several)
     : saving_(saving), several_(several), filter_(filter) {
-  std::string caption = title.empty() ? (saving ? "Save" : "Open") : title;
-  if (caption.size() > 255) caption.resize(255);
-  SetDescriptor(caption);
+  SetDescriptor(title.empty() ? (saving ? "Save" : "Open") : title);
   SetClientWidth(440);
   SetClientHeight(350);
 

@@ -27,8 +27,7 @@ namespace {
 
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
-// The longest item a list or combo box keeps; the rest of a longer one is
-// dropped.
+// The longest item a list or combo box takes; a longer one is refused.
 constexpr size_t kMaxItem = 1023;
 constexpr uint32_t kMaxComboText = 1023;
 // The edit's style bit that keeps its scroll bars shown while there is
@@ -85,8 +84,8 @@ int IntVectorResult(QwiObj* object, const std::vector<int32_t>& values, uint8_t*
 // The items of a list argument, in the screen set of the controls' text: a character vector
 // cut at every CR (the piece after the last one an item too, an empty
 // vector none), or a character matrix, one item per row with all its
-// columns.  Each item keeps its first 1023 characters.  12 for anything
-// else.
+// columns.  12 for anything else; 20, with the reason told, for an item
+// longer than kMaxItem.
 int ReadItems(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& items) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
@@ -97,7 +96,12 @@ int ReadItems(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& item
   int refused = 0;
   auto item = [&](const uint8_t* from, size_t n) {
     std::string text;
-    n = std::min(n, kMaxItem);
+    if (refused == 0 && n > kMaxItem) {
+      if (task != nullptr)
+        task->ReportFailure("An item holds at most " + std::to_string(kMaxItem) + " characters; item " +
+                            std::to_string(items.size() + 1) + " has " + std::to_string(n) + ".");
+      refused = qwi_error::kLength;
+    }
     if (refused == 0)
       refused = QwiScreenTextOfCharacters(task, std::string_view(reinterpret_cast<const char*>(from), n), text);
     items.push_back(std::move(text));

@@ -210,7 +210,7 @@ int ReadInts(QwiArg argument, int32_t* values, uint32_t n) {
 void StoreFormat(GridCellValue* record, const std::string& pattern) {
   std::free(record->block);
   record->block = nullptr;
-  const size_t n = std::min(pattern.size(), kMaxFormat);
+  const size_t n = pattern.size();
   auto* copy = static_cast<char*>(std::malloc(n + 1));
   if (copy == nullptr) return;
   std::memcpy(copy, pattern.data(), n);
@@ -423,7 +423,7 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
               if (number) w.Float(record->flags[0] ? record->value : conversionErrorValue);
               else w.ScreenText(grid->GetCellTextAt(row, col)->ToStdString());
               break;
-            case kFormat: w.Text(FormatOf(record)); break;
+            case kFormat: w.ScreenText(FormatOf(record) ? FormatOf(record) : ""); break;
             case kFontStyle: w.Int(record ? record->style : -1); break;
             case kColourText: w.Int(record ? record->text_color : -1); break;
             case kColourBack: w.Int(record ? record->background : -1); break;
@@ -465,8 +465,19 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
         answer = kIndex;
         break;
       }
+      // A text the cell cannot hold whole is refused, with the reason.
+      auto refuse = [&](int code, const std::string& why) {
+        if (ownerTask != nullptr) ownerTask->ReportFailure(why);
+        answer = code;
+      };
       auto setText = [&](const std::string& text) {
-        cell->text = std::make_unique<AnsiString>(text.substr(0, kMaxCellText));
+        if (text.size() > kMaxCellText) {
+          refuse(kLength, "A grid cell holds at most " + std::to_string(kMaxCellText) + " characters; this text has " +
+                              std::to_string(text.size()) + ".");
+          return false;
+        }
+        cell->text = std::make_unique<AnsiString>(text);
+        return true;
       };
       int32_t integer = 0;
       const bool needsInteger = member != kText && member != kValue && member != kFormat;
@@ -479,11 +490,11 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           answer = kDomain;
           break;
         }
-        setText(value.text);
+        if (!setText(value.text)) break;
       } else if (member == kValue) {
         if (value.isText) {
+          if (!setText(value.text)) break;
           if (GridCellValue* record = grid->CellValue(col, row)) record->kind = 0;
-          setText(value.text);
         } else {
           GridCellValue* record = grid->MakeCellValue(col, row);
           if (record == nullptr) {
@@ -505,6 +516,16 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           case kFormat:
             if (!value.isText) {
               answer = kDomain;
+              break;
+            }
+            // The format is kept as a C string, which holds no NUL.
+            if (value.text.size() > kMaxFormat) {
+              refuse(kLength, "A cell's format holds at most " + std::to_string(kMaxFormat) +
+                                  " characters; this one has " + std::to_string(value.text.size()) + ".");
+              break;
+            }
+            if (const size_t nul = value.text.find('\0'); nul != std::string::npos) {
+              refuse(kDomain, "A cell's format holds no NUL; its character " + std::to_string(nul + 1) + " is one.");
               break;
             }
             StoreFormat(record, value.text);

@@ -738,6 +738,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
   int kind = 0;
   if (int code = ReadInfoRequest(argument, items, kind); code != 0) return code;
 
+  // A text refused in a request of many nodes, whose other outcomes are
+  // not reported: the request's answer, so that a text is never dropped
+  // without a word (the nodes before and after it still take theirs).
+  int refusedText = 0;
   // Gives one node its values.
   auto apply = [&](int32_t id, const Values& values) -> int {
     TTreeNode* node = FindNode(id);
@@ -747,7 +751,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (!values.nested) return kDomain;
       if (values.Count() != 3) return kLength;
       std::string text;
-      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) return code;
+      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) {
+        if (refusedText == 0) refusedText = code;
+        return code;
+      }
       QwiArrayShape images;
       if (!QwiReadShape(values.items[1], images) || images.rank > 1) return kRank;
       if (images.count != 4) return kLength;
@@ -763,7 +770,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (!values.nested) return kDomain;
       if (values.Count() < 1) return kLength;
       std::string text;
-      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) return code;
+      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) {
+        if (refusedText == 0) refusedText = code;
+        return code;
+      }
       node->Text = AnsiString(text);
       View()->Refresh();
       return 0;
@@ -884,7 +894,7 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (valuesAt(i, values) != 0) continue;
       apply(id, values);
     }
-    return 0;
+    return refusedText;
   }
 
   // (kind, rows): a vector is one row, whose outcome is the answer; a
@@ -925,7 +935,7 @@ int QwiTreeView::SetInfo(QwiArg argument) {
     if (rowValues(r * rs.shape[1], rs.shape[1], values, id) != 0) continue;
     apply(id, values);
   }
-  return 0;
+  return refusedText;
 }
 
 int QwiTreeView::Set(int member, QwiArg argument) {

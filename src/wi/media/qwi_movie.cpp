@@ -313,7 +313,11 @@ int QwiMovie::OpenFile(QwiArg argument) {
     if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
-  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) return qwi_error::kFileIo;
+  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) {
+    if (ownerTask != nullptr && !player->GetLastErrorText().empty())
+      ownerTask->ReportFailure("Cannot open the movie file " + name + ": " + player->GetLastErrorText());
+    return qwi_error::kFileIo;
+  }
   ++moviesOpened;
   player->SetDisplayPane(shape);
   // The shape takes the player's box: the movie's own size, with the
