@@ -321,7 +321,7 @@ void PrintRichEditPages(TRichEdit& control) {
   try {
     printer.BeginDoc();
   } catch (const std::exception&) {
-    throw std::runtime_error(printer.LastError());
+    throw std::runtime_error(printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
   }
   try {
     // No selection and no caret on paper (the selection is put back after).
@@ -405,7 +405,6 @@ int QwiRichEdit::Save(QwiArg argument) {
     if (!dialog.Execute()) return 0;
     if (format < 0) format = dialog.FilterIndex == 2 ? 2 : 0;
     name = dialog.FileName.ToStdString();
-    if (name.size() > kLongestString) name.resize(kLongestString);
   }
   if (format < 0) format = 0;
   std::string path = PosixName(name);

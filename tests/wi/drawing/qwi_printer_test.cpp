@@ -40,6 +40,10 @@ std::vector<std::string> Pages(const std::string& path) {
 class PrinterObject : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pages a printer does not take are kept in the home folder: the
+    // test's own, never the user's.
+    savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", h.home.path().c_str(), 1);
     saved_ = AppPrintSpec();
     AppPrintSpec() = TPrintSpecification{};
     InstallWindowingObjects(h.frontEnd);
@@ -50,6 +54,7 @@ class PrinterObject : public ::testing::Test {
   void TearDown() override {
     AppPrintSpec() = saved_;
     ReleasePrinterFlag();
+    setenv("HOME", savedHome_.c_str(), 1);
   }
   std::string Pdf() const { return h.home.path() + "/printed.pdf"; }
   // The session's text after the typed line.
@@ -66,6 +71,7 @@ class PrinterObject : public ::testing::Test {
 
  private:
   TPrintSpecification saved_;
+  std::string savedHome_;
 };
 
 TEST_F(PrinterObject, ANewObjectReportsItsDefaults) {
@@ -238,9 +244,12 @@ TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   answer = Answer("'F.C' ⎕WI 'print'");
   EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
   EXPECT_TRUE(Contains(answer, "did not take the job")) << answer;
+  answer = Answer("⎕PW←300 ⋄ 'F.R' ⎕WI 'print'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: The printer no-such-printer-here did not take the job"))
+      << answer;
   ASSERT_TRUE(TakePrinterFlag());
   answer = Answer("'F.R' ⎕WI 'print'");
-  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text")) << answer;
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: the printer is busy")) << answer;
   ReleasePrinterFlag();
   h.Settle(5);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
