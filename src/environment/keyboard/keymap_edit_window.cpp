@@ -135,7 +135,8 @@ void TAPLKeymapEditWin::SetFile(const std::string& name, bool standardLayout) {
   standardLayout_ = standardLayout;
   modified_ = false;
   LoadLegends();
-  SetTitle(name);
+  // The title shows the file's name (UTF-8) in the screen set.
+  SetTitle(HostTextToScreenText(name));
 }
 
 void TAPLKeymapEditWin::LoadLegends() {
@@ -437,7 +438,7 @@ bool TAPLKeymapEditWin::SaveWithRetry() {
     saveDialog_.FileName = AnsiString(fileName_.c_str());
     if (!saveDialog_.Execute()) return false;
     fileName_ = saveDialog_.FileName.ToStdString();
-    SetTitle(fileName_);
+    SetTitle(HostTextToScreenText(fileName_));
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/charset.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 
@@ -346,6 +347,10 @@ std::string InternalToScreenString(std::string_view internal, int pair) {
 
 std::string ScreenToInternalString(std::string_view screen, int pair) {
   return TranslateWhole(screen, ScreenOf(pair).toInternal);
+}
+
+std::string HostTextToScreenText(std::string_view utf8, int pair) {
+  return InternalToScreenString(HostTextToInternal(utf8), pair);
 }
 
 uint8_t InternalToSevenBit(uint8_t c) { return kSevenBit[c]; }

@@ -62,6 +62,10 @@ uint8_t InternalToScreenChar(uint8_t c, int pair = kDefaultTranslationPair);
 uint8_t ScreenToInternalChar(uint8_t c, int pair = kDefaultTranslationPair);
 std::string InternalToScreenString(std::string_view internal, int pair = kDefaultTranslationPair);
 std::string ScreenToInternalString(std::string_view screen, int pair = kDefaultTranslationPair);
+// Host text (UTF-8: a name from the disc) as a control shows it: each
+// character through the inverse of the one conversion (HostTextToInternal),
+// one the interpreter has no code for as the question mark.
+std::string HostTextToScreenText(std::string_view utf8, int pair = kDefaultTranslationPair);
 
 // The legacy seven-bit code of the serial port and the channel's name
 // buffer: an internal code's seven-bit code, and a seven-bit code's (its

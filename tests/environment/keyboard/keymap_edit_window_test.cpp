@@ -123,10 +123,13 @@ class KeymapEditor : public ::testing::Test {
 };
 
 TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
-  const std::string path = StandardFile("mine.mkm");
+  // A name beyond ASCII: the title shows it (in the screen set) and the
+  // desktop has it whole.
+  const std::string path = StandardFile("mine ü⍬.mkm");
   editor_->SetFile(ColonFromPosix(path), true);
   EXPECT_FALSE(editor_->Modified());
-  EXPECT_EQ(editor_->GetTitle(), ColonFromPosix(path));
+  EXPECT_EQ(editor_->GetTitle(), HostTextToScreenText(ColonFromPosix(path)));
+  EXPECT_EQ(editor_->GetSystemWindow()->Title(), ColonFromPosix(path));
   // What the file holds after a save with no change: the Caps Lock byte a
   // copy of the Shift byte, byte 5 of byte 4, codes without a key zero.
   KeymapTable expected = *frontEnd_.keymaps.Table(false);
