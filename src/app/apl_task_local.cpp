@@ -128,8 +128,10 @@ bool APLTaskLocal::WorkspaceHasContents() {
 std::string APLTaskLocal::GetWorkspaceName() {
   if (!workspace_) return {};
   const Workspace& ws = *workspace_;
-  // The name without its folders, in host characters, its ".aws" ending
-  // (any case) taken off a name of six characters or more.
+  // The name without its folders, its ".aws" ending (any case) taken off a
+  // name of six characters or more, in the screen set of the windows'
+  // titles: the host set and beside it ⍬ and the line-drawing characters,
+  // which the host set has no code for (a ⍬ ended the titles).
   const uint8_t length = ws.u8(hdr::kWorkspaceName);
   std::string name;
   for (uint8_t i = 0; i < length; ++i) {
@@ -138,7 +140,7 @@ std::string APLTaskLocal::GetWorkspaceName() {
       name.clear();
       continue;
     }
-    name += char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
+    name += char(InternalToScreenChar(c, GetFrontEnd().settings.translationPair));
   }
   if (name.size() >= 6) {
     std::string ending = name.substr(name.size() - 4);

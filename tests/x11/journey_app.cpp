@@ -142,14 +142,15 @@ class Probe {
     return "?";
   }
 
-  // One line a window, front to back: title, kind, visible, active, modal,
-  // the content's left, top, right, bottom (global), its X window.
+  // One line a window, front to back: title (as the desktop has it, in
+  // UTF-8), kind, visible, active, modal, the content's left, top, right,
+  // bottom (global), its X window.
   static std::string Windows() {
     std::ostringstream out;
     for (LWindow* w : LWindow::AllWindows()) {
       const os::Window* system = w->GetSystemWindow();
       const os::Rect r = w->GetContentBounds();
-      out << w->GetDescriptor() << '\t' << int(system->Kind()) << '\t' << w->IsVisible() << '\t'
+      out << system->Title() << '\t' << int(system->Kind()) << '\t' << w->IsVisible() << '\t'
           << w->IsWindowActive() << '\t' << w->IsModalWindow() << '\t' << r.left << ' ' << r.top << ' ' << r.right
           << ' ' << r.bottom << '\t' << system->SystemHandle() << '\n';
     }

@@ -227,7 +227,7 @@ TMainMenu* TMenuItem::FindOwnerMenu() const {
 }
 
 const AnsiString& TMenuItem::SetCaption(const AnsiString& text) {
-  caption = AnsiString(StripAmpersands(text.ToStdString()).c_str());
+  caption = AnsiString(StripAmpersands(text.ToStdString()));
   CaptionChanged = true;
   if (TMainMenu* menu = FindOwnerMenu()) menu->Changed();
   return caption;

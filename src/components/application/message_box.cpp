@@ -225,9 +225,7 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   label->Caption.Set(AnsiString(shown.c_str()));
   SetClientHeight(label->GetHeight() + 76);
 
-  std::string title = caption ? caption : "";
-  if (title.size() > 255) title.resize(255);
-  SetDescriptor(title);
+  SetDescriptor(caption ? caption : "");
 
   const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
   SetLeft(placed.left);

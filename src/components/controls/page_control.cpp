@@ -152,9 +152,7 @@ void TPageControl::MovePage(TTabSheet* sheet, int32_t index) {
 void TPageControl::SetTabTitle(int32_t index, const AnsiString& title) {
   if (index < 0) return;
   if (static_cast<size_t>(index) >= titles_.size()) titles_.resize(static_cast<size_t>(index) + 1);
-  std::string text = title.ToStdString();
-  if (text.size() > 255) text.resize(255);
-  titles_[static_cast<size_t>(index)] = text;
+  titles_[static_cast<size_t>(index)] = title.ToStdString();
   tabs_->Refresh();
 }
 

@@ -139,7 +139,9 @@ void TAPLKeymapEditWin::SetFile(const std::string& name, bool standardLayout) {
   standardLayout_ = standardLayout;
   modified_ = false;
   LoadLegends();
-  SetTitle(PathTitle(PosixFromColon(name)));
+  // The title names the file by its path as the user knows it, in the
+  // screen set (the name on the disc is UTF-8).
+  SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(name))));
 }
 
 void TAPLKeymapEditWin::LoadLegends() {
@@ -441,7 +443,7 @@ bool TAPLKeymapEditWin::SaveWithRetry() {
     saveDialog_.FileName = AnsiString(fileName_.c_str());
     if (!saveDialog_.Execute()) return false;
     fileName_ = saveDialog_.FileName.ToStdString();
-    SetTitle(PathTitle(PosixFromColon(fileName_)));
+    SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(fileName_))));
   }
 }
 

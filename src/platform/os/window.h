@@ -89,6 +89,7 @@ class Window {
   void* Owner() const { return owner_; }
   void SetOwner(void* owner) { owner_ = owner; }
 
+  // The title as the window system shows it, in UTF-8.
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
 

@@ -11,12 +11,16 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/files/host_paths.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -39,6 +43,24 @@ constexpr uint32_t kLongestTransformName = 199;
 constexpr int kNoEntryPoint = 44;  // the library lacks the transform
 
 std::atomic<int32_t> nextHandleNumber{1};
+
+// The system's reason a file cannot be written at `path`, found by opening
+// it for writing (a file made only to ask is taken away again); empty when
+// it can be.
+std::string WhyNotWritable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return {};
+  }
+  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  return std::strerror(errno);
+}
 
 bool SizeFits(double width, double height) {
   return width >= 1 && height >= 1 && width <= double(magick::kMaxSide) &&
@@ -497,9 +519,9 @@ int QwiImage::Load(std::string name) {
     dialog.FileName = "";
     if (!dialog.Execute()) return 0;
     AnsiString chosen;
-    if (!dialog.GetFile(0, chosen) || chosen.Length() >= int32_t(qwi_image::kLongestName))
-      return 0;
+    if (!dialog.GetFile(0, chosen)) return 0;
     name = chosen.c_str();
+    if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
@@ -542,6 +564,11 @@ int QwiImage::Refused(const std::string& reason) {
   return qwi_error::kDomain;
 }
 
+int QwiImage::RefusedLongChoice(const std::string& name) {
+  return Refused("The file chosen, " + name + ", has a name longer than the " +
+                 std::to_string(qwi_image::kLongestName - 1) + " characters an Image object takes");
+}
+
 int QwiImage::Save(std::string name) {
   FlushDrawing();
   const char* format = nullptr;
@@ -551,8 +578,8 @@ int QwiImage::Save(std::string name) {
     dialog.Filter = qwi_image::kSaveFilter;
     dialog.FileName = "";
     if (!dialog.Execute()) return 0;
-    if (dialog.FileName.Length() > int32_t(qwi_image::kLongestName) - 1) return 0;
     name = dialog.FileName.c_str();
+    if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
     const int32_t entry = dialog.FilterIndex;
     if (name.find('.') == std::string::npos && entry >= 1 && entry <= 11)
       format = kSaveFormats[entry - 1];
@@ -568,7 +595,9 @@ int QwiImage::Save(std::string name) {
   }
   if (!M().MagickWriteImage(wand_, path.c_str())) {
     ClearError();
-    return qwi_error::kDomain;
+    const std::string why = WhyNotWritable(path);
+    return Refused("Cannot write the image file " + name + ": " +
+                   (why.empty() ? "the image library could not write it" : why));
   }
   return 0;
 }
@@ -582,18 +611,16 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   std::vector<QwiArg> items;
   std::string name;
   if (shape.type == xarray::kCharacter) {
-    if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0)
+    if (int code = QwiReadHostText(ownerTask, argument, kLongestTransformName, HostTextUse::kLine, name);
+        code != 0)
       return code;
-    if (name.size() > kLongestTransformName) return qwi_error::kLength;
   } else {
     if (shape.type != xarray::kNested || shape.rank != 1 || !QwiNestedItems(argument, items) ||
         items.empty())
       return qwi_error::kDomain;
-    char text[kLongestTransformName + 1];
-    if (int code = XArrayGetString(items[0].array, items[0].bytes, text, kLongestTransformName);
+    if (int code = QwiReadHostText(ownerTask, items[0], kLongestTransformName, HostTextUse::kLine, name);
         code != 0)
       return code;
-    name = text;
   }
   const Transform* chosen = nullptr;
   for (const Transform& t : kTransforms) {
@@ -814,8 +841,8 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kFile:
     case member::kLoad:
     case member::kSave: {
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kPath, name);
           code != 0)
         return code;
       return m == member::kSave ? Save(name) : Load(name);
@@ -836,12 +863,14 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kColorBack: return AssignBackground(argument);
     case member::kFormat: {
       FlushDrawing();
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kLine, name);
           code != 0)
         return code;
-      if (ImageCount() == 0 || !M().MagickSetImageFormat(wand_, name)) {
+      if (ImageCount() == 0) return qwi_error::kFileIo;
+      if (!M().MagickSetImageFormat(wand_, name.c_str())) {
         ClearError();
+        if (ownerTask != nullptr) ownerTask->ReportFailure("The image library has no format named " + name);
         return qwi_error::kFileIo;
       }
       return 0;

@@ -14,6 +14,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -188,7 +189,7 @@ int QwiMovie::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, style);
     case member::kFile:
-      return QwiStringResult(result, haveMovie ? std::string(player->FileName.c_str()) : std::string(),
+      return QwiStringResult(result, haveMovie ? player->FileName.ToStdString() : std::string(),
                              room);
     case member::kPlaying:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
@@ -302,7 +303,7 @@ int QwiMovie::OpenFile(QwiArg argument) {
     AnsiString chosen;
     if (!dialog.Execute() || !dialog.GetFile(0, chosen)) return 0;
     name = chosen.c_str();
-  } else if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0) {
+  } else if (int code = QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kPath, name); code != 0) {
     return code;
   } else {
     // A name the program gave (not the user's choice in the dialog).
@@ -312,7 +313,11 @@ int QwiMovie::OpenFile(QwiArg argument) {
     if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
-  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) return qwi_error::kFileIo;
+  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) {
+    if (ownerTask != nullptr && !player->GetLastErrorText().empty())
+      ownerTask->ReportFailure("Cannot open the movie file " + name + ": " + player->GetLastErrorText());
+    return qwi_error::kFileIo;
+  }
   ++moviesOpened;
   player->SetDisplayPane(shape);
   // The shape takes the player's box: the movie's own size, with the

@@ -18,6 +18,7 @@
 #include "platform/gfx/port.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -244,11 +245,10 @@ int QwiPicture::SetStyle(QwiArg argument) {
 int QwiPicture::Load(QwiArg argument) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
-  char text[qwi_picture::kLongestName + 1];
-  if (int code = XArrayGetString(argument.array, argument.bytes, text, qwi_picture::kLongestName);
+  std::string name;
+  if (int code = QwiReadHostText(ownerTask, argument, qwi_picture::kLongestName, HostTextUse::kPath, name);
       code != 0)
     return code;
-  std::string name = text;
   const bool named = !name.empty();
   if (!named) {
     TOpenDialog dialog;

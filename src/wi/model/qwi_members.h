@@ -47,7 +47,8 @@ void QwiScaleUnits(const QwiObj* object, double& horizontal, double& vertical, b
 uint8_t* QwiAllocLargeResult(QwiObj* object, uint64_t size);
 // Cuts the pending large result to its array's length.
 void QwiTrimLargeResult(QwiSystem* system);
-// Host text as a character vector (translated to the internal set).
+// Host text (UTF-8: a file name, a filter, a font name) as a character
+// vector, through the inverse of the host's conversion (qwi_host_text.h).
 int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room);
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
 // A nested vector of character vectors, in list order; a null or empty list
@@ -74,7 +75,7 @@ int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& cou
 int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly);
 // Replaces the whole text, or the selection, with a character scalar,
 // vector or one-row matrix (CR stays CR).
-int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly);
+int QwiSetEditText(QwiTaskSite* task, TRichEdit* edit, QwiArg argument, bool selectionOnly);
 // The copy (266), cut (267) and paste (272) methods of an edit, as far as
 // the task may use the clipboard.  Text with a character ZELK does not know
 // is not pasted: the program's DOMAIN ERROR says which.
@@ -109,8 +110,8 @@ bool QwiToolTipsEnabled();
 void QwiSetToolTipsEnabled(bool enabled);
 // A character argument as a control's text (the screen set), every "&"
 // removed ("&&" leaves one).
-int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
+int QwiGetStringNoAmpersands(QwiTaskSite* task, QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).
-int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text);
+int QwiGetStringNoAmpersandsAnyLength(QwiTaskSite* task, QwiArg argument, std::string& text);
 
 }  // namespace zelk

@@ -727,7 +727,7 @@ int QwiBrowser::Load(QwiArg argument) {
   // The address whole: a NUL or a line end in it is refused with the
   // reason, never taken for its end.
   std::string url;
-  if (int code = ReadNetText(ownerTask, argument, qwi_browser::kLongestUrl, NetTextUse::kLine, url);
+  if (int code = QwiReadHostText(ownerTask, argument, qwi_browser::kLongestUrl, HostTextUse::kLine, url);
       code != 0)
     return code;
   MWebBrowser* browser = Browser();

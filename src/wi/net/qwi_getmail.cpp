@@ -412,15 +412,15 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, m == member::kPlainLogin ? engine.plainLogin
                                                              : engine.deleteOnRead);
-    case member::kHost: return NetTextResult(result, engine.host, room);
-    case member::kUser: return NetTextResult(result, engine.user, room);
-    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
+    case member::kHost: return QwiHostTextResult(result, engine.host, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);  // never shown
     case member::kPath: {
       std::string colon;
       if (!HostPathConvert(engine.path, PathForm::kColon, colon)) colon = engine.path;
-      return NetTextResult(result, colon, room);
+      return QwiHostTextResult(result, colon, room);
     }
-    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
+    case member::kAttachments: return QwiHostTextListResult(engine.attachments, result, room);
     case member::kBody: return QwiRawText(result, CrLfToCr(engine.body), room);
     case member::kHtml: return QwiRawText(result, CrLfToCr(engine.html), room);
     case member::kFrom: return QwiRawText(result, engine.Text("From"), room);
@@ -468,10 +468,10 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
-    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
-    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kHost: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.host);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -487,7 +487,7 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     }
     case member::kPath: {
       std::string text, posix;
-      if (int code = ReadNetText(ownerTask, argument, kShortText, NetTextUse::kPath, text); code != 0)
+      if (int code = QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kPath, text); code != 0)
         return code;
       if (!HostPathConvert(text, PathForm::kPosix, posix)) return qwi_error::kDomain;
       // A server session saves attachments only inside the folders the

@@ -301,17 +301,17 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
     case member::kStatus:
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       return XArrayMakeIntPair(result, 0, engine.status);
-    case member::kUser: return NetTextResult(result, engine.user, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
     // The password is never shown.
-    case member::kPassword: return NetTextResult(result, {}, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);
     case member::kHeader: return ServerTextResult(result, engine.header, room, true);
     case member::kServerReply: return ServerTextResult(result, engine.serverReply, room, true);
     case member::kCookie: return ServerTextResult(result, engine.cookie, room, true);
-    case member::kReferrer: return NetTextResult(result, engine.referrer, room);
-    case member::kUrl: return NetTextResult(result, engine.url, room);
+    case member::kReferrer: return QwiHostTextResult(result, engine.referrer, room);
+    case member::kUrl: return QwiHostTextResult(result, engine.url, room);
     case member::kProxy: {
       QwiNestedWriter writer(result, room, {2});
-      writer.Commit(NetTextResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
+      writer.Commit(QwiHostTextResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
       writer.Commit(writer.RoomLeft() < int64_t(xarray::kIntegerScalarBytes)
                         ? qwi_error::kWsFull
                         : XArrayMakeInt(writer.Next(), engine.proxyPort));
@@ -357,11 +357,11 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.plainLogin = allowed;
       return 0;
     }
-    case member::kUser: return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.user);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.password);
     case member::kReferrer:
-      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.referrer);
+      return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.referrer);
     case member::kProxy: {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -375,7 +375,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
       std::string host;
-      if (int code = ReadNetText(ownerTask, items[0], kLongestText, NetTextUse::kLine, host); code != 0)
+      if (int code = QwiReadHostText(ownerTask, items[0], kLongestText, HostTextUse::kLine, host); code != 0)
         return code;
       int32_t port = 0;
       if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
@@ -397,7 +397,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
 
 int QwiHTTPClient::Request(int m, QwiArg argument) {
   std::string url;
-  if (int code = ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kAny, url); code != 0)
+  if (int code = QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kText, url); code != 0)
     return code;
   std::string contentType, body;
   engine.task = ownerTask;

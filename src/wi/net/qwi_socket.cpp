@@ -179,7 +179,7 @@ int QwiSocket::Set(int m, QwiArg argument) {
       if (items.size() != 2) return qwi_error::kLength;
       // The name as the system looks it up: UTF-8, whole.
       std::string host;
-      if (int code = ReadNetText(ownerTask, items[0], kLongestHost, NetTextUse::kLine, host); code != 0)
+      if (int code = QwiReadHostText(ownerTask, items[0], kLongestHost, HostTextUse::kLine, host); code != 0)
         return code;
       int32_t portNumber = 0;
       if (int code = ReadInteger(items[1], portNumber); code != 0) return code;

@@ -127,15 +127,20 @@ class KeymapEditor : public ::testing::Test {
 };
 
 TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
-  const std::string path = StandardFile("mine.mkm");
+  // A name beyond ASCII: the title shows it (in the screen set) and the
+  // desktop has it whole.
+  const std::string path = StandardFile("mine ü⍬.mkm");
   editor_->SetFile(ColonFromPosix(path), true);
   EXPECT_FALSE(editor_->Modified());
   // The title names the file by its path as the user knows it ("/" between
-  // folders): the whole path, or its end with the file's name whole.
+  // folders), in the screen set: the whole path, or its end with the file's
+  // name whole; the desktop's title has the name whole in UTF-8.
   const std::string title = editor_->GetTitle();
   EXPECT_EQ(title.find(':'), std::string::npos) << title;
-  ASSERT_NE(title.find("/mine.mkm"), std::string::npos) << title;
-  EXPECT_TRUE(path.ends_with(title.substr(title.find('/')))) << title;
+  ASSERT_NE(title.find(HostTextToScreenText("/mine ü⍬.mkm")), std::string::npos) << title;
+  EXPECT_TRUE(HostTextToScreenText(path).ends_with(title.substr(title.find('/')))) << title;
+  EXPECT_NE(editor_->GetSystemWindow()->Title().find("/mine ü⍬.mkm"), std::string::npos)
+      << editor_->GetSystemWindow()->Title();
   // What the file holds after a save with no change: the Caps Lock byte a
   // copy of the Shift byte, byte 5 of byte 4, codes without a key zero.
   KeymapTable expected = *frontEnd_.keymaps.Table(false);

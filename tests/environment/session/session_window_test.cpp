@@ -796,6 +796,23 @@ TEST(SessionWindow, AWorkspaceLoadedAtStartUpNamesTheSession) {
   EXPECT_EQ(h.Window()->GetTitle(), "ZELK Session 1: STARTED");
 }
 
+// A workspace named with ⍬, a line-drawing character and letters beyond
+// ASCII is named whole where its windows meet the desktop: the session's
+// title and an editor's (built in the host set, which has no ⍬, they
+// ended there).
+TEST(SessionWindow, TitlesNameTheWorkspaceWhole) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter(")WSID Grüße⍬┌x"));
+  os::Window* session = h.Window()->GetSystemWindow();
+  EXPECT_TRUE(h.RunUntil([&] { return session->Title() == "ZELK Session 1: Grüße⍬┌x"; })) << session->Title();
+  ASSERT_TRUE(h.PostLine(")EDIT BAR"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("BAR") != nullptr; }));
+  EXPECT_EQ(shell.FindWindowByName("BAR")->GetSystemWindow()->Title(), "Edit Grüße⍬┌x:BAR");
+}
+
 // A line longer than the window is reached by the horizontal bar, which
 // lies whole above the status strip, in the session and in an editor.
 TEST(SessionWindow, TheHorizontalBarLiesWholeAboveTheStatusStrip) {

@@ -40,6 +40,10 @@ std::vector<std::string> Pages(const std::string& path) {
 class PrinterObject : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pages a printer does not take are kept in the home folder: the
+    // test's own, never the user's.
+    savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", h.home.path().c_str(), 1);
     saved_ = AppPrintSpec();
     AppPrintSpec() = TPrintSpecification{};
     InstallWindowingObjects(h.frontEnd);
@@ -50,6 +54,7 @@ class PrinterObject : public ::testing::Test {
   void TearDown() override {
     AppPrintSpec() = saved_;
     ReleasePrinterFlag();
+    setenv("HOME", savedHome_.c_str(), 1);
   }
   std::string Pdf() const { return h.home.path() + "/printed.pdf"; }
   // The session's text after the typed line.
@@ -66,6 +71,7 @@ class PrinterObject : public ::testing::Test {
 
  private:
   TPrintSpecification saved_;
+  std::string savedHome_;
 };
 
 TEST_F(PrinterObject, ANewObjectReportsItsDefaults) {
@@ -238,12 +244,40 @@ TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   answer = Answer("'F.C' ⎕WI 'print'");
   EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
   EXPECT_TRUE(Contains(answer, "did not take the job")) << answer;
+  answer = Answer("⎕PW←300 ⋄ 'F.R' ⎕WI 'print'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: The printer no-such-printer-here did not take the job"))
+      << answer;
   ASSERT_TRUE(TakePrinterFlag());
   answer = Answer("'F.R' ⎕WI 'print'");
-  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text")) << answer;
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: the printer is busy")) << answer;
   ReleasePrinterFlag();
   h.Settle(5);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// What a program prints, and what it names a job, leave whole: printed
+// text with ⍬, line-drawing characters and letters beyond ASCII is on the
+// page as those characters (⍬ printed as another character or none), and
+// a rich edit's job title names the file a job the printer does not take
+// is kept in, in UTF-8 (a ⍬ cut the name).
+TEST_F(PrinterObject, PrintedTextAndJobTitlesKeepEveryCharacter) {
+  ASSERT_TRUE(h.TypeLine("⎕PW←300 ⋄ 'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'Grüße ⍴⍬ ┌─┐' ⋄ 'P' ⎕WI 'close' ⋄ 'P' ⎕WI 'delete'"));
+  ASSERT_TRUE(h.RunUntil([] { return !PrinterFlagTaken(); }));
+  EXPECT_TRUE(Contains(test::PdfText(Pdf()), "Grüße ⍴⍬ ┌─┐")) << test::PdfText(Pdf());
+
+  // A job the printer does not take is kept in the home folder.
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", h.home.path().c_str(), 1);
+  AppPrintSpec().settings.destination = "no-such-printer-here";
+  Answer("'F' ⎕WI 'new' 'Form' ('scale' 3) ('size' 200 300) ⋄ "
+         "'F.R' ⎕WI 'new' 'RichEdit' ('scale' 3) ('where' 0 0) ('size' 120 250) ('text' 'kept') ⋄ "
+         "'F.R' ⎕WI 'print' 'Bericht ⍬ ü'");
+  std::string kept;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(h.home.path()))
+    if (entry.path().filename() == "Bericht ⍬ ü (not printed).pdf") kept = entry.path();
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_FALSE(kept.empty()) << "no file kept under the job's title";
+  EXPECT_TRUE(Contains(test::PdfText(kept), "kept"));
 }
 
 // A rich edit's print puts its text into the document page after page,

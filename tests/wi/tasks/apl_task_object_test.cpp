@@ -608,7 +608,7 @@ TEST_F(APLTaskObject, ATextThatCannotGoWholeIsRefusedWithTheReason) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text' 'kept'"));
   const Refusal textRefusals[] = {
       {"'T' ⎕WI 'text' ('ab',(⎕UCS 8),'c')",
-       "The session window cannot keep the text's character 3 (⎕UCS 8): the screen gives back another code for it."},
+       "The text cannot go whole to a control: its character 3 (⎕AV[⎕IO+8]) would come back as ⎕AV[⎕IO+136]."},
       {"'T' ⎕WI 'text' ('a',(⎕UCS 10),'b')",
        "The session window cannot keep the text's character 2 (⎕UCS 10): a line feed ends a line there, which "
        "reads back as CR."},
