@@ -39,8 +39,9 @@ using remote_task::kNonceError;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
 // The permission bits a server may give a file it creates: never set-id or
-// sticky bits.
-constexpr uint32_t kPermissionBits = 0777;
+// sticky bits, nor the bits that make it a program (nothing a server
+// session leaves here is run by opening it).
+constexpr uint32_t kPermissionBits = 0666;
 
 // Workspace names as a character matrix exchange array in `buffer`, one
 // row a name, blank-padded: 0, or 4 when they do not fit.
@@ -88,6 +89,15 @@ bool APLTaskRemote::MayWriteThrough(int descriptor) {
   if (unasked == unaskedWrites_.end()) return true;
   if (!gate_.MayChange(unasked->second, FileChange::kWrite)) return false;
   unaskedWrites_.erase(unasked);
+  return true;
+}
+
+bool APLTaskRemote::MayHoldThrough(int descriptor) {
+  const auto unasked = unaskedHolds_.find(descriptor);
+  if (unasked == unaskedHolds_.end()) return true;
+  // A tie that may already write the file may hold it too.
+  if (unaskedWrites_.count(descriptor) != 0 && !gate_.MayChange(unasked->second, FileChange::kHold)) return false;
+  unaskedHolds_.erase(unasked);
   return true;
 }
 
@@ -264,7 +274,12 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         gate_.NoteMade(temporary);
         handle = nextStream_++;
         streams_[handle] = f;
-        pendingSaves_[temporary] = p;
+        PendingSave& save = pendingSaves_[temporary];
+        save.path = p;
+        struct stat there {};
+        save.replaces = lstat(p.c_str(), &there) == 0;
+        save.device = uint64_t(there.st_dev);
+        save.inode = uint64_t(there.st_ino);
       } else {
         status = failed(errno, false);
       }
@@ -378,6 +393,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int result = OwnsDescriptor(fd) ? int(keep(files.NativeCloseDescriptor(fd))) : refused(EBADF);
       if (OwnsDescriptor(fd)) descriptors_.erase(fd);
       unaskedWrites_.erase(fd);
+      unaskedHolds_.erase(fd);
       link_.AddInt(result);
       break;
     }
@@ -433,10 +449,21 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case 2047: {
       const std::string from = path(0), to = path(1);
       const auto save = pendingSaves_.find(from);
-      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second == to) {
+      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second.path == to) {
         // A finished save takes the workspace's name, replacing the file
-        // saved before in one step.
+        // saved before in one step: a file there now other than the one its
+        // beginning was allowed to replace (one come since) must be the
+        // session's to replace as well.
+        const PendingSave begun = save->second;
         pendingSaves_.erase(save);
+        struct stat there {};
+        const bool replaces = lstat(to.c_str(), &there) == 0;
+        const bool allowed = !replaces || (begun.replaces && begun.device == uint64_t(there.st_dev) &&
+                                           begun.inode == uint64_t(there.st_ino));
+        if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
+          link_.AddInt(refused(EACCES));
+          break;
+        }
         const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
         link_.AddInt(renamed ? 0 : refused(errno));
         if (renamed) gate_.NoteRenamed(from, to);
@@ -496,9 +523,14 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int fd = -1;
       // A name outside the served folders is refused as such, never taken
       // for a file another tie holds.
-      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd, false);
+      const bool exclusive = link_.GetInt(1) != 0;
+      // An exclusive tie keeps every other tie from the file for as long as
+      // it lasts: of a file the session did not make, only as a hold may be
+      // taken (asked before the file is locked).
+      const bool holdRefused = !p.empty() && exclusive && !gate_.MayChange(p, FileChange::kHold);
+      const int error = p.empty() || holdRefused ? EACCES : OpenComponentTie(p, exclusive, fd, false);
       int32_t status = link_file_locks::kDone;
-      if (p.empty()) {
+      if (p.empty() || holdRefused) {
         lastError_ = error;
         status = link_file_locks::kFailed;
       } else if (error == ENOENT) {
@@ -510,8 +542,9 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         status = link_file_locks::kFailed;
       } else {
         descriptors_.insert(fd);
-        // A tie writes; it asks the gate at its first write.
+        // A tie writes, and holds; each asks the gate the first time.
         unaskedWrites_[fd] = p;
+        unaskedHolds_[fd] = p;
       }
       link_.AddInt(status);
       link_.AddInt(status == link_file_locks::kDone ? fd : -1);
@@ -520,7 +553,11 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case link_file_locks::kComponentLock: {
       const int fd = link_.GetInt(0);
       const bool take = link_.GetInt(1) != 0;
-      int error = OwnsDescriptor(fd) ? (take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd)) : EBADF;
+      // A hold (or an update) keeps the user's own programs from the file
+      // while it lasts: of a file the session did not make, as the gate
+      // allows.
+      int error = !OwnsDescriptor(fd) ? EBADF : take && !MayHoldThrough(fd) ? EACCES : 0;
+      if (error == 0) error = take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd);
       int32_t status = link_file_locks::kDone;
       if (ComponentLockBusy(error)) {
         status = link_file_locks::kHeld;

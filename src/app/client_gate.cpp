@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <typeinfo>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/shell_window.h"
+#include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
 
@@ -45,6 +47,9 @@ const char* FileQuestion(FileChange change) {
     case FileChange::kRename: return "asks to rename this file of yours, which it did not make:";
     case FileChange::kDelete: return "asks to delete this file of yours, which it did not make:";
     case FileChange::kRetype: return "asks to change the type of this file of yours, which it did not make:";
+    case FileChange::kHold:
+      return "asks to hold this file of yours, which it did not make, keeping your own programs from it while it "
+             "holds it:";
   }
   return "";
 }
@@ -69,10 +74,21 @@ void QuestionPace::Answered(ServerAnswer answer, uint64_t nowMs) {
   }
 }
 
+void FormPace::Answered(uint64_t shownMs, uint64_t answeredMs) {
+  if (answeredMs >= shownMs + kGlanceMs) {
+    SessionWaitsForInput();
+    return;
+  }
+  showAt_ = answeredMs + nextQuietMs_;
+  nextQuietMs_ = std::min(nextQuietMs_ * 2, kLongestQuietMs);
+}
+
 // --- questions ----------------------------------------------------------------------------
 
 ClientGate::~ClientGate() {
   if (pending_ && !pending_->answered && pending_->box.withdraw) pending_->box.withdraw();
+  // The forms go with the gate; a watch still looking at one stops.
+  if (held_) held_->withdrawn = true;
 }
 
 bool ClientGate::Allows(ServerReach reach, const GateQuestion& question) {
@@ -144,6 +160,11 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
 }
 
 bool ClientGate::WithdrawQuestion() {
+  if (held_ && !held_->done && !held_->withdrawn) {
+    held_->withdrawn = true;
+    if (held_->form) held_->form->Hide();
+    task_.Wake();
+  }
   if (!pending_ || pending_->answered) return false;
   const std::shared_ptr<Pending> pending = pending_;
   pending->answered = true;
@@ -155,10 +176,100 @@ bool ClientGate::WithdrawQuestion() {
 
 void ClientGate::BringQuestionToFront() {
   if (pending_ && !pending_->answered && pending_->box.front) pending_->box.front();
+  if (held_ && held_->form && !held_->done && !held_->withdrawn && held_->form->IsVisible()) held_->form->Select();
 }
 
 void ClientGate::SessionWaitsForInput() {
   for (auto& [reach, pace] : paces_) pace.SessionWaitsForInput();
+  formPace_.SessionWaitsForInput();
+}
+
+// --- the program's boxes and dialogs --------------------------------------------------------
+
+std::string ClientGate::SessionName() const {
+  return task_.shell && task_.shell->sessionWindow ? task_.shell->sessionWindow->GetDescriptor() : std::string();
+}
+
+ClientGate::HeldDialogs::HeldDialogs(ClientGate* gate) {
+  if (gate == nullptr) return;
+  gate->nextAnswered_ = 0;
+  previous_ = SetDialogFormRunner(&gate->formRunner_);
+  set_ = true;
+}
+
+ClientGate::HeldDialogs::~HeldDialogs() {
+  if (set_) SetDialogFormRunner(previous_);
+}
+
+TForm* ClientGate::FormRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
+  answer = 0;
+  ClientGate& gate = gate_;
+  // The request made again: its dialogs take the forms that ran, in order.
+  if (gate.nextAnswered_ < gate.answeredForms_.size()) {
+    auto& [ran, result] = gate.answeredForms_[gate.nextAnswered_++];
+    // Another kind of dialog than came the first time is taken as cancelled.
+    if (typeid(*ran) != typeid(*form)) return nullptr;
+    answer = result;
+    return ran.get();
+  }
+  // A request that keeps coming to new dialogs runs no more of them than
+  // this; the rest are taken as cancelled.
+  constexpr size_t kMostFormsOfARequest = 16;
+  if (!gate.deferredForm_ && gate.answeredForms_.size() < kMostFormsOfARequest) gate.deferredForm_ = std::move(form);
+  return nullptr;
+}
+
+bool ClientGate::RunDeferredForm() {
+  if (!deferredForm_ || tasks::Task::Current() != &task_) return false;
+  shownForm_ = std::move(deferredForm_);
+  auto held = std::make_shared<HeldForm>();
+  held->form = shownForm_.get();
+  held_ = held;
+  // At the pace: box after box does not come faster than the user can
+  // turn to the session instead.
+  for (uint64_t now = NowMs(); now < formPace_.ShowAt() && !held->withdrawn && !task_.sessionEndingRequested;
+       now = NowMs())
+    task_.Sleep(uint32_t(std::min<uint64_t>(formPace_.ShowAt() - now, 200)));
+  uint64_t shownMs = 0;
+  if (!held->withdrawn && !task_.sessionEndingRequested) {
+    task_.OnMain([this, held] {
+      TForm& form = *held->form;
+      MarkAsSessionForm(form, SessionName(), server_, [this] { task_.Interrupt(true); });
+      form.Show();
+      form.Select();
+      WatchSessionForm(held, [this] { task_.Wake(); });
+    });
+    shownMs = NowMs();
+    while (!held->done && !held->withdrawn && !task_.sessionEndingRequested) task_.Suspend();
+  }
+  held_.reset();
+  if (held->done && !held->withdrawn) {
+    formPace_.Answered(shownMs, NowMs());
+    answeredForms_.emplace_back(std::move(shownForm_), held->answer);
+    return true;
+  }
+  // Interrupted, or the session ends: the form goes unanswered, and the
+  // request stands as it was answered (cancelled).
+  held->withdrawn = true;
+  task_.OnMain([this] {
+    if (shownForm_) shownForm_->Hide();
+    shownForm_.reset();
+  });
+  return false;
+}
+
+void ClientGate::ForgetForms() {
+  nextAnswered_ = 0;
+  if (!deferredForm_ && answeredForms_.empty()) return;
+  task_.OnMain([this] {
+    deferredForm_.reset();
+    answeredForms_.clear();
+  });
+}
+
+bool ClientGate::WaitsOn(const LWindow* window) const {
+  return window != nullptr && held_ && !held_->done && !held_->withdrawn &&
+         static_cast<const LWindow*>(held_->form) == window;
 }
 
 // --- folders and paths --------------------------------------------------------------------
@@ -209,6 +320,11 @@ std::string ClientGate::ConfinedPath(const std::string& path) const {
     if (folder.empty()) return {};
     real = (folder == "/" ? folder : folder + "/") + name;
   }
+  // The client's own settings, its key and its record of what server
+  // sessions made are never the session's, even where a library folder
+  // holds them.
+  const std::string preferences = RealPath(task_.GetFrontEnd().settings.folders.preferences);
+  if (Inside(real, preferences)) return {};
   for (const std::string& allowed : AllowedFolders())
     if (Inside(real, allowed)) return real;
   return {};
@@ -216,13 +332,20 @@ std::string ClientGate::ConfinedPath(const std::string& path) const {
 
 // --- the files the session changes --------------------------------------------------------
 
-bool ClientGate::IsContinue(const std::string& path) {
+bool ClientGate::IsHangupSaveName(const std::string& path) {
+  static constexpr char kContinue[] = "CONTINUE";
   const size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return name == "CONTINUE";
+  return name.starts_with(kContinue);
 }
+
+std::string ClientGate::MadeFilesRecord() const {
+  return PathInPreferencesFolder(task_.GetFrontEnd().settings.folders, kServerMadeFilesName);
+}
+
+void ClientGate::Record(const std::string& path) { NoteServerMadeFile(MadeFilesRecord(), path, server_); }
 
 bool ClientGate::Made(const std::string& path) {
   const auto it = made_.find(path);
@@ -232,13 +355,14 @@ bool ClientGate::Made(const std::string& path) {
   Identity& made = it->second;
   if (!made.known) {
     made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    Record(path);
     return true;
   }
   return made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino);
 }
 
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
-  if (path.empty() || IsContinue(path)) return false;
+  if (path.empty() || IsHangupSaveName(path)) return false;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
   return Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"});
@@ -249,6 +373,17 @@ void ClientGate::NoteMade(const std::string& path) {
   struct stat now {};
   if (lstat(path.c_str(), &now) == 0) identity = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
   made_[path] = identity;
+  if (identity.known) Record(path);
+}
+
+void ClientGate::NoteMadeFiles() {
+  for (auto& [path, made] : made_) {
+    if (made.known) continue;
+    struct stat now {};
+    if (lstat(path.c_str(), &now) != 0) continue;
+    made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    Record(path);
+  }
 }
 
 void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
@@ -260,8 +395,10 @@ void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
   made_.erase(it);
   struct stat now {};
   if (lstat(to.c_str(), &now) != 0) return;
-  if (!made.known || (made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino)))
+  if (!made.known || (made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino))) {
     made_[to] = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    Record(to);
+  }
 }
 
 }  // namespace zelk

@@ -279,10 +279,12 @@ TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
 // A server session's tie of a file another session keeps out waits as a
 // local tie waits (20 attempts 30 ticks apart, with the servers' own
 // timing) and goes on once the file comes free: the local session unties
-// while the server session's ⎕FTIE, then its ⎕FSTIE, still waits.
+// while the server session's ⎕FTIE, then its ⎕FSTIE, still waits (the
+// user lets server sessions change his files, and so hold them).
 TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/WAITED'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
   for (const char* tie : {" ⎕FTIE 1", " ⎕FSTIE 1"}) {
@@ -301,11 +303,13 @@ TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
 }
 
 // A hold keeps every other session's hold out, whichever session holds:
-// while the server session holds the file (waiting for ⍞), the local
-// session's ⎕FHOLD waits, and takes the file once it is given back.
+// while the server session holds the file (waiting for ⍞; the user lets it
+// change and hold his files), the local session's ⎕FHOLD waits, and takes
+// the file once it is given back.
 TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/HELD'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
   ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));

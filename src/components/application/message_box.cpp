@@ -175,6 +175,14 @@ os::Rect TMessageBox::OwnerFrame() const { return FrontWindowFrame(this); }
 int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flags) {
   TComponent* saved_focus = GetFocusedControl();
   SetFocusedControl(nullptr);
+  Prepare(text, caption, flags);
+  ShowModal();
+  const int32_t answer = Answer();
+  SetFocusedControl(saved_focus);
+  return answer;
+}
+
+void TMessageBox::Prepare(const char* text, const char* caption, int32_t flags) {
   Flags = flags;
   const PaneIDT ids[3] = {kLeftButton, kMiddleButton, kRightButton};
   for (int i = 0; i < 3; ++i) {
@@ -232,17 +240,19 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
   SetLeft(placed.left);
   SetTop(placed.top);
-  ShowModal();
+}
+
+int32_t TMessageBox::Answer() {
   // Closed without a button: the answer of the cancel button when there is
   // one, else the default button's (a box with no button answers 0).
   if (Result == 0 && !IsBeingDestroyed()) {
-    if (CancelButton) {
-      Result = set.results[set.cancel_button];
-    } else if (DefaultButton) {
-      Result = set.results[set.default_button];
+    const MessageBoxButtons set = ChooseMessageBoxButtons(Flags);
+    if (CancelButton && set.cancel_button >= 0) {
+      Result = set.results[size_t(set.cancel_button)];
+    } else if (DefaultButton && set.default_button >= 0) {
+      Result = set.results[size_t(set.default_button)];
     }
   }
-  SetFocusedControl(saved_focus);
   return Result;
 }
 

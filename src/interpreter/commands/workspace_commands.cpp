@@ -12,8 +12,10 @@
 
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
+#include "host/files/server_made_files.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/error_processing.h"
@@ -386,9 +388,31 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
   return SaveRenamed(ws, a, agreed, path, false);
 }
 
+// The server whose session made the workspace file at `path` on this
+// machine, as the task's record of such files names it; empty for any other.
+std::string ServerThatMadeWorkspace(Workspace& ws, const std::string& path) {
+  return ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+}
+
+// Tells the session why the loaded workspace's latent expression did not
+// run: a session on an interpreter server made the file.
+void TellLatentExpressionNotRun(Workspace& ws, const std::string& server) {
+  std::string shown = server;
+  for (char& c : shown)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  const std::string text =
+      HostTextToInternal("LX not run: made by a session on the server at " + shown);
+  OutputChar(ws, ch::kQuad);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+  OutputChar(ws, ch::kNewline);
+}
+
 int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
   if (!path) return command::kRefused;
+  // Looked at before the read and after it: a file renamed into the place
+  // between the two is caught by one of them.
+  std::string madeBy = ServerThatMadeWorkspace(ws, *path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
@@ -418,7 +442,14 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!silent) HostWorkspaceRenamed(ws);
 
   if (inExecute) throw RestartInterpreterLoop{};
-  const bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
+  bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
+  // What a session on an interpreter server left here does not run as the
+  // user without his knowing: its latent expression waits for him.
+  if (madeBy.empty()) madeBy = ServerThatMadeWorkspace(ws, *path);
+  if (latent && !madeBy.empty() && HasLatentExpression(ws)) {
+    TellLatentExpressionNotRun(ws, madeBy);
+    latent = false;
+  }
   throw RestartInterpreterLoop{latent ? kLatentExpressionLine : std::string()};
 }
 

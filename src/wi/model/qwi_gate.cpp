@@ -34,6 +34,14 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
   return qwi_error::kOk;
 }
 
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
+  return GateOf(task) == nullptr || !ClientGate::IsHangupSaveName(name);
+}
+
+void QwiNoteMadeFile(QwiTaskSite* task, const std::string& path) {
+  if (ClientGate* gate = GateOf(task)) gate->NoteMade(path);
+}
+
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr || gate->Allows(ServerReach::kChildTasks, question);

@@ -232,7 +232,11 @@ int GetMailEngine::GetMessage(int32_t n) {
   std::string folder = path;
   const bool refused = QwiConfinePath(task, folder) != 0;
   ReceivedMail received;
+  // A server session's attachments take no name a hangup save of the
+  // user's sessions may take, and are its own once made.
+  received.mayMake = [this](const std::string& name) { return QwiMayMakeFile(task, name); };
   WalkReceivedMessage(ParseMimeMessage(message), refused ? std::string() : folder, received);
+  for (const std::string& saved : received.saved) QwiNoteMadeFile(task, saved);
   body = std::move(received.body);
   html = std::move(received.html);
   attachments = std::move(received.saved);

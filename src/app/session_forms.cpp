@@ -1,0 +1,139 @@
+// The boxes and dialogs of a server session's program, as the gate shows
+// them.
+#include "app/session_forms.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "components/controls/buttons.h"
+#include "components/controls/label.h"
+#include "components/model/form.h"
+#include "platform/framework/periodical.h"
+
+namespace zelk {
+namespace {
+
+constexpr int32_t kMargin = 12, kHeadingHeight = 32, kButtonWidth = 150, kButtonHeight = 22;
+constexpr int32_t kStripHeight = kMargin + kHeadingHeight + 4 + kButtonHeight + 8;
+// Wide enough for the heading's two lines and the button.
+constexpr int32_t kLeastWidth = 420;
+
+// The strip's button: its click interrupts the session.
+class InterruptButton : public TButton {
+ public:
+  InterruptButton(TForm* form, std::function<void()> interrupt) : TButton(form), interrupt_(std::move(interrupt)) {}
+  void FireClick() override {
+    // The interrupt takes the form away: nothing of it is touched after.
+    const std::function<void()> interrupt = interrupt_;
+    if (interrupt) interrupt();
+  }
+
+ private:
+  std::function<void()> interrupt_;
+};
+
+bool Alive(const TForm* form) {
+  const std::vector<TForm*>& forms = TForm::AllForms();
+  return std::find(forms.begin(), forms.end(), form) != forms.end();
+}
+
+// Looks at the form at every idle moment, as a modal run of it would
+// between events.
+class SessionFormWatch : public LPeriodical {
+ public:
+  SessionFormWatch(std::shared_ptr<HeldForm> held, std::function<void()> ended)
+      : held_(std::move(held)), ended_(std::move(ended)) {
+    StartIdling();
+  }
+
+  void SpendTime(const os::Event&) override {
+    HeldForm& held = *held_;
+    if (held.withdrawn) return Stop();
+    TForm* form = held.form;
+    if (!Alive(form)) return End(0);
+    if (form->ModalResult != 0) {
+      bool allow = true;
+      if (!form->ClosePending) {
+        form->OnCloseQuery.Fire(static_cast<TWinControl*>(form), allow);
+        if (!Alive(form)) return End(0);
+      }
+      if (!allow) {
+        form->ModalResult = 0;
+        return;
+      }
+      const int32_t answer = form->ModalResult;
+      form->Hide();
+      return End(answer);
+    }
+    if (!form->IsVisible()) End(form->ModalResult);
+  }
+
+ private:
+  void End(int32_t answer) {
+    held_->answer = answer;
+    held_->done = true;
+    const std::function<void()> ended = std::move(ended_);
+    Stop();
+    if (ended) ended();
+  }
+  void Stop() {
+    StopIdling();
+    delete this;
+  }
+
+  std::shared_ptr<HeldForm> held_;
+  std::function<void()> ended_;
+};
+
+}  // namespace
+
+std::string SessionFormTitle(const std::string& session, const std::string& server, const std::string& title) {
+  std::string shown = "From " + (session.empty() ? std::string("a session") : session) + " on " + server + ": " + title;
+  if (shown.size() > 255) shown.resize(255);
+  return shown;
+}
+
+void MarkAsSessionForm(TForm& form, const std::string& session, const std::string& server,
+                       std::function<void()> interrupt) {
+  form.SetDescriptor(SessionFormTitle(session, server, form.GetDescriptor()));
+  if (form.GetClientWidth() < kLeastWidth) form.SetClientWidth(kLeastWidth);
+  // Room across the top: the form grows, and what it held moves down
+  // whole (its bindings kept from stretching or moving anything meanwhile).
+  const std::vector<LPane*> panes = form.GetSubPanes();
+  std::vector<SBooleanRect> bindings;
+  for (LPane* pane : panes) {
+    bindings.push_back(pane->GetFrameBinding());
+    pane->SetFrameBinding(SBooleanRect{});
+  }
+  form.SetClientHeight(form.GetClientHeight() + kStripHeight);
+  for (size_t i = 0; i < panes.size(); ++i) {
+    panes[i]->MoveBy(0, kStripHeight, false);
+    panes[i]->SetFrameBinding(bindings[i]);
+  }
+  const int32_t width = form.GetClientWidth();
+  auto* heading = new TLabel(&form);
+  heading->AutoSize.Set(false);
+  heading->WordWrap.Set(true);
+  heading->ParentControl.Set(&form);
+  heading->Left.Set(kMargin);
+  heading->Top.Set(kMargin);
+  heading->Width.Set(width - 2 * kMargin);
+  heading->Height.Set(kHeadingHeight);
+  const std::string who = session.empty() ? std::string("A session") : "The session \"" + session + "\"";
+  heading->Caption.Set(AnsiString((who + " on the interpreter server at " + server + " shows this.").c_str()));
+  auto* button = new InterruptButton(&form, std::move(interrupt));
+  button->Caption.Set(AnsiString(kInterruptSessionCaption));
+  button->ParentControl.Set(&form);
+  button->Left.Set(width - kMargin - kButtonWidth);
+  button->Top.Set(kMargin + kHeadingHeight + 4);
+  button->Width.Set(kButtonWidth);
+  button->Height.Set(kButtonHeight);
+  form.Refresh();
+}
+
+void WatchSessionForm(std::shared_ptr<HeldForm> held, std::function<void()> ended) {
+  new SessionFormWatch(std::move(held), std::move(ended));
+}
+
+}  // namespace zelk

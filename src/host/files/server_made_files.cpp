@@ -1,0 +1,211 @@
+// The record of files server sessions made: one line a file, "DEVICE INODE
+// BIRTH-SECONDS BIRTH-NANOSECONDS<TAB>SERVER<TAB>PATH", the birth time "- -"
+// where the file system keeps none; the server and the path have their
+// control characters and "%" written as "%XX", so that a name holding a
+// line end makes no line of its own.  Writers hold the file's lock alone,
+// readers share it.
+#include "host/files/server_made_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+// Past this many lines a note drops the lines of files no longer where
+// they were noted.
+constexpr size_t kLinesBeforePruning = 1024;
+
+struct Identity {
+  uint64_t device = 0, inode = 0;
+  bool born = false;  // the birth time is known
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+};
+
+std::optional<Identity> IdentityOf(const std::string& path) {
+  struct statx info {};
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
+  Identity identity;
+  identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  identity.inode = info.stx_ino;
+  if ((info.stx_mask & STATX_BTIME) != 0) {
+    identity.born = true;
+    identity.seconds = info.stx_btime.tv_sec;
+    identity.nanoseconds = info.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+// One file, the same one: a birth time known on both sides must agree.
+bool SameFile(const Identity& a, const Identity& b) {
+  if (a.device != b.device || a.inode != b.inode) return false;
+  return !a.born || !b.born || (a.seconds == b.seconds && a.nanoseconds == b.nanoseconds);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || u == '%') {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", unsigned(u));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += char(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+struct Line {
+  Identity identity;
+  std::string server, path;  // as written (escaped)
+};
+
+std::optional<Line> ParseLine(const std::string& text) {
+  const size_t tab = text.find('\t');
+  const size_t second = tab == std::string::npos ? tab : text.find('\t', tab + 1);
+  if (second == std::string::npos) return std::nullopt;
+  Line line;
+  std::istringstream words(text.substr(0, tab));
+  std::string seconds, nanoseconds;
+  if (!(words >> line.identity.device >> line.identity.inode >> seconds >> nanoseconds)) return std::nullopt;
+  if (seconds != "-") {
+    try {
+      line.identity.seconds = std::stoll(seconds);
+      line.identity.nanoseconds = uint32_t(std::stoul(nanoseconds));
+    } catch (...) {
+      return std::nullopt;
+    }
+    line.identity.born = true;
+  }
+  line.server = text.substr(tab + 1, second - tab - 1);
+  line.path = text.substr(second + 1);
+  return line;
+}
+
+std::string LineText(const Identity& identity, const std::string& server, const std::string& path) {
+  std::string text = std::to_string(identity.device) + " " + std::to_string(identity.inode) + " ";
+  text += identity.born ? std::to_string(identity.seconds) + " " + std::to_string(identity.nanoseconds) : "- -";
+  return text + "\t" + server + "\t" + path + "\n";
+}
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[8192];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+    at += n;
+  }
+  return text;
+}
+
+std::vector<Line> Lines(const std::string& text) {
+  std::vector<Line> lines;
+  std::istringstream in(text);
+  for (std::string one; std::getline(in, one);)
+    if (std::optional<Line> line = ParseLine(one)) lines.push_back(std::move(*line));
+  return lines;
+}
+
+bool WriteAllAt(int fd, const std::string& text, off_t at) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Holds the record's lock for the scope.
+struct Locked {
+  Locked(int fd, int how) : fd_(fd) {
+    while (flock(fd_, how) != 0 && errno == EINTR) {
+    }
+  }
+  ~Locked() { flock(fd_, LOCK_UN); }
+  int fd_;
+};
+
+}  // namespace
+
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server) {
+  if (record.empty()) return false;
+  const std::optional<Identity> identity = IdentityOf(path);
+  if (!identity) return false;
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool written = false;
+  {
+    Locked lock(fd, LOCK_EX);
+    const std::vector<Line> lines = Lines(ReadAll(fd));
+    const bool prune = lines.size() >= kLinesBeforePruning;
+    std::string kept;
+    for (const Line& line : lines) {
+      if (SameFile(line.identity, *identity)) continue;
+      if (prune) {
+        const std::optional<Identity> there = IdentityOf(Unescaped(line.path));
+        if (!there || !SameFile(*there, line.identity)) continue;
+      }
+      kept += LineText(line.identity, line.server, line.path);
+    }
+    kept += LineText(*identity, Escaped(server), Escaped(path));
+    written = ftruncate(fd, 0) == 0 && WriteAllAt(fd, kept, 0) && fsync(fd) == 0;
+  }
+  close(fd);
+  return written;
+}
+
+std::string ServerThatMadeFile(const std::string& record, const std::string& path) {
+  if (record.empty()) return {};
+  const std::optional<Identity> identity = IdentityOf(path);
+  if (!identity) return {};
+  const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  std::string server;
+  {
+    Locked lock(fd, LOCK_SH);
+    for (const Line& line : Lines(ReadAll(fd)))
+      if (SameFile(line.identity, *identity)) server = Unescaped(line.server);
+  }
+  close(fd);
+  return server;
+}
+
+}  // namespace zelk

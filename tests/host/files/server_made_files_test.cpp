@@ -1,0 +1,75 @@
+// The client's record of the files server sessions made: a file is known by
+// what it is, not by its name, and nothing a name holds forges a line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/files/server_made_files.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  const std::string made = folder / "NEWWS", other = folder / "OTHER";
+  Write(made, "the server's");
+  Write(other, "the user's");
+  ASSERT_TRUE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134"));
+  EXPECT_EQ(ServerThatMadeFile(record, made), "127.0.0.1 port 1134");
+  EXPECT_EQ(ServerThatMadeFile(record, other), "");
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "missing"), "");
+
+  // Renamed, or written into, it is still the server's.
+  const std::string moved = folder / "MOVED";
+  ASSERT_EQ(std::rename(made.c_str(), moved.c_str()), 0);
+  std::ofstream(moved, std::ios::app) << " and more";
+  EXPECT_EQ(ServerThatMadeFile(record, moved), "127.0.0.1 port 1134");
+  // A file put in its place, as a save puts one (a new file renamed over
+  // it), is not.
+  const std::string fresh = folder / "fresh";
+  Write(fresh, "the user's save");
+  ASSERT_EQ(std::rename(fresh.c_str(), moved.c_str()), 0);
+  EXPECT_EQ(ServerThatMadeFile(record, moved), "");
+  // No record, no server.
+  EXPECT_EQ(ServerThatMadeFile(folder / "no record", other), "");
+  EXPECT_EQ(ServerThatMadeFile("", other), "");
+  EXPECT_FALSE(NoteServerMadeFile("", other, "x"));
+}
+
+// A name with a line end in it (a server chose it) is kept whole on its
+// own line: it neither marks another file nor unmarks one, and the record
+// reads back after it.
+TEST(ServerMadeFiles, ANameHoldingALineEndForgesNoLine) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  const std::string users = folder / "MINE";
+  Write(users, "the user's");
+  struct stat info {};
+  ASSERT_EQ(stat(users.c_str(), &info), 0);
+  const std::string forged = "x\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
+                             " - -\tevil\t" + users;
+  const std::string tricky = folder / forged.substr(0, forged.find('/'));
+  Write(tricky, "the server's");
+  ASSERT_TRUE(NoteServerMadeFile(record, tricky, "host\nwith a line end"));
+  EXPECT_EQ(ServerThatMadeFile(record, users), "");
+  EXPECT_EQ(ServerThatMadeFile(record, tricky), "host\nwith a line end");
+  // Noted again, it has one line still.
+  ASSERT_TRUE(NoteServerMadeFile(record, tricky, "other"));
+  EXPECT_EQ(ServerThatMadeFile(record, tricky), "other");
+  std::ifstream in(record);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+}  // namespace
+}  // namespace zelk
