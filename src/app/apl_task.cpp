@@ -213,6 +213,9 @@ void APLTask::StopInMainThread() {
   constexpr int kNoDebugger = 0, kAskFirst = 2;
   const int action = frontEnd_.settings.block.function_error_action;
   if (stopMode == kErrorMode && action == kNoDebugger) return;
+  // A session the user is closing stops without asking him anything: its
+  // interrupt was the close's.
+  if (sessionEndingRequested) return;
   if (!shell->debuggerWindow && (stopMode == kStopMode || (stopMode == kErrorMode && action == kAskFirst))) {
     // Without a dialog, or one that cannot be made, the stop is reported
     // in the session as a terminal reports it.

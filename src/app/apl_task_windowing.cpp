@@ -176,6 +176,8 @@ int APLTask::ServeWIRequest(Request request) {
     code = request();
   }
   if (gate) {
+    // A dialog interrupted before its answer: the request is what stops.
+    if (gate->FormInterrupted()) code = errc::kInterrupt;
     gate->ForgetDeferredQuestion();
     gate->ForgetForms();
     // The files the request's objects wrote are the session's now.

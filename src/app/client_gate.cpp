@@ -248,8 +248,8 @@ bool ClientGate::RunDeferredForm() {
     answeredForms_.emplace_back(std::move(shownForm_), held->answer);
     return true;
   }
-  // Interrupted, or the session ends: the form goes unanswered, and the
-  // request stands as it was answered (cancelled).
+  // Interrupted, or the session ends: the form goes unanswered.
+  formInterrupted_ = true;
   held->withdrawn = true;
   task_.OnMain([this] {
     if (shownForm_) shownForm_->Hide();
@@ -260,6 +260,7 @@ bool ClientGate::RunDeferredForm() {
 
 void ClientGate::ForgetForms() {
   nextAnswered_ = 0;
+  formInterrupted_ = false;
   if (!deferredForm_ && answeredForms_.empty()) return;
   task_.OnMain([this] {
     deferredForm_.reset();

@@ -166,6 +166,9 @@ class ClientGate {
   // keeps it for the request made again (true); false when none was kept,
   // or the session was interrupted or ended first (the form goes).
   bool RunDeferredForm();
+  // Whether the session was interrupted while a form of its request was
+  // up (or waited to come up): the request then fails with INTERRUPT.
+  bool FormInterrupted() const { return formInterrupted_; }
   // The forms kept for a request go (the request is done).  The session's
   // thread.
   void ForgetForms();
@@ -284,6 +287,7 @@ class ClientGate {
   // The form shown now, which the session waits on.
   std::unique_ptr<TForm> shownForm_;
   std::shared_ptr<HeldForm> held_;
+  bool formInterrupted_ = false;
   FormPace formPace_;
   std::map<ServerReach, QuestionPace> paces_;
   std::shared_ptr<Pending> pending_;

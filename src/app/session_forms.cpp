@@ -9,7 +9,9 @@
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
 #include "components/model/form.h"
+#include "platform/framework/pane.h"
 #include "platform/framework/periodical.h"
+#include "platform/gfx/port.h"
 
 namespace zelk {
 namespace {
@@ -32,6 +34,34 @@ class InterruptButton : public TButton {
  private:
   std::function<void()> interrupt_;
 };
+
+// A plain band of colour: the strip's face, and the lines framing the
+// form (with or without a window manager, the form stands apart from the
+// session windows behind it).
+class Band : public LPane {
+ public:
+  Band(LView& view, const os::Rect& frame, gfx::RGBColor colour, SBooleanRect binding) : colour_(colour) {
+    PutInside(&view);
+    ResizeFrameTo(frame.Width(), frame.Height(), false);
+    PlaceInSuperFrameAt(frame.left, frame.top, false);
+    SetFrameBinding(binding);
+  }
+  void DrawSelf(gfx::Port& port) override {
+    const os::Rect f = CalcLocalFrameRect();
+    const gfx::RGBColor fore = port.ForeColor();
+    port.RGBForeColor(colour_);
+    port.PaintRect({f.top, f.left, f.bottom, f.right});
+    port.RGBForeColor(fore);
+  }
+
+ private:
+  gfx::RGBColor colour_;
+};
+
+// The strip's face and the frame's colour, as the gate's question box has
+// them.
+constexpr gfx::RGBColor kFace{0xDDDD, 0xDDDD, 0xDDDD}, kFrame{0x4444, 0x4444, 0x4444};
+constexpr int32_t kFrameWidth = 2;
 
 bool Alive(const TForm* form) {
   const std::vector<TForm*>& forms = TForm::AllForms();
@@ -111,7 +141,8 @@ void MarkAsSessionForm(TForm& form, const std::string& session, const std::strin
     panes[i]->MoveBy(0, kStripHeight, false);
     panes[i]->SetFrameBinding(bindings[i]);
   }
-  const int32_t width = form.GetClientWidth();
+  const int32_t width = form.GetClientWidth(), height = form.GetClientHeight();
+  new Band(form, {0, 0, kStripHeight, width}, kFace, {true, true, true, false});
   auto* heading = new TLabel(&form);
   heading->AutoSize.Set(false);
   heading->WordWrap.Set(true);
@@ -129,6 +160,11 @@ void MarkAsSessionForm(TForm& form, const std::string& session, const std::strin
   button->Top.Set(kMargin + kHeadingHeight + 4);
   button->Width.Set(kButtonWidth);
   button->Height.Set(kButtonHeight);
+  // The frame, over the edges.
+  new Band(form, {0, 0, kFrameWidth, width}, kFrame, {true, true, true, false});
+  new Band(form, {height - kFrameWidth, 0, height, width}, kFrame, {true, false, true, true});
+  new Band(form, {0, 0, height, kFrameWidth}, kFrame, {true, true, false, true});
+  new Band(form, {0, width - kFrameWidth, height, width}, kFrame, {false, true, true, true});
   form.Refresh();
 }
 

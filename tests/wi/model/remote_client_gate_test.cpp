@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,15 +28,24 @@
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/application.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/gate_question_box.h"
 #include "app/remote_session_test_support.h"
+#include "app/session_forms.h"
 #include "components/application/message_box.h"
+#include "components/controls/buttons.h"
+#include "components/controls/combo_box.h"
+#include "components/dialogs/colour_dialog.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/dialogs/print_dialog_form.h"
 #include "components/dialogs/printer.h"
 #include "components/model/hint_window.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
 #include "platform/os/clipboard.h"
+#include "platform/os/key_codes.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_mime.h"
@@ -437,6 +447,176 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
   EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
   ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+}
+
+// The form of a server session's program that is up, waiting for the
+// user (the gate names it "From SESSION on SERVER: ..."); null when none
+// is.
+TForm* ProgramFormUp() {
+  for (TForm* form : TForm::AllForms())
+    if (form->IsVisible() && form->GetDescriptor().rfind("From ", 0) == 0) return form;
+  return nullptr;
+}
+
+// A server session's boxes and dialogs hold nothing but that session: no
+// modal run holds the application while one is up, the user's own session
+// runs lines meanwhile, and the session waits for the answer, which
+// reaches its program as a modal run's would.  Each names the session and
+// its server.  Every kind a program can raise: the MsgBox, the file,
+// folder and colour dialogs, the print and page-setup dialogs, and the
+// dialogs objects show for a file not named.
+TEST(RemoteClientGate, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  // The real boxes, not the test's stand-in.
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner(nullptr);
+  std::ofstream(s.library + "/chosen.txt") << "chosen";
+  const std::string chosen = fs::canonical(s.library).string() + "/chosen.txt";
+  struct Case {
+    std::string make, show;                 // the program's lines
+    std::function<void(TForm&)> answer;     // what the user does in the form
+    std::string check, shows;               // a line after, and what it shows
+  };
+  const auto press = [](int32_t result) { return [result](TForm& form) { form.ModalResult = result; }; };
+  const Case cases[] = {
+      {"'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Your session has ended.') ('style' 3)",
+       "X←'M' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& box = dynamic_cast<TMessageBox&>(form);
+         box.HandleNotification(msgbox::kAnswerNo, nullptr);
+       },
+       "X", "7\n"},
+      {"'O' ⎕WI 'New' 'OpenFile' ('file' '" + s.library + "/')", "X←'O' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TFileDialogForm&>(form);
+         dialog.SelectName("chosen.txt");
+         dialog.Confirm();
+       },
+       "X,⍴'O' ⎕WI 'file'", "1 " + std::to_string(ColonFromPosix(chosen).size()) + "\n"},
+      {"'S' ⎕WI 'New' 'SaveFile'", "X←'S' ⎕WI 'Show'",
+       [](TForm& form) { dynamic_cast<TFileDialogForm&>(form).Cancel(); }, "X", "0\n"},
+      {"'D' ⎕WI 'New' 'ChooseDir' ('directory' '" + s.library + "')", "X←'D' ⎕WI 'Show'",
+       [](TForm& form) { dynamic_cast<TFileDialogForm&>(form).Confirm(); }, "X", "1\n"},
+      {"'C' ⎕WI 'New' 'ChooseColor'", "X←'C' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TColourForm&>(form);
+         dialog.SetColour(0x0000FF);
+         dialog.ModalResult = 1;
+       },
+       "X,'C' ⎕WI 'colour'", "1 255 ¯1\n"},
+      {"'P' ⎕WI 'New' 'Printer'", "'P' ⎕WI 'setup'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TPrintDialogForm&>(form);
+         dialog.Orientation()->SetItemIndex(1);
+         dialog.Accept();
+       },
+       "'P' ⎕WI 'orientation'", "1\n"},
+      {"", "'P' ⎕WI 'job'", press(2), "'P' ⎕WI 'copies'", "1\n"},
+      {"'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ 'F.R' ⎕WI 'New' 'RichEdit'", "'F.R' ⎕WI 'load' ''", press(2),
+       "⍴'F.R' ⎕WI 'text'", "0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.show);
+    if (!c.make.empty()) {
+      ASSERT_TRUE(s.Line(c.make)) << s.Text();
+      ASSERT_FALSE(Contains(s.After(c.make), "ERROR")) << s.Text();
+    }
+    s.Submit(c.show);
+    ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+    TForm* form = ProgramFormUp();
+    EXPECT_EQ(LApplication::ModalDepth(), 0u);
+    EXPECT_FALSE(form->IsModalWindow());
+    EXPECT_NE(form->GetDescriptor().find(s.window->GetDescriptor() + " on 127.0.0.1 port " +
+                                         std::to_string(s.server.port())),
+              std::string::npos)
+        << form->GetDescriptor();
+    ASSERT_TRUE(s.LocalLine("2×21")) << s.h.SessionText();
+    EXPECT_TRUE(Contains(s.h.SessionText(), "2×21\n42\n")) << s.h.SessionText();
+    EXPECT_FALSE(s.Done(0)) << s.Text();
+    c.answer(*form);
+    ASSERT_TRUE(s.Done()) << s.Text();
+    EXPECT_FALSE(Contains(s.Answer(), "ERROR")) << s.Text();
+    ASSERT_TRUE(s.Line(c.check)) << s.Text();
+    EXPECT_EQ(s.After(c.check), c.shows + "      \n") << s.Text();
+    EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  }
+  EXPECT_TRUE(s.h.boxes.empty());
+  SetPrintDialogRunner(oldRunner);
+}
+
+// A box that holds its session can always be left without answering it:
+// the session's interrupt (the box's own button, Command-period in it, or
+// from the session) takes it away and the program stops; closing the
+// session takes it away with the session.  Box after box answered at once
+// comes at a pace, which the session's next wait for a line ends.
+TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  ClientGate& gate = *s.task->Gate();
+  ASSERT_TRUE(s.Line("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Click OK.')")) << s.Text();
+  ASSERT_TRUE(s.Line("⎕FX 'LOOP' 'L:X←''M'' ⎕WI ''Show''' '→L'")) << s.Text();
+
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  // Answered at once: the next box waits.
+  ProgramFormUp()->ModalResult = msgbox::kAnswerOk;
+  ASSERT_TRUE(s.h.RunUntil([&] { return gate.ProgramFormPace().ShowAt() != 0; })) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  // Command-period in the box interrupts the session.
+  PostKeyTo(ProgramFormUp()->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(s.Done()) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  // The box's own button interrupts the session too.
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  TForm* box = ProgramFormUp();
+  TButton* interrupt = nullptr;
+  for (LPane* pane : box->GetSubPanes())
+    if (auto* button = dynamic_cast<TButton*>(pane); button && button->Caption.Get() == kInterruptSessionCaption)
+      interrupt = button;
+  ASSERT_NE(interrupt, nullptr);
+  interrupt->FireClick();
+  ASSERT_TRUE(s.Done()) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  // Waiting for a line again, its next box comes at once.
+  EXPECT_EQ(gate.ProgramFormPace().ShowAt(), 0u);
+
+  // Closing the session while its box is up.
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  APLShell* shell = s.shell;
+  s.task->Interrupt(true);
+  s.task->RequestSessionEnd();
+  const auto& shells = s.h.frontEnd.Shells();
+  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+}
+
+// The pace of a program's boxes: a box cleared at once keeps the next
+// away, twice as long each time, up to a limit; one the user kept up, or
+// the session's wait for a line, lets the next come at once.
+TEST(RemoteClientGate, AProgramsBoxesComeAtAPace) {
+  FormPace pace;
+  EXPECT_EQ(pace.ShowAt(), 0u);
+  uint64_t now = 100000;
+  std::vector<uint64_t> quiet;
+  for (int i = 0; i < 7; ++i) {
+    pace.Answered(now, now + 100);
+    quiet.push_back(pace.ShowAt() - (now + 100));
+    now = pace.ShowAt();
+  }
+  EXPECT_EQ(quiet, (std::vector<uint64_t>{1000, 2000, 4000, 8000, 16000, 16000, 16000}));
+  pace.Answered(now, now + FormPace::kGlanceMs);
+  EXPECT_EQ(pace.ShowAt(), 0u);
+  pace.Answered(now, now + 10);
+  EXPECT_EQ(pace.ShowAt(), now + 10 + 1000);
+  pace.SessionWaitsForInput();
+  EXPECT_EQ(pace.ShowAt(), 0u);
 }
 
 // A program that asks again and again is not met with box after box: a
