@@ -414,6 +414,41 @@ TEST(RemoteSessionJourney, AProgramsFileDialogHoldsOnlyItsSession) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// A server session's modal form (its program's "wait") holds only its
+// session: the user's own session takes lines meanwhile, and the session
+// whose program waits keeps its own window, from which the user closes
+// it, form and all.
+TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  app.TypeLine("⎕FX 'RUN' '''F'' ⎕WI ''New'' ''Form'' (''caption'' ''Modal form'')' "
+               "'''F.B'' ⎕WI ''New'' ''Button'' (''caption'' ''Done'') (''onClick'' ''DONE←1'')' 'DONE←0' "
+               "'''F'' ⎕WI ''wait''' 'L:X←⎕WE ''F''' '→(DONE=0)/L' '''FORM ENDED'''");
+  app.TypeLine("RUN");
+  ASSERT_TRUE(app.WaitForActive("Modal form", 15000)) << app.ActiveTitle() << "\n" << childText();
+  app.Screenshot("modal-form-up");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳5");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4 5\n", 10000)) << app.SessionText();
+  // The waiting session's own window, and its close box.
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.Screenshot("its-session-window");
+  ASSERT_TRUE(app.CloseBox(child));
+  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << childText();
+  EXPECT_TRUE(app.WaitForNoWindow("Modal form", 10000));
+  app.Screenshot("closed");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("2×21");
+  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // A question asked while the user works in his own session comes in front
 // of it, with or without a window manager, and takes the keys.
 TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
