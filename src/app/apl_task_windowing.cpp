@@ -193,7 +193,7 @@ int APLTask::ServeWIRequest(Request request) {
 
 void APLTask::ReportWindowingFailure(const std::string& text) {
   if (!servingWIRequest_) {
-    frontEnd_.Notify(text, "ZELK Error");
+    frontEnd_.Notify(text, "ZELK Error", this);
     return;
   }
   // The first reason is the one the request's error tells.
@@ -203,7 +203,7 @@ void APLTask::ReportWindowingFailure(const std::string& text) {
 std::string APLTask::TakeWindowingFailureText() { return std::exchange(windowingFailure_, std::string()); }
 
 void APLTask::TellLaterWindowingFailures() {
-  for (const std::string& text : laterWindowingFailures_) frontEnd_.Notify(text, "ZELK Error");
+  for (const std::string& text : laterWindowingFailures_) frontEnd_.Notify(text, "ZELK Error", this);
   laterWindowingFailures_.clear();
 }
 

@@ -14,6 +14,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/shell_window.h"
+#include "components/application/message_box.h"
 #include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
@@ -89,6 +90,7 @@ ClientGate::~ClientGate() {
   if (pending_ && !pending_->answered && pending_->box.withdraw) pending_->box.withdraw();
   // The forms go with the gate; a watch still looking at one stops.
   if (held_) held_->withdrawn = true;
+  if (noticeHeld_) noticeHeld_->withdrawn = true;
 }
 
 bool ClientGate::Allows(ServerReach reach, const GateQuestion& question) {
@@ -265,6 +267,50 @@ void ClientGate::ForgetForms() {
   task_.OnMain([this] {
     deferredForm_.reset();
     answeredForms_.clear();
+  });
+}
+
+ClientGate::Notices::Notices(ClientGate* gate) {
+  if (gate == nullptr) return;
+  previous_ = SetDialogFormRunner(&gate->noticeRunner_);
+  set_ = true;
+}
+
+ClientGate::Notices::~Notices() {
+  if (set_) SetDialogFormRunner(previous_);
+}
+
+TForm* ClientGate::NoticeRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
+  answer = 0;
+  ClientGate& gate = gate_;
+  if (gate.notices_.size() >= kMostNoticesWaiting) {
+    // Nothing is lost: its text goes to the log.
+    const LPane* text = form->FindPaneByID(TMessageBox::kTextPane);
+    gate.task_.GetFrontEnd().Log("not shown, " + std::to_string(kMostNoticesWaiting) + " of " + gate.SessionName() +
+                                 " on " + gate.server_ + " waiting: " + form->GetDescriptor() + ": " +
+                                 (text ? text->GetDescriptor() : std::string()));
+    return nullptr;
+  }
+  gate.notices_.push_back(std::move(form));
+  gate.ShowNextNotice();
+  return nullptr;
+}
+
+void ClientGate::ShowNextNotice() {
+  if (noticeUp_ || notices_.empty()) return;
+  noticeUp_ = std::move(notices_.front());
+  notices_.pop_front();
+  auto held = std::make_shared<HeldForm>();
+  held->form = noticeUp_.get();
+  noticeHeld_ = held;
+  MarkAsSessionForm(*noticeUp_, SessionName(), server_, [this] { task_.Interrupt(true); });
+  noticeUp_->Show();
+  noticeUp_->Select();
+  WatchSessionForm(held, [this] {
+    // Gone at the watch's idle moment, out of the click that ended it.
+    noticeUp_.reset();
+    noticeHeld_.reset();
+    ShowNextNotice();
   });
 }
 

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -174,6 +175,23 @@ class ClientGate {
   void ForgetForms();
   // Whether `window` is a form of the program's the session waits on.
   bool WaitsOn(const LWindow* window) const;
+  // A box nobody waits for (a failure of the program's told after its
+  // request: FrontEnd::Notify), shown while one lives, holds nothing: it
+  // is named as the session's and comes once the session's box before it
+  // has gone (at most kMostNoticesWaiting wait; more go to the log).  Main
+  // thread.
+  class Notices {
+   public:
+    explicit Notices(ClientGate* gate);
+    ~Notices();
+    Notices(const Notices&) = delete;
+    Notices& operator=(const Notices&) = delete;
+
+   private:
+    DialogFormRunner* previous_ = nullptr;
+    bool set_ = false;
+  };
+  static constexpr size_t kMostNoticesWaiting = 8;
   // The pace of the program's forms (tests).
   const FormPace& ProgramFormPace() const { return formPace_; }
   // The session waits for a typed line: questions refused a moment ago
@@ -272,12 +290,28 @@ class ClientGate {
    private:
     ClientGate& gate_;
   };
+  // Takes the boxes of Notices.
+  class NoticeRunner : public DialogFormRunner {
+   public:
+    explicit NoticeRunner(ClientGate& gate) : gate_(gate) {}
+    TForm* Run(std::unique_ptr<TForm> form, int32_t& answer) override;
+
+   private:
+    ClientGate& gate_;
+  };
+  // Shows the next notice waiting, when none is up.
+  void ShowNextNotice();
   // The session's window name, as its boxes name it (main thread).
   std::string SessionName() const;
 
   APLTask& task_;
   std::string server_;
   FormRunner formRunner_{*this};
+  NoticeRunner noticeRunner_{*this};
+  // The notices waiting, and the one up.
+  std::deque<std::unique_ptr<TForm>> notices_;
+  std::unique_ptr<TForm> noticeUp_;
+  std::shared_ptr<HeldForm> noticeHeld_;
   // The form a request's dialog left to be shown, those that have run for
   // the request (with their answers), in the order its dialogs came, and
   // the next of them to answer a dialog of the request made again.

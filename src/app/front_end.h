@@ -265,8 +265,10 @@ class FrontEnd {
   ServerQuestionBox AskServerQuestion(const ServerQuestion& question, std::function<void(ServerAnswer)> answered);
   // A box with only an OK button that nobody waits for (a failure a
   // program's request ran into): shown by the event loop once no task's
-  // step is running, so that the program goes on meanwhile.
-  void Notify(const std::string& text, const std::string& caption);
+  // step is running, so that the program goes on meanwhile.  One of a
+  // server session's program (`from`) holds nothing, not even the session,
+  // and comes after the session's box before it (ClientGate::ShowNotice).
+  void Notify(const std::string& text, const std::string& caption, APLTask* from = nullptr);
   // Shows the boxes Notify left, oldest first (the event loop, between
   // events).
   void ShowNotices();
@@ -283,8 +285,12 @@ class FrontEnd {
   int nextShellNumber_ = 1;
   std::string pendingDocument_;
   bool documentArrived_ = false;
-  // The boxes Notify left: caption, text.
-  std::deque<std::pair<std::string, std::string>> notices_;
+  // The boxes Notify left.
+  struct Notice {
+    std::string caption, text;
+    APLTask* from;
+  };
+  std::deque<Notice> notices_;
 };
 
 }  // namespace zelk

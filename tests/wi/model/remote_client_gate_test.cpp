@@ -597,6 +597,54 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
   ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
 }
 
+// A failure a server session's program meets after its request (a job its
+// printer did not take, told when the line ends) comes in a box that holds
+// nothing and is named as the session's: one at a time, the rest waiting
+// for it, and past a few more only in the log.
+TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
+  GateSession s;
+  const char* savedHome = std::getenv("HOME");
+  const std::string restoreHome = savedHome ? savedHome : "";
+  setenv("HOME", s.h.home.path().c_str(), 1);
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  fs::create_directories(s.h.home.path() + "/Documents");
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner([](TPrintSpecification& record, bool) {
+    record.settings.destination = "no-such-printer-here";
+    return true;
+  });
+  ASSERT_TRUE(s.Line("'P' ⎕WI 'New' 'Printer' ⋄ 'P' ⎕WI 'job'")) << s.Text();
+  SetPrintDialogRunner(oldRunner);
+  const auto formsUp = [] {
+    int n = 0;
+    for (TForm* form : TForm::AllForms())
+      if (form->IsVisible() && form->GetDescriptor().rfind("From ", 0) == 0) ++n;
+    return n;
+  };
+  constexpr int kJobs = int(ClientGate::kMostNoticesWaiting) + 3;
+  for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(s.Line("'P' ⎕WI 'print' 'Page'")) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([&] { return formsUp() == 1; })) << s.Text();
+  TForm* notice = ProgramFormUp();
+  EXPECT_NE(notice->GetDescriptor().find(": ZELK Error"), std::string::npos) << notice->GetDescriptor();
+  EXPECT_EQ(LApplication::ModalDepth(), 0u);
+  ASSERT_TRUE(s.LocalLine("2×21")) << s.h.SessionText();
+  ASSERT_TRUE(s.Line("1+1")) << s.Text();
+  EXPECT_EQ(formsUp(), 1);
+  const auto notShown = [&] {
+    return std::count_if(s.h.logs.begin(), s.h.logs.end(),
+                         [](const std::string& line) { return Contains(line, "did not take the job"); });
+  };
+  EXPECT_EQ(notShown(), 2);
+  // Answered, the next comes.
+  notice->ModalResult = msgbox::kAnswerOk;
+  ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr && ProgramFormUp() != notice; })) << s.Text();
+  EXPECT_EQ(formsUp(), 1);
+  EXPECT_TRUE(s.h.boxes.empty());
+  ReleasePrinterFlag();
+  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
 // The pace of a program's boxes: a box cleared at once keeps the next
 // away, twice as long each time, up to a limit; one the user kept up, or
 // the session's wait for a line, lets the next come at once.
