@@ -566,6 +566,7 @@ void APLTaskRemote::ServeInputRequest() {
   // The line a replacement was confirmed for has run.
   confirmedReplacement_.clear();
   gate_.SessionWaitsForInput();
+  ReleaseOperationLocks();
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that

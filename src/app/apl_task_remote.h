@@ -213,6 +213,9 @@ class APLTaskRemote : public APLTask {
   // Whether the server may hold (lock for an update) a component file
   // through a tie: one it did not make is asked about at the first hold.
   bool MayHoldThrough(int descriptor);
+  // Gives back the locks operations took on files the session may not
+  // hold (the server waits for a line: no operation of its runs).
+  void ReleaseOperationLocks();
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);
@@ -269,6 +272,8 @@ class APLTaskRemote : public APLTask {
   std::map<int, std::string> unaskedWrites_;
   // The component ties that have not yet held their file, by path.
   std::map<int, std::string> unaskedHolds_;
+  // Those of them whose file an operation of the server's has locked now.
+  std::set<int> operationLocks_;
   // The streams the server opened through the link, by the handle it was
   // given (never one still open again).
   std::map<int32_t, std::FILE*> streams_;

@@ -92,6 +92,11 @@ bool APLTaskRemote::MayWriteThrough(int descriptor) {
   return true;
 }
 
+void APLTaskRemote::ReleaseOperationLocks() {
+  for (const int fd : operationLocks_) UnlockComponentUpdate(fd);
+  operationLocks_.clear();
+}
+
 bool APLTaskRemote::MayHoldThrough(int descriptor) {
   const auto unasked = unaskedHolds_.find(descriptor);
   if (unasked == unaskedHolds_.end()) return true;
@@ -394,6 +399,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       if (OwnsDescriptor(fd)) descriptors_.erase(fd);
       unaskedWrites_.erase(fd);
       unaskedHolds_.erase(fd);
+      operationLocks_.erase(fd);
       link_.AddInt(result);
       break;
     }
@@ -553,11 +559,16 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case link_file_locks::kComponentLock: {
       const int fd = link_.GetInt(0);
       const bool take = link_.GetInt(1) != 0;
-      // A hold (or an update) keeps the user's own programs from the file
-      // while it lasts: of a file the session did not make, as the gate
-      // allows.
-      int error = !OwnsDescriptor(fd) ? EBADF : take && !MayHoldThrough(fd) ? EACCES : 0;
+      const bool hold = link_.ItemCount() > 2 && link_.GetInt(2) != 0;
+      // A hold keeps the user's own programs from the file while it
+      // lasts: of a file the session did not make, as the gate allows.
+      int error = !OwnsDescriptor(fd) ? EBADF : take && hold && !MayHoldThrough(fd) ? EACCES : 0;
       if (error == 0) error = take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd);
+      // An operation's lock of such a file lasts no longer than the
+      // operation: one the server still has when it next waits for a line
+      // is given back then (ReleaseOperationLocks).
+      if (error == 0 && take && !hold && unaskedHolds_.count(fd) != 0) operationLocks_.insert(fd);
+      if (error == 0 && !take) operationLocks_.erase(fd);
       int32_t status = link_file_locks::kDone;
       if (ComponentLockBusy(error)) {
         status = link_file_locks::kHeld;

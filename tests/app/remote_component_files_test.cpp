@@ -328,6 +328,41 @@ TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) 
   EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "local\n")) << s.Text();
 }
 
+// A hold keeps every other program from a component file while it lasts,
+// and an exclusive tie for as long as the tie does: of a file the server
+// session did not make, either follows the user's setting for his own
+// files, as a write does.  Refused by default (a share tie reads the file
+// still), the server session's hold no longer keeps the user's own
+// program waiting; asked, the box names the file and the hold.
+TEST(RemoteComponentFiles, AServerSessionHoldsTheUsersFileOnlyAsHeAllows) {
+  ShortFileWaits waits;
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/USERS'";
+  for (const std::string& line : {file + " ⎕FCREATE 1", std::string("'mine' ⎕FAPPEND 1"), std::string("⎕FUNTIE 1")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FTIE 2"), "Permission denied")) << s.Text();
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FSTIE 1")) << s.h.SessionText();
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "mine\n")) << s.Text();
+  // The server session holds nothing while it waits for ⍞...
+  ASSERT_TRUE(s.Line("⎕FHOLD 1 ⋄ X←⍞")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "ERROR")) << s.Text();
+  // ... and the user's own program holds and writes at once.
+  const size_t shown = SessionTextOf(*s.h.Session()).size();
+  ASSERT_TRUE(s.LocalLine("⎕FHOLD 1 ⋄ 'local' ⎕FAPPEND 1 ⋄ ⎕FHOLD ⍬")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(SessionTextOf(*s.h.Session()).substr(shown), "\n2\n")) << s.h.SessionText();
+  EXPECT_TRUE(s.h.boxes.empty());
+
+  // Asked: the box names the file and the hold; Yes lets it.
+  s.h.frontEnd.settings.block.server_user_files = "ask";
+  s.h.boxAnswer = msgbox::kAnswerYes;
+  EXPECT_FALSE(Contains(RemoteAnswer(s, "⎕FHOLD 1 ⋄ ⎕FHOLD ⍬"), "ERROR")) << s.Text();
+  ASSERT_EQ(s.h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(s.h.boxes[0], "hold this file of yours")) << s.h.boxes[0];
+  EXPECT_TRUE(Contains(s.h.boxes[0], s.library + "/USERS")) << s.h.boxes[0];
+}
+
 // Two server sessions of one client keep each other out of a component
 // file as two local sessions do: an exclusive tie keeps out every other
 // tie, a hold keeps out the other's updates until it is given back (the

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/remote_session_test_support.h"
+#include "host/files/server_made_files.h"
 
 namespace zelk::testing {
 namespace {
@@ -237,6 +239,36 @@ TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
     EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
   }
   EXPECT_TRUE(s.h.boxes.empty());
+}
+
+// The client's own settings are never a server session's, even where a
+// library folder holds them: its preference file, its key and its record
+// of what server sessions made are neither read nor written, nor is a file
+// made beside them.
+TEST(RemoteWorkspaceFiles, TheClientsSettingsLieOutsideEveryLibrary) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  const std::string preferences = s.h.frontEnd.settings.folders.preferences;
+  ASSERT_TRUE(fs::is_directory(preferences));
+  s.h.frontEnd.settings.block.library1 = fs::path(preferences).parent_path().string();
+  const std::vector<std::string> before = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(preferences)) names.push_back(entry.path().filename());
+    return names;
+  }();
+  const std::string lines[] = {
+      "'" + preferences + "/" + kServerMadeFilesName + "' ⎕NCREATE 1",
+      "'" + preferences + "/ZELK Preferences' ⎕NTIE 2",
+      ")SAVE " + preferences + "/PLANTED",
+  };
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(preferences)) after.push_back(entry.path().filename());
+  EXPECT_EQ(after, before);
 }
 
 // The line a local load of a workspace shows when it leaves the latent

@@ -42,6 +42,7 @@
 #include "components/dialogs/print_dialog_form.h"
 #include "components/dialogs/printer.h"
 #include "components/model/hint_window.h"
+#include "components/model/timer_screen_mouse.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
 #include "platform/os/clipboard.h"
@@ -269,6 +270,61 @@ TEST(RemoteClientGate, MailFilesAreConfinedAgainWhenTheyAreUsed) {
   EXPECT_EQ(s.After("'G' ⎕WI 'status'"), "0 " + std::to_string(EACCES) + "\n      \n") << s.Text();
   EXPECT_TRUE(Contains(s.After("'G' ⎕WI 'body'"), "See the file.")) << s.Text();
   EXPECT_TRUE(fs::is_empty(out + "/saved"));
+}
+
+// A Getmail object's attachments are files a server session makes: none
+// takes a name a hangup save of the user's sessions may take (the message
+// is read, those attachments are not saved, and the status says they were
+// not allowed), and a workspace among the others is the server's, whose
+// latent expression a local load leaves unrun.
+TEST(RemoteClientGate, MailAttachmentsFollowTheRulesOfTheFilesASessionMakes) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_network = "allow";
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  // The workspaces to be mailed: saved by the user's own session, each
+  // with a latent expression.
+  const std::string sent = s.h.home.path() + "/sent";
+  fs::create_directories(sent);
+  ASSERT_TRUE(s.LocalLine("⎕LX←'MARK←''mailed'''")) << s.h.SessionText();
+  SendMailEngine sender;
+  sender.from = "eve@example.org";
+  sender.to = "bob@example.org";
+  sender.body = "Your workspaces.";
+  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt"}) {
+    ASSERT_TRUE(s.LocalLine(")SAVE " + sent + "/" + name)) << s.h.SessionText();
+    sender.attachments.push_back(sent + "/" + name);
+  }
+  int failure = 0;
+  const std::string message = sender.ComposeMessage(failure);
+  ASSERT_EQ(failure, 0);
+  const std::string box = s.h.home.path() + "/box";
+  fs::create_directories(box);
+  std::ofstream(box + "/1.eml", std::ios::binary) << message;
+  qwi_test::LoopbackServer pop3;
+  pop3.Start("pop3_test_server.py", {box});
+  ASSERT_GT(pop3.port, 0);
+  for (const std::string& line :
+       {"'G' ⎕WI 'New' 'Getmail' ('host' '127.0.0.1:" + std::to_string(pop3.port) + "') ('user' 'ann') "
+        "('password' 'pw') ('path' '" + s.library + "')",
+        std::string("'G' ⎕WI 'getmessage' 1"), std::string("'G' ⎕WI 'status'"),
+        std::string("'G' ⎕WI 'body'")}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  pop3.Stop();
+  EXPECT_EQ(s.After("'G' ⎕WI 'status'"), "0 " + std::to_string(EACCES) + "\n      \n") << s.Text();
+  EXPECT_TRUE(Contains(s.After("'G' ⎕WI 'body'"), "Your workspaces.")) << s.Text();
+  EXPECT_EQ(NamesIn(s.library), std::set<std::string>{"NEWWS"});
+  // The saved workspace is the server's: loaded here, it runs nothing.
+  ASSERT_TRUE(s.LocalLine("MARK←'none'")) << s.h.SessionText();
+  for (const std::string& line : {")LOAD " + s.library + "/NEWWS", std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string text = s.h.SessionText();
+  EXPECT_TRUE(Contains(text, "⎕LX not run: made by a session on the server at 127.0.0.1 port " +
+                                 std::to_string(s.server.port()) + "\n"))
+      << text;
+  EXPECT_FALSE(Contains(text, "mailed\n")) << text;
 }
 
 // A link in the client's library that leads nowhere yet, to a name in a
@@ -986,6 +1042,34 @@ TEST(RemoteClientGate, AServerSessionLeavesTheKeyboardAsTheUserSetIt) {
   EXPECT_EQ(s.h.frontEnd.settings.block.apl_keyboard, before);
   ASSERT_TRUE(s.Line("'#' ⎕WI 'aplkeyboard'")) << s.Text();
   EXPECT_EQ(s.After("'#' ⎕WI 'aplkeyboard'"), std::string(before ? "1" : "0") + "\n      \n") << s.Text();
+}
+
+// The screen's cursor shows over every window of the application, the
+// user's own too: a server session's pointer shows over its own windows
+// only, and the screen's cursor stays as the user's sessions left it.
+TEST(RemoteClientGate, AServerSessionsPointerShowsOverItsOwnWindowsOnly) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_NE(Screen, nullptr);
+  ASSERT_EQ(Screen->GetCursor(), 0);
+  ASSERT_TRUE(s.Line("'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ '#' ⎕WI 'pointer' 11")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ '#' ⎕WI 'pointer' 11"), "ERROR")) << s.Text();
+  EXPECT_EQ(Screen->GetCursor(), 0);
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'pointer'")) << s.Text();
+  EXPECT_EQ(s.After("'#' ⎕WI 'pointer'"), "11\n      \n") << s.Text();
+  // Its form shows the cursor; no window of the user's does.
+  int shown = 0;
+  for (TForm* form : TForm::AllForms()) {
+    if (!form->ProgramCursor) continue;
+    EXPECT_EQ(form->GetDescriptor(), "F");
+    EXPECT_EQ(*form->ProgramCursor, 10);
+    ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  // The user's own session sets the screen's, as it always has.
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'pointer' 11")) << s.h.SessionText();
+  EXPECT_EQ(Screen->GetCursor(), 10);
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'pointer' 0")) << s.h.SessionText();
 }
 
 // Whether tool tips show is the user's, in every window: a server session
