@@ -111,7 +111,7 @@ TEST(RemoteSessionJourney, AChildWhoseKeyIsNotProvenTellsTheProgramWhy) {
   app.TypeLine("DONE←0 ⋄ ⎕PW←250");
   app.TypeLine("⎕FX 'PUMP N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
   app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
-               ") ('background' 1)");
+               "))");
   app.TypeLine("'T' ⎕WI 'onError' '⎕←''TOLD: '',⎕WARG'");
   app.TypeLine("'T' ⎕WI 'onClose' 'DONE←1 ⋄ ⎕←''CLOSED, STATUS '',⍕''T'' ⎕WI ''status'''");
   app.TypeLine("'T' ⎕WI 'open' ⋄ ⎕←'OPENED, STATUS ',⍕'T' ⎕WI 'status' ⋄ PUMP 1000 ⋄ 'LOOP ENDED'");
@@ -469,6 +469,29 @@ TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
   app.Screenshot("question-in-front");
   ASSERT_TRUE(app.ClickControl(asks, "No"));
   EXPECT_TRUE(app.WaitForNoWindow(asks, 10000));
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The same for a server session without a window of its own (a program's
+// child in the background): its question comes in front of the user's
+// session, where he works.
+TEST(RemoteSessionJourney, ABackgroundSessionsQuestionComesInFront) {
+  test::ServerProcess server;
+  App app("*server_shell_commands: ask\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(GiveKey(app, server));
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+               ") ('background' 1)");
+  app.TypeLine("'T' ⎕WI 'open' ⋄ 'T' ⎕WI 'execute' '⎕DL 1 ⋄ ⎕HOST ''true'''");
+  ASSERT_TRUE(app.WaitForWindow("Question from", 20000)) << app.ActiveTitle() << "\n" << app.SessionText();
+  const std::optional<WindowRow> box = app.FindWindow("Question from");
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(box.has_value() && first.has_value());
+  app.Screenshot("background-question");
+  EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(box->handle, first->handle); }, 5000));
+  EXPECT_TRUE(app.WaitForActive("Question from", 5000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Question from", "No"));
+  EXPECT_TRUE(app.WaitForNoWindow("Question from", 10000));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
