@@ -45,7 +45,9 @@
 #include "components/model/timer_screen_mouse.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
+#include "platform/framework/application.h"
 #include "platform/os/clipboard.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/loopback_server.h"
@@ -505,6 +507,26 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
 }
 
+// Ends any modal run that comes while it lives (the loop of a modal run
+// never comes back to the test), and tells whether one came: a box that
+// held the whole application.
+class ModalRunWatch {
+ public:
+  ModalRunWatch()
+      : timer_(os::AddTimer(100, 100, [this] {
+          auto* form = dynamic_cast<TForm*>(LApplication::FrontModalWindow());
+          if (form == nullptr) return;
+          came_ = true;
+          form->ModalResult = msgbox::kAnswerCancel;
+        })) {}
+  ~ModalRunWatch() { os::CancelTimer(timer_); }
+  bool Came() const { return came_; }
+
+ private:
+  bool came_ = false;
+  uint64_t timer_;
+};
+
 // The form of a server session's program that is up, waiting for the
 // user (the gate names it "From SESSION on SERVER: ..."); null when none
 // is.
@@ -527,6 +549,7 @@ TEST(RemoteClientGate, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   // The real boxes, not the test's stand-in.
   s.h.frontEnd.messageBox = ShowApplicationMessageBox;
   const PrintDialogRunner oldRunner = SetPrintDialogRunner(nullptr);
+  ModalRunWatch modal;
   std::ofstream(s.library + "/chosen.txt") << "chosen";
   const std::string chosen = fs::canonical(s.library).string() + "/chosen.txt";
   struct Case {
@@ -579,7 +602,8 @@ TEST(RemoteClientGate, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
       ASSERT_FALSE(Contains(s.After(c.make), "ERROR")) << s.Text();
     }
     s.Submit(c.show);
-    ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+    ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr || modal.Came(); })) << s.Text();
+    ASSERT_FALSE(modal.Came()) << "a modal run held the application";
     TForm* form = ProgramFormUp();
     EXPECT_EQ(LApplication::ModalDepth(), 0u);
     EXPECT_FALSE(form->IsModalWindow());
@@ -665,6 +689,7 @@ TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   ASSERT_TRUE(s.Open()) << s.Failure();
   fs::create_directories(s.h.home.path() + "/Documents");
   s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  ModalRunWatch modal;
   const PrintDialogRunner oldRunner = SetPrintDialogRunner([](TPrintSpecification& record, bool) {
     record.settings.destination = "no-such-printer-here";
     return true;
@@ -679,7 +704,8 @@ TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   };
   constexpr int kJobs = int(ClientGate::kMostNoticesWaiting) + 3;
   for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(s.Line("'P' ⎕WI 'print' 'Page'")) << s.Text();
-  ASSERT_TRUE(s.h.RunUntil([&] { return formsUp() == 1; })) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([&] { return formsUp() == 1 || modal.Came(); })) << s.Text();
+  ASSERT_FALSE(modal.Came()) << "a modal run held the application";
   TForm* notice = ProgramFormUp();
   EXPECT_NE(notice->GetDescriptor().find(": ZELK Error"), std::string::npos) << notice->GetDescriptor();
   EXPECT_EQ(LApplication::ModalDepth(), 0u);
