@@ -634,12 +634,14 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
   GateSession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
   s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  ModalRunWatch modal;
   ClientGate& gate = *s.task->Gate();
   ASSERT_TRUE(s.Line("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Click OK.')")) << s.Text();
   ASSERT_TRUE(s.Line("⎕FX 'LOOP' 'L:X←''M'' ⎕WI ''Show''' '→L'")) << s.Text();
 
   s.Submit("LOOP");
-  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr || modal.Came(); })) << s.Text();
+  ASSERT_FALSE(modal.Came()) << "a modal run held the application";
   // Answered at once: the next box waits.
   ProgramFormUp()->ModalResult = msgbox::kAnswerOk;
   ASSERT_TRUE(s.h.RunUntil([&] { return gate.ProgramFormPace().ShowAt() != 0; })) << s.Text();
