@@ -25,7 +25,9 @@
 // a refusal).  The box names the server and the session, shows the whole
 // text asked about, and offers to refuse that kind of reach for the rest
 // of the session, after which it is refused without a box; a refusal also
-// keeps the same question away for a while (QuestionPace).
+// keeps the same question away for a while (QuestionPace).  The session's
+// program's own boxes and dialogs come the same way: holding nothing but
+// the session, named as its, at a pace of their own (FormPace).
 #pragma once
 
 #include <cstdint>
