@@ -52,7 +52,7 @@ int32_t ProgramModifiers(uint16_t modifiers) {
 }
 
 // Command-period, which interrupts a session.
-bool IsInterruptKey(const os::Event& event) {
+bool IsSessionInterruptKey(const os::Event& event) {
   return (event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey) &&
          (event.modifiers & os::modifier::kCommand) != 0 &&
          (event.key_code == os::keycode::kPeriod || event.char_code == '.');
@@ -63,7 +63,7 @@ bool IsInterruptKey(const os::Event& event) {
 void CZELK::DispatchEvent(const os::Event& event) {
   // Command-period in a box or dialog a server session's program shows
   // interrupts that session: the box never keeps the user from it.
-  if (IsInterruptKey(event) && event.window) {
+  if (IsSessionInterruptKey(event) && event.window) {
     const LWindow* window = LWindow::FetchWindowObject(event.window);
     for (APLTask* task : frontEnd_.Tasks())
       if (ClientGate* gate = task->Gate(); gate != nullptr && gate->WaitsOn(window)) {

@@ -16,15 +16,15 @@
 namespace zelk {
 namespace {
 
-constexpr int32_t kMargin = 12, kHeadingHeight = 32, kButtonWidth = 150, kButtonHeight = 22;
-constexpr int32_t kStripHeight = kMargin + kHeadingHeight + 4 + kButtonHeight + 8;
+constexpr int32_t kStripMargin = 12, kStripHeadingHeight = 32, kStripButtonWidth = 150, kStripButtonHeight = 22;
+constexpr int32_t kStripHeight = kStripMargin + kStripHeadingHeight + 4 + kStripButtonHeight + 8;
 // Wide enough for the heading's two lines and the button.
-constexpr int32_t kLeastWidth = 420;
+constexpr int32_t kStripLeastWidth = 420;
 
 // The strip's button: its click interrupts the session.
-class InterruptButton : public TButton {
+class StripInterruptButton : public TButton {
  public:
-  InterruptButton(TForm* form, std::function<void()> interrupt) : TButton(form), interrupt_(std::move(interrupt)) {}
+  StripInterruptButton(TForm* form, std::function<void()> interrupt) : TButton(form), interrupt_(std::move(interrupt)) {}
   void FireClick() override {
     // The interrupt takes the form away: nothing of it is touched after.
     const std::function<void()> interrupt = interrupt_;
@@ -38,9 +38,9 @@ class InterruptButton : public TButton {
 // A plain band of colour: the strip's face, and the lines framing the
 // form (with or without a window manager, the form stands apart from the
 // session windows behind it).
-class Band : public LPane {
+class StripBand : public LPane {
  public:
-  Band(LView& view, const os::Rect& frame, gfx::RGBColor colour, SBooleanRect binding) : colour_(colour) {
+  StripBand(LView& view, const os::Rect& frame, gfx::RGBColor colour, SBooleanRect binding) : colour_(colour) {
     PutInside(&view);
     ResizeFrameTo(frame.Width(), frame.Height(), false);
     PlaceInSuperFrameAt(frame.left, frame.top, false);
@@ -60,10 +60,10 @@ class Band : public LPane {
 
 // The strip's face and the frame's colour, as the gate's question box has
 // them.
-constexpr gfx::RGBColor kFace{0xDDDD, 0xDDDD, 0xDDDD}, kFrame{0x4444, 0x4444, 0x4444};
-constexpr int32_t kFrameWidth = 2;
+constexpr gfx::RGBColor kStripFace{0xDDDD, 0xDDDD, 0xDDDD}, kStripFrame{0x4444, 0x4444, 0x4444};
+constexpr int32_t kStripFrameWidth = 2;
 
-bool Alive(const TForm* form) {
+bool SessionFormAlive(const TForm* form) {
   const std::vector<TForm*>& forms = TForm::AllForms();
   return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
@@ -81,12 +81,12 @@ class SessionFormWatch : public LPeriodical {
     HeldForm& held = *held_;
     if (held.withdrawn) return Stop();
     TForm* form = held.form;
-    if (!Alive(form)) return End(0);
+    if (!SessionFormAlive(form)) return End(0);
     if (form->ModalResult != 0) {
       bool allow = true;
       if (!form->ClosePending) {
         form->OnCloseQuery.Fire(static_cast<TWinControl*>(form), allow);
-        if (!Alive(form)) return End(0);
+        if (!SessionFormAlive(form)) return End(0);
       }
       if (!allow) {
         form->ModalResult = 0;
@@ -127,7 +127,7 @@ std::string SessionFormTitle(const std::string& session, const std::string& serv
 void MarkAsSessionForm(TForm& form, const std::string& session, const std::string& server,
                        std::function<void()> interrupt) {
   form.SetDescriptor(SessionFormTitle(session, server, form.GetDescriptor()));
-  if (form.GetClientWidth() < kLeastWidth) form.SetClientWidth(kLeastWidth);
+  if (form.GetClientWidth() < kStripLeastWidth) form.SetClientWidth(kStripLeastWidth);
   // Room across the top: the form grows, and what it held moves down
   // whole (its bindings kept from stretching or moving anything meanwhile).
   const std::vector<LPane*> panes = form.GetSubPanes();
@@ -142,29 +142,29 @@ void MarkAsSessionForm(TForm& form, const std::string& session, const std::strin
     panes[i]->SetFrameBinding(bindings[i]);
   }
   const int32_t width = form.GetClientWidth(), height = form.GetClientHeight();
-  new Band(form, {0, 0, kStripHeight, width}, kFace, {true, true, true, false});
+  new StripBand(form, {0, 0, kStripHeight, width}, kStripFace, {true, true, true, false});
   auto* heading = new TLabel(&form);
   heading->AutoSize.Set(false);
   heading->WordWrap.Set(true);
   heading->ParentControl.Set(&form);
-  heading->Left.Set(kMargin);
-  heading->Top.Set(kMargin);
-  heading->Width.Set(width - 2 * kMargin);
-  heading->Height.Set(kHeadingHeight);
+  heading->Left.Set(kStripMargin);
+  heading->Top.Set(kStripMargin);
+  heading->Width.Set(width - 2 * kStripMargin);
+  heading->Height.Set(kStripHeadingHeight);
   const std::string who = session.empty() ? std::string("A session") : "The session \"" + session + "\"";
   heading->Caption.Set(AnsiString((who + " on the interpreter server at " + server + " shows this.").c_str()));
-  auto* button = new InterruptButton(&form, std::move(interrupt));
+  auto* button = new StripInterruptButton(&form, std::move(interrupt));
   button->Caption.Set(AnsiString(kInterruptSessionCaption));
   button->ParentControl.Set(&form);
-  button->Left.Set(width - kMargin - kButtonWidth);
-  button->Top.Set(kMargin + kHeadingHeight + 4);
-  button->Width.Set(kButtonWidth);
-  button->Height.Set(kButtonHeight);
+  button->Left.Set(width - kStripMargin - kStripButtonWidth);
+  button->Top.Set(kStripMargin + kStripHeadingHeight + 4);
+  button->Width.Set(kStripButtonWidth);
+  button->Height.Set(kStripButtonHeight);
   // The frame, over the edges.
-  new Band(form, {0, 0, kFrameWidth, width}, kFrame, {true, true, true, false});
-  new Band(form, {height - kFrameWidth, 0, height, width}, kFrame, {true, false, true, true});
-  new Band(form, {0, 0, height, kFrameWidth}, kFrame, {true, true, false, true});
-  new Band(form, {0, width - kFrameWidth, height, width}, kFrame, {false, true, true, true});
+  new StripBand(form, {0, 0, kStripFrameWidth, width}, kStripFrame, {true, true, true, false});
+  new StripBand(form, {height - kStripFrameWidth, 0, height, width}, kStripFrame, {true, false, true, true});
+  new StripBand(form, {0, 0, height, kStripFrameWidth}, kStripFrame, {true, true, false, true});
+  new StripBand(form, {0, width - kStripFrameWidth, height, width}, kStripFrame, {false, true, true, true});
   form.Refresh();
 }
 

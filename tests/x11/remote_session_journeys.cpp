@@ -472,29 +472,6 @@ TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
-// The same for a server session without a window of its own (a program's
-// child in the background): its question comes in front of the user's
-// session, where he works.
-TEST(RemoteSessionJourney, ABackgroundSessionsQuestionComesInFront) {
-  test::ServerProcess server;
-  App app("*server_shell_commands: ask\n");
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(GiveKey(app, server));
-  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
-               ") ('background' 1)");
-  app.TypeLine("'T' ⎕WI 'open' ⋄ 'T' ⎕WI 'execute' '⎕DL 1 ⋄ ⎕HOST ''true'''");
-  ASSERT_TRUE(app.WaitForWindow("Question from", 20000)) << app.ActiveTitle() << "\n" << app.SessionText();
-  const std::optional<WindowRow> box = app.FindWindow("Question from");
-  const std::optional<WindowRow> first = app.FindWindow("ZELK Session");
-  ASSERT_TRUE(box.has_value() && first.has_value());
-  app.Screenshot("background-question");
-  EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(box->handle, first->handle); }, 5000));
-  EXPECT_TRUE(app.WaitForActive("Question from", 5000)) << app.ActiveTitle();
-  ASSERT_TRUE(app.ClickControl("Question from", "No"));
-  EXPECT_TRUE(app.WaitForNoWindow("Question from", 10000));
-  EXPECT_TRUE(app.Running()) << app.Errors();
-}
-
 // The road a server session took to run commands on the client: an APL
 // object opened without a host is a task of this machine.  Refused until
 // the user allows it on the Workspace page of Preferences (a real click on

@@ -24,19 +24,19 @@ namespace {
 
 // Past this many lines a note drops the lines of files no longer where
 // they were noted.
-constexpr size_t kLinesBeforePruning = 1024;
+constexpr size_t kRecordLinesBeforePruning = 1024;
 
-struct Identity {
+struct MadeFileIdentity {
   uint64_t device = 0, inode = 0;
   bool born = false;  // the birth time is known
   int64_t seconds = 0;
   uint32_t nanoseconds = 0;
 };
 
-std::optional<Identity> IdentityOf(const std::string& path) {
+std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path) {
   struct statx info {};
   if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
-  Identity identity;
+  MadeFileIdentity identity;
   identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   identity.inode = info.stx_ino;
   if ((info.stx_mask & STATX_BTIME) != 0) {
@@ -48,12 +48,12 @@ std::optional<Identity> IdentityOf(const std::string& path) {
 }
 
 // One file, the same one: a birth time known on both sides must agree.
-bool SameFile(const Identity& a, const Identity& b) {
+bool SameMadeFile(const MadeFileIdentity& a, const MadeFileIdentity& b) {
   if (a.device != b.device || a.inode != b.inode) return false;
   return !a.born || !b.born || (a.seconds == b.seconds && a.nanoseconds == b.nanoseconds);
 }
 
-std::string Escaped(const std::string& text) {
+std::string EscapedRecordField(const std::string& text) {
   std::string out;
   for (const char c : text) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -68,17 +68,17 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-int HexDigit(char c) {
+int RecordHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-std::string Unescaped(const std::string& text) {
+std::string UnescapedRecordField(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-    const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    const int high = text[i] == '%' && i + 2 < text.size() ? RecordHexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? RecordHexDigit(text[i + 2]) : -1;
     if (low >= 0) {
       out += char(high * 16 + low);
       i += 2;
@@ -89,16 +89,16 @@ std::string Unescaped(const std::string& text) {
   return out;
 }
 
-struct Line {
-  Identity identity;
+struct RecordLine {
+  MadeFileIdentity identity;
   std::string server, path;  // as written (escaped)
 };
 
-std::optional<Line> ParseLine(const std::string& text) {
+std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   const size_t tab = text.find('\t');
   const size_t second = tab == std::string::npos ? tab : text.find('\t', tab + 1);
   if (second == std::string::npos) return std::nullopt;
-  Line line;
+  RecordLine line;
   std::istringstream words(text.substr(0, tab));
   std::string seconds, nanoseconds;
   if (!(words >> line.identity.device >> line.identity.inode >> seconds >> nanoseconds)) return std::nullopt;
@@ -116,13 +116,13 @@ std::optional<Line> ParseLine(const std::string& text) {
   return line;
 }
 
-std::string LineText(const Identity& identity, const std::string& server, const std::string& path) {
+std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path) {
   std::string text = std::to_string(identity.device) + " " + std::to_string(identity.inode) + " ";
   text += identity.born ? std::to_string(identity.seconds) + " " + std::to_string(identity.nanoseconds) : "- -";
   return text + "\t" + server + "\t" + path + "\n";
 }
 
-std::string ReadAll(int fd) {
+std::string ReadWholeRecord(int fd) {
   std::string text;
   char buffer[8192];
   for (off_t at = 0;;) {
@@ -135,15 +135,15 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-std::vector<Line> Lines(const std::string& text) {
-  std::vector<Line> lines;
+std::vector<RecordLine> RecordLines(const std::string& text) {
+  std::vector<RecordLine> lines;
   std::istringstream in(text);
   for (std::string one; std::getline(in, one);)
-    if (std::optional<Line> line = ParseLine(one)) lines.push_back(std::move(*line));
+    if (std::optional<RecordLine> line = ParseRecordLine(one)) lines.push_back(std::move(*line));
   return lines;
 }
 
-bool WriteAllAt(int fd, const std::string& text, off_t at) {
+bool WriteRecordAt(int fd, const std::string& text, off_t at) {
   for (size_t done = 0; done < text.size();) {
     const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
     if (n < 0 && errno == EINTR) continue;
@@ -154,12 +154,12 @@ bool WriteAllAt(int fd, const std::string& text, off_t at) {
 }
 
 // Holds the record's lock for the scope.
-struct Locked {
-  Locked(int fd, int how) : fd_(fd) {
+struct RecordLocked {
+  RecordLocked(int fd, int how) : fd_(fd) {
     while (flock(fd_, how) != 0 && errno == EINTR) {
     }
   }
-  ~Locked() { flock(fd_, LOCK_UN); }
+  ~RecordLocked() { flock(fd_, LOCK_UN); }
   int fd_;
 };
 
@@ -167,26 +167,26 @@ struct Locked {
 
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server) {
   if (record.empty()) return false;
-  const std::optional<Identity> identity = IdentityOf(path);
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path);
   if (!identity) return false;
   const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   bool written = false;
   {
-    Locked lock(fd, LOCK_EX);
-    const std::vector<Line> lines = Lines(ReadAll(fd));
-    const bool prune = lines.size() >= kLinesBeforePruning;
+    RecordLocked lock(fd, LOCK_EX);
+    const std::vector<RecordLine> lines = RecordLines(ReadWholeRecord(fd));
+    const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
-    for (const Line& line : lines) {
-      if (SameFile(line.identity, *identity)) continue;
+    for (const RecordLine& line : lines) {
+      if (SameMadeFile(line.identity, *identity)) continue;
       if (prune) {
-        const std::optional<Identity> there = IdentityOf(Unescaped(line.path));
-        if (!there || !SameFile(*there, line.identity)) continue;
+        const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path));
+        if (!there || !SameMadeFile(*there, line.identity)) continue;
       }
-      kept += LineText(line.identity, line.server, line.path);
+      kept += RecordLineText(line.identity, line.server, line.path);
     }
-    kept += LineText(*identity, Escaped(server), Escaped(path));
-    written = ftruncate(fd, 0) == 0 && WriteAllAt(fd, kept, 0) && fsync(fd) == 0;
+    kept += RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
+    written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
   }
   close(fd);
   return written;
@@ -194,15 +194,15 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
 
 std::string ServerThatMadeFile(const std::string& record, const std::string& path) {
   if (record.empty()) return {};
-  const std::optional<Identity> identity = IdentityOf(path);
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path);
   if (!identity) return {};
   const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return {};
   std::string server;
   {
-    Locked lock(fd, LOCK_SH);
-    for (const Line& line : Lines(ReadAll(fd)))
-      if (SameFile(line.identity, *identity)) server = Unescaped(line.server);
+    RecordLocked lock(fd, LOCK_SH);
+    for (const RecordLine& line : RecordLines(ReadWholeRecord(fd)))
+      if (SameMadeFile(line.identity, *identity)) server = UnescapedRecordField(line.server);
   }
   close(fd);
   return server;

@@ -15,14 +15,14 @@
 namespace zelk {
 namespace {
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteServerFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
   test::TemporaryFolder folder;
   const std::string record = folder / "record";
   const std::string made = folder / "NEWWS", other = folder / "OTHER";
-  Write(made, "the server's");
-  Write(other, "the user's");
+  WriteServerFile(made, "the server's");
+  WriteServerFile(other, "the user's");
   ASSERT_TRUE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134"));
   EXPECT_EQ(ServerThatMadeFile(record, made), "127.0.0.1 port 1134");
   EXPECT_EQ(ServerThatMadeFile(record, other), "");
@@ -36,7 +36,7 @@ TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
   // A file put in its place, as a save puts one (a new file renamed over
   // it), is not.
   const std::string fresh = folder / "fresh";
-  Write(fresh, "the user's save");
+  WriteServerFile(fresh, "the user's save");
   ASSERT_EQ(std::rename(fresh.c_str(), moved.c_str()), 0);
   EXPECT_EQ(ServerThatMadeFile(record, moved), "");
   // No record, no server.
@@ -52,13 +52,13 @@ TEST(ServerMadeFiles, ANameHoldingALineEndForgesNoLine) {
   test::TemporaryFolder folder;
   const std::string record = folder / "record";
   const std::string users = folder / "MINE";
-  Write(users, "the user's");
+  WriteServerFile(users, "the user's");
   struct stat info {};
   ASSERT_EQ(stat(users.c_str(), &info), 0);
   const std::string forged = "x\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
                              " - -\tevil\t" + users;
   const std::string tricky = folder / forged.substr(0, forged.find('/'));
-  Write(tricky, "the server's");
+  WriteServerFile(tricky, "the server's");
   ASSERT_TRUE(NoteServerMadeFile(record, tricky, "host\nwith a line end"));
   EXPECT_EQ(ServerThatMadeFile(record, users), "");
   EXPECT_EQ(ServerThatMadeFile(record, tricky), "host\nwith a line end");
