@@ -33,9 +33,11 @@ struct MadeFileIdentity {
   uint32_t nanoseconds = 0;
 };
 
-std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path) {
+// The file at `path` itself, or (following) the one a link there leads to.
+std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
   struct statx info {};
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
+  if (statx(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
+    return std::nullopt;
   MadeFileIdentity identity;
   identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   identity.inode = info.stx_ino;
@@ -167,7 +169,8 @@ struct RecordLocked {
 
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server) {
   if (record.empty()) return false;
-  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path);
+  // The gate's paths hold no link: what is there is what was made.
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
   if (!identity) return false;
   const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
@@ -180,7 +183,7 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
     for (const RecordLine& line : lines) {
       if (SameMadeFile(line.identity, *identity)) continue;
       if (prune) {
-        const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path));
+        const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path), false);
         if (!there || !SameMadeFile(*there, line.identity)) continue;
       }
       kept += RecordLineText(line.identity, line.server, line.path);
@@ -194,7 +197,8 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
 
 std::string ServerThatMadeFile(const std::string& record, const std::string& path) {
   if (record.empty()) return {};
-  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path);
+  // A load reads through a link: the file it leads to is the one asked about.
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, true);
   if (!identity) return {};
   const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return {};

@@ -39,6 +39,12 @@ TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
   WriteServerFile(fresh, "the user's save");
   ASSERT_EQ(std::rename(fresh.c_str(), moved.c_str()), 0);
   EXPECT_EQ(ServerThatMadeFile(record, moved), "");
+  // Reached through a link, it is the file the link leads to.
+  const std::string link = folder / "link";
+  std::filesystem::create_symlink(moved, link);
+  EXPECT_EQ(ServerThatMadeFile(record, link), "");
+  ASSERT_TRUE(NoteServerMadeFile(record, moved, "127.0.0.1 port 1134"));
+  EXPECT_EQ(ServerThatMadeFile(record, link), "127.0.0.1 port 1134");
   // No record, no server.
   EXPECT_EQ(ServerThatMadeFile(folder / "no record", other), "");
   EXPECT_EQ(ServerThatMadeFile("", other), "");
