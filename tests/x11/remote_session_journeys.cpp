@@ -310,14 +310,14 @@ bool ToFirstSession(App& app) {
   return app.WaitForActive(first->title, 10000);
 }
 
-// A server session's program that shows its MsgBox again and again holds
-// nothing but its session.  The box names the session and its server in
+// A server session's program that shows its MsgBox again and again, or a
+// file dialog, holds nothing but its session.  The box names the session and its server in
 // its title and across its top, and no modal run holds the application:
 // the user's own session takes lines and its menus work meanwhile.  Its
 // Return answers it as the program asked; Command-period in it, or its
 // "Interrupt the session" button, interrupts the session; the session's
 // close box closes the session, box and all.
-TEST(RemoteSessionJourney, AProgramsMessageBoxHoldsOnlyItsSession) {
+TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   test::ServerProcess server;
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -374,6 +374,24 @@ TEST(RemoteSessionJourney, AProgramsMessageBoxHoldsOnlyItsSession) {
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine(")SICL");
 
+  // A file dialog of the program is its session's in the same way; Escape
+  // cancels it, and the program hears the cancel.
+  const std::string dialog = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": Open a ledger";
+  app.TypeLine("'O' ⎕WI 'New' 'OpenFile' ('caption' 'Open a ledger')");
+  app.TypeLine("X←'O' ⎕WI 'Show' ⋄ 'SHOWN ',⍕X");
+  ASSERT_TRUE(app.WaitForActive(dialog, 15000)) << app.ActiveTitle() << "\n" << childText();
+  EXPECT_FALSE(app.FindWindow(dialog)->modal);
+  app.Screenshot("dialog-up");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳4");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4\n", 10000)) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(dialog, 10000)) << app.ActiveTitle();
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitFor([&] { return childText().find("SHOWN 0\n") != std::string::npos; }, 10000)) << childText();
+  EXPECT_TRUE(app.WaitForNoWindow(dialog, 10000));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+
   // The session's close box, with the box up.
   app.TypeLine("LOOP");
   ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
@@ -385,32 +403,6 @@ TEST(RemoteSessionJourney, AProgramsMessageBoxHoldsOnlyItsSession) {
   app.TypeLine("2×21");
   EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
   app.Screenshot("closed");
-  EXPECT_TRUE(app.Running()) << app.Errors();
-}
-
-// A server session's file dialog holds only its session too, named as the
-// session's; Escape cancels it, and the program hears the cancel.
-TEST(RemoteSessionJourney, AProgramsFileDialogHoldsOnlyItsSession) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
-  const std::string dialog = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": ";
-  app.TypeLine("'O' ⎕WI 'New' 'OpenFile' ('caption' 'Open a ledger')");
-  app.TypeLine("X←'O' ⎕WI 'Show' ⋄ 'SHOWN ',⍕X");
-  ASSERT_TRUE(app.WaitForActive(dialog + "Open a ledger", 15000)) << app.ActiveTitle() << "\n" << childText();
-  EXPECT_FALSE(app.FindWindow(dialog)->modal);
-  app.Screenshot("dialog-up");
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("⍳4");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4\n", 10000)) << app.SessionText();
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(dialog, 10000)) << app.ActiveTitle();
-  app.Key("Escape");
-  EXPECT_TRUE(app.WaitFor([&] { return childText().find("SHOWN 0\n") != std::string::npos; }, 10000)) << childText();
-  EXPECT_TRUE(app.WaitForNoWindow(dialog, 10000));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
