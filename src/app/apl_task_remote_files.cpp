@@ -35,6 +35,12 @@
 namespace zelk {
 namespace {
 
+// Whether anything, a link included, is at `path`.
+bool PathExists(const std::string& path) {
+  struct stat there {};
+  return lstat(path.c_str(), &there) == 0;
+}
+
 using remote_task::kNonceError;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
@@ -143,10 +149,16 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         status = failed(EINVAL, false);
       } else if (p.empty() || (writing && !gate_.MayChange(p, FileChange::kReplace))) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = OpenStream(p, mode)) {
-        if (writing) gate_.NoteMade(p);
-        handle = nextStream_++;
-        streams_[handle] = f;
+      } else if (const bool madeHere = writing && !PathExists(p); std::FILE* f = OpenStream(p, mode)) {
+        if (writing && !gate_.NoteMade(p)) {
+          // Unmarked, it would be taken for the user's: taken back.
+          std::fclose(f);
+          if (madeHere) unlink(p.c_str());
+          status = failed(EACCES, false);
+        } else {
+          handle = nextStream_++;
+          streams_[handle] = f;
+        }
       } else {
         status = failed(errno, true);
       }
@@ -275,8 +287,17 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace) ||
           !gate_.MayChange(temporary, FileChange::kReplace)) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = OpenStream(temporary, "wb")) {
-        gate_.NoteMade(temporary);
+      } else if (const bool madeHere = !PathExists(temporary); std::FILE* f = OpenStream(temporary, "wb")) {
+        if (!gate_.NoteMade(temporary)) {
+          std::fclose(f);
+          if (madeHere) unlink(temporary.c_str());
+          status = failed(EACCES, false);
+          link_.AddInt(status);
+          link_.AddInt(handle);
+          link_.AddString(std::string());
+          link_.AddString(std::string());
+          break;
+        }
         handle = nextStream_++;
         streams_[handle] = f;
         PendingSave& save = pendingSaves_[temporary];
@@ -375,10 +396,16 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case 2040: {
       // Made, or emptied: the file there must be the session's to replace.
       const std::string p = path(0);
+      const bool madeHere = !p.empty() && !PathExists(p);
       int fd = p.empty() || !gate_.MayChange(p, FileChange::kReplace)
                    ? refused(EACCES)
                    : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
-      if (fd >= 0) gate_.NoteMade(p);
+      if (fd >= 0 && !gate_.NoteMade(p)) {
+        // Unmarked, it would be taken for the user's: taken back.
+        files.NativeCloseDescriptor(fd);
+        if (madeHere) unlink(p.c_str());
+        fd = refused(EACCES);
+      }
       if (fd >= 0) descriptors_.insert(fd);
       link_.AddInt(fd);
       break;

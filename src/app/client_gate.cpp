@@ -6,15 +6,18 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <typeinfo>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/shell_window.h"
 #include "components/application/message_box.h"
+#include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
@@ -389,10 +392,32 @@ bool ClientGate::IsHangupSaveName(const std::string& path) {
 }
 
 std::string ClientGate::MadeFilesRecord() const {
-  return PathInPreferencesFolder(task_.GetFrontEnd().settings.folders, kServerMadeFilesName);
+  // Made where it is missing: the session makes no file the record cannot
+  // note.
+  const HostFolders& folders = task_.GetFrontEnd().settings.folders;
+  EnsureFolder(folders.preferences);
+  return PathInPreferencesFolder(folders, kServerMadeFilesName);
 }
 
-void ClientGate::Record(const std::string& path) { NoteServerMadeFile(MadeFilesRecord(), path, server_); }
+void ClientGate::LogRecordFailure(const std::string& path, int error) {
+  task_.GetFrontEnd().Log(SessionName() + " on " + server_ + " may not make " + path +
+                          ": the record of files made by sessions on servers cannot be written (" +
+                          std::strerror(error) + ")");
+}
+
+bool ClientGate::Record(const std::string& path) {
+  int error = 0;
+  if (NoteServerMadeFile(MadeFilesRecord(), path, server_, &error)) return true;
+  LogRecordFailure(path, error);
+  return false;
+}
+
+bool ClientGate::RecordWritable() {
+  int error = 0;
+  if (ServerMadeFilesWritable(MadeFilesRecord(), &error)) return true;
+  LogRecordFailure("a file", error);
+  return false;
+}
 
 bool ClientGate::Made(const std::string& path) {
   const auto it = made_.find(path);
@@ -410,30 +435,55 @@ bool ClientGate::Made(const std::string& path) {
 
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
   if (path.empty() || IsHangupSaveName(path)) return false;
+  // A file the session makes, or writes anew, is not made unless the record
+  // can note it: one it could not would be taken for the user's.
+  if (change == FileChange::kReplace && !RecordWritable()) return false;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
   return Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"});
 }
 
-void ClientGate::NoteMade(const std::string& path) {
+bool ClientGate::NoteMade(const std::string& path) {
   Identity identity;
   struct stat now {};
   if (lstat(path.c_str(), &now) == 0) identity = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+  if (identity.known && !Record(path)) {
+    made_.erase(path);
+    return false;
+  }
   made_[path] = identity;
-  if (identity.known) Record(path);
+  return true;
 }
 
-void ClientGate::NoteMadeFiles() {
-  for (auto& [path, made] : made_) {
-    if (made.known) continue;
+bool ClientGate::NoteMadeFiles() {
+  bool all = true;
+  for (auto it = made_.begin(); it != made_.end();) {
+    auto& [path, made] = *it;
     struct stat now {};
-    if (lstat(path.c_str(), &now) != 0) continue;
+    if (made.known || lstat(path.c_str(), &now) != 0) {
+      ++it;
+      continue;
+    }
+    if (!Record(path)) {
+      // Written by an object the session was allowed, but unmarked: taken
+      // back.
+      unlink(path.c_str());
+      it = made_.erase(it);
+      all = false;
+      continue;
+    }
     made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
-    Record(path);
+    ++it;
   }
+  return all;
 }
 
 void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
+  // Whatever the record names at `from`, or inside it when it is a folder,
+  // is at `to` now: its mark follows it, made by this session or an earlier
+  // one.
+  int error = 0;
+  if (!NoteServerMadeFilesMoved(MadeFilesRecord(), from, to, &error)) LogRecordFailure(to, error);
   // The file has its new name now: it is the one the session made when it
   // is the same file (a rename keeps it).
   const auto it = made_.find(from);

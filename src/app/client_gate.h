@@ -226,15 +226,22 @@ class ClientGate {
   // that file, and no other put there later, is the session's own, and the
   // client's record of server-made files names it.  Noted before the file
   // is there, it is taken to be the one found there first (NoteMadeFiles
-  // records it once it is there).
-  void NoteMade(const std::string& path);
+  // records it once it is there).  False when the file is there and the
+  // record cannot note it (the reason is logged): the caller takes the file
+  // back (closes it, and removes it when it made it) and refuses the
+  // request, since an unmarked file would be taken for the user's.
+  [[nodiscard]] bool NoteMade(const std::string& path);
+  // Whether the client's record of server-made files can note a file now
+  // (the session makes none when it cannot); the reason logged when not.
+  bool RecordWritable();
   // Records the files noted before they were there that are there now
   // (after each of the session's window requests, whose objects write the
-  // files they were allowed).
-  void NoteMadeFiles();
+  // files they were allowed); one that cannot be recorded is removed, and
+  // the reason logged.  False when any was.
+  bool NoteMadeFiles();
   // The user has chosen to replace the file at `path` in a dialog: it is
   // the session's to write from now on.
-  void NoteChosenByUser(const std::string& path) { NoteMade(path); }
+  void NoteChosenByUser(const std::string& path) { (void)NoteMade(path); }
   // The file at `from` has been renamed `to` (called after the rename).
   void NoteRenamed(const std::string& from, const std::string& to);
   void NoteRemoved(const std::string& path) { made_.erase(path); }
@@ -334,7 +341,9 @@ class ClientGate {
   // The files the session made, by path.
   std::map<std::string, Identity> made_;
   // Records the file at `path` as made by this session's server.
-  void Record(const std::string& path);
+  // False, the reason logged, when the record cannot note the file.
+  bool Record(const std::string& path);
+  void LogRecordFailure(const std::string& path, int error);
   std::unique_ptr<TPrintSpecification> printRecord_;
 };
 

@@ -322,5 +322,72 @@ TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHer
   EXPECT_EQ(text.find(NotRunLine(s), text.rfind(")SAVE")), std::string::npos) << text;
 }
 
+// The record fails closed.  Unreadable, a local load cannot tell whose a
+// workspace is and leaves its latent expression unrun, saying why; and a
+// server session makes no file it could not note, by any road (a save, a
+// native or component file, a rename to a new name), the reason in the
+// log.  And a folder a server session moves keeps its files' marks when
+// the record prunes the lines of files gone from where they were noted.
+TEST(RemoteWorkspaceFiles, TheRecordOfWhatServerSessionsMadeFailsClosed) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  ASSERT_TRUE(s.LocalLine("⎕LX←'MARK←''mine'''")) << s.h.SessionText();
+  ASSERT_TRUE(s.LocalLine(")SAVE " + s.library + "/OWN")) << s.h.SessionText();
+  fs::create_directory(s.library + "/SUB");
+  for (const std::string& line : {std::string("⎕LX←'MARK←''planted'''"), std::string(")SAVE NEWWS"),
+                                  ")SAVE " + s.library + "/SUB/INSIDE", std::string("'KEPT' ⎕NCREATE 1")}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  ASSERT_TRUE(fs::exists(record));
+
+  // A record that cannot be read (here a folder in its place).
+  fs::rename(record, record + ".kept");
+  fs::create_directory(record);
+  const std::string unknown = "⎕LX not run: the record of files made by sessions on servers cannot be read\n";
+  for (const char* name : {"NEWWS", "OWN"}) {
+    SCOPED_TRACE(name);
+    const size_t from = s.h.SessionText().size();
+    for (const std::string& line : {std::string("MARK←'none'"), ")LOAD " + s.library + "/" + name, std::string("MARK")})
+      ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+    const std::string shown = s.h.SessionText().substr(from);
+    EXPECT_TRUE(Contains(shown, unknown)) << shown;
+    EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+  }
+  const size_t logged = s.h.logs.size();
+  for (const char* line : {")SAVE MADE", "'NATIVE' ⎕NCREATE 2", "'COMPONENT' ⎕FCREATE 3", "'RENAMED' ⎕NRENAME 1"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  for (const char* name : {"MADE", "NATIVE", "COMPONENT", "RENAMED"})
+    EXPECT_FALSE(fs::exists(s.library + "/" + name)) << name;
+  ASSERT_GT(s.h.logs.size(), logged);
+  EXPECT_TRUE(Contains(s.h.logs.back(), "the record of files made by sessions on servers cannot be written"))
+      << s.h.logs.back();
+
+  // Back, with the folder moved by the session and a thousand lines of
+  // files long gone: the next note prunes, and the moved workspace is
+  // still the server's.
+  fs::remove(record);
+  fs::rename(record + ".kept", record);
+  ASSERT_TRUE(s.Line("'MOVED' ⎕NRENAME 'SUB'")) << s.Text();
+  ASSERT_TRUE(fs::exists(s.library + "/MOVED/INSIDE")) << s.Text();
+  {
+    std::ofstream out(record, std::ios::app);
+    for (int k = 0; k < 1100; ++k) out << "1 " << 1000000 + k << " - -\tgone\t" << s.library << "/gone" << k << "\n";
+  }
+  ASSERT_TRUE(s.Line("'LAST' ⎕NCREATE 5")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("'LAST' ⎕NCREATE 5"), "ERROR")) << s.Text();
+  ASSERT_LT(fs::file_size(record), 2000u);
+  const size_t from = s.h.SessionText().size();
+  for (const std::string& line : {std::string("MARK←'none'"), ")LOAD " + s.library + "/MOVED/INSIDE", std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string shown = s.h.SessionText().substr(from);
+  EXPECT_TRUE(Contains(shown, NotRunLine(s))) << shown;
+  EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+}
+
 }  // namespace
 }  // namespace zelk::testing

@@ -124,17 +124,18 @@ std::string RecordLineText(const MadeFileIdentity& identity, const std::string& 
   return text + "\t" + server + "\t" + path + "\n";
 }
 
-std::string ReadWholeRecord(int fd) {
+// The whole record, or nothing (errno set) when it cannot be read.
+std::optional<std::string> ReadWholeRecord(int fd) {
   std::string text;
   char buffer[8192];
   for (off_t at = 0;;) {
     const ssize_t n = pread(fd, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
     text.append(buffer, size_t(n));
     at += n;
   }
-  return text;
 }
 
 std::vector<RecordLine> RecordLines(const std::string& text) {
@@ -155,29 +156,57 @@ bool WriteRecordAt(int fd, const std::string& text, off_t at) {
   return true;
 }
 
-// Holds the record's lock for the scope.
+// Holds the record's lock for the scope (`held` false, errno set, when it
+// could not be taken).
 struct RecordLocked {
   RecordLocked(int fd, int how) : fd_(fd) {
-    while (flock(fd_, how) != 0 && errno == EINTR) {
+    int result;
+    while ((result = flock(fd_, how)) != 0 && errno == EINTR) {
     }
+    held = result == 0;
   }
-  ~RecordLocked() { flock(fd_, LOCK_UN); }
+  ~RecordLocked() {
+    if (held) flock(fd_, LOCK_UN);
+  }
   int fd_;
+  bool held = false;
 };
+
+bool RecordFailed(int* error, int number) {
+  if (error) *error = number != 0 ? number : EIO;
+  return false;
+}
+
+// Opens the record for writing, locks it alone and replaces its lines by
+// what `rewrite` makes of them.
+template <typename Rewrite>
+bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
+  if (record.empty()) return RecordFailed(error, ENOENT);
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return RecordFailed(error, errno);
+  bool written = false;
+  int number = 0;
+  {
+    RecordLocked lock(fd, LOCK_EX);
+    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
+    if (text) {
+      const std::string kept = rewrite(RecordLines(*text));
+      written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
+    }
+    if (!written) number = errno;
+  }
+  close(fd);
+  return written || RecordFailed(error, number);
+}
 
 }  // namespace
 
-bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server) {
-  if (record.empty()) return false;
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
+                        int* error) {
   // The gate's paths hold no link: what is there is what was made.
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
-  if (!identity) return false;
-  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  bool written = false;
-  {
-    RecordLocked lock(fd, LOCK_EX);
-    const std::vector<RecordLine> lines = RecordLines(ReadWholeRecord(fd));
+  if (!identity) return RecordFailed(error, errno);
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
     for (const RecordLine& line : lines) {
@@ -188,25 +217,60 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
       }
       kept += RecordLineText(line.identity, line.server, line.path);
     }
-    kept += RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
-    written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
-  }
-  close(fd);
-  return written;
+    return kept + RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
+  });
 }
 
-std::string ServerThatMadeFile(const std::string& record, const std::string& path) {
-  if (record.empty()) return {};
+bool ServerMadeFilesWritable(const std::string& record, int* error) {
+  if (record.empty()) return RecordFailed(error, ENOENT);
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return RecordFailed(error, errno);
+  bool writable;
+  int number = 0;
+  {
+    RecordLocked lock(fd, LOCK_EX);
+    writable = lock.held && ReadWholeRecord(fd).has_value();
+    if (!writable) number = errno;
+  }
+  close(fd);
+  return writable || RecordFailed(error, number);
+}
+
+bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
+                              int* error) {
+  if (from.empty() || to.empty() || from == to) return true;
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines) {
+      const std::string path = UnescapedRecordField(line.path);
+      const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
+      if (path == from || inside)
+        kept += RecordLineText(line.identity, line.server, EscapedRecordField(to + path.substr(from.size())));
+      else
+        kept += RecordLineText(line.identity, line.server, line.path);
+    }
+    return kept;
+  });
+}
+
+std::optional<std::string> ServerThatMadeFile(const std::string& record, const std::string& path) {
+  if (record.empty()) return std::string();
   // A load reads through a link: the file it leads to is the one asked about.
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, true);
-  if (!identity) return {};
+  if (!identity) return std::string();
   const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {};
-  std::string server;
+  // No record: no server session has made a file here (a file one makes
+  // is not made unless it is noted).  Any other failure: not known.
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::optional<std::string> server;
   {
     RecordLocked lock(fd, LOCK_SH);
-    for (const RecordLine& line : RecordLines(ReadWholeRecord(fd)))
-      if (SameMadeFile(line.identity, *identity)) server = UnescapedRecordField(line.server);
+    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
+    if (text) {
+      server.emplace();
+      for (const RecordLine& line : RecordLines(*text))
+        if (SameMadeFile(line.identity, *identity)) server = UnescapedRecordField(line.server);
+    }
   }
   close(fd);
   return server;

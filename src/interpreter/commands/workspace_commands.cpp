@@ -388,20 +388,24 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
   return SaveRenamed(ws, a, agreed, path, false);
 }
 
-// The server whose session made the workspace file at `path` on this
-// machine, as the task's record of such files names it; empty for any other.
-std::string ServerThatMadeWorkspace(Workspace& ws, const std::string& path) {
-  return ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+// Why the latent expression of the workspace file at `path` waits for the
+// user: a session on an interpreter server made the file on this machine,
+// as the task's record of such files names it, or that record cannot be
+// read (so that it is not known).  Empty for any other file.
+std::string WhyLatentExpressionWaits(Workspace& ws, const std::string& path) {
+  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  if (!server) return "the record of files made by sessions on servers cannot be read";
+  if (server->empty()) return {};
+  std::string shown = *server;
+  for (char& c : shown)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return "made by a session on the server at " + shown;
 }
 
 // Tells the session why the loaded workspace's latent expression did not
-// run: a session on an interpreter server made the file.
-void TellLatentExpressionNotRun(Workspace& ws, const std::string& server) {
-  std::string shown = server;
-  for (char& c : shown)
-    if (c < 0x20 || c > 0x7E) c = '?';
-  const std::string text =
-      HostTextToInternal("LX not run: made by a session on the server at " + shown);
+// run.
+void TellLatentExpressionNotRun(Workspace& ws, const std::string& why) {
+  const std::string text = HostTextToInternal("LX not run: " + why);
   OutputChar(ws, ch::kQuad);
   OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
   OutputChar(ws, ch::kNewline);
@@ -412,7 +416,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!path) return command::kRefused;
   // Looked at before the read and after it: a file renamed into the place
   // between the two is caught by one of them.
-  std::string madeBy = ServerThatMadeWorkspace(ws, *path);
+  std::string madeBy = WhyLatentExpressionWaits(ws, *path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
@@ -445,7 +449,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
   // What a session on an interpreter server left here does not run as the
   // user without his knowing: its latent expression waits for him.
-  if (madeBy.empty()) madeBy = ServerThatMadeWorkspace(ws, *path);
+  if (madeBy.empty()) madeBy = WhyLatentExpressionWaits(ws, *path);
   if (latent && !madeBy.empty() && HasLatentExpression(ws)) {
     TellLatentExpressionNotRun(ws, madeBy);
     latent = false;

@@ -35,8 +35,9 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
 // An object of the program has made the file at `path`: for a server
 // session the file is its own, and the client's record of server-made
-// files names it.
-void QwiNoteMadeFile(QwiTaskSite* task, const std::string& path);
+// files names it.  False when the record cannot (the caller takes the file
+// back: unmarked, it would be taken for the user's).
+bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path);
 
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting

@@ -4,8 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -75,6 +77,72 @@ TEST(ServerMadeFiles, ANameHoldingALineEndForgesNoLine) {
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
   EXPECT_EQ(lines, 1);
+}
+
+// The record fails closed: one that is there but cannot be read answers
+// nothing (whether a server session made the file is not known), and one
+// that cannot be written says so before a file is made.  No record at all
+// is known to name nothing: a server session makes no file unless it is
+// noted.
+TEST(ServerMadeFiles, ARecordThatCannotBeReadOrWrittenSaysSo) {
+  test::TemporaryFolder folder;
+  const std::string file = folder / "NEWWS";
+  WriteServerFile(file, "a workspace");
+  const std::string directory = folder / "a folder", link = folder / "a link", missing = folder / "no record";
+  std::filesystem::create_directory(directory);
+  ASSERT_TRUE(NoteServerMadeFile(folder / "real", file, "server"));
+  std::filesystem::create_symlink(folder / "real", link);
+  struct Case {
+    std::string record;
+    int error;  // 0: usable
+  } cases[] = {{directory, EISDIR}, {link, ELOOP}, {folder / "no such folder/record", ENOENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(ServerThatMadeFile(c.record, file), c.error == ENOENT ? std::optional<std::string>("") : std::nullopt);
+    int error = 0;
+    EXPECT_FALSE(ServerMadeFilesWritable(c.record, &error));
+    EXPECT_EQ(error, c.error);
+    error = 0;
+    EXPECT_FALSE(NoteServerMadeFile(c.record, file, "server", &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(ServerThatMadeFile(missing, file), std::optional<std::string>(""));
+  EXPECT_TRUE(ServerMadeFilesWritable(missing));
+  EXPECT_EQ(ServerThatMadeFile(link, file), std::nullopt);
+  EXPECT_EQ(ServerThatMadeFile(folder / "real", file), std::optional<std::string>("server"));
+}
+
+// Past a thousand lines a note drops the lines of files no longer where
+// they were noted.  A file or folder a server session moved is told to the
+// record, so its files' lines name where they are now and pruning keeps
+// their mark.
+TEST(ServerMadeFiles, PruningKeepsTheMarkOfAFileMoved) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  std::filesystem::create_directory(folder / "SUB");
+  const std::string inside = folder / "SUB/NEWWS", alone = folder / "ALONE";
+  WriteServerFile(inside, "in a folder");
+  WriteServerFile(alone, "on its own");
+  ASSERT_TRUE(NoteServerMadeFile(record, inside, "server"));
+  ASSERT_TRUE(NoteServerMadeFile(record, alone, "server"));
+  ASSERT_EQ(std::rename((folder / "SUB").c_str(), (folder / "MOVED").c_str()), 0);
+  ASSERT_TRUE(NoteServerMadeFilesMoved(record, folder / "SUB", folder / "MOVED"));
+  ASSERT_EQ(std::rename(alone.c_str(), (folder / "RENAMED").c_str()), 0);
+  ASSERT_TRUE(NoteServerMadeFilesMoved(record, alone, folder / "RENAMED"));
+  // A thousand lines of files gone, then one note more prunes.
+  {
+    std::ofstream out(record, std::ios::app);
+    for (int k = 0; k < 1100; ++k) out << "1 " << 1000000 + k << " - -\tgone\t" << folder / "gone" << k << "\n";
+  }
+  const std::string last = folder / "LAST";
+  WriteServerFile(last, "last");
+  ASSERT_TRUE(NoteServerMadeFile(record, last, "server"));
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "MOVED/NEWWS"), std::optional<std::string>("server"));
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "RENAMED"), std::optional<std::string>("server"));
+  std::ifstream in(record);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 3);
 }
 
 }  // namespace
