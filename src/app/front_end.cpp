@@ -8,6 +8,7 @@
 #include "app/apl_task.h"
 #include "app/client_gate.h"
 #include "app/gate_question_box.h"
+#include "app/session_forms.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
 #include "host/files/host_folders.h"
@@ -30,6 +31,7 @@ FrontEnd::~FrontEnd() {
   while (!shells_.empty()) DeleteShell(shells_.back());
   ownedTasks_.clear();
   tasks_.clear();
+  freeBoxes_.reset();
   // The find dialog lives as long as the program's front end.
   delete findDialog;
   findDialog = nullptr;
@@ -123,6 +125,11 @@ void FrontEnd::ShowNotices() {
     ClientGate::Notices shownAsNotices(gate);
     MessageBox(notice.text, notice.caption, msgbox::kError);
   }
+}
+
+void FrontEnd::ShowBoxHoldingNothing(const std::string& text, const std::string& caption) {
+  if (!freeBoxes_) freeBoxes_ = std::make_unique<FreeBoxes>([this](const std::string& line) { Log(line); });
+  freeBoxes_->Show([&] { MessageBox(text, caption, msgbox::kError); });
 }
 
 void FrontEnd::ExitProcess(int status) {

@@ -33,6 +33,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class FreeBoxes;
 class APLTaskLocal;
 class HelpViewer;
 class TAPLShellWindow;
@@ -272,6 +273,11 @@ class FrontEnd {
   // Shows the boxes Notify left, oldest first (the event loop, between
   // events).
   void ShowNotices();
+  // A box of the client's own with only an OK button that holds nothing,
+  // neither a program waiting in its own event loop nor the user's
+  // sessions, and that nobody waits for: a session's link failed or was
+  // lost (FreeBoxes).  Main thread.
+  void ShowBoxHoldingNothing(const std::string& text, const std::string& caption);
   [[noreturn]] void ExitProcess(int status);
   void Log(const std::string& line);
 
@@ -291,6 +297,7 @@ class FrontEnd {
     APLTask* from;
   };
   std::deque<Notice> notices_;
+  std::unique_ptr<FreeBoxes> freeBoxes_;
 };
 
 }  // namespace zelk

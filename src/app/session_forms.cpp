@@ -3,11 +3,13 @@
 #include "app/session_forms.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
+#include "components/application/message_box.h"
 #include "components/model/form.h"
 #include "platform/framework/pane.h"
 #include "platform/framework/periodical.h"
@@ -171,5 +173,58 @@ void MarkAsSessionForm(TForm& form, const std::string& session, const std::strin
 void WatchSessionForm(std::shared_ptr<HeldForm> held, std::function<void()> ended) {
   new SessionFormWatch(std::move(held), std::move(ended));
 }
+
+class FreeBoxes::Runner : public DialogFormRunner {
+ public:
+  explicit Runner(std::function<void(const std::string&)> log) : log_(std::move(log)) {}
+  ~Runner() override {
+    // Their watches end at their next idle moment, calling nothing.
+    for (Up& box : up_) box.held->withdrawn = true;
+  }
+
+  TForm* Run(std::unique_ptr<TForm> form, int32_t& answer) override {
+    answer = 0;
+    if (up_.size() >= kMostUp) {
+      const LPane* text = form->FindPaneByID(TMessageBox::kTextPane);
+      log_("not shown, " + std::to_string(kMostUp) + " boxes up: " + form->GetDescriptor() + ": " +
+           (text ? text->GetDescriptor() : std::string()));
+      return nullptr;
+    }
+    auto held = std::make_shared<HeldForm>();
+    held->form = form.get();
+    form->Show();
+    form->Select();
+    TForm* shown = form.get();
+    up_.push_back({std::move(form), held});
+    WatchSessionForm(held, [this, shown] {
+      // Gone at the watch's idle moment, out of the click that ended it.
+      std::erase_if(up_, [shown](const Up& box) { return box.form.get() == shown; });
+    });
+    return nullptr;
+  }
+
+  size_t Count() const { return up_.size(); }
+
+ private:
+  struct Up {
+    std::unique_ptr<TForm> form;
+    std::shared_ptr<HeldForm> held;
+  };
+  std::function<void(const std::string&)> log_;
+  std::vector<Up> up_;
+};
+
+FreeBoxes::FreeBoxes(std::function<void(const std::string&)> log)
+    : runner_(std::make_unique<Runner>(std::move(log))) {}
+
+FreeBoxes::~FreeBoxes() = default;
+
+void FreeBoxes::Show(const std::function<void()>& show) {
+  DialogFormRunner* previous = SetDialogFormRunner(runner_.get());
+  show();
+  SetDialogFormRunner(previous);
+}
+
+size_t FreeBoxes::Up() const { return runner_->Count(); }
 
 }  // namespace zelk

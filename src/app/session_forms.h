@@ -43,4 +43,23 @@ struct HeldForm {
 // done and calls `ended`, once; nothing once `held` is withdrawn.
 void WatchSessionForm(std::shared_ptr<HeldForm> held, std::function<void()> ended);
 
+// Boxes of the client's own that hold nothing and that nobody waits on
+// (a session's link failed or was lost): each is shown as any window is,
+// never in a modal run, and goes when the user closes it.  At most
+// kMostUp are up at once; the text of any further one goes to `log`.
+class FreeBoxes {
+ public:
+  static constexpr size_t kMostUp = 8;
+  explicit FreeBoxes(std::function<void(const std::string&)> log);
+  ~FreeBoxes();
+  // Calls `show`, which brings up a message box: its form is shown here,
+  // and the box answers as cancelled at once.
+  void Show(const std::function<void()>& show);
+  size_t Up() const;
+
+ private:
+  class Runner;
+  std::unique_ptr<Runner> runner_;
+};
+
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/gate_question_box.h"
+#include "app/main_form.h"
 #include "app/remote_session_test_support.h"
 #include "app/session_forms.h"
 #include "components/application/message_box.h"
@@ -1115,6 +1117,48 @@ TEST(RemoteClientGate, AServerSessionLeavesTheToolTipsAsTheUserHasThem) {
   ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'tooltipenabled' 0"));
   EXPECT_FALSE(hints::Enabled());
   hints::SetEnabled(true);
+}
+
+// The client's own boxes about a session's link (one that could not be
+// made, one lost) hold nothing: no modal run holds the application while
+// one is up, the user's other session runs lines meanwhile, and the box
+// goes when he closes it.
+TEST(RemoteClientGate, TheBoxesAboutALinkHoldNothing) {
+  for (const bool lost : {true, false}) {
+    SCOPED_TRACE(lost ? "the link lost" : "the key refused");
+    RemoteSessionHarness s;
+    ASSERT_TRUE(s.Start());
+    s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+    ModalRunWatch modal;
+    const std::string expected = lost ? "Connection to the interpreter server was lost" : " refused this installation's key";
+    if (lost) {
+      ASSERT_TRUE(s.Connect()) << s.Failure();
+      for (pid_t session : s.server.SessionProcesses()) kill(session, SIGKILL);
+      TypeLine(*s.window, "1+1");
+    } else {
+      LinkKey key = s.server.Key();
+      key[3] ^= 0x40;
+      ASSERT_TRUE(GiveServerKey(s.h.frontEnd, key));
+      ASSERT_NE(OpenRemoteSession(s.h.frontEnd, "127.0.0.1", s.server.port()), nullptr);
+    }
+    const auto box = []() -> TForm* {
+      for (TForm* form : TForm::AllForms())
+        if (form->IsVisible() && form->GetDescriptor() == "ZELK Error") return form;
+      return nullptr;
+    };
+    ASSERT_TRUE(s.h.RunUntil([&] { return box() != nullptr || modal.Came(); }));
+    ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+    EXPECT_EQ(LApplication::ModalDepth(), 0u);
+    const LPane* text = box()->FindPaneByID(TMessageBox::kTextPane);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(Contains(text->GetDescriptor(), expected)) << text->GetDescriptor();
+    ASSERT_TRUE(s.h.RunUntil([&] { return s.h.frontEnd.Tasks().size() == 1; }));
+    ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+    EXPECT_TRUE(Contains(s.h.SessionText(), "      2+2\n4\n")) << s.h.SessionText();
+    box()->ModalResult = msgbox::kAnswerOk;
+    ASSERT_TRUE(s.h.RunUntil([&] { return box() == nullptr; }));
+    EXPECT_FALSE(modal.Came());
+  }
 }
 
 }  // namespace
