@@ -157,6 +157,7 @@ set(ZELK_UNITY_SKIP
     tests/link/server_windowing_test.cpp
     tests/link/server_workspace_queries_test.cpp
     tests/terminal/full_and_read_only_discs_test.cpp
+    tests/terminal/hangup_test.cpp
     tests/wi/media/qwi_image_test.cpp
     tests/wi/net/network_session_test.cpp
     tests/wi/net/qwi_getmail_test.cpp

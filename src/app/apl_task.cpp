@@ -109,6 +109,12 @@ void APLTask::CallInMainThread(Step step, tasks::StepKind kind) {
   caller->OnMain([this, step] { (this->*step)(); }, kind);
 }
 
+int ModalHeldWindows(APLTask& task) {
+  // A server session's own window stays the user's, to interrupt or close
+  // the session whose program waits.
+  return task.Gate() != nullptr ? window_kind::kAny & ~window_kind::kSession : window_kind::kAny;
+}
+
 // --- the steps ------------------------------------------------------------------------
 
 void APLTask::AfterInputInMainThread() {
@@ -117,7 +123,7 @@ void APLTask::AfterInputInMainThread() {
   // A program's modal window still open keeps the task's other windows
   // disabled while the line runs, and comes to the front again.
   if (windowing && windowing->HasModalWindow()) {
-    if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kDisableWindows);
+    if (shell) shell->BroadcastToWindows(ModalHeldWindows(*this), session_message::kDisableWindows);
     windowing->RaiseModalWindow();
   }
 }
@@ -213,6 +219,9 @@ void APLTask::StopInMainThread() {
   constexpr int kNoDebugger = 0, kAskFirst = 2;
   const int action = frontEnd_.settings.block.function_error_action;
   if (stopMode == kErrorMode && action == kNoDebugger) return;
+  // A session the user is closing stops without asking him anything: its
+  // interrupt was the close's.
+  if (sessionEndingRequested) return;
   if (!shell->debuggerWindow && (stopMode == kStopMode || (stopMode == kErrorMode && action == kAskFirst))) {
     // Without a dialog, or one that cannot be made, the stop is reported
     // in the session as a terminal reports it.

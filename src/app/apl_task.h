@@ -327,5 +327,8 @@ int RaiseSystemEventOn(APLTask& task, int event);
 int RaiseQuitMenuOn(APLTask& task);
 // Whether the task's System object has a handler for "onQuitMenu".
 bool QuitMenuHandled(APLTask& task);
+// The kinds of the task's windows (window_kind) its program's modal window
+// disables: all of them, but a server session's own session window.
+int ModalHeldWindows(APLTask& task);
 
 }  // namespace zelk

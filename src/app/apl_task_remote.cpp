@@ -250,7 +250,7 @@ void APLTaskRemote::Run() {
         // session the user opened says it in a box.
         OnMain([this, refusal] {
           if (windowing) windowing->NotifyOwnerNotStarted(HostTextToInternal(refusal));
-          if (refusalInBox) GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError);
+          if (refusalInBox) GetFrontEnd().ShowBoxHoldingNothing(refusal, "ZELK Error");
         });
       }
       EndSession();
@@ -292,10 +292,11 @@ void APLTaskRemote::Run() {
       shell->output = std::string("\r") + kLostMessage + "\r";
       CallInMainThread(&APLTask::FlushOutputInMainThread, tasks::StepKind::kOutput);
     }
-    // A user's session tells the user in a box (which holds only this
-    // task); a program's child is not held by one: its object hears onError
-    // and onClose.
-    if (refusalInBox) OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
+    // A user's session tells the user in a box, which holds nothing (not a
+    // program waiting in its own event loop, nor his other sessions); a
+    // program's child is not told in one: its object hears onError and
+    // onClose.
+    if (refusalInBox) OnMain([this] { GetFrontEnd().ShowBoxHoldingNothing(kLostMessage, "ZELK Error"); });
   }
   EndSession();
 }
@@ -363,7 +364,7 @@ void APLTaskRemote::SessionNotBegun(uint32_t status) {
   if (status == errc::kWsFull)
     ReportOutOfMemory(GetFrontEnd(), why, severity::kReport);
   else
-    OnMain([this, why] { GetFrontEnd().MessageBox(why, "ZELK Error", msgbox::kError); });
+    OnMain([this, why] { GetFrontEnd().ShowBoxHoldingNothing(why, "ZELK Error"); });
 }
 
 void APLTaskRemote::EndSession() {
@@ -566,6 +567,7 @@ void APLTaskRemote::ServeInputRequest() {
   // The line a replacement was confirmed for has run.
   confirmedReplacement_.clear();
   gate_.SessionWaitsForInput();
+  ReleaseOperationLocks();
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that

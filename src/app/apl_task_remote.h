@@ -210,6 +210,12 @@ class APLTaskRemote : public APLTask {
   // it did not make is asked about at the first write (the gate's rule for
   // the user's own files).
   bool MayWriteThrough(int descriptor);
+  // Whether the server may hold (lock for an update) a component file
+  // through a tie: one it did not make is asked about at the first hold.
+  bool MayHoldThrough(int descriptor);
+  // Gives back the locks operations took on files the session may not
+  // hold (the server waits for a line: no operation of its runs).
+  void ReleaseOperationLocks();
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);
@@ -264,6 +270,10 @@ class APLTaskRemote : public APLTask {
   // Those that may write but have not yet written, by the path opened:
   // their first write passes the gate.
   std::map<int, std::string> unaskedWrites_;
+  // The component ties that have not yet held their file, by path.
+  std::map<int, std::string> unaskedHolds_;
+  // Those of them whose file an operation of the server's has locked now.
+  std::set<int> operationLocks_;
   // The streams the server opened through the link, by the handle it was
   // given (never one still open again).
   std::map<int32_t, std::FILE*> streams_;
@@ -281,10 +291,18 @@ class APLTaskRemote : public APLTask {
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
   std::string confirmedReplacement_;
-  // The saves under way: the temporary file opened for a workspace (2034)
-  // and the workspace path it is to take.  Only the rename that finishes
-  // such a save replaces an existing file; every other rename refuses to.
-  std::map<std::string, std::string> pendingSaves_;
+  // The saves under way, by the temporary file opened for a workspace
+  // (2034): the workspace path it is to take, and the file that was there
+  // when the save was allowed (none: `replaces` false).  Only the rename
+  // that finishes such a save replaces an existing file, and only that one
+  // file, or another the gate lets it replace then; every other rename
+  // refuses to.
+  struct PendingSave {
+    std::string path;
+    bool replaces = false;
+    uint64_t device = 0, inode = 0;
+  };
+  std::map<std::string, PendingSave> pendingSaves_;
   // Output replies queued since the last write.
   uint32_t queuedReplies_ = 0;
 };

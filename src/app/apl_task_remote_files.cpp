@@ -35,12 +35,19 @@
 namespace zelk {
 namespace {
 
+// Whether anything, a link included, is at `path`.
+bool PathExists(const std::string& path) {
+  struct stat there {};
+  return lstat(path.c_str(), &there) == 0;
+}
+
 using remote_task::kNonceError;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
 // The permission bits a server may give a file it creates: never set-id or
-// sticky bits.
-constexpr uint32_t kPermissionBits = 0777;
+// sticky bits, nor the bits that make it a program (nothing a server
+// session leaves here is run by opening it).
+constexpr uint32_t kPermissionBits = 0666;
 
 // Workspace names as a character matrix exchange array in `buffer`, one
 // row a name, blank-padded: 0, or 4 when they do not fit.
@@ -91,6 +98,20 @@ bool APLTaskRemote::MayWriteThrough(int descriptor) {
   return true;
 }
 
+void APLTaskRemote::ReleaseOperationLocks() {
+  for (const int fd : operationLocks_) UnlockComponentUpdate(fd);
+  operationLocks_.clear();
+}
+
+bool APLTaskRemote::MayHoldThrough(int descriptor) {
+  const auto unasked = unaskedHolds_.find(descriptor);
+  if (unasked == unaskedHolds_.end()) return true;
+  // A tie that may already write the file may hold it too.
+  if (unaskedWrites_.count(descriptor) != 0 && !gate_.MayChange(unasked->second, FileChange::kHold)) return false;
+  unaskedHolds_.erase(unasked);
+  return true;
+}
+
 std::string APLTaskRemote::WorkspacePath(const char* name) const {
   if (name == nullptr || *name == 0) return {};
   std::string path = name;
@@ -128,10 +149,16 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         status = failed(EINVAL, false);
       } else if (p.empty() || (writing && !gate_.MayChange(p, FileChange::kReplace))) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = OpenStream(p, mode)) {
-        if (writing) gate_.NoteMade(p);
-        handle = nextStream_++;
-        streams_[handle] = f;
+      } else if (const bool madeHere = writing && !PathExists(p); std::FILE* f = OpenStream(p, mode)) {
+        if (writing && !gate_.NoteMade(p)) {
+          // Unmarked, it would be taken for the user's: taken back.
+          std::fclose(f);
+          if (madeHere) unlink(p.c_str());
+          status = failed(EACCES, false);
+        } else {
+          handle = nextStream_++;
+          streams_[handle] = f;
+        }
       } else {
         status = failed(errno, true);
       }
@@ -260,11 +287,25 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace) ||
           !gate_.MayChange(temporary, FileChange::kReplace)) {
         status = failed(EACCES, false);
-      } else if (std::FILE* f = OpenStream(temporary, "wb")) {
-        gate_.NoteMade(temporary);
+      } else if (const bool madeHere = !PathExists(temporary); std::FILE* f = OpenStream(temporary, "wb")) {
+        if (!gate_.NoteMade(temporary)) {
+          std::fclose(f);
+          if (madeHere) unlink(temporary.c_str());
+          status = failed(EACCES, false);
+          link_.AddInt(status);
+          link_.AddInt(handle);
+          link_.AddString(std::string());
+          link_.AddString(std::string());
+          break;
+        }
         handle = nextStream_++;
         streams_[handle] = f;
-        pendingSaves_[temporary] = p;
+        PendingSave& save = pendingSaves_[temporary];
+        save.path = p;
+        struct stat there {};
+        save.replaces = lstat(p.c_str(), &there) == 0;
+        save.device = uint64_t(there.st_dev);
+        save.inode = uint64_t(there.st_ino);
       } else {
         status = failed(errno, false);
       }
@@ -355,10 +396,16 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case 2040: {
       // Made, or emptied: the file there must be the session's to replace.
       const std::string p = path(0);
+      const bool madeHere = !p.empty() && !PathExists(p);
       int fd = p.empty() || !gate_.MayChange(p, FileChange::kReplace)
                    ? refused(EACCES)
                    : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
-      if (fd >= 0) gate_.NoteMade(p);
+      if (fd >= 0 && !gate_.NoteMade(p)) {
+        // Unmarked, it would be taken for the user's: taken back.
+        files.NativeCloseDescriptor(fd);
+        if (madeHere) unlink(p.c_str());
+        fd = refused(EACCES);
+      }
       if (fd >= 0) descriptors_.insert(fd);
       link_.AddInt(fd);
       break;
@@ -378,6 +425,8 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int result = OwnsDescriptor(fd) ? int(keep(files.NativeCloseDescriptor(fd))) : refused(EBADF);
       if (OwnsDescriptor(fd)) descriptors_.erase(fd);
       unaskedWrites_.erase(fd);
+      unaskedHolds_.erase(fd);
+      operationLocks_.erase(fd);
       link_.AddInt(result);
       break;
     }
@@ -433,10 +482,21 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case 2047: {
       const std::string from = path(0), to = path(1);
       const auto save = pendingSaves_.find(from);
-      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second == to) {
+      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second.path == to) {
         // A finished save takes the workspace's name, replacing the file
-        // saved before in one step.
+        // saved before in one step: a file there now other than the one its
+        // beginning was allowed to replace (one come since) must be the
+        // session's to replace as well.
+        const PendingSave begun = save->second;
         pendingSaves_.erase(save);
+        struct stat there {};
+        const bool replaces = lstat(to.c_str(), &there) == 0;
+        const bool allowed = !replaces || (begun.replaces && begun.device == uint64_t(there.st_dev) &&
+                                           begun.inode == uint64_t(there.st_ino));
+        if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
+          link_.AddInt(refused(EACCES));
+          break;
+        }
         const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
         link_.AddInt(renamed ? 0 : refused(errno));
         if (renamed) gate_.NoteRenamed(from, to);
@@ -496,9 +556,14 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int fd = -1;
       // A name outside the served folders is refused as such, never taken
       // for a file another tie holds.
-      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd, false);
+      const bool exclusive = link_.GetInt(1) != 0;
+      // An exclusive tie keeps every other tie from the file for as long as
+      // it lasts: of a file the session did not make, only as a hold may be
+      // taken (asked before the file is locked).
+      const bool holdRefused = !p.empty() && exclusive && !gate_.MayChange(p, FileChange::kHold);
+      const int error = p.empty() || holdRefused ? EACCES : OpenComponentTie(p, exclusive, fd, false);
       int32_t status = link_file_locks::kDone;
-      if (p.empty()) {
+      if (p.empty() || holdRefused) {
         lastError_ = error;
         status = link_file_locks::kFailed;
       } else if (error == ENOENT) {
@@ -510,8 +575,9 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         status = link_file_locks::kFailed;
       } else {
         descriptors_.insert(fd);
-        // A tie writes; it asks the gate at its first write.
+        // A tie writes, and holds; each asks the gate the first time.
         unaskedWrites_[fd] = p;
+        unaskedHolds_[fd] = p;
       }
       link_.AddInt(status);
       link_.AddInt(status == link_file_locks::kDone ? fd : -1);
@@ -520,7 +586,16 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case link_file_locks::kComponentLock: {
       const int fd = link_.GetInt(0);
       const bool take = link_.GetInt(1) != 0;
-      int error = OwnsDescriptor(fd) ? (take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd)) : EBADF;
+      const bool hold = link_.ItemCount() > 2 && link_.GetInt(2) != 0;
+      // A hold keeps the user's own programs from the file while it
+      // lasts: of a file the session did not make, as the gate allows.
+      int error = !OwnsDescriptor(fd) ? EBADF : take && hold && !MayHoldThrough(fd) ? EACCES : 0;
+      if (error == 0) error = take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd);
+      // An operation's lock of such a file lasts no longer than the
+      // operation: one the server still has when it next waits for a line
+      // is given back then (ReleaseOperationLocks).
+      if (error == 0 && take && !hold && unaskedHolds_.count(fd) != 0) operationLocks_.insert(fd);
+      if (error == 0 && !take) operationLocks_.erase(fd);
       int32_t status = link_file_locks::kDone;
       if (ComponentLockBusy(error)) {
         status = link_file_locks::kHeld;

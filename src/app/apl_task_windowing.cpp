@@ -73,6 +73,8 @@ void APLTask::WIGetInMainThread() {
     r.resultCode = kNotFound;
     return;
   }
+  // A server session's dialogs hold nothing but the session.
+  ClientGate::HeldDialogs held(Gate());
   try {
     r.resultCode = w->ClassNumber(r.object) == wi_class::kBrowser
                        ? w->GetByName(r.object, r.member, r.memberName, r.result, r.room)
@@ -122,6 +124,7 @@ void APLTask::WISetInMainThread() {
     r.resultCode = kNoWindowing;
     return;
   }
+  ClientGate::HeldDialogs held(Gate());
   try {
     if (r.eventCode != wi_member::kNoEvent) {
       r.resultCode = r.object ? w->SetEventHandler(r.object, r.eventCode, r.value, r.valueBytes)
@@ -165,12 +168,22 @@ int APLTask::ServeWIRequest(Request request) {
   int code = request();
   // A question of a server session's gate that came up where the request
   // ran on the main thread (which waits for nobody's answer) is put now,
-  // on this thread, and the request made again when the user allows it.
-  while (gate && gate->AskDeferredQuestion()) {
+  // on this thread, and the request made again when the user allows it;
+  // so is a dialog of the session's program shown, and the request made
+  // again once it is answered.
+  while (gate && (gate->RunDeferredForm() || gate->AskDeferredQuestion())) {
     windowingFailure_.clear();
     code = request();
   }
-  if (gate) gate->ForgetDeferredQuestion();
+  if (gate) {
+    // A dialog interrupted before its answer: the request is what stops.
+    if (gate->FormInterrupted()) code = errc::kInterrupt;
+    gate->ForgetDeferredQuestion();
+    gate->ForgetForms();
+    // The files the request's objects wrote are the session's now; one the
+    // client's record could not note is taken back, and the request fails.
+    if (!gate->NoteMadeFiles() && code == 0) code = errc::kUnauthorizedFileAccess;
+  }
   servingWIRequest_ = false;
   if (code == 0 && !windowingFailure_.empty()) {
     laterWindowingFailures_.push_back(std::move(windowingFailure_));
@@ -181,7 +194,7 @@ int APLTask::ServeWIRequest(Request request) {
 
 void APLTask::ReportWindowingFailure(const std::string& text) {
   if (!servingWIRequest_) {
-    frontEnd_.Notify(text, "ZELK Error");
+    frontEnd_.Notify(text, "ZELK Error", this);
     return;
   }
   // The first reason is the one the request's error tells.
@@ -191,7 +204,7 @@ void APLTask::ReportWindowingFailure(const std::string& text) {
 std::string APLTask::TakeWindowingFailureText() { return std::exchange(windowingFailure_, std::string()); }
 
 void APLTask::TellLaterWindowingFailures() {
-  for (const std::string& text : laterWindowingFailures_) frontEnd_.Notify(text, "ZELK Error");
+  for (const std::string& text : laterWindowingFailures_) frontEnd_.Notify(text, "ZELK Error", this);
   laterWindowingFailures_.clear();
 }
 

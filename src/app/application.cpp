@@ -79,15 +79,23 @@ class TApplicationMessageBox : public TMessageBox {
 }  // namespace
 
 int ShowApplicationMessageBox(const std::string& text, const std::string& caption, int flags) {
-  auto box = std::make_unique<TApplicationMessageBox>();
-  const int answer = box->Execute(text.c_str(), caption.c_str(), flags);
-  TApplicationMessageBox* raw = box.release();
-  // A handler may have freed the box during its run.
-  for (TForm* form : TForm::AllForms()) {
-    if (form == raw) {
+  auto made = std::make_unique<TApplicationMessageBox>();
+  made->Prepare(text.c_str(), caption.c_str(), flags);
+  std::unique_ptr<TForm> box = std::move(made);
+  int32_t modalResult = 0;
+  TForm* ran = RunDialogForm(box, modalResult);
+  int answer = 0;
+  if (box) {
+    // Run here: a handler may have freed the box during its run.
+    TForm* raw = box.release();
+    const std::vector<TForm*>& forms = TForm::AllForms();
+    if (std::find(forms.begin(), forms.end(), raw) != forms.end()) {
+      answer = static_cast<TApplicationMessageBox*>(raw)->Answer();
       delete raw;
-      break;
     }
+  } else if (auto* answered = dynamic_cast<TMessageBox*>(ran)) {
+    // Run as a server session's box, which its gate keeps.
+    answer = answered->Answer();
   }
   return answer;
 }

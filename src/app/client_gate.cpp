@@ -6,13 +6,19 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <typeinfo>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/shell_window.h"
+#include "components/application/message_box.h"
+#include "host/files/host_folders.h"
+#include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
 
@@ -45,6 +51,9 @@ const char* FileQuestion(FileChange change) {
     case FileChange::kRename: return "asks to rename this file of yours, which it did not make:";
     case FileChange::kDelete: return "asks to delete this file of yours, which it did not make:";
     case FileChange::kRetype: return "asks to change the type of this file of yours, which it did not make:";
+    case FileChange::kHold:
+      return "asks to hold this file of yours, which it did not make, keeping your own programs from it while it "
+             "holds it:";
   }
   return "";
 }
@@ -69,10 +78,22 @@ void QuestionPace::Answered(ServerAnswer answer, uint64_t nowMs) {
   }
 }
 
+void FormPace::Answered(uint64_t shownMs, uint64_t answeredMs) {
+  if (answeredMs >= shownMs + kGlanceMs) {
+    SessionWaitsForInput();
+    return;
+  }
+  showAt_ = answeredMs + nextQuietMs_;
+  nextQuietMs_ = std::min(nextQuietMs_ * 2, kLongestQuietMs);
+}
+
 // --- questions ----------------------------------------------------------------------------
 
 ClientGate::~ClientGate() {
   if (pending_ && !pending_->answered && pending_->box.withdraw) pending_->box.withdraw();
+  // The forms go with the gate; a watch still looking at one stops.
+  if (held_) held_->withdrawn = true;
+  if (noticeHeld_) noticeHeld_->withdrawn = true;
 }
 
 bool ClientGate::Allows(ServerReach reach, const GateQuestion& question) {
@@ -144,6 +165,11 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
 }
 
 bool ClientGate::WithdrawQuestion() {
+  if (held_ && !held_->done && !held_->withdrawn) {
+    held_->withdrawn = true;
+    if (held_->form) held_->form->Hide();
+    task_.Wake();
+  }
   if (!pending_ || pending_->answered) return false;
   const std::shared_ptr<Pending> pending = pending_;
   pending->answered = true;
@@ -155,10 +181,145 @@ bool ClientGate::WithdrawQuestion() {
 
 void ClientGate::BringQuestionToFront() {
   if (pending_ && !pending_->answered && pending_->box.front) pending_->box.front();
+  if (held_ && held_->form && !held_->done && !held_->withdrawn && held_->form->IsVisible()) held_->form->Select();
 }
 
 void ClientGate::SessionWaitsForInput() {
   for (auto& [reach, pace] : paces_) pace.SessionWaitsForInput();
+  formPace_.SessionWaitsForInput();
+}
+
+// --- the program's boxes and dialogs --------------------------------------------------------
+
+std::string ClientGate::SessionName() const {
+  return task_.shell && task_.shell->sessionWindow ? task_.shell->sessionWindow->GetDescriptor() : std::string();
+}
+
+ClientGate::HeldDialogs::HeldDialogs(ClientGate* gate) {
+  if (gate == nullptr) return;
+  gate->nextAnswered_ = 0;
+  previous_ = SetDialogFormRunner(&gate->formRunner_);
+  set_ = true;
+}
+
+ClientGate::HeldDialogs::~HeldDialogs() {
+  if (set_) SetDialogFormRunner(previous_);
+}
+
+TForm* ClientGate::FormRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
+  answer = 0;
+  ClientGate& gate = gate_;
+  // The request made again: its dialogs take the forms that ran, in order.
+  if (gate.nextAnswered_ < gate.answeredForms_.size()) {
+    auto& [ran, result] = gate.answeredForms_[gate.nextAnswered_++];
+    // Another kind of dialog than came the first time is taken as cancelled.
+    if (typeid(*ran) != typeid(*form)) return nullptr;
+    answer = result;
+    return ran.get();
+  }
+  // A request that keeps coming to new dialogs runs no more of them than
+  // this; the rest are taken as cancelled.
+  constexpr size_t kMostFormsOfARequest = 16;
+  if (!gate.deferredForm_ && gate.answeredForms_.size() < kMostFormsOfARequest) gate.deferredForm_ = std::move(form);
+  return nullptr;
+}
+
+bool ClientGate::RunDeferredForm() {
+  if (!deferredForm_ || tasks::Task::Current() != &task_) return false;
+  shownForm_ = std::move(deferredForm_);
+  auto held = std::make_shared<HeldForm>();
+  held->form = shownForm_.get();
+  held_ = held;
+  // At the pace: box after box does not come faster than the user can
+  // turn to the session instead.
+  for (uint64_t now = NowMs(); now < formPace_.ShowAt() && !held->withdrawn && !task_.sessionEndingRequested;
+       now = NowMs())
+    task_.Sleep(uint32_t(std::min<uint64_t>(formPace_.ShowAt() - now, 200)));
+  uint64_t shownMs = 0;
+  if (!held->withdrawn && !task_.sessionEndingRequested) {
+    task_.OnMain([this, held] {
+      TForm& form = *held->form;
+      MarkAsSessionForm(form, SessionName(), server_, [this] { task_.Interrupt(true); });
+      form.Show();
+      form.Select();
+      WatchSessionForm(held, [this] { task_.Wake(); });
+    });
+    shownMs = NowMs();
+    while (!held->done && !held->withdrawn && !task_.sessionEndingRequested) task_.Suspend();
+  }
+  held_.reset();
+  if (held->done && !held->withdrawn) {
+    formPace_.Answered(shownMs, NowMs());
+    answeredForms_.emplace_back(std::move(shownForm_), held->answer);
+    return true;
+  }
+  // Interrupted, or the session ends: the form goes unanswered.
+  formInterrupted_ = true;
+  held->withdrawn = true;
+  task_.OnMain([this] {
+    if (shownForm_) shownForm_->Hide();
+    shownForm_.reset();
+  });
+  return false;
+}
+
+void ClientGate::ForgetForms() {
+  nextAnswered_ = 0;
+  formInterrupted_ = false;
+  if (!deferredForm_ && answeredForms_.empty()) return;
+  task_.OnMain([this] {
+    deferredForm_.reset();
+    answeredForms_.clear();
+  });
+}
+
+ClientGate::Notices::Notices(ClientGate* gate) {
+  if (gate == nullptr) return;
+  previous_ = SetDialogFormRunner(&gate->noticeRunner_);
+  set_ = true;
+}
+
+ClientGate::Notices::~Notices() {
+  if (set_) SetDialogFormRunner(previous_);
+}
+
+TForm* ClientGate::NoticeRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
+  answer = 0;
+  ClientGate& gate = gate_;
+  if (gate.notices_.size() >= kMostNoticesWaiting) {
+    // Nothing is lost: its text goes to the log.
+    const LPane* text = form->FindPaneByID(TMessageBox::kTextPane);
+    gate.task_.GetFrontEnd().Log("not shown, " + std::to_string(kMostNoticesWaiting) + " of " + gate.SessionName() +
+                                 " on " + gate.server_ + " waiting: " + form->GetDescriptor() + ": " +
+                                 (text ? text->GetDescriptor() : std::string()));
+    return nullptr;
+  }
+  gate.notices_.push_back(std::move(form));
+  gate.ShowNextNotice();
+  return nullptr;
+}
+
+void ClientGate::ShowNextNotice() {
+  if (noticeUp_ || notices_.empty()) return;
+  noticeUp_ = std::move(notices_.front());
+  notices_.pop_front();
+  auto held = std::make_shared<HeldForm>();
+  held->form = noticeUp_.get();
+  noticeHeld_ = held;
+  MarkAsSessionForm(*noticeUp_, SessionName(), server_, [this] { task_.Interrupt(true); });
+  noticeUp_->Show();
+  noticeUp_->Select();
+  WatchSessionForm(held, [this] {
+    // Gone at the watch's idle moment, out of the click that ended it.
+    noticeUp_.reset();
+    noticeHeld_.reset();
+    ShowNextNotice();
+  });
+}
+
+bool ClientGate::WaitsOn(const LWindow* window) const {
+  return window != nullptr && held_ && !held_->done && !held_->withdrawn &&
+         static_cast<const LWindow*>(held_->form) == window;
 }
 
 // --- folders and paths --------------------------------------------------------------------
@@ -209,6 +370,11 @@ std::string ClientGate::ConfinedPath(const std::string& path) const {
     if (folder.empty()) return {};
     real = (folder == "/" ? folder : folder + "/") + name;
   }
+  // The client's own settings, its key and its record of what server
+  // sessions made are never the session's, even where a library folder
+  // holds them.
+  const std::string preferences = RealPath(task_.GetFrontEnd().settings.folders.preferences);
+  if (Inside(real, preferences)) return {};
   for (const std::string& allowed : AllowedFolders())
     if (Inside(real, allowed)) return real;
   return {};
@@ -216,12 +382,41 @@ std::string ClientGate::ConfinedPath(const std::string& path) const {
 
 // --- the files the session changes --------------------------------------------------------
 
-bool ClientGate::IsContinue(const std::string& path) {
+bool ClientGate::IsHangupSaveName(const std::string& path) {
+  static constexpr char kContinue[] = "CONTINUE";
   const size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return name == "CONTINUE";
+  return name.starts_with(kContinue);
+}
+
+std::string ClientGate::MadeFilesRecord() const {
+  // Made where it is missing: the session makes no file the record cannot
+  // note.
+  const HostFolders& folders = task_.GetFrontEnd().settings.folders;
+  EnsureFolder(folders.preferences);
+  return PathInPreferencesFolder(folders, kServerMadeFilesName);
+}
+
+void ClientGate::LogRecordFailure(const std::string& path, int error) {
+  task_.GetFrontEnd().Log(SessionName() + " on " + server_ + " may not make " + path +
+                          ": the record of files made by sessions on servers cannot be written (" +
+                          std::strerror(error) + ")");
+}
+
+bool ClientGate::Record(const std::string& path) {
+  int error = 0;
+  if (NoteServerMadeFile(MadeFilesRecord(), path, server_, &error)) return true;
+  LogRecordFailure(path, error);
+  return false;
+}
+
+bool ClientGate::RecordWritable() {
+  int error = 0;
+  if (ServerMadeFilesWritable(MadeFilesRecord(), &error)) return true;
+  LogRecordFailure("a file", error);
+  return false;
 }
 
 bool ClientGate::Made(const std::string& path) {
@@ -232,26 +427,63 @@ bool ClientGate::Made(const std::string& path) {
   Identity& made = it->second;
   if (!made.known) {
     made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    Record(path);
     return true;
   }
   return made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino);
 }
 
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
-  if (path.empty() || IsContinue(path)) return false;
+  if (path.empty() || IsHangupSaveName(path)) return false;
+  // A file the session makes, or writes anew, is not made unless the record
+  // can note it: one it could not would be taken for the user's.
+  if (change == FileChange::kReplace && !RecordWritable()) return false;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
   return Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"});
 }
 
-void ClientGate::NoteMade(const std::string& path) {
+bool ClientGate::NoteMade(const std::string& path) {
   Identity identity;
   struct stat now {};
   if (lstat(path.c_str(), &now) == 0) identity = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+  if (identity.known && !Record(path)) {
+    made_.erase(path);
+    return false;
+  }
   made_[path] = identity;
+  return true;
+}
+
+bool ClientGate::NoteMadeFiles() {
+  bool all = true;
+  for (auto it = made_.begin(); it != made_.end();) {
+    auto& [path, made] = *it;
+    struct stat now {};
+    if (made.known || lstat(path.c_str(), &now) != 0) {
+      ++it;
+      continue;
+    }
+    if (!Record(path)) {
+      // Written by an object the session was allowed, but unmarked: taken
+      // back.
+      unlink(path.c_str());
+      it = made_.erase(it);
+      all = false;
+      continue;
+    }
+    made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    ++it;
+  }
+  return all;
 }
 
 void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
+  // Whatever the record names at `from`, or inside it when it is a folder,
+  // is at `to` now: its mark follows it, made by this session or an earlier
+  // one.
+  int error = 0;
+  if (!NoteServerMadeFilesMoved(MadeFilesRecord(), from, to, &error)) LogRecordFailure(to, error);
   // The file has its new name now: it is the one the session made when it
   // is the same file (a rename keeps it).
   const auto it = made_.find(from);
@@ -260,8 +492,10 @@ void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
   made_.erase(it);
   struct stat now {};
   if (lstat(to.c_str(), &now) != 0) return;
-  if (!made.known || (made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino)))
+  if (!made.known || (made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino))) {
     made_[to] = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+    Record(to);
+  }
 }
 
 }  // namespace zelk

@@ -6,7 +6,12 @@
 // or reads the function keys, uses the clipboard, reaches the network or
 // changes a file it did not make itself only as the user's settings allow
 // (host/settings/server_policy.h): refused, asked each time, or allowed.
-// The user's CONTINUE is never its to write.  The remote task serves its
+// No name a hangup save may take (CONTINUE and its numbered and suffixed
+// forms, the texts beside them) is ever its to make, rename to or delete,
+// and the preferences folder lies outside what it reaches.  Every file it
+// makes goes into the client's record of server-made files
+// (host/files/server_made_files.h): a workspace among them runs no latent
+// expression when a session of this machine loads it.  The remote task serves its
 // server's file, workspace, shell, external-call and function-key requests
 // through its gate, and the session's interface objects (which live in
 // this process) ask the same gate before they open a file the program
@@ -20,10 +25,13 @@
 // a refusal).  The box names the server and the session, shows the whole
 // text asked about, and offers to refuse that kind of reach for the rest
 // of the session, after which it is refused without a box; a refusal also
-// keeps the same question away for a while (QuestionPace).
+// keeps the same question away for a while (QuestionPace).  The session's
+// program's own boxes and dialogs come the same way: holding nothing but
+// the session, named as its, at a pace of their own (FormPace).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,7 +39,9 @@
 #include <vector>
 
 #include "app/front_end.h"
+#include "app/session_forms.h"
 #include "components/dialogs/printer.h"
+#include "components/model/form.h"
 #include "host/settings/server_policy.h"
 
 namespace zelk {
@@ -69,8 +79,33 @@ class QuestionPace {
   bool refusedForSession_ = false;
 };
 
+// How often the boxes and dialogs of a server session's program come to the
+// user.  The first comes at once; one the user answered within kGlanceMs of
+// its coming (cleared as soon as it came, as a box after box is) keeps the
+// next away for kFirstQuietMs, twice as long after each such answer in a
+// row, at most kLongestQuietMs; one he kept up longer, and the session's
+// next wait for a typed line, start the count anew.  Times are
+// milliseconds of a steady clock.
+class FormPace {
+ public:
+  static constexpr uint64_t kGlanceMs = 2000, kFirstQuietMs = 1000, kLongestQuietMs = 16000;
+  // When the next form may come.
+  uint64_t ShowAt() const { return showAt_; }
+  void Answered(uint64_t shownMs, uint64_t answeredMs);
+  void SessionWaitsForInput() {
+    showAt_ = 0;
+    nextQuietMs_ = kFirstQuietMs;
+  }
+
+ private:
+  uint64_t showAt_ = 0;
+  uint64_t nextQuietMs_ = kFirstQuietMs;
+};
+
 // What a server session would do to a file in the folders it reaches.
-enum class FileChange { kReplace, kWrite, kRename, kDelete, kRetype };
+// A hold keeps the user's own programs from the file while it lasts, as a
+// write would change it.
+enum class FileChange { kReplace, kWrite, kRename, kDelete, kRetype, kHold };
 
 class ClientGate {
  public:
@@ -99,14 +134,71 @@ class ClientGate {
   // Forgets a question kept, and an answer Yes not yet used.
   void ForgetDeferredQuestion();
   // Withdraws the question that is up (the session is interrupted, or
-  // ends): it is refused, and the box goes.  Answers whether one was up.
-  // Main thread.
+  // ends): it is refused, and the box goes; so does a form of the
+  // program's the session waits on (or waits to show).  Answers whether a
+  // question was up.  Main thread.
   bool WithdrawQuestion();
-  // Brings the box of the question that is up to the front (the user went
-  // to the session from the Window menu).  Main thread.
+  // Brings the box of the question that is up, or the program's form the
+  // session waits on, to the front (the user went to the session from the
+  // Window menu).  Main thread.
   void BringQuestionToFront();
+
+  // --- the boxes and dialogs of the session's program ---
+  // A dialog's form (a MsgBox, a file, folder, colour or print dialog) run
+  // while the main thread serves one of the session's window requests is
+  // not run there: a modal run would hold the whole application.  It is
+  // kept, the dialog answers as if cancelled, and the session's thread
+  // shows it (RunDeferredForm): named as the session's, at the pace of
+  // FormPace, holding nothing but the session, which waits for its answer;
+  // the user may interrupt the session from it (its button, Command-period)
+  // or close the session instead.  The request is then made again, and
+  // its dialogs answered, in order, with the forms that ran.
+  // Main thread, around a window request's step: the dialogs' runner.
+  class HeldDialogs {
+   public:
+    explicit HeldDialogs(ClientGate* gate);
+    ~HeldDialogs();
+    HeldDialogs(const HeldDialogs&) = delete;
+    HeldDialogs& operator=(const HeldDialogs&) = delete;
+
+   private:
+    DialogFormRunner* previous_ = nullptr;
+    bool set_ = false;
+  };
+  // The session's thread: shows the form kept, waits for its answer and
+  // keeps it for the request made again (true); false when none was kept,
+  // or the session was interrupted or ended first (the form goes).
+  bool RunDeferredForm();
+  // Whether the session was interrupted while a form of its request was
+  // up (or waited to come up): the request then fails with INTERRUPT.
+  bool FormInterrupted() const { return formInterrupted_; }
+  // The forms kept for a request go (the request is done).  The session's
+  // thread.
+  void ForgetForms();
+  // Whether `window` is a form of the program's the session waits on.
+  bool WaitsOn(const LWindow* window) const;
+  // A box nobody waits for (a failure of the program's told after its
+  // request: FrontEnd::Notify), shown while one lives, holds nothing: it
+  // is named as the session's and comes once the session's box before it
+  // has gone (at most kMostNoticesWaiting wait; more go to the log).  Main
+  // thread.
+  class Notices {
+   public:
+    explicit Notices(ClientGate* gate);
+    ~Notices();
+    Notices(const Notices&) = delete;
+    Notices& operator=(const Notices&) = delete;
+
+   private:
+    DialogFormRunner* previous_ = nullptr;
+    bool set_ = false;
+  };
+  static constexpr size_t kMostNoticesWaiting = 8;
+  // The pace of the program's forms (tests).
+  const FormPace& ProgramFormPace() const { return formPace_; }
   // The session waits for a typed line: questions refused a moment ago
-  // may be put again (task's thread).
+  // may be put again, and its program's forms come at once (task's
+  // thread).
   void SessionWaitsForInput();
   // The pace of one kind of question (tests).
   const QuestionPace& Pace(ServerReach reach) { return paces_[reach]; }
@@ -120,29 +212,47 @@ class ClientGate {
   // link that leads nowhere is refused: what an open of it made would lie
   // wherever the link points.  The path answered has no link in it, so
   // that what opens it need follow none (the file roads open without
-  // following a last link: one put there since is refused).
+  // following a last link: one put there since is refused).  Nothing in
+  // the preferences folder is reached, whatever folder holds it.
   std::string ConfinedPath(const std::string& path) const;
 
   // --- the files the session changes (confined paths) ---
   // Whether the session may change the file at `path` so: one that is not
-  // there, or one the session made itself, freely; a file named CONTINUE
-  // never (what a hangup of the user's own session saves); any other as
-  // the user's setting for his own files says, a box naming the file when
-  // it says ask.
+  // there, or one the session made itself, freely; a name a hangup save may
+  // take never (IsHangupSaveName); any other as the user's setting for his
+  // own files says, a box naming the file when it says ask.
   bool MayChange(const std::string& path, FileChange change);
   // The session has made the file at `path` (it was not there before):
-  // that file, and no other put there later, is the session's own.  Noted
-  // before the file is there, it is taken to be the one found there
-  // first.
-  void NoteMade(const std::string& path);
+  // that file, and no other put there later, is the session's own, and the
+  // client's record of server-made files names it.  Noted before the file
+  // is there, it is taken to be the one found there first (NoteMadeFiles
+  // records it once it is there).  False when the file is there and the
+  // record cannot note it (the reason is logged): the caller takes the file
+  // back (closes it, and removes it when it made it) and refuses the
+  // request, since an unmarked file would be taken for the user's.
+  [[nodiscard]] bool NoteMade(const std::string& path);
+  // Whether the client's record of server-made files can note a file now
+  // (the session makes none when it cannot); the reason logged when not.
+  bool RecordWritable();
+  // Records the files noted before they were there that are there now
+  // (after each of the session's window requests, whose objects write the
+  // files they were allowed); one that cannot be recorded is removed, and
+  // the reason logged.  False when any was.
+  bool NoteMadeFiles();
   // The user has chosen to replace the file at `path` in a dialog: it is
   // the session's to write from now on.
-  void NoteChosenByUser(const std::string& path) { NoteMade(path); }
+  void NoteChosenByUser(const std::string& path) { (void)NoteMade(path); }
   // The file at `from` has been renamed `to` (called after the rename).
   void NoteRenamed(const std::string& from, const std::string& to);
   void NoteRemoved(const std::string& path) { made_.erase(path); }
-  // Whether `path` names the user's CONTINUE (any folder, any case).
-  static bool IsContinue(const std::string& path);
+  // Whether `path` has a name a hangup save of the user's sessions may take
+  // (any folder, any case): CONTINUE and every name beginning with it (its
+  // numbered and suffixed forms, CONTINUE2_2, and the texts saved beside
+  // them, CONTINUE-FOO.txt).
+  static bool IsHangupSaveName(const std::string& path);
+  // The client's record of server-made files (empty when there is no
+  // preferences folder).
+  std::string MadeFilesRecord() const;
 
   // Where the server's printed pages go when no file was named, and pages
   // a printer did not take are kept: the Documents folder when it is one
@@ -180,8 +290,48 @@ class ClientGate {
     GateQuestion question;
   };
 
+  // Runs the dialogs of the session's window requests (HeldDialogs).
+  class FormRunner : public DialogFormRunner {
+   public:
+    explicit FormRunner(ClientGate& gate) : gate_(gate) {}
+    TForm* Run(std::unique_ptr<TForm> form, int32_t& answer) override;
+
+   private:
+    ClientGate& gate_;
+  };
+  // Takes the boxes of Notices.
+  class NoticeRunner : public DialogFormRunner {
+   public:
+    explicit NoticeRunner(ClientGate& gate) : gate_(gate) {}
+    TForm* Run(std::unique_ptr<TForm> form, int32_t& answer) override;
+
+   private:
+    ClientGate& gate_;
+  };
+  // Shows the next notice waiting, when none is up.
+  void ShowNextNotice();
+  // The session's window name, as its boxes name it (main thread).
+  std::string SessionName() const;
+
   APLTask& task_;
   std::string server_;
+  FormRunner formRunner_{*this};
+  NoticeRunner noticeRunner_{*this};
+  // The notices waiting, and the one up.
+  std::deque<std::unique_ptr<TForm>> notices_;
+  std::unique_ptr<TForm> noticeUp_;
+  std::shared_ptr<HeldForm> noticeHeld_;
+  // The form a request's dialog left to be shown, those that have run for
+  // the request (with their answers), in the order its dialogs came, and
+  // the next of them to answer a dialog of the request made again.
+  std::unique_ptr<TForm> deferredForm_;
+  std::vector<std::pair<std::unique_ptr<TForm>, int32_t>> answeredForms_;
+  size_t nextAnswered_ = 0;
+  // The form shown now, which the session waits on.
+  std::unique_ptr<TForm> shownForm_;
+  std::shared_ptr<HeldForm> held_;
+  bool formInterrupted_ = false;
+  FormPace formPace_;
   std::map<ServerReach, QuestionPace> paces_;
   std::shared_ptr<Pending> pending_;
   // The question kept from the main thread, and the reach the user has
@@ -190,6 +340,10 @@ class ClientGate {
   std::optional<ServerReach> allowedOnce_;
   // The files the session made, by path.
   std::map<std::string, Identity> made_;
+  // Records the file at `path` as made by this session's server.
+  // False, the reason logged, when the record cannot note the file.
+  bool Record(const std::string& path);
+  void LogRecordFailure(const std::string& path, int error);
   std::unique_ptr<TPrintSpecification> printRecord_;
 };
 

@@ -9,12 +9,14 @@
 
 #include "app/apl_keyboard.h"
 #include "app/apl_task.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
 #include "host/exchange/char_translation.h"
 #include "platform/os/event.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk {
 namespace {
@@ -49,9 +51,26 @@ int32_t ProgramModifiers(uint16_t modifiers) {
   return flags;
 }
 
+// Command-period, which interrupts a session.
+bool IsSessionInterruptKey(const os::Event& event) {
+  return (event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey) &&
+         (event.modifiers & os::modifier::kCommand) != 0 &&
+         (event.key_code == os::keycode::kPeriod || event.char_code == '.');
+}
+
 }  // namespace
 
 void CZELK::DispatchEvent(const os::Event& event) {
+  // Command-period in a box or dialog a server session's program shows
+  // interrupts that session: the box never keeps the user from it.
+  if (IsSessionInterruptKey(event) && event.window) {
+    const LWindow* window = LWindow::FetchWindowObject(event.window);
+    for (APLTask* task : frontEnd_.Tasks())
+      if (ClientGate* gate = task->Gate(); gate != nullptr && gate->WaitsOn(window)) {
+        task->Interrupt(true);
+        return;
+      }
+  }
   const int code = WindowingEventCode(event.kind);
   if (code == 0) {
     LApplication::DispatchEvent(event);

@@ -6,7 +6,9 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/client_gate.h"
 #include "app/gate_question_box.h"
+#include "app/session_forms.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
 #include "host/files/host_folders.h"
@@ -29,6 +31,7 @@ FrontEnd::~FrontEnd() {
   while (!shells_.empty()) DeleteShell(shells_.back());
   ownedTasks_.clear();
   tasks_.clear();
+  freeBoxes_.reset();
   // The find dialog lives as long as the program's front end.
   delete findDialog;
   findDialog = nullptr;
@@ -105,17 +108,28 @@ ServerQuestionBox FrontEnd::AskServerQuestion(const ServerQuestion& question,
           }};
 }
 
-void FrontEnd::Notify(const std::string& text, const std::string& caption) {
-  notices_.emplace_back(caption, text);
+void FrontEnd::Notify(const std::string& text, const std::string& caption, APLTask* from) {
+  notices_.push_back({caption, text, from});
 }
 
 void FrontEnd::ShowNotices() {
   // Each box is taken off first: one shown meanwhile may leave more.
   while (!notices_.empty()) {
-    const auto [caption, text] = notices_.front();
+    const Notice notice = notices_.front();
     notices_.pop_front();
-    MessageBox(text, caption, msgbox::kError);
+    // A server session's, while the session lasts, holds nothing.
+    ClientGate* gate = nullptr;
+    if (notice.from != nullptr && std::find(tasks_.begin(), tasks_.end(), notice.from) != tasks_.end() &&
+        !notice.from->sessionEnded)
+      gate = notice.from->Gate();
+    ClientGate::Notices shownAsNotices(gate);
+    MessageBox(notice.text, notice.caption, msgbox::kError);
   }
+}
+
+void FrontEnd::ShowBoxHoldingNothing(const std::string& text, const std::string& caption) {
+  if (!freeBoxes_) freeBoxes_ = std::make_unique<FreeBoxes>([this](const std::string& line) { Log(line); });
+  freeBoxes_->Show([&] { MessageBox(text, caption, msgbox::kError); });
 }
 
 void FrontEnd::ExitProcess(int status) {

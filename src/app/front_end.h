@@ -33,6 +33,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class FreeBoxes;
 class APLTaskLocal;
 class HelpViewer;
 class TAPLShellWindow;
@@ -266,11 +267,18 @@ class FrontEnd {
   ServerQuestionBox AskServerQuestion(const ServerQuestion& question, std::function<void(ServerAnswer)> answered);
   // A box with only an OK button that nobody waits for (a failure a
   // program's request ran into): shown by the event loop once no task's
-  // step is running, so that the program goes on meanwhile.
-  void Notify(const std::string& text, const std::string& caption);
+  // step is running, so that the program goes on meanwhile.  One of a
+  // server session's program (`from`) holds nothing, not even the session,
+  // and comes after the session's box before it (ClientGate::ShowNotice).
+  void Notify(const std::string& text, const std::string& caption, APLTask* from = nullptr);
   // Shows the boxes Notify left, oldest first (the event loop, between
   // events).
   void ShowNotices();
+  // A box of the client's own with only an OK button that holds nothing,
+  // neither a program waiting in its own event loop nor the user's
+  // sessions, and that nobody waits for: a session's link failed or was
+  // lost (FreeBoxes).  Main thread.
+  void ShowBoxHoldingNothing(const std::string& text, const std::string& caption);
   [[noreturn]] void ExitProcess(int status);
   void Log(const std::string& line);
 
@@ -284,8 +292,13 @@ class FrontEnd {
   int nextShellNumber_ = 1;
   std::string pendingDocument_;
   bool documentArrived_ = false;
-  // The boxes Notify left: caption, text.
-  std::deque<std::pair<std::string, std::string>> notices_;
+  // The boxes Notify left.
+  struct Notice {
+    std::string caption, text;
+    APLTask* from;
+  };
+  std::deque<Notice> notices_;
+  std::unique_ptr<FreeBoxes> freeBoxes_;
 };
 
 }  // namespace zelk

@@ -142,10 +142,12 @@ GateQuestionBox::GateQuestionBox(const ServerQuestion& question, std::function<v
   SetColor(kFace);
 
   int32_t top = 12;
-  heading_ = MakeLabel(this,
-                       "The session \"" + session + "\" on the interpreter server at " + question.server + " " +
-                           question.asks,
-                       top, kHeadingHeight);
+  // A session without a window of its own (a program's child in the
+  // background) has no name to quote.
+  const std::string who =
+      question.session.empty() ? std::string("A session") : "The session \"" + question.session + "\"";
+  heading_ = MakeLabel(this, who + " on the interpreter server at " + question.server + " " + question.asks, top,
+                       kHeadingHeight);
   top += kHeadingHeight + 4;
   if (!question.what.empty()) {
     text_ = new QuestionText(this);

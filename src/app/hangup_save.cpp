@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/apl_task_local.h"
+#include "app/apl_task_remote.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
@@ -186,7 +188,9 @@ bool HangupSave::Begin(const std::string& signalName) {
   // Names are chosen one after another, so that no two sessions take the
   // same free name.
   for (SessionSave& session : sessions_) {
-    session.name = session.active ? kContinueName : FreshWorkspaceName(session.number);
+    session.name = session.active   ? kContinueName
+                   : session.remote ? FreshWorkspaceName(ServerSessionSaveName(*session.task, session.number))
+                                    : FreshWorkspaceName(kContinueName + std::to_string(session.number));
     if (session.active)
       std::fprintf(stderr, "ZELK: %s: saving the workspace of session %d as CONTINUE\n", signalName_.c_str(),
                    session.number);
@@ -197,8 +201,17 @@ bool HangupSave::Begin(const std::string& signalName) {
   return true;
 }
 
-std::string HangupSave::FreshWorkspaceName(int number) const {
-  const std::string base = kContinueName + std::to_string(number);
+std::string ServerSessionSaveName(APLTask& task, int number) {
+  const auto* remote = dynamic_cast<const APLTaskRemote*>(&task);
+  std::string name = "SERVER-" + (remote ? remote->HostName() + "-" + std::to_string(remote->Port()) : "") +
+                     "-SESSION" + std::to_string(number);
+  // Only what a workspace name holds in any folder and form of path.
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_') c = '_';
+  return name;
+}
+
+std::string HangupSave::FreshWorkspaceName(const std::string& base) const {
   std::string name = base;
   auto taken = [this](const std::string& candidate) {
     if (FileExists(library_ + candidate)) return true;

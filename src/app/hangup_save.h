@@ -13,8 +13,9 @@
 // beside it, under a name that says which session it was (CONTINUE2 for
 // session 2), never over a file that is there already.  A session on an
 // interpreter server saves its workspace into the user's library as its
-// )SAVE does, under such a name of its own, never over the user's
-// CONTINUE or any other file.
+// )SAVE does, under a name that says which server it came from
+// (ServerSessionSaveName), never one the user's own sessions take, nor
+// over any file.
 //
 // An editor's text that is not in the workspace is fixed into it before
 // the save, without a box, when it fixes; otherwise it stays in a file
@@ -42,6 +43,12 @@ class APLShell;
 class APLTask;
 class FrontEnd;
 class TAPLShellWindow;
+
+// The name a server session's copy of its workspace is saved under at a
+// hangup, before a suffix that keeps it off a file there: the server and the
+// session ("SERVER-127.0.0.1-1134-SESSION2"), never a name a hangup of the
+// user's own sessions takes (none of those is a server session's to make).
+std::string ServerSessionSaveName(APLTask& task, int number);
 
 class HangupSave {
  public:
@@ -101,9 +108,9 @@ class HangupSave {
   bool Submit(SessionSave& session, const std::string& hostLine);
   // Reports what became of every session and ends those left.
   void Finish();
-  // A name in the default library that no file has yet: CONTINUE and the
-  // session's number, then with _2, _3 ... after it.
-  std::string FreshWorkspaceName(int number) const;
+  // A name in the default library that no file has yet, nor another
+  // session's save: `base`, then with _2, _3 ... after it.
+  std::string FreshWorkspaceName(const std::string& base) const;
   // Writes an editor's text beside the workspace saved as `workspace`,
   // never over a file: its path, or "" with the reason in `failure`.
   std::string WriteHeldText(const std::string& workspace, const HeldText& text,

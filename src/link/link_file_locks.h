@@ -8,8 +8,10 @@
 // 2052 component open: items the path and 1 for an exclusive tie (0 for
 // a shared one); reply: int status and int descriptor (-1 unless the
 // status is 0).
-// 2053 component lock: items the descriptor and 1 to take the whole-file
-// lock (an update or a hold), 0 to give it back; reply: int status.
+// 2053 component lock: items the descriptor, 1 to take the whole-file lock
+// (an update or a hold), 0 to give it back, and 1 for a hold, which lasts
+// past the operation that takes it (0, or no item: an operation's lock);
+// reply: int status.
 // Statuses: 0 done, 1 no such file, 2 held through another tie, 3 failure
 // (the client keeps the system error number for 2038).
 #pragma once

@@ -287,6 +287,25 @@ int ClientComponentFiles::LockFile(HostFileRef ref, int retries, int32_t& osErro
   }
 }
 
+int ClientComponentFiles::HoldFile(HostFileRef ref, int32_t& osError) {
+  if (Detached(osError)) return hostfile::kError;
+  if (open_.count(ref) == 0) {
+    osError = EBADF;
+    return hostfile::kError;
+  }
+  const int status = services_->ClientComponentLock(ref, true, true);
+  if (status == link_file_locks::kDone) {
+    osError = 0;
+    return hostfile::kDone;
+  }
+  if (status != link_file_locks::kHeld) {
+    osError = Failure();
+    return hostfile::kError;
+  }
+  osError = EBUSY;
+  return hostfile::kBusy;
+}
+
 int ClientComponentFiles::UnlockFile(HostFileRef ref, int32_t& osError) {
   if (open_.count(ref) == 0) {
     osError = EBADF;

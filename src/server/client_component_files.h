@@ -56,6 +56,9 @@ class ClientComponentFiles final : public HostFileAccess {
   int Truncate(HostFileRef ref, uint64_t length, int32_t& osError) override;
   int CloseFile(HostFileRef& ref, int32_t& osError) override;
   int LockFile(HostFileRef ref, int retries, int32_t& osError) override;
+  // A hold: the client is told it is one (its gate lets a server session
+  // hold only the files it may change).
+  int HoldFile(HostFileRef ref, int32_t& osError) override;
   int UnlockFile(HostFileRef ref, int32_t& osError) override;
   bool SameFile(HostFileRef a, HostFileRef b) override;
   int64_t FileSize(HostFileRef ref, int32_t& osError) override;

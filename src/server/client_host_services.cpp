@@ -525,12 +525,13 @@ int ClientHostServices::ClientComponentOpen(const std::string& path, bool exclus
   return status;
 }
 
-int ClientHostServices::ClientComponentLock(int32_t descriptor, bool take) {
+int ClientHostServices::ClientComponentLock(int32_t descriptor, bool take, bool hold) {
   int32_t status = link_file_locks::kFailed;
   if (!AskInt(link_file_locks::kComponentLock, true,
               [&](APLLink& l) {
                 l.AddInt(descriptor);
                 l.AddInt(take ? 1 : 0);
+                l.AddInt(hold ? 1 : 0);
               }, status))
     return Malformed(link_file_locks::kFailed);
   if (status == link_file_locks::kFailed) errorNumber_ = kClientError;

@@ -118,7 +118,7 @@ class ClientHostServices {
   // each, answering the request's status (0 done, 1 no such file, 2 held
   // through another tie, 3 failed: the error number says the client's) ---
   int ClientComponentOpen(const std::string& path, bool exclusive, int32_t& descriptor);
-  int ClientComponentLock(int32_t descriptor, bool take);
+  int ClientComponentLock(int32_t descriptor, bool take, bool hold = false);
 
   // The client's path separator, and whether it runs on this machine (as
   // the server judged from its address).

@@ -279,10 +279,12 @@ TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
 // A server session's tie of a file another session keeps out waits as a
 // local tie waits (20 attempts 30 ticks apart, with the servers' own
 // timing) and goes on once the file comes free: the local session unties
-// while the server session's ⎕FTIE, then its ⎕FSTIE, still waits.
+// while the server session's ⎕FTIE, then its ⎕FSTIE, still waits (the
+// user lets server sessions change his files, and so hold them).
 TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/WAITED'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
   for (const char* tie : {" ⎕FTIE 1", " ⎕FSTIE 1"}) {
@@ -301,11 +303,13 @@ TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
 }
 
 // A hold keeps every other session's hold out, whichever session holds:
-// while the server session holds the file (waiting for ⍞), the local
-// session's ⎕FHOLD waits, and takes the file once it is given back.
+// while the server session holds the file (waiting for ⍞; the user lets it
+// change and hold his files), the local session's ⎕FHOLD waits, and takes
+// the file once it is given back.
 TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/HELD'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
   ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
@@ -322,6 +326,41 @@ TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) 
   ASSERT_TRUE(s.Line("done"));
   ASSERT_TRUE(s.h.RunUntil(localDone)) << SessionTextOf(*s.h.Session());
   EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "local\n")) << s.Text();
+}
+
+// A hold keeps every other program from a component file while it lasts,
+// and an exclusive tie for as long as the tie does: of a file the server
+// session did not make, either follows the user's setting for his own
+// files, as a write does.  Refused by default (a share tie reads the file
+// still), the server session's hold no longer keeps the user's own
+// program waiting; asked, the box names the file and the hold.
+TEST(RemoteComponentFiles, AServerSessionHoldsTheUsersFileOnlyAsHeAllows) {
+  ShortFileWaits waits;
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/USERS'";
+  for (const std::string& line : {file + " ⎕FCREATE 1", std::string("'mine' ⎕FAPPEND 1"), std::string("⎕FUNTIE 1")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FTIE 2"), "Permission denied")) << s.Text();
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FSTIE 1")) << s.h.SessionText();
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "mine\n")) << s.Text();
+  // The server session holds nothing while it waits for ⍞...
+  ASSERT_TRUE(s.Line("⎕FHOLD 1 ⋄ X←⍞")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "ERROR")) << s.Text();
+  // ... and the user's own program holds and writes at once.
+  const size_t shown = SessionTextOf(*s.h.Session()).size();
+  ASSERT_TRUE(s.LocalLine("⎕FHOLD 1 ⋄ 'local' ⎕FAPPEND 1 ⋄ ⎕FHOLD ⍬")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(SessionTextOf(*s.h.Session()).substr(shown), "\n2\n")) << s.h.SessionText();
+  EXPECT_TRUE(s.h.boxes.empty());
+
+  // Asked: the box names the file and the hold; Yes lets it.
+  s.h.frontEnd.settings.block.server_user_files = "ask";
+  s.h.boxAnswer = msgbox::kAnswerYes;
+  EXPECT_FALSE(Contains(RemoteAnswer(s, "⎕FHOLD 1 ⋄ ⎕FHOLD ⍬"), "ERROR")) << s.Text();
+  ASSERT_EQ(s.h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(s.h.boxes[0], "hold this file of yours")) << s.h.boxes[0];
+  EXPECT_TRUE(Contains(s.h.boxes[0], s.library + "/USERS")) << s.h.boxes[0];
 }
 
 // Two server sessions of one client keep each other out of a component

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/remote_session_test_support.h"
+#include "host/files/server_made_files.h"
 
 namespace zelk::testing {
 namespace {
@@ -190,6 +193,200 @@ TEST(RemoteWorkspaceFiles, AServerSessionNeverWritesTheUsersContinue) {
   for (const char* line : {")SAVE", ")DROP CONTINUE", ")CONTINUE"}) ASSERT_TRUE(s.Line(line)) << s.Text();
   EXPECT_EQ(FileText(continued), users);
   EXPECT_TRUE(s.h.boxes.empty());
+}
+
+// A hangup save of the user's sessions takes CONTINUE, CONTINUE and a
+// session's number, the same with _2, _3 ... after it, and writes editors'
+// texts beside them (CONTINUE-FOO.txt): a server session that made any of
+// them first would have the user's next hangup save go elsewhere and leave
+// its own file under the name he loads.  None is a server session's to
+// make, by any road, nor to rename a file to, nor, when the user has one,
+// to write, rename or delete, whatever the setting allows.
+TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  ASSERT_TRUE(s.Line("X←42 ⋄ 'MINE' ⎕NCREATE 9")) << s.Text();
+  const char* names[] = {"CONTINUE1", "CONTINUE2", "CONTINUE_2", "CONTINUE2_2", "continue3", "CONTINUE-FOO.txt",
+                         "CONTINUE2-FOO-2.txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const std::string n = name;
+    const std::string made[] = {")SAVE " + n, "'" + n + "' ⎕NCREATE 1", "'" + n + "' ⎕FCREATE 2",
+                                "'" + n + "' ⎕NRENAME 9"};
+    for (const std::string& line : made) {
+      ASSERT_TRUE(s.Line(line)) << s.Text();
+      EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+      EXPECT_FALSE(fs::exists(s.library + "/" + n)) << line;
+    }
+    // The user's own workspace of that name.
+    ASSERT_TRUE(s.LocalLine(")SAVE " + s.library + "/" + n)) << s.h.SessionText();
+    const std::string users = FileText(s.library + "/" + n);
+    ASSERT_FALSE(users.empty());
+    const std::string changed[] = {")DROP " + n, "⎕NERASE '" + n + "'", "'OTHER' ⎕NRENAME '" + n + "'",
+                                   "'" + n + "' ⎕NTIE 3 ⋄ 'planted' ⎕NAPPEND 3"};
+    for (const std::string& line : changed) {
+      ASSERT_TRUE(s.Line(line)) << s.Text();
+      EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+    }
+    ASSERT_TRUE(s.Line("⎕NUNTIE 1 3")) << s.Text();
+    EXPECT_EQ(FileText(s.library + "/" + n), users);
+    EXPECT_FALSE(fs::exists(s.library + "/OTHER"));
+  }
+  // Names that only hold the word are the session's as any other.
+  for (const char* line : {")SAVE MYCONTINUE", "'NOTCONTINUE' ⎕NCREATE 1"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_TRUE(s.h.boxes.empty());
+}
+
+// The client's own settings are never a server session's, even where a
+// library folder holds them: its preference file, its key and its record
+// of what server sessions made are neither read nor written, nor is a file
+// made beside them.
+TEST(RemoteWorkspaceFiles, TheClientsSettingsLieOutsideEveryLibrary) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  const std::string preferences = s.h.frontEnd.settings.folders.preferences;
+  ASSERT_TRUE(fs::is_directory(preferences));
+  s.h.frontEnd.settings.block.library1 = fs::path(preferences).parent_path().string();
+  const std::vector<std::string> before = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(preferences)) names.push_back(entry.path().filename());
+    return names;
+  }();
+  const std::string lines[] = {
+      "'" + preferences + "/" + kServerMadeFilesName + "' ⎕NCREATE 1",
+      "'" + preferences + "/ZELK Preferences' ⎕NTIE 2",
+      ")SAVE " + preferences + "/PLANTED",
+  };
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  std::vector<std::string> after;
+  for (const auto& entry : fs::directory_iterator(preferences)) after.push_back(entry.path().filename());
+  EXPECT_EQ(after, before);
+}
+
+// The line a local load of a workspace shows when it leaves the latent
+// expression unrun.
+std::string NotRunLine(const ClientLibrarySession& s) {
+  return "⎕LX not run: made by a session on the server at 127.0.0.1 port " +
+         std::to_string(s.server.port()) + "\n";
+}
+
+// A workspace a server session made runs nothing in the user's own
+// sessions without his knowing: loaded there, its latent expression is
+// left unrun and the session says why, however the server made the file
+// (a save; a file it wrote with a workspace's bytes and renamed).  The
+// client keeps that record itself: the file is the server's workspace
+// byte for byte.  The user's own workspaces, and one he saved himself over
+// the server's, run theirs.
+TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHere) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  ASSERT_TRUE(s.LocalLine("⎕LX←'MARK←''mine'''")) << s.h.SessionText();
+  ASSERT_TRUE(s.LocalLine(")SAVE " + s.library + "/OWN")) << s.h.SessionText();
+
+  for (const char* line : {"⎕LX←'MARK←''planted'''", ")SAVE NEWWS", ")SAVE STAGED",
+                           "'STAGED' ⎕NTIE 1 ⋄ B←⎕NREAD 1 0 (⎕NSIZE 1) 0 ⋄ ⎕NUNTIE 1",
+                           "'COPIED' ⎕NCREATE 1 ⋄ B ⎕NAPPEND 1 ⋄ ⎕NUNTIE 1", "'RENAMED' ⎕NRENAME 'COPIED'"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  ASSERT_EQ(FileText(s.library + "/RENAMED"), FileText(s.library + "/STAGED"));
+  for (const char* name : {"NEWWS", "RENAMED"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(s.LocalLine("MARK←'none'")) << s.h.SessionText();
+    const size_t from = s.h.SessionText().size();
+    ASSERT_TRUE(s.LocalLine(")LOAD " + s.library + "/" + name)) << s.h.SessionText();
+    ASSERT_TRUE(s.LocalLine("⎕LX")) << s.h.SessionText();
+    ASSERT_TRUE(s.LocalLine("MARK")) << s.h.SessionText();
+    const std::string shown = s.h.SessionText().substr(from);
+    EXPECT_TRUE(Contains(shown, NotRunLine(s))) << shown;
+    EXPECT_TRUE(Contains(shown, "MARK←'planted'\n")) << shown;
+    EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+  }
+  // The user's own runs its own; and once he has saved the server's under
+  // its name, it is his.
+  for (const std::string& line : {")LOAD " + s.library + "/OWN", std::string("MARK"),
+                                  ")LOAD " + s.library + "/NEWWS", std::string(")SAVE"),
+                                  ")LOAD " + s.library + "/NEWWS", std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string text = s.h.SessionText();
+  EXPECT_TRUE(Contains(text, "      MARK\nmine\n")) << text;
+  EXPECT_TRUE(Contains(text, "      MARK\nplanted\n")) << text;
+  EXPECT_EQ(text.find(NotRunLine(s), text.rfind(")SAVE")), std::string::npos) << text;
+}
+
+// The record fails closed.  Unreadable, a local load cannot tell whose a
+// workspace is and leaves its latent expression unrun, saying why; and a
+// server session makes no file it could not note, by any road (a save, a
+// native or component file, a rename to a new name), the reason in the
+// log.  And a folder a server session moves keeps its files' marks when
+// the record prunes the lines of files gone from where they were noted.
+TEST(RemoteWorkspaceFiles, TheRecordOfWhatServerSessionsMadeFailsClosed) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  ASSERT_TRUE(s.LocalLine("⎕LX←'MARK←''mine'''")) << s.h.SessionText();
+  ASSERT_TRUE(s.LocalLine(")SAVE " + s.library + "/OWN")) << s.h.SessionText();
+  fs::create_directory(s.library + "/SUB");
+  for (const std::string& line : {std::string("⎕LX←'MARK←''planted'''"), std::string(")SAVE NEWWS"),
+                                  ")SAVE " + s.library + "/SUB/INSIDE", std::string("'KEPT' ⎕NCREATE 1")}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  ASSERT_TRUE(fs::exists(record));
+
+  // A record that cannot be read (here a folder in its place).
+  fs::rename(record, record + ".kept");
+  fs::create_directory(record);
+  const std::string unknown = "⎕LX not run: the record of files made by sessions on servers cannot be read\n";
+  for (const char* name : {"NEWWS", "OWN"}) {
+    SCOPED_TRACE(name);
+    const size_t from = s.h.SessionText().size();
+    for (const std::string& line : {std::string("MARK←'none'"), ")LOAD " + s.library + "/" + name, std::string("MARK")})
+      ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+    const std::string shown = s.h.SessionText().substr(from);
+    EXPECT_TRUE(Contains(shown, unknown)) << shown;
+    EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+  }
+  const size_t logged = s.h.logs.size();
+  for (const char* line : {")SAVE MADE", "'NATIVE' ⎕NCREATE 2", "'COMPONENT' ⎕FCREATE 3", "'RENAMED' ⎕NRENAME 1"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  for (const char* name : {"MADE", "NATIVE", "COMPONENT", "RENAMED"})
+    EXPECT_FALSE(fs::exists(s.library + "/" + name)) << name;
+  ASSERT_GT(s.h.logs.size(), logged);
+  EXPECT_TRUE(Contains(s.h.logs.back(), "the record of files made by sessions on servers cannot be written"))
+      << s.h.logs.back();
+
+  // Back, with the folder moved by the session and a thousand lines of
+  // files long gone: the next note prunes, and the moved workspace is
+  // still the server's.
+  fs::remove(record);
+  fs::rename(record + ".kept", record);
+  ASSERT_TRUE(s.Line("'MOVED' ⎕NRENAME 'SUB'")) << s.Text();
+  ASSERT_TRUE(fs::exists(s.library + "/MOVED/INSIDE")) << s.Text();
+  {
+    std::ofstream out(record, std::ios::app);
+    for (int k = 0; k < 1100; ++k) out << "1 " << 1000000 + k << " - -\tgone\t" << s.library << "/gone" << k << "\n";
+  }
+  ASSERT_TRUE(s.Line("'LAST' ⎕NCREATE 5")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("'LAST' ⎕NCREATE 5"), "ERROR")) << s.Text();
+  ASSERT_LT(fs::file_size(record), 2000u);
+  const size_t from = s.h.SessionText().size();
+  for (const std::string& line : {std::string("MARK←'none'"), ")LOAD " + s.library + "/MOVED/INSIDE", std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string shown = s.h.SessionText().substr(from);
+  EXPECT_TRUE(Contains(shown, NotRunLine(s))) << shown;
+  EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
 }
 
 }  // namespace

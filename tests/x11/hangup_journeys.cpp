@@ -380,8 +380,10 @@ TEST(HangupJourney, EverySessionWithWorkIsSaved) {
 
 // A session on an interpreter server in front when the ending comes: the
 // user's own session is the one saved as CONTINUE, and the server's
-// workspace goes beside it under a name of its own, through the client as
-// its )SAVE goes.  The server runs on loopback, ended by its PID.
+// workspace goes beside it, through the client as its )SAVE goes, under a
+// name that says which server and session it came from (never one the
+// user's own sessions take), marked as the server's for a load here.  The
+// server runs on loopback, ended by its PID.
 TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   test::ServerProcess server;
   App app;
@@ -400,10 +402,13 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   const std::string errors = app.Errors();
   EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in ")) << errors;
-  EXPECT_TRUE(Contains(errors, "the workspace of session 2 (on an interpreter server) was saved as CONTINUE2 in "))
+  const std::string copy = "SERVER-127.0.0.1-" + std::to_string(server.port()) + "-SESSION2";
+  EXPECT_TRUE(Contains(errors, "the workspace of session 2 (on an interpreter server) was saved as " + copy + " in "))
       << errors << server.ErrorText();
+  EXPECT_FALSE(std::filesystem::exists(Library(app) + "/CONTINUE2"));
+  EXPECT_TRUE(Contains(FileText(app.Home() + "/config/ZELK/ZELK Server Files"), "/" + copy + "\n"));
   EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "local"}}), "");
-  EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE2", {{"S", "on the server"}}), "");
+  EXPECT_EQ(LoadsBack(Library(app) + "/" + copy, {{"S", "on the server"}}), "");
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(RemoteSessionJourney, AChildWhoseKeyIsNotProvenTellsTheProgramWhy) {
   app.TypeLine("DONE←0 ⋄ ⎕PW←250");
   app.TypeLine("⎕FX 'PUMP N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
   app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
-               ") ('background' 1)");
+               "))");
   app.TypeLine("'T' ⎕WI 'onError' '⎕←''TOLD: '',⎕WARG'");
   app.TypeLine("'T' ⎕WI 'onClose' 'DONE←1 ⋄ ⎕←''CLOSED, STATUS '',⍕''T'' ⎕WI ''status'''");
   app.TypeLine("'T' ⎕WI 'open' ⋄ ⎕←'OPENED, STATUS ',⍕'T' ⎕WI 'status' ⋄ PUMP 1000 ⋄ 'LOOP ENDED'");
@@ -299,6 +299,168 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
   app.TypeLine("2×21");
   EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
   app.Screenshot("closed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The first session (the user's own) in front, by a click low in it.
+bool ToFirstSession(App& app) {
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+  if (!first) return false;
+  app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
+  return app.WaitForActive(first->title, 10000);
+}
+
+// A server session's program that shows its MsgBox again and again, or a
+// file dialog, holds nothing but its session.  The box names the session and its server in
+// its title and across its top, and no modal run holds the application:
+// the user's own session takes lines and its menus work meanwhile.  Its
+// Return answers it as the program asked; Command-period in it, or its
+// "Interrupt the session" button, interrupts the session; the session's
+// close box closes the session, box and all.
+TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string box = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": ZELK";
+  app.TypeLine("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Your session has ended. Click OK.')");
+  app.TypeLine("⎕FX 'LOOP' 'N←0' 'L:X←''M'' ⎕WI ''Show'' ⋄ N←N+1' '→L'");
+  app.TypeLine("LOOP");
+  ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle() << "\n" << childText();
+  std::optional<WindowRow> row = app.FindWindow(box);
+  ASSERT_TRUE(row.has_value());
+  EXPECT_FALSE(row->modal);
+  app.Screenshot("box-up");
+
+  // The user's own session goes on, and its menus work.
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳3");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3\n", 10000)) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(box, 10000)) << app.ActiveTitle();
+  app.Screenshot("first-session-went-on");
+
+  // Return answers the box; the program shows the next (a window of its
+  // own).
+  const unsigned long answered = app.FindWindow(box)->handle;
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitFor([&] {
+    const std::optional<WindowRow> next = app.FindWindow(box);
+    return next && next->handle != answered && next->active;
+  }, 15000)) << app.ActiveTitle();
+  // Command-period in the box interrupts the session.
+  app.Key("ctrl+period");
+  EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
+  // The program stops as any interrupted function stops (the stopped
+  // dialog, where the preferences ask for it).
+  ASSERT_TRUE(app.WaitForActive("Execution stopped", 15000)) << app.ActiveTitle() << "\n" << childText();
+  app.Screenshot("interrupted");
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.TypeLine("N");
+  EXPECT_TRUE(app.WaitFor([&] { return childText().find("      N\n1\n") != std::string::npos; }, 10000))
+      << childText();
+
+  // Its button interrupts the session too.
+  app.TypeLine(")SICL");
+  app.TypeLine("LOOP");
+  ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl(box, "Interrupt the session"));
+  EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
+  ASSERT_TRUE(app.WaitForActive("Execution stopped", 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.TypeLine(")SICL");
+
+  // A file dialog of the program is its session's in the same way; Escape
+  // cancels it, and the program hears the cancel.
+  const std::string dialog = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": Open a ledger";
+  app.TypeLine("'O' ⎕WI 'New' 'OpenFile' ('caption' 'Open a ledger')");
+  app.TypeLine("X←'O' ⎕WI 'Show' ⋄ 'SHOWN ',⍕X");
+  ASSERT_TRUE(app.WaitForActive(dialog, 15000)) << app.ActiveTitle() << "\n" << childText();
+  EXPECT_FALSE(app.FindWindow(dialog)->modal);
+  app.Screenshot("dialog-up");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳4");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4\n", 10000)) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(dialog, 10000)) << app.ActiveTitle();
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitFor([&] { return childText().find("SHOWN 0\n") != std::string::npos; }, 10000)) << childText();
+  EXPECT_TRUE(app.WaitForNoWindow(dialog, 10000));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+
+  // The session's close box, with the box up.
+  app.TypeLine("LOOP");
+  ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.CloseBox(child));
+  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
+  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("2×21");
+  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  app.Screenshot("closed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A server session's modal form (its program's "wait") holds only its
+// session: the user's own session takes lines meanwhile, and the session
+// whose program waits keeps its own window, from which the user closes
+// it, form and all.
+TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  app.TypeLine("⎕FX 'RUN' '''F'' ⎕WI ''New'' ''Form'' (''caption'' ''Modal form'')' "
+               "'''F.B'' ⎕WI ''New'' ''Button'' (''caption'' ''Done'') (''onClick'' ''DONE←1'')' 'DONE←0' "
+               "'''F'' ⎕WI ''wait''' 'L:X←⎕WE ''F''' '→(DONE=0)/L' '''FORM ENDED'''");
+  app.TypeLine("RUN");
+  ASSERT_TRUE(app.WaitForActive("Modal form", 15000)) << app.ActiveTitle() << "\n" << childText();
+  app.Screenshot("modal-form-up");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳5");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4 5\n", 10000)) << app.SessionText();
+  // The waiting session's own window, and its close box.
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.Screenshot("its-session-window");
+  ASSERT_TRUE(app.CloseBox(child));
+  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << childText();
+  EXPECT_TRUE(app.WaitForNoWindow("Modal form", 10000));
+  app.Screenshot("closed");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("2×21");
+  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A question asked while the user works in his own session comes in front
+// of it, with or without a window manager, and takes the keys.
+TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
+  test::ServerProcess server;
+  App app("*server_shell_commands: ask\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  const std::string asks = "Question from " + child;
+  app.TypeLine("⎕DL 2 ⋄ ⎕HOST 'true'");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForWindow(asks, 15000)) << app.ActiveTitle();
+  const std::optional<WindowRow> box = app.FindWindow(asks);
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+  ASSERT_TRUE(box.has_value() && first.has_value());
+  EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(box->handle, first->handle); }, 5000));
+  EXPECT_TRUE(app.WaitForActive(asks, 5000)) << app.ActiveTitle();
+  app.Screenshot("question-in-front");
+  ASSERT_TRUE(app.ClickControl(asks, "No"));
+  EXPECT_TRUE(app.WaitForNoWindow(asks, 10000));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

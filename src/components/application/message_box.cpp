@@ -175,6 +175,14 @@ os::Rect TMessageBox::OwnerFrame() const { return FrontWindowFrame(this); }
 int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flags) {
   TComponent* saved_focus = GetFocusedControl();
   SetFocusedControl(nullptr);
+  Prepare(text, caption, flags);
+  ShowModal();
+  const int32_t answer = Answer();
+  SetFocusedControl(saved_focus);
+  return answer;
+}
+
+void TMessageBox::Prepare(const char* text, const char* caption, int32_t flags) {
   Flags = flags;
   const PaneIDT ids[3] = {kLeftButton, kMiddleButton, kRightButton};
   for (int i = 0; i < 3; ++i) {
@@ -230,9 +238,10 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
   SetLeft(placed.left);
   SetTop(placed.top);
+}
+
+int32_t TMessageBox::Answer() {
   // Closed without a button (its close box), the box answers 0.
-  ShowModal();
-  SetFocusedControl(saved_focus);
   return Result;
 }
 

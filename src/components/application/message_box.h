@@ -75,6 +75,11 @@ class TMessageBox : public TForm {
   // Shows the box centred over the window in front (the one it belongs
   // to) and runs it modally; answers the button pressed.
   int32_t Execute(const char* text, const char* caption, int32_t flags);
+  // The two halves of Execute around its run: the box made ready (its
+  // buttons, icon, text and title) and placed; and, once it has run, the
+  // answer (0 when it was closed without a button).
+  void Prepare(const char* text, const char* caption, int32_t flags);
+  int32_t Answer();
   // Messages 1 to 7 (a button's answer) end the modal run with that answer.
   void HandleNotification(MessageT message, void* parameter) override;
   void ListenToMessage(MessageT message, void* parameter) override;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "components/base/string_colour_helpers.h"
 #include "components/controls/buttons.h"
@@ -236,20 +237,22 @@ void TColourForm::ListenToMessage(MessageT message, void* parameter) {
 TColourForm* RunningColourForm() { return running_colour_form; }
 
 bool TColorDialog::Execute() {
-  TColourForm form(Title.ToStdString(), Color);
+  auto made = std::make_unique<TColourForm>(Title.ToStdString(), Color);
   // Centred as a 383 by 238 picker.
   if (placed) {
-    form.SetLeft(Left);
-    form.SetTop(Top);
+    made->SetLeft(Left);
+    made->SetTop(Top);
   } else if (Screen) {
-    form.SetLeft((Screen->Width.Get() - 383) / 2);
-    form.SetTop((Screen->Height.Get() - 238) / 2);
+    made->SetLeft((Screen->Width.Get() - 383) / 2);
+    made->SetTop((Screen->Height.Get() - 238) / 2);
   }
-  running_colour_form = &form;
-  int32_t result = form.ShowModal();
+  running_colour_form = made.get();
+  std::unique_ptr<TForm> form = std::move(made);
+  int32_t result = 0;
+  auto* ran = dynamic_cast<TColourForm*>(RunDialogForm(form, result));
   running_colour_form = nullptr;
-  if (result != 1) return false;
-  Color = form.GetColour();
+  if (ran == nullptr || result != 1) return false;
+  Color = ran->GetColour();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "components/application/message_box.h"
 #include "components/controls/buttons.h"
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
@@ -138,15 +139,20 @@ TFileDialogForm* RunningFileDialog() { return running_dialog; }
 
 namespace {
 
-// Runs a dialog's form as the running one; answers whether something was
-// chosen and sets the dialog's last result.
-bool RunForm(TFileDialogForm& form, int32_t& last_result) {
-  running_dialog = &form;
-  bool chosen = form.Run();
+// Runs a dialog's form (placed over the window in front) as the running
+// one; answers the form that ran, null when its run was put off (see
+// RunDialogForm), and sets the dialog's last result.
+TFileDialogForm* RunForm(std::unique_ptr<TForm>& form, int32_t& last_result) {
+  PlaceOverFrontWindow(*form);
+  running_dialog = static_cast<TFileDialogForm*>(form.get());
+  int32_t answer = 0;
+  auto* ran = dynamic_cast<TFileDialogForm*>(RunDialogForm(form, answer));
   running_dialog = nullptr;
-  last_result = chosen ? 0 : kUserCancelled;
-  return chosen;
+  last_result = ran && !ran->ChosenPaths().empty() ? 0 : kUserCancelled;
+  return ran;
 }
+
+bool Chosen(const TFileDialogForm* ran) { return ran != nullptr && !ran->ChosenPaths().empty(); }
 
 }  // namespace
 
@@ -155,14 +161,15 @@ bool TOpenDialog::Execute() {
   ParsedFilter filter = ParseFileFilter(Filter.ToStdString());
   FilterIndex = 1;
   std::string start = StartFolder(InitialDir.IsEmpty() ? FileName.ToStdString() : InitialDir.ToStdString());
-  TFileDialogForm form(false, Title.ToStdString(), filter, start, "", (Options & 1) != 0);
-  bool chosen = RunForm(form, LastResult);
-  FilterIndex = form.FilterIndex();
-  if (!chosen) {
+  std::unique_ptr<TForm> form =
+      std::make_unique<TFileDialogForm>(false, Title.ToStdString(), filter, start, "", (Options & 1) != 0);
+  const TFileDialogForm* ran = RunForm(form, LastResult);
+  if (ran) FilterIndex = ran->FilterIndex();
+  if (!Chosen(ran)) {
     FileName = AnsiString("");
     return false;
   }
-  for (const std::string& path : form.ChosenPaths()) files_.push_back(ColonFromPosix(path));
+  for (const std::string& path : ran->ChosenPaths()) files_.push_back(ColonFromPosix(path));
   FileName = AnsiString(files_.front().c_str());
   return true;
 }
@@ -193,20 +200,24 @@ bool TSaveDialog::Execute() {
   }
   if (name.size() > 255) name.resize(255);
   if (filter.patterns.size() < 2) filter.descriptions.clear();
-  TFileDialogForm form(true, Title.ToStdString(), filter, StartFolder(folder), name, false);
-  if (ApplyDefaultExt) form.ExtendBareNames(DefaultExt.ToStdString());
-  bool chosen = RunForm(form, LastResult);
-  FilterIndex = form.FilterIndex();
-  FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");
+  auto made = std::make_unique<TFileDialogForm>(true, Title.ToStdString(), filter, StartFolder(folder), name, false);
+  if (ApplyDefaultExt) made->ExtendBareNames(DefaultExt.ToStdString());
+  std::unique_ptr<TForm> form = std::move(made);
+  const TFileDialogForm* ran = RunForm(form, LastResult);
+  if (ran) FilterIndex = ran->FilterIndex();
+  const bool chosen = Chosen(ran);
+  FileName = AnsiString(chosen ? ColonFromPosix(ran->ChosenPaths().front()).c_str() : "");
   return chosen;
 }
 
 bool TFolderDialog::Execute() {
-  TFileDialogForm form(false, Title.IsEmpty() ? "Choose a Folder" : Title.ToStdString(), ParsedFilter{},
-                       StartFolder(InitialDir.ToStdString()), "", false);
-  form.ChooseFolders();
-  bool chosen = RunForm(form, LastResult);
-  FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");
+  auto made = std::make_unique<TFileDialogForm>(false, Title.IsEmpty() ? "Choose a Folder" : Title.ToStdString(),
+                                                ParsedFilter{}, StartFolder(InitialDir.ToStdString()), "", false);
+  made->ChooseFolders();
+  std::unique_ptr<TForm> form = std::move(made);
+  const TFileDialogForm* ran = RunForm(form, LastResult);
+  const bool chosen = Chosen(ran);
+  FileName = AnsiString(chosen ? ColonFromPosix(ran->ChosenPaths().front()).c_str() : "");
   return chosen;
 }
 

@@ -31,6 +31,20 @@ TLabel* AddLabel(TForm* form, const char* caption, int32_t left, int32_t top) {
 TPrintDialogForm::TPrintDialogForm(TPrintSpecification& spec, bool pageSetup,
                                    std::vector<std::string> printers)
     : spec_(spec), pageSetup_(pageSetup), printers_(std::move(printers)) {
+  Build();
+}
+
+TPrintDialogForm::TPrintDialogForm(const TPrintSpecification& spec, std::vector<std::string> printers,
+                                   bool pageSetup)
+    : owned_(std::make_unique<TPrintSpecification>(spec)),
+      spec_(*owned_),
+      pageSetup_(pageSetup),
+      printers_(std::move(printers)) {
+  Build();
+}
+
+void TPrintDialogForm::Build() {
+  const bool pageSetup = pageSetup_;
   SetDescriptor(pageSetup ? "Page Setup" : "Print");
   SetClientWidth(420);
   SetClientHeight(pageSetup ? 130 : 150);
@@ -158,8 +172,19 @@ TPrintDialogForm* RunningPrintDialogForm() { return running_print_form; }
 bool RunPrintDialogForm(TComponent* /*owner*/, TPrintSpecification& spec, bool pageSetup) {
   std::vector<std::string> printers;
   if (!pageSetup) printers = os::ListPrintQueues();
-  TPrintDialogForm form(spec, pageSetup, std::move(printers));
-  return form.Run();
+  // On a copy: the form may be run after this call (RunDialogForm).
+  auto made = std::make_unique<TPrintDialogForm>(spec, std::move(printers), pageSetup);
+  // Over the window printing was asked from, as a message box opens.
+  PlaceOverFrontWindow(*made);
+  TPrintDialogForm* previous = running_print_form;
+  running_print_form = made.get();
+  std::unique_ptr<TForm> form = std::move(made);
+  int32_t answer = 0;
+  const auto* ran = dynamic_cast<const TPrintDialogForm*>(RunDialogForm(form, answer));
+  running_print_form = previous;
+  if (ran == nullptr || !ran->Accepted()) return false;
+  spec = ran->Spec();
+  return true;
 }
 
 }  // namespace zelk

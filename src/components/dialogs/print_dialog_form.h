@@ -5,6 +5,7 @@
 // print record that the caller keeps only when the user accepts.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ class TPrintDialogForm : public TForm {
  public:
   // `printers`: the print server's printers, offered after "PDF file".
   TPrintDialogForm(TPrintSpecification& spec, bool pageSetup, std::vector<std::string> printers);
+  // The same on a copy of the settings the form keeps (Spec), for a form
+  // that may outlive the settings it was made from.
+  TPrintDialogForm(const TPrintSpecification& spec, std::vector<std::string> printers, bool pageSetup);
   void ListenToMessage(MessageT message, void* parameter) override;
   // Runs the form modally: true when accepted (the print settings updated).
   bool Run();
+  bool Accepted() const { return accepted_; }
+  const TPrintSpecification& Spec() const { return spec_; }
 
   // What the fields hold now, and their setters (tests drive them).
   TComboBox* Choices() const { return choices_; }
@@ -34,6 +40,9 @@ class TPrintDialogForm : public TForm {
 
  private:
   void ShowDestination();
+  void Build();
+  // The copy the form works on when it keeps one (declared before spec_).
+  std::unique_ptr<TPrintSpecification> owned_;
   TPrintSpecification& spec_;
   bool pageSetup_;
   std::vector<std::string> printers_;

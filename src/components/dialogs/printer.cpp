@@ -27,6 +27,20 @@ namespace zelk {
 
 namespace {
 
+// Gives the file at `from` the name `to` unless something (a link
+// included) is there already; false with errno EEXIST when it is.  The one
+// step that looks and moves, so that a file come in between is never
+// replaced.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot rename so: a second name made only when
+  // there is none, then the first taken away.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
 // Pages of more than a few square metres are no paper.
 constexpr int32_t kLargestPaperSide = 14400;  // 200 inches
 
@@ -409,10 +423,15 @@ std::string TPrinter::Deliver(const std::string& written) {
   }
   // The printer did not take it: the pages stay in a file the user can
   // print later.
+  // They never take the place of a file of the user's: a name that is
+  // taken is passed by for the next.
   std::string kept = keptFolder_ + "/" + jobTitle + " (not printed).pdf";
-  for (int n = 2; access(kept.c_str(), F_OK) == 0 && n < 1000; ++n)
+  bool moved = RenameWithoutReplacing(written, kept);
+  for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
     kept = keptFolder_ + "/" + jobTitle + " (not printed " + std::to_string(n) + ").pdf";
-  if (std::rename(written.c_str(), kept.c_str()) != 0) kept = written;
+    moved = RenameWithoutReplacing(written, kept);
+  }
+  if (!moved) kept = written;
   deliveredTo_ = kept;
   return "The printer " + settings.destination + " did not take the job (" + result.error +
          "). The pages were kept in " + kept;

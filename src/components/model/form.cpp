@@ -3,6 +3,7 @@
 #include "components/model/form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "components/base/cursor_codes.h"
 #include "components/model/timer_screen_mouse.h"
@@ -632,7 +633,9 @@ void TForm::AdjustCursor(const os::Event& event) {
   LPane* pane = FindDeepestSubPaneContaining(port.h, port.v);
   if (!pane) pane = this;
   TComponent* component = ComponentOfPane(pane);
-  int32_t code = Screen && Screen->GetCursor() != 0 ? Screen->GetCursor() : component ? component->GetCursor() : 0;
+  int32_t screen = Screen ? Screen->GetCursor() : 0;
+  if (ProgramCursor && *ProgramCursor != 0) screen = *ProgramCursor;
+  int32_t code = screen != 0 ? screen : component ? component->GetCursor() : 0;
   if (code == 0) {
     LWindow::AdjustCursor(event);
   } else {
@@ -763,6 +766,22 @@ void TForm::FindCommandStatus(CommandT command, CommandStatus& status) {
     return;
   }
   LWindow::FindCommandStatus(command, status);
+}
+
+// --- the runs of dialogs' forms ----------------------------------------------------------
+
+namespace {
+DialogFormRunner* dialog_form_runner = nullptr;
+}  // namespace
+
+DialogFormRunner* SetDialogFormRunner(DialogFormRunner* runner) {
+  return std::exchange(dialog_form_runner, runner);
+}
+
+TForm* RunDialogForm(std::unique_ptr<TForm>& form, int32_t& answer) {
+  if (dialog_form_runner != nullptr) return dialog_form_runner->Run(std::move(form), answer);
+  answer = form->ShowModal();
+  return form.get();
 }
 
 }  // namespace zelk

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "components/graphics/graphic.h"
@@ -180,6 +181,9 @@ class TForm : public TFirstClass,
   int32_t HostWindowNumber = 0;
   // The height of the menu bar drawn at the top of the window (0: none).
   int32_t MenuBarHeight = 0;
+  // A cursor shown over this form in place of the screen's, when it is not
+  // 0 (the cursor a program set for its own windows only).
+  std::shared_ptr<const int32_t> ProgramCursor;
 
   // What the menu layer supplies: command handling and status of a form's
   // menu, and installing a form's menu bar (null: the default one).
@@ -209,5 +213,26 @@ class TForm : public TFirstClass,
 
   static TForm* being_destroyed_;
 };
+
+// --- the runs of dialogs' forms ----------------------------------------------------------
+
+// What runs a dialog's form in place of its modal run (RunDialogForm): the
+// window application sets one while it serves a request of a server
+// session's program, whose dialogs must hold nothing but that session.
+class DialogFormRunner {
+ public:
+  virtual ~DialogFormRunner() = default;
+  // Takes the form, made and placed but not shown.  Answers a form of the
+  // same kind that has been run, with its answer (the runner keeps it for
+  // as long as its caller reads it), or null when the run is put off.
+  virtual TForm* Run(std::unique_ptr<TForm> form, int32_t& answer) = 0;
+};
+// Sets the runner for the moment (null: none); answers the one it replaces.
+DialogFormRunner* SetDialogFormRunner(DialogFormRunner* runner);
+// Runs a dialog's form and answers the form that ran, its modal result in
+// `answer`: the form itself, run modally, while no runner is set; else
+// whatever the runner answers (the form is the runner's then).  Null when
+// the run was put off: the dialog takes it as cancelled.
+TForm* RunDialogForm(std::unique_ptr<TForm>& form, int32_t& answer);
 
 }  // namespace zelk

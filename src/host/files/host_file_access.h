@@ -56,6 +56,9 @@ class HostFileAccess {
   // The whole-file lock: one attempt with retries 0, else up to retries more
   // after pauses while another holder has it.  kDone, kBusy, kError.
   virtual int LockFile(HostFileRef ref, int retries, int32_t& osError) = 0;
+  // The same lock taken for a hold, which lasts past the operation that
+  // takes it (one attempt): LockFile's, where nothing tells them apart.
+  virtual int HoldFile(HostFileRef ref, int32_t& osError) { return LockFile(ref, 0, osError); }
   // Gives the whole-file lock back: kDone, or kError when the system
   // refuses (the OS error tells why).
   virtual int UnlockFile(HostFileRef ref, int32_t& osError) = 0;

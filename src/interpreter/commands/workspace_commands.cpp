@@ -12,8 +12,10 @@
 
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
+#include "host/files/server_made_files.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/error_processing.h"
@@ -386,9 +388,35 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
   return SaveRenamed(ws, a, agreed, path, false);
 }
 
+// Why the latent expression of the workspace file at `path` waits for the
+// user: a session on an interpreter server made the file on this machine,
+// as the task's record of such files names it, or that record cannot be
+// read (so that it is not known).  Empty for any other file.
+std::string WhyLatentExpressionWaits(Workspace& ws, const std::string& path) {
+  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  if (!server) return "the record of files made by sessions on servers cannot be read";
+  if (server->empty()) return {};
+  std::string shown = *server;
+  for (char& c : shown)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return "made by a session on the server at " + shown;
+}
+
+// Tells the session why the loaded workspace's latent expression did not
+// run.
+void TellLatentExpressionNotRun(Workspace& ws, const std::string& why) {
+  const std::string text = HostTextToInternal("LX not run: " + why);
+  OutputChar(ws, ch::kQuad);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+  OutputChar(ws, ch::kNewline);
+}
+
 int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
   if (!path) return command::kRefused;
+  // Looked at before the read and after it: a file renamed into the place
+  // between the two is caught by one of them.
+  std::string madeBy = WhyLatentExpressionWaits(ws, *path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
@@ -418,7 +446,14 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!silent) HostWorkspaceRenamed(ws);
 
   if (inExecute) throw RestartInterpreterLoop{};
-  const bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
+  bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
+  // What a session on an interpreter server left here does not run as the
+  // user without his knowing: its latent expression waits for him.
+  if (madeBy.empty()) madeBy = WhyLatentExpressionWaits(ws, *path);
+  if (latent && !madeBy.empty() && HasLatentExpression(ws)) {
+    TellLatentExpressionNotRun(ws, madeBy);
+    latent = false;
+  }
   throw RestartInterpreterLoop{latent ? kLatentExpressionLine : std::string()};
 }
 

@@ -40,6 +40,12 @@ class TaskWorkspaceFiles : public TaskState {
   // at a hangup gives each session but the one in front a name of its own,
   // so that no session's save replaces another's.
   std::string continueName;
+  // The client's record of the files sessions on interpreter servers made
+  // on this machine (host/files/server_made_files.h), for a task whose
+  // files are this machine's: a workspace it names loads without running
+  // its latent expression.  Empty: none (a task whose files are a
+  // client's).
+  std::string serverMadeFiles;
   WorkspaceFileCalls& calls() { return calls_; }
   WorkspaceStream& stream() { return stream_; }
 

@@ -484,7 +484,7 @@ int ComponentTieTable::HoldTies(const int32_t* ties, const int32_t* passnumbers,
     for (int i = 0; i < count && !busy; ++i) {
       Row& r = rows_[FindRow(ties[i])];
       if (r.exclusive || r.held || HeldThroughAnotherTie(r)) continue;
-      const int result = host_.LockFile(r.ref, 0, lastOsError_);
+      const int result = host_.HoldFile(r.ref, lastOsError_);
       if (result == hostfile::kDone) {
         r.held = true;
         holdsActive_ = true;

@@ -1,5 +1,7 @@
 #include "interpreter/vocabulary/task_files.h"
 
+#include "host/files/host_folders.h"
+#include "host/files/server_made_files.h"
 #include "host/files/workspace_paths.h"
 #include "host/settings/settings.h"
 #include "interpreter/commands/task_library_folders.h"
@@ -16,6 +18,7 @@ void InstallTaskFiles(Workspace& ws, const Settings& settings, WorkspaceFileCall
                         TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
   InstallWorkspaceFiles(ws, TaskLibraryFolders(ws, settings.folders, settings.block.library10),
                         calls);
+  WorkspaceFilesOf(ws).serverMadeFiles = PathInPreferencesFolder(settings.folders, kServerMadeFilesName);
 }
 
 }  // namespace zelk

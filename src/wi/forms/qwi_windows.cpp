@@ -16,6 +16,7 @@
 #include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
@@ -103,6 +104,8 @@ QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* par
   form->OnCloseQuery.Set(this, &QwiWindow::CloseQueryClosure);
   form->OnClose.Set(this, &QwiWindow::ClosedClosure);
   form->OnResize.Set(this, &QwiWindow::ResizeClosure);
+  // A server session's program sets the cursor over its own windows only.
+  if (parent != nullptr && QwiIsServerSession(task)) form->ProgramCursor = System()->programCursor;
   form->Hide();
 }
 

@@ -29,9 +29,18 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
   if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
   ClientGate* gate = GateOf(task);
   if (gate == nullptr) return qwi_error::kOk;
-  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
-  gate->NoteMade(path);
+  if (!gate->MayChange(path, FileChange::kReplace) || !gate->NoteMade(path)) return qwi_error::kRefused;
   return qwi_error::kOk;
+}
+
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr || (!ClientGate::IsHangupSaveName(name) && gate->RecordWritable());
+}
+
+bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr || gate->NoteMade(path);
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {

@@ -28,6 +28,17 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path);
 // session did not make and the user does not allow it to be replaced.
 int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 
+// Whether the program may have an object make a new file named `name` in a
+// folder it reaches: always for a task of this machine; for a server
+// session never under a name a hangup save of the user's sessions may take
+// (CONTINUE and every name beginning with it).
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
+// An object of the program has made the file at `path`: for a server
+// session the file is its own, and the client's record of server-made
+// files names it.  False when the record cannot (the caller takes the file
+// back: unmarked, it would be taken for the user's).
+bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path);
+
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting
 // says (a box asking `question` when it says ask).

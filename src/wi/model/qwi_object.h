@@ -311,6 +311,10 @@ class QwiSystem : public QwiObj {
   // has taken as its handle yet; those left are closed with the System
   // object.
   std::vector<int32_t> acceptedDescriptors;
+  // The screen cursor the program of a server session set with the System
+  // object's pointer (0: none): its own windows show it, the user's keep
+  // theirs.  Shared with the forms of its windows.
+  std::shared_ptr<int32_t> programCursor = std::make_shared<int32_t>(0);
 
   // The handler references handed to APL (the event service's handles).
   int32_t HandOutHandler(QwiHandlerRecord* record);

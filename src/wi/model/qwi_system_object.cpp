@@ -245,7 +245,12 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
       int32_t pointer = 0;
       if (int code = XArrayGetInt(argument.array, argument.bytes, pointer); code != 0) return code;
       pointer_ = CursorOfPointer(pointer) == 0 ? 0 : pointer;
-      if (Screen) Screen->SetCursor(CursorOfPointer(pointer));
+      // The screen's cursor is shown over every window of the application:
+      // a server session's shows over its own windows only.
+      if (QwiIsServerSession(ownerTask))
+        *programCursor = CursorOfPointer(pointer);
+      else if (Screen)
+        Screen->SetCursor(CursorOfPointer(pointer));
       return qwi_error::kOk;
     }
     case 35:

@@ -96,7 +96,7 @@ bool SaveAppleFile(std::string_view record, std::optional<std::string> data,
   }
   if (!name) return false;
   int error = 0;
-  if (auto path = SaveAttachmentFile(folder, *name, data.value_or(""), error))
+  if (auto path = SaveAttachmentFile(folder, *name, data.value_or(""), error, mail.mayMake))
     mail.saved.push_back(*path);
   else if (mail.saveError == 0)
     mail.saveError = error;
@@ -108,7 +108,7 @@ void SavePlainPart(const ReceivedPart& part, const std::string& folder, Received
   const std::string name =
       GetMimeParameter(Field(part, "Content-Disposition"), "filename", 1000).value_or("Attachment");
   int error = 0;
-  if (auto path = SaveAttachmentFile(folder, name, data, error))
+  if (auto path = SaveAttachmentFile(folder, name, data, error, mail.mayMake))
     mail.saved.push_back(*path);
   else if (mail.saveError == 0)
     mail.saveError = error;
@@ -227,7 +227,8 @@ std::string CleanAttachmentName(std::string_view name) {
 }
 
 std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::string_view name,
-                                              std::string_view data, int& error) {
+                                              std::string_view data, int& error,
+                                              const std::function<bool(const std::string& name)>& mayMake) {
   error = 0;
   const std::string clean = CleanAttachmentName(name);
   // The folder is opened once; every file is made inside it, only new.
@@ -239,6 +240,10 @@ std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::st
   std::optional<std::string> saved;
   for (int k = 0; k < kMostCandidates && !saved && error == 0; ++k) {
     const std::string candidate = k == 0 ? clean : clean + "." + std::to_string(k);
+    if (mayMake && !mayMake(candidate)) {
+      error = EACCES;
+      break;
+    }
     const int fd = openat(directory, candidate.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {

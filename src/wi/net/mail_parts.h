@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ struct ReceivedMail {
   std::string body, html;          // in internal characters
   std::vector<std::string> saved;  // full paths, in saving order
   int saveError = 0;               // errno of a folder that could not take a file
+  // Whether a file of that name may be made in the folder (empty: any); an
+  // attachment whose name it refuses is not saved, and the error is EACCES.
+  std::function<bool(const std::string& name)> mayMake;
 };
 
 // Walks the message's parts, saving attachments into `folder`.
@@ -65,8 +69,10 @@ void WalkReceivedMessage(const ReceivedPart& message, const std::string& folder,
                          ReceivedMail& mail);
 
 // Writes the bytes as a new file named after `name` in the folder: its
-// full path, or nullopt with `error` set.
+// full path, or nullopt with `error` set (EACCES when `mayMake` refuses the
+// name the file would take).
 std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::string_view name,
-                                              std::string_view data, int& error);
+                                              std::string_view data, int& error,
+                                              const std::function<bool(const std::string& name)>& mayMake = {});
 
 }  // namespace zelk

@@ -1,6 +1,8 @@
 // The Getmail object and its POP3 engine.
 #include "wi/net/qwi_getmail.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -232,7 +234,19 @@ int GetMailEngine::GetMessage(int32_t n) {
   std::string folder = path;
   const bool refused = QwiConfinePath(task, folder) != 0;
   ReceivedMail received;
+  // A server session's attachments take no name a hangup save of the
+  // user's sessions may take, and are its own once made.
+  received.mayMake = [this](const std::string& name) { return QwiMayMakeFile(task, name); };
   WalkReceivedMessage(ParseMimeMessage(message), refused ? std::string() : folder, received);
+  for (auto it = received.saved.begin(); it != received.saved.end();) {
+    if (QwiNoteMadeFile(task, *it)) {
+      ++it;
+      continue;
+    }
+    unlink(it->c_str());
+    it = received.saved.erase(it);
+    if (received.saveError == 0) received.saveError = EACCES;
+  }
   body = std::move(received.body);
   html = std::move(received.html);
   attachments = std::move(received.saved);

@@ -146,8 +146,8 @@ void QwiTaskPort::RaiseModalWindow() {
 
 void QwiTaskPort::ModalStateChanged(bool modal) {
   if (task_.shell)
-    task_.shell->BroadcastToWindows(window_kind::kAny, modal ? session_message::kDisableWindows
-                                                             : session_message::kEnableWindows);
+    task_.shell->BroadcastToWindows(ModalHeldWindows(task_), modal ? session_message::kDisableWindows
+                                                                   : session_message::kEnableWindows);
 }
 
 int QwiTaskPort::CurrentEventObjectName(uint8_t* result, uint64_t room) {

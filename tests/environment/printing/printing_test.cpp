@@ -361,6 +361,16 @@ TEST_F(PrintingTest, APrinterThatCannotBeReachedKeepsThePages) {
     EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
     EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
   }
+  // Kept again, the pages take a name nothing holds: neither the file kept
+  // before nor a link of the user's (one leading nowhere is there as well).
+  const std::string kept = folder.path() + "/Kept job (not printed).pdf";
+  const std::string link = folder.path() + "/Kept job (not printed 2).pdf";
+  std::filesystem::create_symlink(folder.path() + "/nowhere", link);
+  PrintDocument(Lines(2, "again "), PrintLayout{}, "Kept job");
+  EXPECT_EQ(Printer().DeliveredTo(), folder.path() + "/Kept job (not printed 3).pdf");
+  EXPECT_TRUE(Contains(PdfPages(Printer().DeliveredTo())[0], "again 2"));
+  EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
   unsetenv("CUPS_SERVER");
   setenv("HOME", savedHome.c_str(), 1);
 }

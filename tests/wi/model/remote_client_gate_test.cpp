@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,15 +29,28 @@
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/application.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/gate_question_box.h"
+#include "app/main_form.h"
 #include "app/remote_session_test_support.h"
+#include "app/session_forms.h"
 #include "components/application/message_box.h"
+#include "components/controls/buttons.h"
+#include "components/controls/combo_box.h"
+#include "components/dialogs/colour_dialog.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/dialogs/print_dialog_form.h"
 #include "components/dialogs/printer.h"
 #include "components/model/hint_window.h"
+#include "components/model/timer_screen_mouse.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
+#include "platform/framework/application.h"
 #include "platform/os/clipboard.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_mime.h"
@@ -261,6 +276,61 @@ TEST(RemoteClientGate, MailFilesAreConfinedAgainWhenTheyAreUsed) {
   EXPECT_TRUE(fs::is_empty(out + "/saved"));
 }
 
+// A Getmail object's attachments are files a server session makes: none
+// takes a name a hangup save of the user's sessions may take (the message
+// is read, those attachments are not saved, and the status says they were
+// not allowed), and a workspace among the others is the server's, whose
+// latent expression a local load leaves unrun.
+TEST(RemoteClientGate, MailAttachmentsFollowTheRulesOfTheFilesASessionMakes) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_network = "allow";
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  // The workspaces to be mailed: saved by the user's own session, each
+  // with a latent expression.
+  const std::string sent = s.h.home.path() + "/sent";
+  fs::create_directories(sent);
+  ASSERT_TRUE(s.LocalLine("⎕LX←'MARK←''mailed'''")) << s.h.SessionText();
+  SendMailEngine sender;
+  sender.from = "eve@example.org";
+  sender.to = "bob@example.org";
+  sender.body = "Your workspaces.";
+  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt"}) {
+    ASSERT_TRUE(s.LocalLine(")SAVE " + sent + "/" + name)) << s.h.SessionText();
+    sender.attachments.push_back(sent + "/" + name);
+  }
+  int failure = 0;
+  const std::string message = sender.ComposeMessage(failure);
+  ASSERT_EQ(failure, 0);
+  const std::string box = s.h.home.path() + "/box";
+  fs::create_directories(box);
+  std::ofstream(box + "/1.eml", std::ios::binary) << message;
+  qwi_test::LoopbackServer pop3;
+  pop3.Start("pop3_test_server.py", {box});
+  ASSERT_GT(pop3.port, 0);
+  for (const std::string& line :
+       {"'G' ⎕WI 'New' 'Getmail' ('host' '127.0.0.1:" + std::to_string(pop3.port) + "') ('user' 'ann') "
+        "('password' 'pw') ('path' '" + s.library + "')",
+        std::string("'G' ⎕WI 'getmessage' 1"), std::string("'G' ⎕WI 'status'"),
+        std::string("'G' ⎕WI 'body'")}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  pop3.Stop();
+  EXPECT_EQ(s.After("'G' ⎕WI 'status'"), "0 " + std::to_string(EACCES) + "\n      \n") << s.Text();
+  EXPECT_TRUE(Contains(s.After("'G' ⎕WI 'body'"), "Your workspaces.")) << s.Text();
+  EXPECT_EQ(NamesIn(s.library), std::set<std::string>{"NEWWS"});
+  // The saved workspace is the server's: loaded here, it runs nothing.
+  ASSERT_TRUE(s.LocalLine("MARK←'none'")) << s.h.SessionText();
+  for (const std::string& line : {")LOAD " + s.library + "/NEWWS", std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string text = s.h.SessionText();
+  EXPECT_TRUE(Contains(text, "⎕LX not run: made by a session on the server at 127.0.0.1 port " +
+                                 std::to_string(s.server.port()) + "\n"))
+      << text;
+  EXPECT_FALSE(Contains(text, "mailed\n")) << text;
+}
+
 // A link in the client's library that leads nowhere yet, to a name in a
 // folder outside every library: a file made through it would be made where
 // it points.  Every road that makes or writes a file the server names
@@ -437,6 +507,250 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
   EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
   ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+}
+
+// Ends any modal run that comes while it lives (the loop of a modal run
+// never comes back to the test), and tells whether one came: a box that
+// held the whole application.
+class ModalRunWatch {
+ public:
+  ModalRunWatch()
+      : timer_(os::AddTimer(100, 100, [this] {
+          auto* form = dynamic_cast<TForm*>(LApplication::FrontModalWindow());
+          if (form == nullptr) return;
+          came_ = true;
+          form->ModalResult = msgbox::kAnswerCancel;
+        })) {}
+  ~ModalRunWatch() { os::CancelTimer(timer_); }
+  bool Came() const { return came_; }
+
+ private:
+  bool came_ = false;
+  uint64_t timer_;
+};
+
+// The form of a server session's program that is up, waiting for the
+// user (the gate names it "From SESSION on SERVER: ..."); null when none
+// is.
+TForm* ProgramFormUp() {
+  for (TForm* form : TForm::AllForms())
+    if (form->IsVisible() && form->GetDescriptor().rfind("From ", 0) == 0) return form;
+  return nullptr;
+}
+
+// A server session's boxes and dialogs hold nothing but that session: no
+// modal run holds the application while one is up, the user's own session
+// runs lines meanwhile, and the session waits for the answer, which
+// reaches its program as a modal run's would.  Each names the session and
+// its server.  Every kind a program can raise: the MsgBox, the file,
+// folder and colour dialogs, the print and page-setup dialogs, and the
+// dialogs objects show for a file not named.
+TEST(RemoteClientGate, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  // The real boxes, not the test's stand-in.
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner(nullptr);
+  ModalRunWatch modal;
+  std::ofstream(s.library + "/chosen.txt") << "chosen";
+  const std::string chosen = fs::canonical(s.library).string() + "/chosen.txt";
+  struct Case {
+    std::string make, show;                 // the program's lines
+    std::function<void(TForm&)> answer;     // what the user does in the form
+    std::string check, shows;               // a line after, and what it shows
+  };
+  const auto press = [](int32_t result) { return [result](TForm& form) { form.ModalResult = result; }; };
+  const Case cases[] = {
+      {"'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Your session has ended.') ('style' 3)",
+       "X←'M' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& box = dynamic_cast<TMessageBox&>(form);
+         box.HandleNotification(msgbox::kAnswerNo, nullptr);
+       },
+       "X", "7\n"},
+      {"'O' ⎕WI 'New' 'OpenFile' ('file' '" + s.library + "/')", "X←'O' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TFileDialogForm&>(form);
+         dialog.SelectName("chosen.txt");
+         dialog.Confirm();
+       },
+       "X,⍴'O' ⎕WI 'file'", "1 " + std::to_string(ColonFromPosix(chosen).size()) + "\n"},
+      {"'S' ⎕WI 'New' 'SaveFile'", "X←'S' ⎕WI 'Show'",
+       [](TForm& form) { dynamic_cast<TFileDialogForm&>(form).Cancel(); }, "X", "0\n"},
+      {"'D' ⎕WI 'New' 'ChooseDir' ('directory' '" + s.library + "')", "X←'D' ⎕WI 'Show'",
+       [](TForm& form) { dynamic_cast<TFileDialogForm&>(form).Confirm(); }, "X", "1\n"},
+      {"'C' ⎕WI 'New' 'ChooseColor'", "X←'C' ⎕WI 'Show'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TColourForm&>(form);
+         dialog.SetColour(0x0000FF);
+         dialog.ModalResult = 1;
+       },
+       "X,'C' ⎕WI 'colour'", "1 255 ¯1\n"},
+      {"'P' ⎕WI 'New' 'Printer'", "'P' ⎕WI 'setup'",
+       [](TForm& form) {
+         auto& dialog = dynamic_cast<TPrintDialogForm&>(form);
+         dialog.Orientation()->SetItemIndex(1);
+         dialog.Accept();
+       },
+       "'P' ⎕WI 'orientation'", "1\n"},
+      {"", "'P' ⎕WI 'job'", press(2), "'P' ⎕WI 'copies'", "1\n"},
+      {"'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ 'F.R' ⎕WI 'New' 'RichEdit'", "'F.R' ⎕WI 'load' ''", press(2),
+       "⍴'F.R' ⎕WI 'text'", "0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.show);
+    if (!c.make.empty()) {
+      ASSERT_TRUE(s.Line(c.make)) << s.Text();
+      ASSERT_FALSE(Contains(s.After(c.make), "ERROR")) << s.Text();
+    }
+    s.Submit(c.show);
+    ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr || modal.Came(); })) << s.Text();
+    ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+    TForm* form = ProgramFormUp();
+    EXPECT_EQ(LApplication::ModalDepth(), 0u);
+    EXPECT_FALSE(form->IsModalWindow());
+    EXPECT_NE(form->GetDescriptor().find(s.window->GetDescriptor() + " on 127.0.0.1 port " +
+                                         std::to_string(s.server.port())),
+              std::string::npos)
+        << form->GetDescriptor();
+    ASSERT_TRUE(s.LocalLine("2×21")) << s.h.SessionText();
+    EXPECT_TRUE(Contains(s.h.SessionText(), "2×21\n42\n")) << s.h.SessionText();
+    EXPECT_FALSE(s.Done(0)) << s.Text();
+    c.answer(*form);
+    ASSERT_TRUE(s.Done()) << s.Text();
+    EXPECT_FALSE(Contains(s.Answer(), "ERROR")) << s.Text();
+    ASSERT_TRUE(s.Line(c.check)) << s.Text();
+    EXPECT_EQ(s.After(c.check), c.shows + "      \n") << s.Text();
+    EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  }
+  EXPECT_TRUE(s.h.boxes.empty());
+  SetPrintDialogRunner(oldRunner);
+}
+
+// A box that holds its session can always be left without answering it:
+// the session's interrupt (the box's own button, Command-period in it, or
+// from the session) takes it away and the program stops; closing the
+// session takes it away with the session.  Box after box answered at once
+// comes at a pace, which the session's next wait for a line ends.
+TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  ModalRunWatch modal;
+  ClientGate& gate = *s.task->Gate();
+  ASSERT_TRUE(s.Line("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Click OK.')")) << s.Text();
+  ASSERT_TRUE(s.Line("⎕FX 'LOOP' 'L:X←''M'' ⎕WI ''Show''' '→L'")) << s.Text();
+
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr || modal.Came(); })) << s.Text();
+  ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+  // Answered at once: the next box waits.
+  ProgramFormUp()->ModalResult = msgbox::kAnswerOk;
+  ASSERT_TRUE(s.h.RunUntil([&] { return gate.ProgramFormPace().ShowAt() != 0; })) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  // Command-period in the box interrupts the session.
+  PostKeyTo(ProgramFormUp()->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(s.Done()) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  // The box's own button interrupts the session too.
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  TForm* box = ProgramFormUp();
+  TButton* interrupt = nullptr;
+  for (LPane* pane : box->GetSubPanes())
+    if (auto* button = dynamic_cast<TButton*>(pane); button && button->Caption.Get() == kInterruptSessionCaption)
+      interrupt = button;
+  ASSERT_NE(interrupt, nullptr);
+  interrupt->FireClick();
+  ASSERT_TRUE(s.Done()) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  // Waiting for a line again, its next box comes at once.
+  EXPECT_EQ(gate.ProgramFormPace().ShowAt(), 0u);
+
+  // Closing the session while its box is up.
+  s.Submit("LOOP");
+  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
+  APLShell* shell = s.shell;
+  s.task->Interrupt(true);
+  s.task->RequestSessionEnd();
+  const auto& shells = s.h.frontEnd.Shells();
+  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
+  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
+  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+}
+
+// A failure a server session's program meets after its request (a job its
+// printer did not take, told when the line ends) comes in a box that holds
+// nothing and is named as the session's: one at a time, the rest waiting
+// for it, and past a few more only in the log.
+TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
+  GateSession s;
+  const char* savedHome = std::getenv("HOME");
+  const std::string restoreHome = savedHome ? savedHome : "";
+  setenv("HOME", s.h.home.path().c_str(), 1);
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  fs::create_directories(s.h.home.path() + "/Documents");
+  s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+  ModalRunWatch modal;
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner([](TPrintSpecification& record, bool) {
+    record.settings.destination = "no-such-printer-here";
+    return true;
+  });
+  ASSERT_TRUE(s.Line("'P' ⎕WI 'New' 'Printer' ⋄ 'P' ⎕WI 'job'")) << s.Text();
+  SetPrintDialogRunner(oldRunner);
+  const auto formsUp = [] {
+    int n = 0;
+    for (TForm* form : TForm::AllForms())
+      if (form->IsVisible() && form->GetDescriptor().rfind("From ", 0) == 0) ++n;
+    return n;
+  };
+  constexpr int kJobs = int(ClientGate::kMostNoticesWaiting) + 3;
+  for (int i = 0; i < kJobs; ++i) ASSERT_TRUE(s.Line("'P' ⎕WI 'print' 'Page'")) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([&] { return formsUp() == 1 || modal.Came(); })) << s.Text();
+  ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+  TForm* notice = ProgramFormUp();
+  EXPECT_NE(notice->GetDescriptor().find(": ZELK Error"), std::string::npos) << notice->GetDescriptor();
+  EXPECT_EQ(LApplication::ModalDepth(), 0u);
+  ASSERT_TRUE(s.LocalLine("2×21")) << s.h.SessionText();
+  ASSERT_TRUE(s.Line("1+1")) << s.Text();
+  EXPECT_EQ(formsUp(), 1);
+  const auto notShown = [&] {
+    return std::count_if(s.h.logs.begin(), s.h.logs.end(),
+                         [](const std::string& line) { return Contains(line, "did not take the job"); });
+  };
+  EXPECT_EQ(notShown(), 2);
+  // Answered, the next comes.
+  notice->ModalResult = msgbox::kAnswerOk;
+  ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr && ProgramFormUp() != notice; })) << s.Text();
+  EXPECT_EQ(formsUp(), 1);
+  EXPECT_TRUE(s.h.boxes.empty());
+  ReleasePrinterFlag();
+  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+// The pace of a program's boxes: a box cleared at once keeps the next
+// away, twice as long each time, up to a limit; one the user kept up, or
+// the session's wait for a line, lets the next come at once.
+TEST(RemoteClientGate, AProgramsBoxesComeAtAPace) {
+  FormPace pace;
+  EXPECT_EQ(pace.ShowAt(), 0u);
+  uint64_t now = 100000;
+  std::vector<uint64_t> quiet;
+  for (int i = 0; i < 7; ++i) {
+    pace.Answered(now, now + 100);
+    quiet.push_back(pace.ShowAt() - (now + 100));
+    now = pace.ShowAt();
+  }
+  EXPECT_EQ(quiet, (std::vector<uint64_t>{1000, 2000, 4000, 8000, 16000, 16000, 16000}));
+  pace.Answered(now, now + FormPace::kGlanceMs);
+  EXPECT_EQ(pace.ShowAt(), 0u);
+  pace.Answered(now, now + 10);
+  EXPECT_EQ(pace.ShowAt(), now + 10 + 1000);
+  pace.SessionWaitsForInput();
+  EXPECT_EQ(pace.ShowAt(), 0u);
 }
 
 // A program that asks again and again is not met with box after box: a
@@ -760,6 +1074,34 @@ TEST(RemoteClientGate, AServerSessionLeavesTheKeyboardAsTheUserSetIt) {
   EXPECT_EQ(s.After("'#' ⎕WI 'aplkeyboard'"), std::string(before ? "1" : "0") + "\n      \n") << s.Text();
 }
 
+// The screen's cursor shows over every window of the application, the
+// user's own too: a server session's pointer shows over its own windows
+// only, and the screen's cursor stays as the user's sessions left it.
+TEST(RemoteClientGate, AServerSessionsPointerShowsOverItsOwnWindowsOnly) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_NE(Screen, nullptr);
+  ASSERT_EQ(Screen->GetCursor(), 0);
+  ASSERT_TRUE(s.Line("'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ '#' ⎕WI 'pointer' 11")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ '#' ⎕WI 'pointer' 11"), "ERROR")) << s.Text();
+  EXPECT_EQ(Screen->GetCursor(), 0);
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'pointer'")) << s.Text();
+  EXPECT_EQ(s.After("'#' ⎕WI 'pointer'"), "11\n      \n") << s.Text();
+  // Its form shows the cursor; no window of the user's does.
+  int shown = 0;
+  for (TForm* form : TForm::AllForms()) {
+    if (!form->ProgramCursor) continue;
+    EXPECT_EQ(form->GetDescriptor(), "F");
+    EXPECT_EQ(*form->ProgramCursor, 10);
+    ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  // The user's own session sets the screen's, as it always has.
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'pointer' 11")) << s.h.SessionText();
+  EXPECT_EQ(Screen->GetCursor(), 10);
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'pointer' 0")) << s.h.SessionText();
+}
+
 // Whether tool tips show is the user's, in every window: a server session
 // reads it but does not turn them off (or on) for his own sessions.
 TEST(RemoteClientGate, AServerSessionLeavesTheToolTipsAsTheUserHasThem) {
@@ -775,6 +1117,48 @@ TEST(RemoteClientGate, AServerSessionLeavesTheToolTipsAsTheUserHasThem) {
   ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'tooltipenabled' 0"));
   EXPECT_FALSE(hints::Enabled());
   hints::SetEnabled(true);
+}
+
+// The client's own boxes about a session's link (one that could not be
+// made, one lost) hold nothing: no modal run holds the application while
+// one is up, the user's other session runs lines meanwhile, and the box
+// goes when he closes it.
+TEST(RemoteClientGate, TheBoxesAboutALinkHoldNothing) {
+  for (const bool lost : {true, false}) {
+    SCOPED_TRACE(lost ? "the link lost" : "the key refused");
+    RemoteSessionHarness s;
+    ASSERT_TRUE(s.Start());
+    s.h.frontEnd.messageBox = ShowApplicationMessageBox;
+    ModalRunWatch modal;
+    const std::string expected = lost ? "Connection to the interpreter server was lost" : " refused this installation's key";
+    if (lost) {
+      ASSERT_TRUE(s.Connect()) << s.Failure();
+      for (pid_t session : s.server.SessionProcesses()) kill(session, SIGKILL);
+      TypeLine(*s.window, "1+1");
+    } else {
+      LinkKey key = s.server.Key();
+      key[3] ^= 0x40;
+      ASSERT_TRUE(GiveServerKey(s.h.frontEnd, key));
+      ASSERT_NE(OpenRemoteSession(s.h.frontEnd, "127.0.0.1", s.server.port()), nullptr);
+    }
+    const auto box = []() -> TForm* {
+      for (TForm* form : TForm::AllForms())
+        if (form->IsVisible() && form->GetDescriptor() == "ZELK Error") return form;
+      return nullptr;
+    };
+    ASSERT_TRUE(s.h.RunUntil([&] { return box() != nullptr || modal.Came(); }));
+    ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+    EXPECT_EQ(LApplication::ModalDepth(), 0u);
+    const LPane* text = box()->FindPaneByID(TMessageBox::kTextPane);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(Contains(text->GetDescriptor(), expected)) << text->GetDescriptor();
+    ASSERT_TRUE(s.h.RunUntil([&] { return s.h.frontEnd.Tasks().size() == 1; }));
+    ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+    EXPECT_TRUE(Contains(s.h.SessionText(), "      2+2\n4\n")) << s.h.SessionText();
+    box()->ModalResult = msgbox::kAnswerOk;
+    ASSERT_TRUE(s.h.RunUntil([&] { return box() == nullptr; }));
+    EXPECT_FALSE(modal.Came());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// The record of files server sessions made: one line a file, "DEVICE INODE
+// BIRTH-SECONDS BIRTH-NANOSECONDS<TAB>SERVER<TAB>PATH", the birth time "- -"
+// where the file system keeps none; the server and the path have their
+// control characters and "%" written as "%XX", so that a name holding a
+// line end makes no line of its own.  Writers hold the file's lock alone,
+// readers share it.
+#include "host/files/server_made_files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+// Past this many lines a note drops the lines of files no longer where
+// they were noted.
+constexpr size_t kRecordLinesBeforePruning = 1024;
+
+struct MadeFileIdentity {
+  uint64_t device = 0, inode = 0;
+  bool born = false;  // the birth time is known
+  int64_t seconds = 0;
+  uint32_t nanoseconds = 0;
+};
+
+// The file at `path` itself, or (following) the one a link there leads to.
+std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+  struct statx info {};
+  if (statx(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
+    return std::nullopt;
+  MadeFileIdentity identity;
+  identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  identity.inode = info.stx_ino;
+  if ((info.stx_mask & STATX_BTIME) != 0) {
+    identity.born = true;
+    identity.seconds = info.stx_btime.tv_sec;
+    identity.nanoseconds = info.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+// One file, the same one: a birth time known on both sides must agree.
+bool SameMadeFile(const MadeFileIdentity& a, const MadeFileIdentity& b) {
+  if (a.device != b.device || a.inode != b.inode) return false;
+  return !a.born || !b.born || (a.seconds == b.seconds && a.nanoseconds == b.nanoseconds);
+}
+
+std::string EscapedRecordField(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || u == '%') {
+      char code[4];
+      std::snprintf(code, sizeof code, "%%%02X", unsigned(u));
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int RecordHexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string UnescapedRecordField(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int high = text[i] == '%' && i + 2 < text.size() ? RecordHexDigit(text[i + 1]) : -1;
+    const int low = high >= 0 ? RecordHexDigit(text[i + 2]) : -1;
+    if (low >= 0) {
+      out += char(high * 16 + low);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+struct RecordLine {
+  MadeFileIdentity identity;
+  std::string server, path;  // as written (escaped)
+};
+
+std::optional<RecordLine> ParseRecordLine(const std::string& text) {
+  const size_t tab = text.find('\t');
+  const size_t second = tab == std::string::npos ? tab : text.find('\t', tab + 1);
+  if (second == std::string::npos) return std::nullopt;
+  RecordLine line;
+  std::istringstream words(text.substr(0, tab));
+  std::string seconds, nanoseconds;
+  if (!(words >> line.identity.device >> line.identity.inode >> seconds >> nanoseconds)) return std::nullopt;
+  if (seconds != "-") {
+    try {
+      line.identity.seconds = std::stoll(seconds);
+      line.identity.nanoseconds = uint32_t(std::stoul(nanoseconds));
+    } catch (...) {
+      return std::nullopt;
+    }
+    line.identity.born = true;
+  }
+  line.server = text.substr(tab + 1, second - tab - 1);
+  line.path = text.substr(second + 1);
+  return line;
+}
+
+std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path) {
+  std::string text = std::to_string(identity.device) + " " + std::to_string(identity.inode) + " ";
+  text += identity.born ? std::to_string(identity.seconds) + " " + std::to_string(identity.nanoseconds) : "- -";
+  return text + "\t" + server + "\t" + path + "\n";
+}
+
+// The whole record, or nothing (errno set) when it cannot be read.
+std::optional<std::string> ReadWholeRecord(int fd) {
+  std::string text;
+  char buffer[8192];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, size_t(n));
+    at += n;
+  }
+}
+
+std::vector<RecordLine> RecordLines(const std::string& text) {
+  std::vector<RecordLine> lines;
+  std::istringstream in(text);
+  for (std::string one; std::getline(in, one);)
+    if (std::optional<RecordLine> line = ParseRecordLine(one)) lines.push_back(std::move(*line));
+  return lines;
+}
+
+bool WriteRecordAt(int fd, const std::string& text, off_t at) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Holds the record's lock for the scope (`held` false, errno set, when it
+// could not be taken).
+struct RecordLocked {
+  RecordLocked(int fd, int how) : fd_(fd) {
+    int result;
+    while ((result = flock(fd_, how)) != 0 && errno == EINTR) {
+    }
+    held = result == 0;
+  }
+  ~RecordLocked() {
+    if (held) flock(fd_, LOCK_UN);
+  }
+  int fd_;
+  bool held = false;
+};
+
+bool RecordFailed(int* error, int number) {
+  if (error) *error = number != 0 ? number : EIO;
+  return false;
+}
+
+// Opens the record for writing, locks it alone and replaces its lines by
+// what `rewrite` makes of them.
+template <typename Rewrite>
+bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
+  if (record.empty()) return RecordFailed(error, ENOENT);
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return RecordFailed(error, errno);
+  bool written = false;
+  int number = 0;
+  {
+    RecordLocked lock(fd, LOCK_EX);
+    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
+    if (text) {
+      const std::string kept = rewrite(RecordLines(*text));
+      written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
+    }
+    if (!written) number = errno;
+  }
+  close(fd);
+  return written || RecordFailed(error, number);
+}
+
+}  // namespace
+
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
+                        int* error) {
+  // The gate's paths hold no link: what is there is what was made.
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
+  if (!identity) return RecordFailed(error, errno);
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    const bool prune = lines.size() >= kRecordLinesBeforePruning;
+    std::string kept;
+    for (const RecordLine& line : lines) {
+      if (SameMadeFile(line.identity, *identity)) continue;
+      if (prune) {
+        const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path), false);
+        if (!there || !SameMadeFile(*there, line.identity)) continue;
+      }
+      kept += RecordLineText(line.identity, line.server, line.path);
+    }
+    return kept + RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
+  });
+}
+
+bool ServerMadeFilesWritable(const std::string& record, int* error) {
+  if (record.empty()) return RecordFailed(error, ENOENT);
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return RecordFailed(error, errno);
+  bool writable;
+  int number = 0;
+  {
+    RecordLocked lock(fd, LOCK_EX);
+    writable = lock.held && ReadWholeRecord(fd).has_value();
+    if (!writable) number = errno;
+  }
+  close(fd);
+  return writable || RecordFailed(error, number);
+}
+
+bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
+                              int* error) {
+  if (from.empty() || to.empty() || from == to) return true;
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines) {
+      const std::string path = UnescapedRecordField(line.path);
+      const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
+      if (path == from || inside)
+        kept += RecordLineText(line.identity, line.server, EscapedRecordField(to + path.substr(from.size())));
+      else
+        kept += RecordLineText(line.identity, line.server, line.path);
+    }
+    return kept;
+  });
+}
+
+std::optional<std::string> ServerThatMadeFile(const std::string& record, const std::string& path) {
+  if (record.empty()) return std::string();
+  // A load reads through a link: the file it leads to is the one asked about.
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, true);
+  if (!identity) return std::string();
+  const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // No record: no server session has made a file here (a file one makes
+  // is not made unless it is noted).  Any other failure: not known.
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::optional<std::string> server;
+  {
+    RecordLocked lock(fd, LOCK_SH);
+    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
+    if (text) {
+      server.emplace();
+      for (const RecordLine& line : RecordLines(*text))
+        if (SameMadeFile(line.identity, *identity)) server = UnescapedRecordField(line.server);
+    }
+  }
+  close(fd);
+  return server;
+}
+
+}  // namespace zelk

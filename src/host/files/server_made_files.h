@@ -1,0 +1,51 @@
+// The record of the files that sessions on interpreter servers made on this
+// machine.  The window application's gate notes each file a server session
+// makes in the folders it reaches; a session of this machine that loads a
+// workspace named in the record leaves its latent expression unrun and says
+// why, so that nothing a server session left here runs later as the user
+// without his knowing.  The workspace file itself is not touched: the mark
+// lives in a record of the client's own, in the preferences folder, where
+// no server session reaches.
+//
+// A file is known by its device, its inode and (where the file system keeps
+// one) its birth time, not by its name: one the session renames stays
+// marked, and a file the user saves in its place (a save writes a new file
+// and renames it over the old) is his own again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+// The record's name in the preferences folder.
+inline constexpr char kServerMadeFilesName[] = "ZELK Server Files";
+
+// Notes in the record at `record` that a session on `server` ("127.0.0.1
+// port 1134") made the file at `path`, which is there now; a file already
+// noted has its line replaced (its path may have changed).  False when the
+// file is not there or the record cannot be written, with `error` (when
+// given) the error number.
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
+                        int* error = nullptr);
+
+// Whether the record at `record` can be written now (it is made when it is
+// not there); false with `error` the error number when it cannot.  Asked
+// before a server session makes a file, which is not made unless it can be
+// noted.
+bool ServerMadeFilesWritable(const std::string& record, int* error = nullptr);
+
+// The file or folder at `from` has been moved to `to`: the lines of the
+// files noted there, or inside it, name them where they are now, so that
+// pruning the record (which drops the lines of files no longer where they
+// were noted) keeps their mark.  False when the record cannot be written.
+bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
+                              int* error = nullptr);
+
+// The server whose session made the file at `path`, as the record names it;
+// empty when no server session made it (or there is no record, or no
+// file).  Nothing when the record is there but cannot be read: whether a
+// server session made the file is not known.
+std::optional<std::string> ServerThatMadeFile(const std::string& record, const std::string& path);
+
+}  // namespace zelk

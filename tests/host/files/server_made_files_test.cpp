@@ -1,0 +1,149 @@
+// The client's record of the files server sessions made: a file is known by
+// what it is, not by its name, and nothing a name holds forges a line.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <string>
+
+#include "host/files/server_made_files.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+void WriteServerFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  const std::string made = folder / "NEWWS", other = folder / "OTHER";
+  WriteServerFile(made, "the server's");
+  WriteServerFile(other, "the user's");
+  ASSERT_TRUE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134"));
+  EXPECT_EQ(ServerThatMadeFile(record, made), "127.0.0.1 port 1134");
+  EXPECT_EQ(ServerThatMadeFile(record, other), "");
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "missing"), "");
+
+  // Renamed, or written into, it is still the server's.
+  const std::string moved = folder / "MOVED";
+  ASSERT_EQ(std::rename(made.c_str(), moved.c_str()), 0);
+  std::ofstream(moved, std::ios::app) << " and more";
+  EXPECT_EQ(ServerThatMadeFile(record, moved), "127.0.0.1 port 1134");
+  // A file put in its place, as a save puts one (a new file renamed over
+  // it), is not.
+  const std::string fresh = folder / "fresh";
+  WriteServerFile(fresh, "the user's save");
+  ASSERT_EQ(std::rename(fresh.c_str(), moved.c_str()), 0);
+  EXPECT_EQ(ServerThatMadeFile(record, moved), "");
+  // Reached through a link, it is the file the link leads to.
+  const std::string link = folder / "link";
+  std::filesystem::create_symlink(moved, link);
+  EXPECT_EQ(ServerThatMadeFile(record, link), "");
+  ASSERT_TRUE(NoteServerMadeFile(record, moved, "127.0.0.1 port 1134"));
+  EXPECT_EQ(ServerThatMadeFile(record, link), "127.0.0.1 port 1134");
+  // No record, no server.
+  EXPECT_EQ(ServerThatMadeFile(folder / "no record", other), "");
+  EXPECT_EQ(ServerThatMadeFile("", other), "");
+  EXPECT_FALSE(NoteServerMadeFile("", other, "x"));
+}
+
+// A name with a line end in it (a server chose it) is kept whole on its
+// own line: it neither marks another file nor unmarks one, and the record
+// reads back after it.
+TEST(ServerMadeFiles, ANameHoldingALineEndForgesNoLine) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  const std::string users = folder / "MINE";
+  WriteServerFile(users, "the user's");
+  struct stat info {};
+  ASSERT_EQ(stat(users.c_str(), &info), 0);
+  const std::string forged = "x\n" + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) +
+                             " - -\tevil\t" + users;
+  const std::string tricky = folder / forged.substr(0, forged.find('/'));
+  WriteServerFile(tricky, "the server's");
+  ASSERT_TRUE(NoteServerMadeFile(record, tricky, "host\nwith a line end"));
+  EXPECT_EQ(ServerThatMadeFile(record, users), "");
+  EXPECT_EQ(ServerThatMadeFile(record, tricky), "host\nwith a line end");
+  // Noted again, it has one line still.
+  ASSERT_TRUE(NoteServerMadeFile(record, tricky, "other"));
+  EXPECT_EQ(ServerThatMadeFile(record, tricky), "other");
+  std::ifstream in(record);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
+// The record fails closed: one that is there but cannot be read answers
+// nothing (whether a server session made the file is not known), and one
+// that cannot be written says so before a file is made.  No record at all
+// is known to name nothing: a server session makes no file unless it is
+// noted.
+TEST(ServerMadeFiles, ARecordThatCannotBeReadOrWrittenSaysSo) {
+  test::TemporaryFolder folder;
+  const std::string file = folder / "NEWWS";
+  WriteServerFile(file, "a workspace");
+  const std::string directory = folder / "a folder", link = folder / "a link", missing = folder / "no record";
+  std::filesystem::create_directory(directory);
+  ASSERT_TRUE(NoteServerMadeFile(folder / "real", file, "server"));
+  std::filesystem::create_symlink(folder / "real", link);
+  struct Case {
+    std::string record;
+    int error;  // 0: usable
+  } cases[] = {{directory, EISDIR}, {link, ELOOP}, {folder / "no such folder/record", ENOENT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(ServerThatMadeFile(c.record, file), c.error == ENOENT ? std::optional<std::string>("") : std::nullopt);
+    int error = 0;
+    EXPECT_FALSE(ServerMadeFilesWritable(c.record, &error));
+    EXPECT_EQ(error, c.error);
+    error = 0;
+    EXPECT_FALSE(NoteServerMadeFile(c.record, file, "server", &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(ServerThatMadeFile(missing, file), std::optional<std::string>(""));
+  EXPECT_TRUE(ServerMadeFilesWritable(missing));
+  EXPECT_EQ(ServerThatMadeFile(link, file), std::nullopt);
+  EXPECT_EQ(ServerThatMadeFile(folder / "real", file), std::optional<std::string>("server"));
+}
+
+// Past a thousand lines a note drops the lines of files no longer where
+// they were noted.  A file or folder a server session moved is told to the
+// record, so its files' lines name where they are now and pruning keeps
+// their mark.
+TEST(ServerMadeFiles, PruningKeepsTheMarkOfAFileMoved) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  std::filesystem::create_directory(folder / "SUB");
+  const std::string inside = folder / "SUB/NEWWS", alone = folder / "ALONE";
+  WriteServerFile(inside, "in a folder");
+  WriteServerFile(alone, "on its own");
+  ASSERT_TRUE(NoteServerMadeFile(record, inside, "server"));
+  ASSERT_TRUE(NoteServerMadeFile(record, alone, "server"));
+  ASSERT_EQ(std::rename((folder / "SUB").c_str(), (folder / "MOVED").c_str()), 0);
+  ASSERT_TRUE(NoteServerMadeFilesMoved(record, folder / "SUB", folder / "MOVED"));
+  ASSERT_EQ(std::rename(alone.c_str(), (folder / "RENAMED").c_str()), 0);
+  ASSERT_TRUE(NoteServerMadeFilesMoved(record, alone, folder / "RENAMED"));
+  // A thousand lines of files gone, then one note more prunes.
+  {
+    std::ofstream out(record, std::ios::app);
+    for (int k = 0; k < 1100; ++k) out << "1 " << 1000000 + k << " - -\tgone\t" << folder / "gone" << k << "\n";
+  }
+  const std::string last = folder / "LAST";
+  WriteServerFile(last, "last");
+  ASSERT_TRUE(NoteServerMadeFile(record, last, "server"));
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "MOVED/NEWWS"), std::optional<std::string>("server"));
+  EXPECT_EQ(ServerThatMadeFile(record, folder / "RENAMED"), std::optional<std::string>("server"));
+  std::ifstream in(record);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  EXPECT_EQ(lines, 3);
+}
+
+}  // namespace
+}  // namespace zelk
