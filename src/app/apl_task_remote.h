@@ -92,7 +92,6 @@ class APLTaskRemote : public APLTask {
   void Idle() override;
   void SetWorkspaceSize(double bytes) override;
   double GetWorkspaceSize() override;
-  int SubmitLine(std::string_view line) override;
   bool WorkspaceHasContents() override;
   std::string GetWorkspaceName() override;
   uint16_t GetState() override;
@@ -187,7 +186,7 @@ class APLTaskRemote : public APLTask {
   void ServeInputRequest();
   // The server refused the line just sent (an error reply with `status`):
   // the log and the object that opened the task hear why.
-  void InputLineRefused(uint32_t status);
+  void InputLineRefused(uint32_t status, const std::string& line);
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);

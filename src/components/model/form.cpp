@@ -201,7 +201,7 @@ int32_t TForm::ShowModal() {
   TForm* self = this;
   int32_t result = 0;
   while (being_destroyed_ != self) {
-    if (!IsVisible()) break;
+    if (!IsVisible() || run.Ended()) break;
     result = ModalResult;
     if (ModalResult != 0) {
       bool allow = true;
