@@ -208,11 +208,8 @@ bool TApplication::RouteButtonKey(const os::Event& event, bool& go_on) {
     button = form->CancelButton;
   }
   go_on = false;
-  SetFocusedControl(button);
-  if (focused && focused != button && focused->OnExit.IsSet()) {
-    focused->FireExit();
-    if (GetFocusedControl() != button) return true;
-  }
+  // The button is pressed where it is: a button cannot hold the focus, so
+  // the focus stays (and no focus event comes), as after a click on it.
   LPane* pane = button->GetPane();
   if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
   if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);

@@ -494,11 +494,15 @@ void TForm::ClickInContent(const os::Event& event) {
   }
   // 2. Its component.
   TComponent* component = ComponentOfPane(pane);
-  // 3. Repeated or first click; the focus moves on a first click.
+  // 3. Repeated or first click; the focus moves on a first click, and only
+  // to a control that can hold it (a framework commander): a click on any
+  // other pane (a button, a label, the form itself) leaves the focus where
+  // it was, so that the focus and its events always agree.
   bool repeated = pane == LPane::GetLastPaneClicked();
+  auto* commander = dynamic_cast<LCommander*>(pane);
+  const bool takesFocus = commander != nullptr && pane != static_cast<LPane*>(this);
   if (!repeated) {
-    auto* commander = dynamic_cast<LCommander*>(pane);
-    if (!commander || pane == static_cast<LPane*>(this)) {
+    if (!takesFocus) {
       LPane::SetLastPaneClicked(pane);
     } else {
       // A click on the control that has the focus (reached by Tab, or
@@ -529,7 +533,7 @@ void TForm::ClickInContent(const os::Event& event) {
     }
   }
   // 4.
-  SetFocusedControl(component);
+  if (takesFocus) SetFocusedControl(component);
   // 5. Automatic drag, or the mouse-down event.
   if (component) {
     auto* control = dynamic_cast<TControl*>(component);
