@@ -39,8 +39,8 @@ void TDrawGrid::Init() {
   SetUseDragSelect((options_ & grid_option::kRangeSelect) != 0);
   editor_ = new TDGEditField(this);
   editor_->Hide();
-  ControlFont().SetName("Monaco");
-  ControlFont().SetHeight(9);
+  // The cells draw in the control's font, the one every control starts with.
+  ControlFont().Assign(*Font.Get());
   InsertRows(5, 0, false);
   InsertCols(5, 0, false);
   UpdateScrollBars();

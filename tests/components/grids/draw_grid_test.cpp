@@ -69,8 +69,13 @@ TEST(DrawGrid, ANewGrid) {
   for (int32_t c = 0; c < 5; ++c) {
     for (int32_t r = 0; r < 5; ++r) EXPECT_TRUE(grid.Cells[c][r].Get().IsEmpty());
   }
-  EXPECT_EQ(grid.ControlFont().GetName(), "Monaco");
-  EXPECT_EQ(grid.ControlFont().GetHeight(), 9);
+  // The cells draw in the control's own font, and follow every change of it.
+  EXPECT_EQ(grid.ControlFont().GetName(), grid.Font.Get()->GetName());
+  EXPECT_EQ(grid.ControlFont().GetSize(), grid.Font.Get()->GetSize());
+  grid.Font.Get()->SetSize(24);
+  grid.Font.Get()->SetStyle(1);
+  EXPECT_EQ(grid.ControlFont().GetSize(), 24);
+  EXPECT_EQ(grid.ControlFont().GetStyle(), 1);
 }
 
 TEST(DrawGrid, CountsAndSizes) {
