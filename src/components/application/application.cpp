@@ -208,8 +208,18 @@ bool TApplication::RouteButtonKey(const os::Event& event, bool& go_on) {
     button = form->CancelButton;
   }
   go_on = false;
-  // The button is pressed where it is: a button cannot hold the focus, so
-  // the focus stays (and no focus event comes), as after a click on it.
+  // The button takes the focus: the focused control hears that it loses it
+  // (its exit handler may take it back, and then nothing is pressed), and
+  // the button that it has it, so that the focus and its events agree.
+  SetFocusedControl(button);
+  if (focused && focused != button && focused->OnExit.IsSet()) {
+    focused->FireExit();
+    if (GetFocusedControl() != button) return true;
+  }
+  if (focused != button) {
+    button->FireEnter();
+    if (GetFocusedControl() != button) return true;
+  }
   LPane* pane = button->GetPane();
   if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
   if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);

@@ -187,7 +187,8 @@ TEST_F(ApplicationKeys, ReturnGoesToAComponentThatWantsIt) {
   EXPECT_EQ(log_.Take(), "") << "no button click";
   name->wants_return = false;
   Key(os::keycode::kReturn, 0, "");
-  EXPECT_EQ(log_.Take(), "Name.Exit OK.Click");
+  // The default button takes the focus, with both its events, and is pressed.
+  EXPECT_EQ(log_.Take(), "Name.Exit OK.Enter OK.Click");
 }
 
 // Moves the focus elsewhere when the focused control is left.

@@ -49,7 +49,8 @@ class FocusOnClick : public ::testing::Test {
     ASSERT_TRUE(h.SessionReady());
     ASSERT_TRUE(Type("⎕PW←250 ⋄ ⎕FX 'NOTE' '⍞←⎕WSELF,'' '',(⍕⎕EV[2]),'' '''"));
     ASSERT_TRUE(Type("H←('onFocus' 'NOTE') ('onUnFocus' 'NOTE')"));
-    ASSERT_TRUE(Type("'F' ⎕WI 'New' 'Form' ('scale' 3) ('where' 40 40 480 700) ('caption' 'Focus')"));
+    // Pixels throughout.
+    ASSERT_TRUE(Type("'#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 480 700) ('caption' 'Focus')"));
     // The edits stand apart from where the control clicked between them
     // lies (a splitter spans the form's height, a bevel its width).
     ASSERT_TRUE(Type("'F.E' ⎕WI 'New' 'Edit' ('where' 420 300 24 120),H"));
@@ -170,10 +171,11 @@ TEST_F(FocusOnClick, TheFocusAndItsEventsAgreeForEveryClass) {
   RecordProperty("focus_takers", takers);
 }
 
-// Escape presses the form's cancel button where it is (as Return presses
-// the default button): the focus stays in the edit, with no focus event.
-TEST_F(FocusOnClick, TheCancelButtonsKeyLeavesTheFocus) {
-  ASSERT_TRUE(Type("'F.C' ⎕WI 'New' 'Button' ('where' 100 100 24 80) ('style' 2) ('onClick' 'NOTE')"));
+// Escape presses the form's cancel button (as Return presses the default
+// button), which takes the focus for it: the edit hears that it loses the
+// focus, the button that it has it, and a click elsewhere moves it on.
+TEST_F(FocusOnClick, TheCancelButtonsKeyMovesTheFocusWithItsEvents) {
+  ASSERT_TRUE(Type("'F.C' ⎕WI 'New' 'Button' ('where' 100 100 24 80) ('style' 2) ('onClick' 'NOTE'),H"));
   ASSERT_TRUE(Type("X←⎕WE 'F'", false));
   size_t mark = h.SessionText().size() - 1;
   ASSERT_TRUE(Click("F.E"));
@@ -182,10 +184,9 @@ TEST_F(FocusOnClick, TheCancelButtonsKeyLeavesTheFocus) {
   mark = h.SessionText().size() - 1;
   PostKeyTo(window->GetSystemWindow(), os::keycode::kEscape);
   ASSERT_TRUE(h.Settle());
-  EXPECT_EQ(HeardUpTo(mark, "F.C 24 "), "F.C 24 ");
-  EXPECT_TRUE(Focused("F.E"));
+  EXPECT_TRUE(Focused("F.C"));
   ASSERT_TRUE(Click("F.E2"));
-  EXPECT_EQ(HeardUpTo(mark, "F.E2 7 "), "F.C 24 F.E 8 F.E2 7 ");
+  EXPECT_EQ(HeardUpTo(mark, "F.E2 7 "), "F.E 8 F.C 7 F.C 24 F.C 8 F.E2 7 ");
 }
 
 }  // namespace
