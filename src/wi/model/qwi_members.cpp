@@ -500,6 +500,27 @@ int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument) {
   return 0;
 }
 
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why) {
+  if (task != nullptr) task->ReportFailure(why);
+  return code;
+}
+
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value) {
+  double number = 0;
+  uint32_t count = 0;
+  const bool read = QwiReadNumbers(argument, &number, 1, count) == 0 && count == 1;
+  if (read && number == std::floor(number) && number >= double(least) && number <= double(most)) {
+    value = int64_t(number);
+    return 0;
+  }
+  // The numbers as the session shows them, a negative one with its high minus.
+  const auto shown = [](int64_t n) { return n < 0 ? "¯" + std::to_string(-n) : std::to_string(n); };
+  return QwiRefusal(task, qwi_error::kDomain,
+                    std::string(member) + " takes one whole number" + (unit.empty() ? "" : " of " + std::string(unit)) +
+                        " from " + shown(least) + " to " + shown(most) + ".");
+}
+
 int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count) {
   count = 0;
   QwiArrayShape shape;

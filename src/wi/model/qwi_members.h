@@ -27,6 +27,14 @@ inline constexpr size_t kMaxMemberName = 511;
 
 // Marks what every object supports.
 void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
+// A request refused: the reason goes to the task (with the request's
+// error, QwiTaskSite::ReportFailure) and the error code is answered.
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why);
+// A whole number the member takes, from `least` to `most`: 0 and the
+// value, or DOMAIN ERROR with the reason ("limit takes ..."), naming the
+// member and what its number counts (`unit`, "bytes").
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value);
 // The "set" method: (name, value) pairs.
 int QwiSetProperties(QwiObj* object, QwiArg argument);
 // The (name, value) pairs of items[first...]: user properties, members and,

@@ -32,6 +32,11 @@ inline constexpr uint32_t kAnyLength = UINT32_MAX;
 // shape, 20 for more than `longest` characters; 12, with the reason told
 // to the task, for a character that cannot go whole.  `utf8` is left as it
 // was on every failure.
+// A request that waits on the network or a page, met off the task's own
+// thread ("set", or the pairs given to "new", which run on the main
+// thread): DOMAIN ERROR, with the reason told.
+int NetworkWaitRefused(QwiTaskSite* task);
+
 int ReadNetText(QwiTaskSite* task, QwiArg argument, uint32_t longest, NetTextUse use,
                 std::string& utf8);
 
