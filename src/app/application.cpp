@@ -160,7 +160,10 @@ void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unanswe
     status.enabled = item->Enabled;
     target.ProcessCommandStatus(item->Command, status);
     item->Enabled = status.enabled;
-    if (status.uses_mark) item->Checked = status.mark != 0;
+    if (status.uses_mark) {
+      item->Checked = status.mark != 0;
+      if (status.mark != 0) item->Mark = uint8_t(status.mark);
+    }
     if (!status.name.empty() && status.name != item->GetCaption().ToStdString())
       item->Caption.Set(AnsiString(status.name.c_str()));
   }
