@@ -662,9 +662,14 @@ void TForm::ClickInGoAway(const os::Event& event) {
 void TForm::Show() {
   bool was_visible = IsVisible();
   // The first control of the tab order takes the keyboard when the form
-  // comes up, unless one had it before.
+  // comes up, unless one had it before; it hears so, as every control the
+  // focus comes to does (the events of a control's focus always agree).
+  TComponent* entered = nullptr;
   if (!IsOnDuty() && !GetLatentSub()) {
-    if (LCommander* first = FirstCommander()) SetLatentSub(first);
+    if (LCommander* first = FirstCommander()) {
+      SetLatentSub(first);
+      entered = ComponentOfPane(dynamic_cast<LPane*>(first));
+    }
   }
   LWindow::Show();
   if (LWindow::IsCollapsed()) Collapse(false);
@@ -678,6 +683,7 @@ void TForm::Show() {
     if (!IsOnDuty()) RestoreTarget();
   }
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
+  if (entered != nullptr) entered->FireEnter();
 }
 
 void TForm::ShowBehind(LWindow* front) {
