@@ -12,8 +12,8 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "components/base/mem_ini_file.h"
-#include "platform/framework/application.h"
 #include "host/settings/preference_file.h"
+#include "platform/framework/application.h"
 
 namespace zelk {
 namespace {
