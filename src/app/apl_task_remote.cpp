@@ -329,6 +329,15 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     // request, and it still goes back often enough for them to live on.
     for (;;) {
       if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
+      // A session asked to end whose server goes on computing (its program
+      // trapped or ignored the attention) is let go: the link closes, and
+      // the session ends here without a word, as it would have.
+      if (EndGraceOver()) {
+        GetFrontEnd().Log("the interpreter server at " + host_ + " port " + std::to_string(port_) +
+                          " went on computing after it was asked to end the session: the link is closed");
+        link_.Close();
+        return;
+      }
       if (std::chrono::steady_clock::now() < keepBatonUntil && link_.MessageWaiting()) break;
       // Whatever the server waits for goes before the task waits or gives
       // the baton back.
@@ -350,6 +359,13 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     ServeServerRequest(h);
     if (last || sessionEnded) return;
   }
+}
+
+bool APLTaskRemote::EndGraceOver() {
+  if (!sessionEndingRequested) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!endingSeenAt_) endingSeenAt_ = now;
+  return now - *endingSeenAt_ >= std::chrono::milliseconds(kEndGraceMs);
 }
 
 void APLTaskRemote::SessionNotBegun(uint32_t status) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -508,6 +509,9 @@ struct ChildState {
 const ChildState kChildStates[] = {
     {"computing", "L", Held::kComputing},
     {"in ⎕DL", "⎕DL 1000", Held::kComputing},
+    // Its program traps the interrupt the ending gives it and goes on.
+    {"trapping the interrupt", "LT", Held::kComputing},
+    {"trapping the interrupt in ⎕DL", "LD", Held::kComputing},
     {"at its stopped dialog", "L", Held::kStoppedDialog},
     {"reading ⎕", "X←⎕", Held::kReading},
     {"reading ⍞", "X←⍞", Held::kReading},
@@ -531,6 +535,7 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
   GiveKey(server.Key());
   // The real dialog and real boxes: modal runs of the child's own.
   InstallStoppedDialog(h.frontEnd);
+  const auto recordBox = h.frontEnd.messageBox;
   h.frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int flags) {
     h.boxes.push_back(caption + ": " + text);
     return ShowApplicationMessageBox(text, caption, flags);
@@ -550,8 +555,11 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
   };
   std::vector<Case> cases;
   for (const ChildState& state : kChildStates) cases.push_back({state, kChildEndings[0]});
+  const ChildState& atDialog =
+      *std::find_if(std::begin(kChildStates), std::end(kChildStates),
+                    [](const ChildState& state) { return state.held == Held::kStoppedDialog; });
   for (const ChildEnding& ending : kChildEndings)
-    if (&ending != &kChildEndings[0]) cases.push_back({kChildStates[2], ending});
+    if (&ending != &kChildEndings[0]) cases.push_back({atDialog, ending});
   for (const bool remote : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(remote ? "on a server, " : "here, ") + c.state.name + ", " + c.ending.name);
@@ -579,7 +587,8 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
         return give("'" + t + "' ⎕WI 'execute' " + Quoted(line));
       };
       const int waits = child->inputWaits;
-      ASSERT_TRUE(h.TypeLine(giveChild("⎕FX 'L' '→1'")));
+      ASSERT_TRUE(
+          h.TypeLine(giveChild("⎕FX 'L' '→1' ⋄ ⎕FX 'LT' 'X←⎕ERX 1' '→1' ⋄ ⎕FX 'LD' 'X←⎕ERX 1' 'X←⎕DL 1000' '→1'")));
       ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
       ASSERT_TRUE(h.TypeLine("⎕FX 'END' 'DONE←1' " + Quoted(c.ending.action) + " ⋄ '#' ⎕WI 'onSignal' 'END'"));
       // Once T is in its state, the program hears a signal and ends it.  The
@@ -641,6 +650,36 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
       h.boxes.clear();
     }
   }
+  // Last, the application quits while a child here and one on the server
+  // trap the interrupt: it ends, and they with it.  Both are made first,
+  // and the one here computes last: a local child computing slows its
+  // parent's lines.
+  SCOPED_TRACE("the application quits");
+  std::vector<std::pair<std::string, APLTask*>> children;
+  for (const bool remote : {false, true}) {
+    const std::string t = remote ? "'TR'" : "'TL'";
+    std::string make = t + " ⎕WI 'New' 'APL' ⋄ " + t + " ⎕WI 'visible' 0";
+    if (remote) make += " ⋄ " + t + " ⎕WI 'host' '127.0.0.1' ⋄ " + t + " ⎕WI 'port' " + std::to_string(server.port());
+    ASSERT_TRUE(h.TypeLine(make));
+    const size_t tasksBefore = h.frontEnd.Tasks().size();
+    ASSERT_TRUE(h.TypeLine(t + " ⎕WI 'open'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() > tasksBefore && Child()->IsWaitingForInput(); }))
+        << server.ErrorText() << h.SessionText();
+    ASSERT_TRUE(ParentLineChildRuns(t + " ⎕WI 'execute' " + Quoted("⎕FX 'LT' 'X←⎕ERX 1' '→1'")));
+    children.emplace_back(t, Child());
+  }
+  for (auto each = children.rbegin(); each != children.rend(); ++each) {
+    const auto& [t, child] = *each;
+    ASSERT_TRUE(h.TypeLine(t + " ⎕WI 'execute' 'LT'"));
+    ASSERT_TRUE(h.RunUntil([&, child = child] { return !child->IsWaitingForInput(); }));
+  }
+  // The quit's own question (the workspaces hold something) is answered
+  // OK; nothing else is asked.
+  h.frontEnd.messageBox = recordBox;
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); })) << h.frontEnd.Tasks().size() << " tasks";
+  EXPECT_TRUE(h.RunUntil([&] { return server.SessionProcesses().empty(); }));
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Warning: Any unsaved changes will be lost. Exit anyway?"});
 }
 
 TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
