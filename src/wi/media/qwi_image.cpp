@@ -858,7 +858,10 @@ int QwiImage::Set(int m, QwiArg argument) {
         return code;
       if (ImageCount() == 0 || !M().MagickSetImageFormat(wand_, name)) {
         ClearError();
-        return qwi_error::kFileIo;
+        return QwiRefusal(ownerTask, qwi_error::kFileIo,
+                          ImageCount() == 0 ? std::string("Image format: the Image holds no picture to give a format.")
+                                            : "Image format: " + std::string(name) + " is not a format the image " +
+                                                  "library knows (formats lists them).");
       }
       return 0;
     }

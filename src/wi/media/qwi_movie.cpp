@@ -3,6 +3,7 @@
 #include "wi/media/qwi_movie.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -293,7 +294,7 @@ int QwiMovie::SetVolume(QwiArg argument) {
 }
 
 int QwiMovie::OpenFile(QwiArg argument) {
-  std::string name;
+  std::string name, path;
   QwiArrayShape shape_;
   if (argument.Given() && QwiReadShape(argument, shape_) && shape_.count == 0) {
     TOpenDialog dialog;
@@ -306,13 +307,16 @@ int QwiMovie::OpenFile(QwiArg argument) {
     return code;
   } else {
     // A name the program gave (not the user's choice in the dialog).
-    std::string path;
-    if (!HostPathConvert(name, PathForm::kPosix, path)) return qwi_error::kFileIo;
+    if (!HostPathConvert(name, PathForm::kPosix, path))
+      return QwiRefusal(ownerTask, qwi_error::kFileIo, "Movie file: " + name + " is no file name this system takes.");
     if (int confined = QwiConfinePath(ownerTask, path); confined != 0) return confined;
     if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
-  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) return qwi_error::kFileIo;
+  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie)
+    return QwiRefusal(ownerTask, qwi_error::kFileIo,
+                      "Movie file: " + name +
+                          (!path.empty() && !std::filesystem::exists(path) ? ": no such file." : ": no movie that plays here."));
   ++moviesOpened;
   player->SetDisplayPane(shape);
   // The shape takes the player's box: the movie's own size, with the
