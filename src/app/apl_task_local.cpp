@@ -303,13 +303,17 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   firstInput = false;
   if (sessionEndingRequested) throw zelk::EndSession{};
   const bool interrupted = interruptClearsOnPoll && interruptPending;
-  lastInputLine = inputLine;
+  // An interrupted wait takes no line: one pending stays for the next.
+  if (!interrupted) {
+    line = inputLine;
+    TakeSubmittedLine();
+  }
+  lastInputLine = line;
   CallInMainThread(&APLTask::AfterInputInMainThread);
   if (interrupted) {
     interruptPending = false;
     return false;
   }
-  line = inputLine;
   return true;
 }
 

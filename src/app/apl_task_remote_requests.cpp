@@ -110,17 +110,6 @@ double APLTaskRemote::GetWorkspaceSize() {
       0.0);
 }
 
-int APLTaskRemote::SubmitLine(std::string_view line) {
-  if (line.size() >= kInputLineBytes) return kLineRefused;
-  inputLine.assign(line);
-  lastInputLine = inputLine;
-  interruptPending = false;
-  AfterInputInMainThread();
-  wakeUpPending = true;
-  if (waitingForInput) Wake();
-  return 0;
-}
-
 bool APLTaskRemote::WorkspaceHasContents() { return AskInt(link_code::kWorkspaceHasContents, 0) != 0; }
 
 std::string APLTaskRemote::GetWorkspaceName() {

@@ -107,6 +107,11 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique
   RegisterApplicationClasses();
   // Forms show their menu bars, and a chosen item reaches them by number.
   InstallMenuHooks();
+  // A box or dialog a task's step shows is that task's: it goes when the
+  // task is asked to end.
+  LApplication::modal_run_owner = [&frontEnd] {
+    return static_cast<const void*>(frontEnd.scheduler.StepOwner());
+  };
   // The text controls' messages are the front end's.
   SetMessageBoxHook([&frontEnd](const std::string& text, const std::string& caption, int32_t flags) {
     return frontEnd.MessageBox(text, caption, flags);
@@ -137,7 +142,10 @@ void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unanswe
     status.enabled = item->Enabled;
     target.ProcessCommandStatus(item->Command, status);
     item->Enabled = status.enabled;
-    if (status.uses_mark) item->Checked = status.mark != 0;
+    if (status.uses_mark) {
+      item->Checked = status.mark != 0;
+      if (status.mark != 0) item->Mark = uint8_t(status.mark);
+    }
     if (!status.name.empty() && status.name != item->GetCaption().ToStdString())
       item->Caption.Set(AnsiString(status.name.c_str()));
   }
@@ -165,6 +173,7 @@ void CZELK::UpdateMenus() {
 CZELK::~CZELK() {
   os::SetTrackingWork({});
   SetMessageBoxHook({});
+  LApplication::modal_run_owner = {};
   StopIdling();
   frontEnd_.scheduler.SetReadyNotice({});
 }
@@ -448,12 +457,7 @@ void QuitCommand(FrontEnd& frontEnd) {
 }
 
 void EndEverySession(FrontEnd& frontEnd) {
-  for (APLTask* each : frontEnd.Tasks()) {
-    each->sessionEndingRequested = true;
-    // A computing task is stopped; it ends at its next input wait.
-    if (!each->IsWaitingForInput()) each->Interrupt(true);
-    each->Wake();
-  }
+  for (APLTask* each : frontEnd.Tasks()) each->RequestSessionEnd();
 }
 
 }  // namespace zelk

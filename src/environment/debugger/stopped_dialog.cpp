@@ -101,8 +101,9 @@ int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
   }
   const int32_t result = dialog->ShowModal();
   dialog->Release();
-  // Typing goes back to the session the dialog came over.
-  if (task.shell) SelectShellWindow(task.shell->sessionWindow);
+  // Typing goes back to the session the dialog came over, unless that
+  // session is ending (the dialog went with it).
+  if (task.shell && !task.sessionEndingRequested) SelectShellWindow(task.shell->sessionWindow);
   return result;
 }
 

@@ -123,7 +123,7 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
       TForm* form = window ? window->Form() : nullptr;
       if (form == nullptr) throw 0;
       if (window->menuBar == nullptr) {
-        window->menuBar = new TMainMenu(form);
+        window->menuBar = madeBar_ = new TMainMenu(form);
         form->Menu.Set(window->menuBar);
       }
       item = new TMenuItem(window->menuBar);
@@ -157,6 +157,18 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
 QwiMenu::~QwiMenu() {
   delete item;
   delete popup;
+}
+
+void QwiMenu::UndoMaking() {
+  // A bar made for this title alone goes with it: the form's content
+  // stays where it was.
+  auto* window = dynamic_cast<QwiWindow*>(parent);
+  if (madeBar_ == nullptr || window == nullptr || window->menuBar != madeBar_) return;
+  delete item;
+  item = nullptr;
+  if (TForm* form = window->Form()) form->Menu.Set(nullptr);
+  delete madeBar_;
+  window->menuBar = madeBar_ = nullptr;
 }
 
 void QwiMenu::ClickClosure(TObject*) { NotifyClick(); }

@@ -630,7 +630,14 @@ int QwiImage::ApplyTransform(QwiArg argument) {
       break;
     }
   }
-  if (chosen == nullptr) return qwi_error::kDomain;
+  if (chosen == nullptr) {
+    bool known = false;
+    for (const Transform& t : kTransforms) known = known || SameName(name, t.name);
+    if (!known) return Refused("There is no transform named " + name + ".");
+    return Refused("The transform " + name + " does not take " +
+                   (items.empty() ? std::string("its name alone") : std::to_string(items.size() - 1) + " numbers") +
+                   ".");
+  }
 
   // The numbers after the name: finite, and within what each form takes.
   double n[4] = {0, 0, 0, 0};
@@ -638,38 +645,47 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   for (size_t k = 0; k < numbers; ++k) {
     bool failed = false;
     n[k] = XArrayElementAsFloat(k + 1, argument.array, argument.bytes, failed);
-    if (failed || !std::isfinite(n[k])) return qwi_error::kDomain;
+    if (failed || !std::isfinite(n[k]))
+      return Refused("The transform " + std::string(chosen->name) + " takes numbers after its name: item " +
+                     std::to_string(k + 2) + " is none.");
   }
   const int64_t count = ImageCount();
   const double width = count > 0 ? double(M().MagickGetImageWidth(wand_)) : 0;
   const double height = count > 0 ? double(M().MagickGetImageHeight(wand_)) : 0;
   const double limit = double(magick::kMaxSide);
+  const std::string transform = "The transform " + std::string(chosen->name);
+  const std::string side = std::to_string(magick::kMaxSide);
+  const std::string tooLarge = transform + " would make an image larger than one may be (at most " + side +
+                               " pixels a side and " + std::to_string(magick::kMaxPixels) + " in all).";
   switch (chosen->form) {
     case Form::kRoll:
-      if (std::fabs(n[0]) > limit || std::fabs(n[1]) > limit) return qwi_error::kDomain;
+      if (std::fabs(n[0]) > limit || std::fabs(n[1]) > limit)
+        return Refused(transform + " moves the image at most " + side + " pixels each way.");
       break;
     case Form::kScale:
-      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1]))) return qwi_error::kDomain;
+      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1]))) return Refused(tooLarge);
       break;
     case Form::kCrop:
-      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1])) || std::fabs(n[2]) > limit ||
-          std::fabs(n[3]) > limit)
-        return qwi_error::kDomain;
+      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1])) || std::fabs(n[2]) > limit || std::fabs(n[3]) > limit)
+        return Refused(transform + " takes a width and a height from 1 to " + side + " and a place at most " +
+                       side + " pixels off each way.");
       break;
     case Form::kColour:
-      if (std::fabs(n[0]) > 2147483647.0) return qwi_error::kDomain;
+      if (std::fabs(n[0]) > 2147483647.0) return Refused(transform + " takes a colour value.");
       break;
     default: break;
   }
   if (chosen->kernel)
     for (size_t k = 0; k < std::min<size_t>(numbers, 2); ++k)
-      if (std::fabs(n[k]) > qwi_image::kLargestKernel) return qwi_error::kDomain;
-  if (SameName(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height))
-    return qwi_error::kDomain;
-  if (SameName(chosen->name, "Spread") && std::fabs(n[0]) > limit) return qwi_error::kDomain;
+      if (std::fabs(n[k]) > qwi_image::kLargestKernel)
+        return Refused(transform + " takes a radius and a deviation of at most " +
+                       std::to_string(int(qwi_image::kLargestKernel)) + ".");
+  if (SameName(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height)) return Refused(tooLarge);
+  if (SameName(chosen->name, "Spread") && std::fabs(n[0]) > limit)
+    return Refused(transform + " spreads pixels at most " + side + " pixels.");
   if (SameName(chosen->name, "Wave") &&
       (std::fabs(n[0]) > limit || !SizeFits(width, height + 2 * std::ceil(std::fabs(n[0])))))
-    return qwi_error::kDomain;
+    return Refused(tooLarge);
 
   void* entry = library_.Find(std::string("Magick") + chosen->name + "Image");
   if (entry == nullptr) return kNoEntryPoint;
@@ -867,11 +883,12 @@ int QwiImage::Set(int m, QwiArg argument) {
       if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kLine, name);
           code != 0)
         return code;
-      if (ImageCount() == 0) return qwi_error::kFileIo;
+      if (ImageCount() == 0)
+        return QwiRefusal(ownerTask, qwi_error::kFileIo, "Image format: the Image holds no picture to give a format.");
       if (!M().MagickSetImageFormat(wand_, name.c_str())) {
         ClearError();
-        if (ownerTask != nullptr) ownerTask->ReportFailure("The image library has no format named " + name);
-        return qwi_error::kFileIo;
+        return QwiRefusal(ownerTask, qwi_error::kFileIo,
+                          "Image format: " + name + " is not a format the image library knows (formats lists them).");
       }
       return 0;
     }

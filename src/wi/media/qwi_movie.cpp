@@ -3,6 +3,7 @@
 #include "wi/media/qwi_movie.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -294,7 +295,7 @@ int QwiMovie::SetVolume(QwiArg argument) {
 }
 
 int QwiMovie::OpenFile(QwiArg argument) {
-  std::string name;
+  std::string name, path;
   QwiArrayShape shape_;
   if (argument.Given() && QwiReadShape(argument, shape_) && shape_.count == 0) {
     TOpenDialog dialog;
@@ -307,16 +308,17 @@ int QwiMovie::OpenFile(QwiArg argument) {
     return code;
   } else {
     // A name the program gave (not the user's choice in the dialog).
-    std::string path;
-    if (!HostPathConvert(name, PathForm::kPosix, path)) return qwi_error::kFileIo;
+    if (!HostPathConvert(name, PathForm::kPosix, path))
+      return QwiRefusal(ownerTask, qwi_error::kFileIo, "Movie file: " + name + " is no file name this system takes.");
     if (int confined = QwiConfinePath(ownerTask, path); confined != 0) return confined;
     if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
   if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) {
-    if (ownerTask != nullptr && !player->GetLastErrorText().empty())
-      ownerTask->ReportFailure("Cannot open the movie file " + name + ": " + player->GetLastErrorText());
-    return qwi_error::kFileIo;
+    const std::string why = !player->GetLastErrorText().empty() ? player->GetLastErrorText()
+                            : !path.empty() && !std::filesystem::exists(path) ? std::string("no such file")
+                                                                              : std::string("no movie that plays here");
+    return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot open the movie file " + name + ": " + why);
   }
   ++moviesOpened;
   player->SetDisplayPane(shape);

@@ -472,8 +472,8 @@ int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, siz
       continue;
     }
     const int member = QwiPropertyIdFromName(name);
-    if (member < 0) return qwi_error::kDomain;
-    if (int code = object->Set(member, value); code != 0) return code;
+    if (member < 0) return QwiRefusal(object->ownerTask, qwi_error::kDomain, QwiNoMemberReason(name));
+    if (int code = object->Set(member, value); code != 0) return QwiMemberRefused(object, member, code);
     // User properties and handlers set no flag.
     if (member < qwi::kPropertyCount) object->propertySet.set(size_t(member));
   }
@@ -501,6 +501,60 @@ int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument) {
   entry->next = std::move(list);
   list = std::move(entry);
   return 0;
+}
+
+std::string QwiNoMemberReason(std::string_view name) {
+  // A name of letters is told; another (control characters, a long one)
+  // is not written into the message.
+  const bool plain = !name.empty() && name.size() <= 64 &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  return plain ? "There is no member " + std::string(name) + "." : std::string("There is no such member.");
+}
+
+int QwiMemberRefused(QwiObj* object, int member, int code) {
+  const std::string_view memberName = QwiMemberName(member);
+  if (object == nullptr || memberName.empty()) return code;
+  const std::string owner = object->IsSystem() ? std::string("System") : std::string(object->className);
+  uint8_t members[qwi::kMemberCount] = {};
+  uint8_t events[qwi::kEventCount] = {};
+  object->Describe(members, events);
+  const bool has = member >= 0 && member < qwi::kMemberCount && members[member];
+  const std::string what = owner + " " + std::string(memberName) + ": ";
+  std::string why;
+  switch (code) {
+    case qwi_error::kIndex: why = what + "a position outside the object."; break;
+    case qwi_error::kDomain:
+      why = has ? what + "a type or a number it does not take."
+                : (object->IsSystem() ? "The System object" : "A " + owner) + " has no member " +
+                      std::string(memberName) + ".";
+      break;
+    case qwi_error::kLength: why = what + "not as many items as it takes."; break;
+    case qwi_error::kRank: why = what + "an array of a rank it does not take."; break;
+    default: return code;
+  }
+  // The member's own reason, given first, stands.
+  return QwiRefusal(object->ownerTask, code, why);
+}
+
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why) {
+  if (task != nullptr) task->ReportFailure(why);
+  return code;
+}
+
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value) {
+  double number = 0;
+  uint32_t count = 0;
+  const bool read = QwiReadNumbers(argument, &number, 1, count) == 0 && count == 1;
+  if (read && number == std::floor(number) && number >= double(least) && number <= double(most)) {
+    value = int64_t(number);
+    return 0;
+  }
+  // The numbers as the session shows them, a negative one with its high minus.
+  const auto shown = [](int64_t n) { return n < 0 ? "¯" + std::to_string(-n) : std::to_string(n); };
+  return QwiRefusal(task, qwi_error::kDomain,
+                    std::string(member) + " takes one whole number" + (unit.empty() ? "" : " of " + std::string(unit)) +
+                        " from " + shown(least) + " to " + shown(most) + ".");
 }
 
 int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count) {

@@ -27,6 +27,21 @@ inline constexpr size_t kMaxMemberName = 511;
 
 // Marks what every object supports.
 void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
+// A request refused: the reason goes to the task (with the request's
+// error, QwiTaskSite::ReportFailure) and the error code is answered.
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why);
+// A member's refusal with the error code alone: a reason is given by the
+// code (a member the object's class does not have, an index outside it, a
+// value, a count or a rank it does not take), unless the member gave its
+// own first.  Other codes are answered as they are.
+int QwiMemberRefused(QwiObj* object, int member, int code);
+// The reason of a name that is no member: "There is no member NAME.".
+std::string QwiNoMemberReason(std::string_view name);
+// A whole number the member takes, from `least` to `most`: 0 and the
+// value, or DOMAIN ERROR with the reason ("limit takes ..."), naming the
+// member and what its number counts (`unit`, "bytes").
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value);
 // The "set" method: (name, value) pairs.
 int QwiSetProperties(QwiObj* object, QwiArg argument);
 // The (name, value) pairs of items[first...]: user properties, members and,

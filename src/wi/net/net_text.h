@@ -11,6 +11,11 @@
 
 namespace zelk {
 
+// A request that waits on the network or a page, met off the task's own
+// thread ("set", or the pairs given to "new", which run on the main
+// thread): DOMAIN ERROR, with the reason told.
+int NetworkWaitRefused(QwiTaskSite* task);
+
 // Text a server sent (UTF-8 when it is well-formed UTF-8, else read as
 // Windows-1252), every character kept; with `lineEndsAsCr` each CR LF
 // becomes CR, as the session shows line ends.

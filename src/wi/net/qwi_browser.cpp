@@ -609,7 +609,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
   using webview::FlagKey;
   using webview::StringKey;
   // The main thread never waits for the helper.
-  if (ownerTask != nullptr && !ownerTask->OnTaskThread()) return qwi_error::kDomain;
+  if (ownerTask != nullptr && !ownerTask->OnTaskThread()) return NetworkWaitRefused(ownerTask);
   // Nothing of the object is touched once the wait has begun: the window
   // may close meanwhile.
   MWebBrowser* browser = Browser();

@@ -163,9 +163,9 @@ bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
   engine.serverReply.clear();
   engine.header.clear();
   engine.status = 0;
-  if (!SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target)) {
+  if (std::string why; !SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target, &why)) {
     engine.status = EINVAL;
-    engine.serverReply = "The URL " + engine.url + " cannot be requested.";
+    engine.serverReply = "The URL " + engine.url + " cannot be requested: " + why + ".";
     return false;
   }
   engine.url = target.url;
@@ -329,7 +329,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
   // given to "new", run on the main thread).
   if ((m == member::kGet || m == member::kPost || m == member::kHead) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
     case member::kStyle: {
       int32_t style = 0;
@@ -339,15 +339,18 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       return 0;
     }
     case member::kTimeout: {
-      int32_t milliseconds = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
-      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      int64_t milliseconds = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
+                                        milliseconds);
+          code != 0)
+        return code;
+      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
       return 0;
     }
     case member::kLimit: {
-      int32_t bytes = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, bytes) != 0 || bytes < 0)
-        return qwi_error::kDomain;
+      int64_t bytes = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "limit", "bytes", 0, INT32_MAX, bytes); code != 0)
+        return code;
       engine.bodyLimit = uint64_t(bytes);
       return 0;
     }
@@ -377,10 +380,11 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       std::string host;
       if (int code = QwiReadHostText(ownerTask, items[0], kLongestText, HostTextUse::kLine, host); code != 0)
         return code;
-      int32_t port = 0;
-      if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
+      int64_t port = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, items[1], "The proxy's port", "", 1, 65535, port); code != 0)
+        return code;
       engine.proxyHost = std::move(host);
-      engine.proxyPort = port;
+      engine.proxyPort = int32_t(port);
       return 0;
     }
     case member::kGet:

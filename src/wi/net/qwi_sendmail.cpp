@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "base/charset.h"
@@ -345,7 +346,7 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
   // given to "new", run on the main thread).
   if ((m == member::kOpen || m == member::kSendMessage || m == member::kClose) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   engine.task = ownerTask;
   switch (m) {
     case member::kStatus:
@@ -393,16 +394,19 @@ int QwiSendMail::Set(int m, QwiArg argument) {
   // given to "new", run on the main thread).
   if ((m == member::kOpen) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
     case member::kHost: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.host);
     case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
       return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
     case member::kTimeout: {
-      int32_t milliseconds = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
-      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      int64_t milliseconds = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
+                                        milliseconds);
+          code != 0)
+        return code;
+      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
       return 0;
     }
     case member::kPlainLogin: {
@@ -420,7 +424,12 @@ int QwiSendMail::Set(int m, QwiArg argument) {
         if (name.empty()) continue;  // fails when the mail is sent
         std::string path = name;
         if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
-        if (AttachableFile(path) != 0) return qwi_error::kDomain;
+        if (const int error = AttachableFile(path); error != 0)
+          return QwiRefusal(ownerTask, qwi_error::kDomain,
+                            "Cannot attach " + name + ": " +
+                                (error == ENODEV ? std::string("it is neither a file nor a folder")
+                                                 : std::string(std::strerror(error))) +
+                                ".");
       }
       engine.attachments = std::move(names);
       return 0;

@@ -330,15 +330,21 @@ int QwiAPLTask::Execute(QwiArg argument) {
   std::string line;
   if (int code = XArrayGetRawText(argument.array, argument.bytes, line, qwi_apl_task::kLongestLine); code != 0)
     return code;
-  // The line shows in the child's session as if it had been typed there.
-  if (TAPLShellWindow* window = SessionWindow()) {
-    std::string screenLine = InternalToScreenString(line, TranslationPair());
-    if (child_->IsWaitingForInput())
-      window->ShowSubmittedLine(screenLine);
-    else
-      child_->pendingEcho = std::move(screenLine);
+  // The line shows in the child's session as if it had been typed there:
+  // at once when the child waits for it, else when its turn comes (after
+  // the lines given before it, at the child's next waits).
+  TAPLShellWindow* window = SessionWindow();
+  const std::string echo = window != nullptr ? InternalToScreenString(line, TranslationPair()) : std::string();
+  const bool takenNow = child_->IsWaitingForInput() && child_->WaitingLines() == 0;
+  switch (child_->SubmitLine(line, takenNow ? std::string() : echo)) {
+    case 0: break;
+    case APLTask::kTooManyLines:
+      return Refuse(ownerTask, "The child task has " + std::to_string(APLTask::kMostWaitingLines) +
+                                   " lines waiting to run already: wait for its onReady before giving it more.");
+    default: return qwi_error::kLength;
   }
-  return child_->SubmitLine(line) == 0 ? qwi_error::kOk : qwi_error::kLength;
+  if (takenNow && window != nullptr) window->ShowSubmittedLine(echo);
+  return qwi_error::kOk;
 }
 
 int QwiAPLTask::Signal(QwiArg argument) {

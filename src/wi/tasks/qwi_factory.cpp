@@ -265,6 +265,7 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   object->HookDefaultEvents();
 
   if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
+    object->UndoMaking();
     object->Destroy();
     return code;
   }
