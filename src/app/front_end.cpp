@@ -9,6 +9,7 @@
 #include "app/gate_question_box.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
+#include "host/exchange/host_text.h"
 #include "host/files/host_folders.h"
 
 namespace zelk {
@@ -128,7 +129,9 @@ void FrontEnd::Log(const std::string& line) {
     log(line);
     return;
   }
-  std::fprintf(stderr, "ZELK: %s\n", line.c_str());
+  // Whatever the line names (a server's text, a program's), it goes out
+  // as UTF-8.
+  std::fprintf(stderr, "ZELK: %s\n", MessageTextAsUtf8(line).c_str());
 }
 
 }  // namespace zelk

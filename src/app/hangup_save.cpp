@@ -20,9 +20,11 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/apl_task_local.h"
+#include "app/apl_task_remote.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "components/controls/menu_track.h"
 #include "components/model/form.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
@@ -87,6 +89,13 @@ void CancelModalDialog() {
   if (form && form->ModalResult == 0) form->ModalResult = kCancel;
 }
 
+// Why the last save of a local task at its prompt failed, in words.
+std::string LastSaveFailure(APLTask& task) {
+  Workspace* ws = static_cast<APLTaskLocal&>(task).GetWorkspace();
+  const std::string failure = ws != nullptr ? WorkspaceFilesOf(*ws).lastSaveFailure : std::string();
+  return failure.empty() ? "the save was refused" : failure;
+}
+
 bool FileExists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
@@ -131,11 +140,18 @@ void HangupSave::Step() {
   // A display that went away ends the program as a hangup does.
   if (os::WindowSystemLost()) hangup::Note(SIGHUP);
   const int signal = hangup::PendingSignal();
-  if (signal == 0 || stage_ == Stage::kEnding) return;
+  if (signal == 0) {
+    StepServerEndings();
+    return;
+  }
+  if (stage_ == Stage::kEnding) return;
   // The texts of the editors are taken before any dialog is cancelled: an
   // editor run as a dialog goes with its answer.
   if (stage_ == Stage::kWatching && !Begin(hangup::SignalName(signal))) return;
+  // A menu held open would keep the tasks' steps from the main thread,
+  // and so every save from its end.
   CancelModalDialog();
+  DismissOpenMenus();
   for (SessionSave& session : sessions_) Advance(session);
   // A session opened from another (the task of a program's APL object)
   // ends with the session that opened it, and was opened after it: the
@@ -171,25 +187,35 @@ bool HangupSave::Begin(const std::string& signalName) {
   std::error_code ignored;
   std::filesystem::create_directories(library_, ignored);
   APLTask* active = ActiveLocalTask(frontEnd_);
+  // A server session being saved for its server goes on as it was.
+  std::vector<SessionSave> underWay = std::move(serverEndings_);
+  serverEndings_.clear();
   for (APLShell* shell : frontEnd_.Shells()) {
     if (!shell->task || !Alive(frontEnd_, shell->task)) continue;
+    auto begun = std::find_if(underWay.begin(), underWay.end(),
+                              [&](const SessionSave& s) { return s.task == shell->task; });
+    if (begun != underWay.end()) {
+      sessions_.push_back(std::move(*begun));
+      continue;
+    }
     SessionSave session;
     session.task = shell->task;
     session.shell = shell;
     session.number = shell->number;
     session.active = shell->task == active;
     session.remote = shell->task->Kind() == task_kind::kRemote;
+    session.ending = signalName_;
     sessions_.push_back(std::move(session));
   }
   std::sort(sessions_.begin(), sessions_.end(),
             [](const SessionSave& a, const SessionSave& b) { return a.number < b.number; });
+  std::fprintf(stderr, "ZELK: %s: saving the work of every session\n", signalName_.c_str());
   // Names are chosen one after another, so that no two sessions take the
   // same free name.
   for (SessionSave& session : sessions_) {
+    if (!session.name.empty()) continue;
     session.name = session.active ? kContinueName : FreshWorkspaceName(session.number);
-    if (session.active)
-      std::fprintf(stderr, "ZELK: %s: saving the workspace of session %d as CONTINUE\n", signalName_.c_str(),
-                   session.number);
+    session.folder = library_;
     KeepHeldTexts(session);
   }
   std::fflush(stderr);
@@ -203,6 +229,8 @@ std::string HangupSave::FreshWorkspaceName(int number) const {
   auto taken = [this](const std::string& candidate) {
     if (FileExists(library_ + candidate)) return true;
     for (const SessionSave& other : sessions_)
+      if (other.name == candidate) return true;
+    for (const SessionSave& other : serverEndings_)
       if (other.name == candidate) return true;
     return false;
   };
@@ -295,9 +323,9 @@ void HangupSave::Advance(SessionSave& session) {
       }
       session.task->Interrupt(false);
       FixWrittenTexts(session);
-      // A session in front is saved as CONTINUE whatever it holds; the
-      // others only with something to save.
-      if (!session.active && !session.task->WorkspaceHasContents()) {
+      // A session with nothing in it is saved over nothing (the user's
+      // earlier CONTINUE stays), nor anywhere else.
+      if (!session.task->WorkspaceHasContents()) {
         session.nothingToSave = true;
         session.step = Step::kDone;
         return;
@@ -318,6 +346,9 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (session.task->inputWaits <= session.inputWaitsAtSubmit || !AtPrompt(*session.task)) return;
       if (!session.remote) {
+        // The library did not take it: the home folder may.
+        if (!session.homeTried && SaveInHome(session)) return;
+        if (session.folder != library_) session.homeFailure = LastSaveFailure(*session.task);
         session.step = Step::kDone;
         return;
       }
@@ -342,13 +373,41 @@ void HangupSave::SubmitSave(SessionSave& session) {
     session.step = Submit(session, ")SAVE " + session.name) ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
     return;
   }
-  if (!session.active) {
-    // The task waits at its prompt: its workspace is the main thread's to
-    // touch (the baton).
-    if (Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace())
-      WorkspaceFilesOf(*ws).continueName = HostTextToInternal(session.name);
+  // The task waits at its prompt: its workspace is the main thread's to
+  // touch (the baton).
+  if (Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace()) {
+    TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
+    if (!session.active) files.continueName = HostTextToInternal(session.name);
+    files.lastSaveFailure.clear();
   }
   session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+}
+
+bool HangupSave::SaveInHome(SessionSave& session) {
+  session.homeTried = true;
+  Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace();
+  if (ws == nullptr) return false;
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
+  session.libraryFailure = LastSaveFailure(*session.task);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return false;
+  const std::string folder = std::string(home) + "/";
+  if (folder == library_) return false;
+  // Never over a file there, nor over a name another session takes.
+  std::string name = session.name;
+  auto taken = [&](const std::string& candidate) {
+    if (FileExists(folder + candidate)) return true;
+    for (const SessionSave& other : sessions_)
+      if (&other != &session && other.folder == folder && other.name == candidate) return true;
+    return false;
+  };
+  for (int suffix = 2; taken(name); ++suffix) name = session.name + "_" + std::to_string(suffix);
+  session.name = name;
+  session.folder = folder;
+  files.continueName = HostTextToInternal(name);
+  files.continueFolder = folder;
+  session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+  return session.step == SessionSave::Step::kSaving;
 }
 
 bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
@@ -359,38 +418,94 @@ bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
 }
 
 void HangupSave::Finish() {
-  const char* signal = signalName_.c_str();
-  for (const SessionSave& session : sessions_) {
-    const char* where = session.remote ? " (on an interpreter server)" : "";
-    if (session.saved) {
-      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s was saved as %s in %s\n", signal,
-                   session.number, where, session.name.c_str(), library_.c_str());
-    } else if (session.nothingToSave) {
-      std::fprintf(stderr, "ZELK: %s: session %d%s held nothing to save\n", signal, session.number, where);
-    } else {
-      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s could not be saved as %s\n", signal,
-                   session.number, where, session.name.c_str());
-    }
-    for (const HeldText& text : session.texts) {
-      const char* name = text.name.c_str();
-      if (text.fixed && session.saved) {
-        // Saved with its workspace: the file is not needed.
-        if (!text.file.empty()) unlink(text.file.c_str());
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
-                     signal, name, session.number);
-      } else if (!text.file.empty()) {
-        const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was written to %s: %s\n", signal, name,
-                     session.number, text.file.c_str(), why.c_str());
-      } else {
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d could not be kept: %s\n", signal,
-                     name, session.number, text.writeFailure.c_str());
-      }
-    }
-  }
+  for (const SessionSave& session : sessions_) TellOutcome(session);
   std::fflush(stderr);
   stage_ = Stage::kEnding;
   EndEverySession(frontEnd_);
+}
+
+void HangupSave::TellOutcome(const SessionSave& session) {
+  // Every line is UTF-8, whatever characters a name or a refusal holds.
+  auto tell = [](const std::string& line) {
+    const std::string text = MessageTextAsUtf8(line);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  };
+  const std::string head = "ZELK: " + session.ending + ": ";
+  const std::string of =
+      "session " + std::to_string(session.number) + (session.remote ? " (on an interpreter server)" : "");
+  // Why the library did not take it, when it did not.
+  const std::string refused = session.libraryFailure.empty()
+                                  ? ""
+                                  : " (the library " + library_ + " did not take it: " + session.libraryFailure + ")";
+  if (session.saved) {
+    tell(head + "the workspace of " + of + " was saved as " + session.name + " in " + session.folder + refused + "\n");
+  } else if (session.nothingToSave) {
+    tell(head + of + " held nothing to save\n");
+  } else {
+    std::string line = head + "the workspace of " + of + " could not be saved as " + session.name + refused;
+    if (session.folder != library_)
+      line += ", nor in " + session.folder + (session.homeFailure.empty() ? "" : ": " + session.homeFailure);
+    tell(line + "\n");
+  }
+  for (const HeldText& text : session.texts) {
+    const std::string in = " in session " + std::to_string(session.number);
+    if (text.fixed && session.saved) {
+      // Saved with its workspace: the file is not needed.
+      if (!text.file.empty()) unlink(text.file.c_str());
+      tell(head + "the unsaved text of " + text.name + in + " was fixed into its workspace\n");
+    } else if (!text.file.empty()) {
+      const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
+      tell(head + "the unsaved text of " + text.name + in + " was written to " + text.file + ": " + why + "\n");
+    } else {
+      tell(head + "the unsaved text of " + text.name + in + " could not be kept: " + text.writeFailure + "\n");
+    }
+  }
+}
+
+void HangupSave::StepServerEndings() {
+  for (APLShell* shell : frontEnd_.Shells()) {
+    APLTask* task = shell->task;
+    if (task == nullptr || task->Kind() != task_kind::kRemote || !Alive(frontEnd_, task)) continue;
+    if (std::any_of(serverEndings_.begin(), serverEndings_.end(),
+                    [&](const SessionSave& s) { return s.task == task; }))
+      continue;
+    auto* remote = static_cast<APLTaskRemote*>(task);
+    if (!remote->ServerAsksToEnd()) continue;
+    library_ = LibraryFolder(frontEnd_.settings, 0);
+    std::error_code ignored;
+    std::filesystem::create_directories(library_, ignored);
+    SessionSave session;
+    session.task = task;
+    session.shell = shell;
+    session.number = shell->number;
+    session.active = false;
+    session.remote = true;
+    session.ending = "the interpreter server at " + remote->HostName() + " port " + std::to_string(remote->Port()) +
+                     " was told to end";
+    session.name = FreshWorkspaceName(session.number);
+    session.folder = library_;
+    serverEndings_.push_back(std::move(session));
+    KeepHeldTexts(serverEndings_.back());
+  }
+  for (auto it = serverEndings_.begin(); it != serverEndings_.end();) {
+    SessionSave& session = *it;
+    Advance(session);
+    if (session.step == SessionSave::Step::kReady) {
+      if (AtPrompt(*session.task))
+        SubmitSave(session);
+      else
+        session.step = SessionSave::Step::kStopping;
+    }
+    if (session.step != SessionSave::Step::kDone) {
+      ++it;
+      continue;
+    }
+    TellOutcome(session);
+    std::fflush(stderr);
+    // Saved or not, the session ends: its server is going.
+    if (Alive(frontEnd_, session.task)) session.task->RequestSessionEnd();
+    it = serverEndings_.erase(it);
+  }
 }
 
 }  // namespace zelk

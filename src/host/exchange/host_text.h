@@ -35,6 +35,12 @@ std::string InternalToHostUtf8(std::string_view internal);
 // Unicode equivalent is none), which no file name may hold.
 bool InternalToHostText(const uint8_t* text, size_t length, std::string& out);
 
+// A message for standard error or a log, whole in UTF-8: text that is
+// UTF-8 passes as it stands; a byte outside a well-formed sequence is a
+// character of the screen's one-byte set (text the windows hold: a name
+// or a line of an editor) and becomes its Unicode character.
+std::string MessageTextAsUtf8(std::string_view text);
+
 // UTF-8 host text in internal characters: a malformed sequence, or a
 // character with no internal code, gives the question mark.
 std::string HostTextToInternal(std::string_view text);
