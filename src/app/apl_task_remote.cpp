@@ -225,6 +225,9 @@ APLTaskRemote::~APLTaskRemote() {
     nativeHost_->Close(descriptor, error);
   }
   for (auto& [handle, stream] : streams_) std::fclose(stream);
+  // A save the session never finished (its link lost on the way) leaves
+  // no file behind.
+  for (const auto& [temporary, path] : pendingSaves_) unlink(temporary.c_str());
 }
 
 // --- the session --------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "app/shell_window.h"
 #include "components/controls/menu_track.h"
 #include "components/model/form.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "interpreter/commands/workspace_task.h"
@@ -46,6 +47,8 @@ constexpr uint32_t kStuckMs = 3000;
 // Nor one whose save has not ended this long after it.
 constexpr uint32_t kLongestWaitMs = 10000;
 constexpr char kContinueName[] = "CONTINUE";
+// The least time between two attentions to a server session that computes.
+constexpr uint32_t kServerAttentionMs = 1000;
 constexpr int kCancel = 2;  // a modal run's answer
 
 // The task of the front-most shown window of a session of this machine;
@@ -316,7 +319,16 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (!AtPrompt(*session.task)) {
         // Attention after attention: what runs stops at once, and a wait
-        // for ⎕, ⍞ or events ends.
+        // for ⎕, ⍞ or events ends.  A server hears an attention sent while
+        // it computes on the next line it reads: one that arrives just as
+        // what ran has stopped would take the line that saves with it.  So
+        // a server session that computes has one a second; a wait of its
+        // for ⎕ or ⍞ ends at once, by the interrupted line.
+        const auto now = std::chrono::steady_clock::now();
+        if (session.remote && !session.task->IsWaitingForInput() &&
+            now - session.interruptedAt < std::chrono::milliseconds(kServerAttentionMs))
+          return;
+        session.interruptedAt = now;
         session.task->Interrupt(true);
         session.task->Wake();
         return;
@@ -411,9 +423,12 @@ bool HangupSave::SaveInHome(SessionSave& session) {
 }
 
 bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
+  const std::string line = HostTextToInternal(hostLine);
   session.inputWaitsAtSubmit = session.task->inputWaits;
-  if (session.task->SubmitLine(HostTextToInternal(hostLine)) != 0) return false;
-  if (session.shell->sessionWindow) session.shell->sessionWindow->ShowSubmittedLine(hostLine);
+  if (session.task->SubmitLine(line) != 0) return false;
+  // The window shows the line in the screen's characters (a ∇ among them).
+  if (session.shell->sessionWindow)
+    session.shell->sessionWindow->ShowSubmittedLine(InternalToScreenString(line, frontEnd_.settings.translationPair));
   return true;
 }
 

@@ -87,6 +87,7 @@ class HangupSave {
     std::string name;  // the name it is saved under, host text
     Step step = Step::kStopping;
     int inputWaitsAtSubmit = 0;
+    std::chrono::steady_clock::time_point interruptedAt{};  // the last interrupt given
     bool saved = false;
     bool nothingToSave = false;
     // The folder it is saved in: the default library, or, when that did

@@ -794,5 +794,123 @@ TEST(HangupJourney, EveryEndingSavesEveryState_TheDesktopGoes) {
   };
   for (const EndingRun& run : runs) RunEnding(run);
 }
+
+// The server's process for one client told to end (SIGTERM, as a shutdown
+// sends it) has its session saved first, through the client, whatever the
+// session was doing; the client saves it as at its own hangup, under a name
+// of its own, ends it, and goes on with its other sessions.  A process
+// killed outright (or a link that drops, which the client meets the same
+// way) loses what only the server held: the client says so once, and
+// nothing of the user's is written over or left behind.
+TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
+  test::ServerProcess server;
+  App app("*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  const std::string library = Library(app);
+  std::filesystem::create_directories(library);
+  test::WriteWholeFile(library + "/CONTINUE2", "the user's own CONTINUE2");
+  {
+    test::ZelkProcess kit(app.Home());
+    ASSERT_TRUE(kit.ready());
+    for (const std::string& line : kKitLines) kit.Type(line);
+    kit.Type(")SAVE KIT");
+  }
+  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+  std::vector<SessionState> states;
+  for (const SessionState& state : StatesOfARun(true))
+    if (state.server) states.push_back(state);
+  ASSERT_TRUE(app.WaitForSessionText("CLEAR WS\n      "));
+  app.TypeLine(")COPY KIT");
+  ASSERT_TRUE(app.WaitForSessionText("SAVED "));
+  int session = 0;
+  for (const SessionState& state : states) {
+    SCOPED_TRACE(state.work);
+    ++session;
+    app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(session));
+    ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+    ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    for (const std::string& line : std::vector<std::string>{")COPY KIT"}) {
+      app.TypeLine(line);
+      ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
+    }
+    for (size_t i = 0; i < state.lines.size(); ++i) {
+      app.TypeLine(state.lines[i]);
+      ASSERT_TRUE(app.WaitFor([&] {
+        const std::string text = app.SessionTextOf(session);
+        const size_t echo = text.rfind(state.lines[i] + "\n");
+        if (echo == std::string::npos) return false;
+        if (i + 1 == state.lines.size()) return text.find(state.shown, echo) != std::string::npos;
+        return text.size() > echo + state.lines[i].size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
+      }, 10000)) << app.SessionTextOf(session);
+    }
+    if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+    ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+  }
+  app.TypeLine("W←'the first session'");
+  ASSERT_TRUE(app.WaitForSessionText("W←'the first session'\n      "));
+  const std::vector<pid_t> processes = server.SessionProcesses();
+  ASSERT_EQ(processes.size(), states.size());
+  for (pid_t process : processes) kill(process, SIGTERM);
+  // Each session is saved, told on standard error, and ended.
+  const std::string told = " was told to end: ";
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), told) >= states.size(); }, 30000)) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().empty(); }, 10000)) << server.ErrorText();
+  app.Screenshot("sessions-ended");
+  const std::string errors = app.Errors();
+  EXPECT_EQ(count(errors, "the link to the interpreter server failed"), 0u) << errors;
+  // The application goes on: the first session answers.
+  ASSERT_TRUE(app.Running()) << errors;
+  app.TypeLine("2+2");
+  EXPECT_TRUE(app.WaitForSessionText("      2+2\n4\n")) << app.SessionText();
+  std::set<std::string> found;
+  for (const std::string& path : SavedWorkspaces(errors)) {
+    const auto [work, wrong] = LoadedWork(path, [&](const std::string& work) {
+      for (const SessionState& state : states)
+        if (state.work == work) return state.answers;
+      return std::vector<std::pair<std::string, std::string>>{};
+    });
+    EXPECT_EQ(wrong, "") << path << " (" << work << ")";
+    found.insert(work);
+  }
+  std::set<std::string> expected;
+  for (const SessionState& state : states) expected.insert(state.work);
+  EXPECT_EQ(found, expected) << errors;
+  EXPECT_TRUE(test::ReadWholeFile(library + "/CONTINUE2") == "the user's own CONTINUE2") << "CONTINUE2 written over";
+
+  // A process killed: what it held is gone; the client tells it once.
+  // Alone again, the first session is "ZELK Session"; the one opened
+  // now is numbered.
+  app.TypeLine(std::to_string(server.port()) + " OPEN 9");
+  std::string lastTitle;
+  ASSERT_TRUE(app.WaitFor([&] {
+    lastTitle = app.ActiveTitle();
+    return lastTitle.rfind("ZELK Session ", 0) == 0 && lastTitle.rfind("ZELK Session 1:", 0) != 0 &&
+           lastTitle.find(':') != std::string::npos;
+  }, 15000)) << lastTitle;
+  lastTitle = lastTitle.substr(0, lastTitle.find(':') + 1);
+  ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().size() == 1; }, 15000));
+  ASSERT_TRUE(app.WaitFor([&] { return app.Ask("sessionof " + lastTitle).find("CLEAR WS\n      ") != std::string::npos; }, 15000));
+  app.TypeLine("LOST←'only on the server'");
+  ASSERT_TRUE(app.WaitFor([&] { return app.Ask("sessionof " + lastTitle).find("LOST←'only on the server'\n      ") != std::string::npos; })) << app.Ask("sessionof " + lastTitle);
+  kill(server.SessionProcesses().front(), SIGKILL);
+  // The session, a program's child, ends without a box (its object hears
+  // why); the link's loss is told once.
+  ASSERT_TRUE(app.WaitForNoWindow(lastTitle, 15000)) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), "the link to the interpreter server failed") > 0; }));
+  EXPECT_EQ(count(app.Errors(), "the link to the interpreter server failed"), 1u) << app.Errors();
+  // Nothing left behind in the library: the user's files, the saves and
+  // the page the server session printed.
+  std::set<std::string> inLibrary = {"CONTINUE2", "KIT", "ZELK print.pdf"};
+  for (const std::string& path : SavedWorkspaces(errors)) inLibrary.insert(std::filesystem::path(path).filename().string());
+  EXPECT_EQ(NamesBelow(library), inLibrary);
+  EXPECT_TRUE(app.Running());
+}
 }  // namespace
 }  // namespace zelk::journey
