@@ -47,6 +47,41 @@ std::string ContinueFile(const std::string& home) {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Loads a saved workspace in the terminal front end: W's value, and what
+// went wrong with the lines that follow (empty when each answer began as
+// it should).
+std::pair<std::string, std::string> LoadedWork(const std::string& file,
+                                               const std::function<std::vector<std::pair<std::string, std::string>>(
+                                                   const std::string&)>& answersFor) {
+  test::TemporaryFolder home;
+  test::ZelkProcess zelk(home.path());
+  if (!zelk.ready()) return {"", "no terminal session"};
+  const std::string loaded = zelk.Type(")LOAD " + file);
+  if (loaded.find("SAVED") == std::string::npos) return {"", "not loaded: " + loaded};
+  std::string work = zelk.Type("W");
+  if (!work.empty() && work.back() == '\n') work.pop_back();
+  for (const auto& [line, answer] : answersFor(work)) {
+    const std::string got = zelk.Type(line);
+    // An empty answer is wanted empty; another is how the answer begins.
+    if (answer.empty() ? !got.empty() : got.rfind(answer, 0) != 0)
+      return {work, line + " answered \"" + got + "\", not \"" + answer + "...\""};
+  }
+  return {work, ""};
+}
+
+// Whether text is well-formed UTF-8 throughout.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = uint8_t(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((uint8_t(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
 // The default library of a run's home.
 std::string Library(const App& app) { return app.Home() + "/data/ZELK/workspaces"; }
 
@@ -283,6 +318,8 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
       {"SIGTERM", SIGTERM, "R←", nullptr, true},
       {"SIGHUP while a function runs", SIGHUP, "R←", "LOOP", true},
       {"SIGTERM, a header that does not fix", SIGTERM, "R←1 ", nullptr, false},
+      // Its refusal names an APL character: standard error takes it in UTF-8.
+      {"SIGTERM, a header with an APL character that does not fix", SIGTERM, "R←⍴", nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,11 +361,40 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
       EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 was written to " + beside +
                                        ": it does not fix (Cannot fix object - invalid header"))
           << errors;
+      EXPECT_TRUE(IsUtf8(errors)) << errors;
+      if (std::string(c.header) == "R←⍴")
+        EXPECT_TRUE(Contains(errors, "the character \"⍴\" has no place in a header")) << errors;
       const std::string text = FileText(beside);
-      EXPECT_TRUE(Contains(text, "R←1 FOO\n") && Contains(text, "R←42")) << text;
+      EXPECT_TRUE(Contains(text, std::string(c.header) + "FOO\n") && Contains(text, "R←42")) << text;
       EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3 4 5"}}), "");
     }
   }
+}
+
+// A library that takes no save (here its folder is a file; a full or
+// read-only disc is met the same way): standard error says why, and the
+// workspace goes to the home folder, where the editors' texts go too.
+TEST(HangupJourney, AWorkspaceTheLibraryDoesNotTakeGoesHome) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  std::filesystem::create_directories(app.Home() + "/data/ZELK");
+  test::WriteWholeFile(Library(app), "not a folder");
+  app.TypeLine("KEPT←⍳6");
+  ASSERT_TRUE(app.WaitForSessionText("      KEPT←⍳6\n      ")) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+  kill(app.Pid(), SIGTERM);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  const std::string errors = app.Errors();
+  EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in " + app.Home() +
+                                   "/ (the library " + Library(app) + "/ did not take it: Not a directory)"))
+      << errors;
+  EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 was fixed into its workspace")) << errors;
+  EXPECT_FALSE(std::filesystem::exists(app.Home() + "/CONTINUE-FOO.txt"));
+  EXPECT_EQ(LoadedWork(app.Home() + "/CONTINUE", [](const std::string&) {
+              return std::vector<std::pair<std::string, std::string>>{{"KEPT", "1 2 3 4 5 6"}, {"FOO", "42"}};
+            }).second,
+            "");
 }
 
 // A function being defined line by line in the session (the ∇ editor)
@@ -504,27 +570,6 @@ std::vector<SessionState> StatesOfARun(bool printsOnServer) {
   return all;
 }
 
-// Loads a saved workspace in the terminal front end: W's value, and what
-// went wrong with the lines that follow (empty when each answer began as
-// it should).
-std::pair<std::string, std::string> LoadedWork(const std::string& file,
-                                               const std::function<std::vector<std::pair<std::string, std::string>>(
-                                                   const std::string&)>& answersFor) {
-  test::TemporaryFolder home;
-  test::ZelkProcess zelk(home.path());
-  if (!zelk.ready()) return {"", "no terminal session"};
-  const std::string loaded = zelk.Type(")LOAD " + file);
-  if (loaded.find("SAVED") == std::string::npos) return {"", "not loaded: " + loaded};
-  std::string work = zelk.Type("W");
-  if (!work.empty() && work.back() == '\n') work.pop_back();
-  for (const auto& [line, answer] : answersFor(work)) {
-    const std::string got = zelk.Type(line);
-    // An empty answer is wanted empty; another is how the answer begins.
-    if (answer.empty() ? !got.empty() : got.rfind(answer, 0) != 0)
-      return {work, line + " answered \"" + got + "\", not \"" + answer + "...\""};
-  }
-  return {work, ""};
-}
 
 // Every name in a folder and the folders below it, relative to it.
 std::set<std::string> NamesBelow(const std::string& folder) {
@@ -536,17 +581,6 @@ std::set<std::string> NamesBelow(const std::string& folder) {
   return names;
 }
 
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t c = uint8_t(text[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((uint8_t(text[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
 
 // The workspaces standard error says were saved: each one's path.
 std::vector<std::string> SavedWorkspaces(const std::string& errors) {
