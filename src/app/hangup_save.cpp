@@ -400,6 +400,8 @@ bool HangupSave::SaveInHome(SessionSave& session) {
   Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace();
   if (ws == nullptr) return false;
   TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
+  // Only a save the disc did not take goes elsewhere.
+  if (files.lastSaveFailure.empty()) return false;
   session.libraryFailure = LastSaveFailure(*session.task);
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home != '/') return false;

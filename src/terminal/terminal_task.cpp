@@ -562,10 +562,11 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
     // that did not take it (a full or read-only disc) gives way to the home
     // folder, under a name no file there has; when that fails too, the
     // session ends all the same.
+    // Only a save the disc did not take goes elsewhere.
     TaskWorkspaceFiles& files = WorkspaceFilesOf(ws_);
     const std::string failure = files.lastSaveFailure.empty() ? "the save was refused" : files.lastSaveFailure;
     const char* home = std::getenv("HOME");
-    if (!hangupFolder_.empty() || home == nullptr || *home != '/') {
+    if (!hangupFolder_.empty() || files.lastSaveFailure.empty() || home == nullptr || *home != '/') {
       if (hangupFolder_.empty())
         hangupLibraryFailure_ = failure;
       else
@@ -607,6 +608,9 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
   std::fwrite(command.data(), 1, command.size(), options_.output);
   std::fputc('\n', options_.output);
   line = Utf8LineToInternal(command);
+  // An interrupt that came with the ending (Ctrl-C, then the terminal
+  // closed) was for what ran before: it does not take the saving line.
+  attention_.store(false);
   return true;
 }
 
