@@ -479,6 +479,92 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
 }
 
 
+// The program itself (the suite's probe sets up its own endings, so it is
+// run here as the user runs it): Ctrl-C in the terminal it was started
+// from, SIGINT once or twice, saves what the session holds and ends the
+// program by the signal, whether the session waits at its prompt or runs.
+// The workspace comes from the command line; its latent expression marks
+// that it ran, and leaves a function running or the session at its prompt.
+TEST(HangupJourney, CtrlCToTheProgramItselfSavesTheSession) {
+  struct Case {
+    const char* name;
+    const char* then;  // what the latent expression does once it marks its start
+    int interrupts;
+    const char* stateIndicator;  // )SI of the workspace saved
+  };
+  const Case cases[] = {
+      {"at the prompt, once", "⎕NUNTIE ¯1", 1, ""},
+      {"running, twice", "LOOP", 2, "LOOP[1] *\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder home;
+    const std::string library = home.path() + "/data/ZELK/workspaces";
+    {
+      test::ZelkProcess zelk(home.path());
+      ASSERT_TRUE(zelk.ready());
+      const std::string text = "⎕LX←'' ⋄ '" + home.path() + "/started' ⎕NCREATE ¯1 ⋄ " + c.then;
+      std::string latent;
+      for (const char ch : text) latent += ch == '\'' ? std::string("''") : std::string(1, ch);
+      zelk.Type("KEPT←'before Ctrl-C' ⋄ ⎕FX 'LOOP' 'L:→L' ⋄ ⎕LX←'" + latent + "'");
+      zelk.Type(")SAVE WORK");
+    }
+    ASSERT_TRUE(std::filesystem::exists(library + "/WORK"));
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0) environment.push_back(entry);
+    }
+    environment.push_back("HOME=" + home.path());
+    environment.push_back("XDG_CONFIG_HOME=" + home.path() + "/config");
+    environment.push_back("XDG_DATA_HOME=" + home.path() + "/data");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = ZELK_WINDOW_BINARY, workspace = library + "/WORK";
+    std::vector<char*> argv{program.data(), workspace.data(), nullptr};
+    const std::string errorsFile = home.path() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    // Waits at most 30 s for the condition, looked at until it holds.
+    auto wait = [](const std::function<bool()>& done) {
+      for (int i = 0; i < 600; ++i) {
+        if (done()) return true;
+        usleep(50000);
+      }
+      return false;
+    };
+    // The workspace loaded, its latent expression runs.
+    EXPECT_TRUE(wait([&] { return std::filesystem::exists(home.path() + "/started"); }))
+        << test::ReadWholeFile(errorsFile);
+    for (int i = 0; i < c.interrupts; ++i) kill(pid, SIGINT);
+    int status = 0;
+    const bool ended = wait([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << test::ReadWholeFile(errorsFile);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const std::string errors = test::ReadWholeFile(errorsFile);
+    EXPECT_TRUE(Contains(errors, "ZELK: SIGINT: the workspace of session 1 was saved as CONTINUE in " + library))
+        << errors;
+    EXPECT_EQ(LoadedWork(library + "/CONTINUE", [&](const std::string&) {
+                return std::vector<std::pair<std::string, std::string>>{{"KEPT", "before Ctrl-C"},
+                                                                        {")SI", c.stateIndicator}};
+              }).second,
+              "");
+  }
+}
+
+
 // --- the endings matrix ------------------------------------------------------------------
 //
 // Every ending of the window application meets every state a session can
