@@ -891,6 +891,10 @@ void RunEnding(const EndingRun& run) {
 }
 
 TEST(HangupJourney, EveryEndingSavesEveryState_Terminations) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
   const EndingRun runs[] = {
       {"sigterm", Ending::kTerm, false, false},
       {"sigterm-twice", Ending::kTermTwice, true, true},
@@ -899,6 +903,10 @@ TEST(HangupJourney, EveryEndingSavesEveryState_Terminations) {
 }
 
 TEST(HangupJourney, EveryEndingSavesEveryState_HangupAndCtrlC) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
   const EndingRun runs[] = {
       {"sighup", Ending::kHangup, true, false},
       {"sigint", Ending::kInterrupt, false, true},
@@ -923,6 +931,10 @@ TEST(HangupJourney, EveryEndingSavesEveryState_TheDesktopGoes) {
 // way) loses what only the server held: the client says so once, and
 // nothing of the user's is written over or left behind.
 TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
   test::ServerProcess server;
   App app("*function_error_action: 0\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
