@@ -438,7 +438,9 @@ TEST(TerminalHangup, EveryEndingOfEveryState) {
       {"suspended", {{"BAD", "BAD[1] R←1÷0\n"}}, "BAD[1] *\n"},
       {"reading ⎕", {{"ASK", "⎕:\n"}}, "ASK[2] *\n"},
       {"reading ⍞", {{"⎕FX 'ASKQ' '⍞←''say: ''' 'A←⍞'", "ASKQ\n"}, {"ASKQ", "say:"}}, "ASKQ[2] *\n"},
-      {"in ∇ definition", {{"∇R←DEF", ""}, {"R←42", "R←42\n"}}, ""},
+      // The next line's prompt: the line is in the definition (an interrupt
+      // while it is being taken leaves it out, as the user's Ctrl-C would).
+      {"in ∇ definition", {{"∇R←DEF", ""}, {"R←42", "[2]"}}, ""},
   };
   struct Ending {
     const char* name;
