@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/files/hangup_signals.h"
+#include "support/reader_waits.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
 
@@ -85,15 +86,6 @@ bool ReadingStandardInput(pid_t pid) {
   std::string number, descriptor;
   in >> number >> descriptor;
   return number == "0" && descriptor == "0x0";
-}
-
-bool WaitUntil(const std::function<bool()>& condition, milliseconds within = milliseconds(10000)) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
 }
 
 // What the session was doing when the signal came.
