@@ -24,6 +24,7 @@
 #include "host/system/standalone_app.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -114,16 +115,7 @@ void APLTaskLocal::WorkspaceResized(uint32_t bytes) {
 
 // --- the window side ------------------------------------------------------------------
 
-bool APLTaskLocal::WorkspaceHasContents() {
-  if (!workspace_) return false;
-  const Workspace& ws = *workspace_;
-  const uint8_t length = ws.u8(hdr::kWorkspaceName);
-  const std::string clearName = HostTextToInternal("CLEAR WS");
-  const bool clearName_ = length == clearName.size() &&
-                          std::equal(clearName.begin(), clearName.end(),
-                                     ws.at(hdr::kWorkspaceName + 1, length));
-  return !clearName_ || CountUsedSymbols(ws) > 0;
-}
+bool APLTaskLocal::WorkspaceHasContents() { return workspace_ && WorkspaceHoldsWork(*workspace_); }
 
 std::string APLTaskLocal::GetWorkspaceName() {
   if (!workspace_) return {};

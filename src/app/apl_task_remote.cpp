@@ -225,6 +225,9 @@ APLTaskRemote::~APLTaskRemote() {
     nativeHost_->Close(descriptor, error);
   }
   for (auto& [handle, stream] : streams_) std::fclose(stream);
+  // A save the session never finished (its link lost on the way) leaves
+  // no file behind.
+  for (const auto& [temporary, path] : pendingSaves_) unlink(temporary.c_str());
 }
 
 // --- the session --------------------------------------------------------------------------
@@ -356,6 +359,7 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
       if (ready) break;
     }
     const LinkHeader& h = link_.Receive(kMainThreadTimeoutMs);
+    if (link_.AttentionFlag()) serverAsksToEnd_ = true;
     const bool last = h.code == link_code::kServerEndSession;
     ServeServerRequest(h);
     if (last || sessionEnded) return;
@@ -386,6 +390,8 @@ void APLTaskRemote::SessionNotBegun(uint32_t status) {
 void APLTaskRemote::EndSession() {
   if (sessionEnded) return;
   sessionEnded = true;
+  // A hard copy of the session under way ends with it, as a local one's.
+  if (GetFrontEnd().sessionPrinting.stop) GetFrontEnd().sessionPrinting.stop(this);
   if (Current() == this)
     CallInMainThread(&APLTask::TeardownInMainThread);
   else
@@ -604,14 +610,29 @@ void APLTaskRemote::ServeInputRequest() {
   // What the program printed through its printer objects is one job that
   // ends when the session waits for the next line, as a local session's.
   if (sessionPrinting == 0 && windowing && Printer().Printing()) windowing->EndPrinterJobs();
-  // An interrupt while the line is awaited waits for the next key read.
-  while (!wakeUpPending && !sessionEndingRequested) Suspend();
+  // An interrupt ends the wait as it ends a local task's: the line goes
+  // back interrupted, so that a ⎕ or ⍞ read ends with INTERRUPT and the
+  // prompt of immediate execution is simply shown again.
+  while (!wakeUpPending && !sessionEndingRequested && !interruptPending) Suspend();
+  const bool interrupted = !wakeUpPending && interruptPending;
   waitingForInput = false;
   firstInput = false;
   if (lost_) throw LinkFailure(&link_, kLostMessage);
   if (sessionEndingRequested) {
     link_.StartRequest(link_code::kEndSession);
     link_.Transact(kMainThreadTimeoutMs);
+    return;
+  }
+  if (interrupted) {
+    interruptPending = false;
+    // The attention marks the line that follows it: the server reads that
+    // line as interrupted and runs nothing of it.
+    link_.SendAttention();
+    link_.StartRequest(link_code::kInputLine);
+    link_.AddInt(0);
+    AddInputLine(link_, std::string());
+    link_.Transact(kMainThreadTimeoutMs);
+    if (link_.AttentionFlag()) serverAsksToEnd_ = true;
     return;
   }
   // The line goes now, the next one given (if any) becomes the pending one;
@@ -625,8 +646,9 @@ void APLTaskRemote::ServeInputRequest() {
   link_.AddInt(resumeMode);
   AddInputLine(link_, line);
   resumeMode = 0;
-  if (const LinkHeader& reply = link_.Transact(kMainThreadTimeoutMs); reply.code == link_code::kErrorReply)
-    InputLineRefused(reply.status, line);
+  const LinkHeader& reply = link_.Transact(kMainThreadTimeoutMs);
+  if (link_.AttentionFlag()) serverAsksToEnd_ = true;
+  if (reply.code == link_code::kErrorReply) InputLineRefused(reply.status, line);
 }
 
 void APLTaskRemote::InputLineRefused(uint32_t status, const std::string& line) {

@@ -93,6 +93,10 @@ class APLTaskRemote : public APLTask {
   int Port() const { return port_; }
   APLLink& Link() { return link_; }
   bool LinkLost() const { return lost_; }
+  // Whether the server asked (by an attention while it waited for a line)
+  // to have the session saved and ended: its process was told to end.
+  // Main thread; looks at the link while the task waits for a line.
+  bool ServerAsksToEnd();
   // Whether the link is still being made (main thread, or the task's).
   bool Connecting() const { return connecting_; }
   // Whether a failed connection, or a link lost during the session, is told
@@ -267,6 +271,7 @@ class APLTaskRemote : public APLTask {
   int32_t pendingPrintWidth_ = -1;
   std::string workspaceName_;
   bool lost_ = false;
+  bool serverAsksToEnd_ = false;
   bool sessionBegun_ = false;
   bool connecting_ = false;
   // When the task's thread first saw the request to end the session.

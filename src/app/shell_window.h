@@ -100,7 +100,8 @@ class TAPLShellWindow : public TForm {
   };
   virtual std::optional<HeldWork> WorkNotInWorkspace() { return std::nullopt; }
   // Puts that work into the workspace without a box, now that its task waits
-  // for input; the reason it could not, or empty when it is there now.
+  // for input; the reason it could not (UTF-8), or empty when it is there
+  // now.
   virtual std::string FixWorkWithoutAsking() { return "nothing to fix"; }
 
   // --- out of service ---

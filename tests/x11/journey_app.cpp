@@ -554,8 +554,9 @@ int main(int argc, char** argv) {
   if (std::getenv("ZELK_WEBVIEW") != nullptr) zelk::QwiStartWebAdapterAhead();
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
-  // A hangup saves the active workspace as CONTINUE and ends the program.
-  zelk::hangup::CatchSignals();
+  // A hangup, or Ctrl-C in the terminal, saves the active workspace as
+  // CONTINUE and ends the program.
+  zelk::hangup::CatchSignals(true);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);

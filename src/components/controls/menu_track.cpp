@@ -248,6 +248,11 @@ class MenuSession {
   MenuSession& operator=(const MenuSession&) = delete;
 
   static MenuSession* Active() { return active_; }
+  // Ends the tracking with nothing chosen, at its next look.
+  void Dismiss() {
+    result_ = {};
+    done_ = true;
+  }
 
   // The outermost list of a pop-up menu, below the point (or above it when
   // there is no room below).
@@ -739,6 +744,10 @@ MenuTrackResult TrackMenuBar(const MenuBarTitles& bar, int32_t title, bool by_ke
   MenuSession session(&bar);
   session.OpenTitle(title, by_keyboard);
   return session.Run(by_keyboard);
+}
+
+void DismissOpenMenus() {
+  if (MenuSession* session = MenuSession::Active()) session->Dismiss();
 }
 
 std::vector<OpenMenuList> OpenMenuLists() {

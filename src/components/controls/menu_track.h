@@ -105,6 +105,11 @@ struct MenuBarTitles {
 // From the keyboard the first enabled line is lit at once.
 MenuTrackResult TrackMenuBar(const MenuBarTitles& bar, int32_t title, bool by_keyboard);
 
+// Closes the menus open now as a press elsewhere would: their tracking
+// returns with nothing chosen.  An ending that can ask nobody takes them
+// away, as it cancels a dialog.
+void DismissOpenMenus();
+
 // The lists open now, outermost first: their global bounds and lit lines
 // (tests, and the real-X suite's checks while a menu runs).
 struct OpenMenuList {

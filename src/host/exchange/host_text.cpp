@@ -3,6 +3,7 @@
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "host/exchange/char_translation.h"
 
 namespace zelk {
 
@@ -65,6 +66,26 @@ std::string InternalToUtf8(std::string_view internal) {
   std::string out;
   out.reserve(internal.size() * 2);
   for (char c : internal) AppendUtf8(out, InternalCharToUnicode(uint8_t(c)));
+  return out;
+}
+
+std::string MessageTextAsUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t byte = uint8_t(text[at]);
+    size_t used = 1;
+    // A malformed sequence is taken one byte at a time.
+    if (byte >= 0x80) DecodeUtf8(text.substr(at), used);
+    if (byte < 0x80 || used > 1) {
+      out.append(text.substr(at, used));
+    } else {
+      const uint16_t unicode = InternalCharToUnicode(ScreenToInternalChar(byte));
+      AppendUtf8(out, unicode >= 0x20 ? unicode : uint32_t('?'));
+      used = 1;
+    }
+    at += used;
+  }
   return out;
 }
 

@@ -61,6 +61,12 @@ std::string InternalToHostTextMarked(std::string_view internal, HostTextUse use)
 // whole.
 bool InternalToHostText(const uint8_t* text, size_t length, std::string& out);
 
+// A message for standard error or a log, whole in UTF-8: text that is
+// UTF-8 passes as it stands; a byte outside a well-formed sequence is a
+// character of the screen's one-byte set (text the windows hold: a name
+// or a line of an editor) and becomes its Unicode character.
+std::string MessageTextAsUtf8(std::string_view text);
+
 // The inverse, for every text that comes back from the host or the window
 // system: UTF-8 in internal characters, each code point through its
 // internal code (^ and ∧ both the and); a malformed sequence, or a character

@@ -380,9 +380,8 @@ void LWindow::SetBackgroundColor(uint32_t rgb) {
 std::vector<LWindow*> LWindow::AllWindows() {
   std::vector<LWindow*> windows;
   // Front to back: the desktop's own stacking, visible first.
-  std::vector<os::Window*> all = os::Window::All();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (LWindow* w = FetchWindowObject(*it)) windows.push_back(w);
+  for (os::Window* window : os::Window::FrontToBack()) {
+    if (LWindow* w = FetchWindowObject(window)) windows.push_back(w);
   }
   std::stable_sort(windows.begin(), windows.end(), [](LWindow* a, LWindow* b) {
     return a->window_.get() == os::Window::Front() && b->window_.get() != os::Window::Front();

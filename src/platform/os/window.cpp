@@ -242,6 +242,8 @@ Window* Window::FromSystemHandle(unsigned long handle) {
   return nullptr;
 }
 
+std::vector<Window*> Window::FrontToBack() { return Stacking(); }
+
 Window* Window::Front() {
   for (Window* w : Stacking()) {
     if (w->visible_) return w;

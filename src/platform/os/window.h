@@ -77,6 +77,8 @@ class Window {
   static const std::vector<Window*>& All();
   // The window in front among the visible ones (the last selected), or null.
   static Window* Front();
+  // Every window, front to back: the last selected first.
+  static std::vector<Window*> FrontToBack();
 
   uint32_t Id() const { return id_; }
   WindowKind Kind() const { return kind_; }

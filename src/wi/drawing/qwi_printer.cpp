@@ -88,6 +88,18 @@ QwiPrinter::~QwiPrinter() {
   font = nullptr;  // the canvas's
 }
 
+void QwiPrinter::Close(bool closingNow) {
+  // The base marks the object closed, and a job under way would then be
+  // left open with the printer held and its file unwritten.
+  if (closingNow && opened) {
+    try {
+      FinishJob(false);
+    } catch (...) {
+    }
+  }
+  QwiObj::Close(closingNow);
+}
+
 void QwiPrinter::Units(double& horizontal, double& vertical, bool parentUnits) const {
   QwiScaleUnits(this, horizontal, vertical, parentUnits);
 }

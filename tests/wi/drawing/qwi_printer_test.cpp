@@ -128,6 +128,34 @@ TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
   EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'position'"), "0 0\n"));
 }
 
+// A job ends as "close" ends it when its object goes, by a Delete in the
+// line that printed or in a function: the page reaches its file, no
+// temporary is left, and the printer is free for the next job.
+TEST_F(PrinterObject, AnObjectThatGoesEndsItsJobAsCloseDoes) {
+  const struct {
+    const char* name;
+    const char* lines;
+  } cases[] = {
+      {"deleted in the line",
+       "'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'one page' ⋄ 'P' ⎕WI 'Delete'"},
+      {"deleted in a function",
+       "⎕FX 'JOB' '''P'' ⎕WI ''new'' ''Printer''' '''P'' ⎕WI ''print'' ''one page''' '''P'' ⎕WI ''Delete''' ⋄ JOB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Pdf());
+    ASSERT_TRUE(h.TypeLine(c.lines));
+    ASSERT_TRUE(std::filesystem::exists(Pdf())) << h.SessionText();
+    const std::vector<std::string> pages = Pages(Pdf());
+    ASSERT_EQ(pages.size(), 1u) << h.SessionText();
+    EXPECT_TRUE(Contains(pages[0], "one page")) << pages[0];
+    for (const auto& entry : std::filesystem::directory_iterator(h.home.path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("printed.pdf.", 0), std::string::npos) << entry.path();
+    EXPECT_FALSE(PrinterFlagTaken());
+    EXPECT_FALSE(Printer().Printing());
+  }
+}
+
 TEST_F(PrinterObject, ALongTextBreaksIntoPages) {
   ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3 ⋄ 'P' ⎕WI 'lineheight' 12"));
   ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' ((200 5⍴'Line '),⍕200 1⍴⍳200) ⋄ 'P' ⎕WI 'page'"));
