@@ -77,7 +77,10 @@ TEST(ProgramWindowJourney, AMessageBoxAnswersTheButtonClicked) {
   ASSERT_TRUE(app.ClickControl("Shipping", "No"));
   EXPECT_TRUE(app.WaitForSessionText("\nanswer 7\n")) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Shipping"));
-  // Its close box answers 0, no button.
+  // Its close box answers 0, no button.  Typed once the session has the
+  // keyboard again (a window manager hands it back a moment after the box
+  // goes; a key before that reaches no window).
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle() << " " << app.FocusTitle();
   app.TypeLine("'answer ',⍕'M' ⎕WI 'show'");
   ASSERT_TRUE(app.WaitForWindow("Shipping")) << app.ActiveTitle();
   ASSERT_TRUE(app.CloseBox("Shipping"));

@@ -528,7 +528,7 @@ int QwiMemberRefused(QwiObj* object, int member, int code) {
                 : (object->IsSystem() ? "The System object" : "A " + owner) + " has no member " +
                       std::string(memberName) + ".";
       break;
-    case qwi_error::kLength: why = what + "not as many items as it takes."; break;
+    case qwi_error::kLength: why = what + "a number of items it does not take."; break;
     case qwi_error::kRank: why = what + "an array of a rank it does not take."; break;
     default: return code;
   }
