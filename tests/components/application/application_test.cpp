@@ -328,6 +328,21 @@ TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersCancelElseTheDefault) {
   EXPECT_EQ(Run("closed", 64, Close), 0) << "no button at all";
 }
 
+// The caption is the box's title whole, however long.
+TEST_F(MessageBoxes, TheTitleIsTheWholeCaption) {
+  const std::string caption(300, 'c');
+  std::string title;
+  uint64_t timer = os::AddTimer(100, 0, [&] {
+    auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+    ASSERT_NE(box, nullptr);
+    title = box->GetSystemWindow()->Title();
+    Key(*box, os::keycode::kReturn);
+  });
+  app_.MessageBox("text", caption.c_str(), 130);
+  os::CancelTimer(timer);
+  EXPECT_EQ(title, caption);
+}
+
 TEST_F(MessageBoxes, TheBoxGrowsWithItsText) {
   int32_t one_line = 0, paragraphs = 0;
   Run("short", 1, [&](TMessageBox& b) {

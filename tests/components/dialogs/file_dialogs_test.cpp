@@ -172,7 +172,15 @@ TEST_F(FileDialogs, FoldersOpenAndSeveralFilesMayBeChosen) {
 TEST_F(FileDialogs, CancellingLeavesTheNameEmpty) {
   TOpenDialog open;
   open.FileName = AnsiString("something");
-  EXPECT_FALSE(Run(open, [&](TFileDialogForm& form) { Key(form, os::keycode::kEscape); }));
+  // A title longer than 255 characters is the window's whole.
+  const std::string title(300, 't');
+  open.Title = AnsiString(title);
+  std::string shownTitle;
+  EXPECT_FALSE(Run(open, [&](TFileDialogForm& form) {
+    shownTitle = form.GetSystemWindow()->Title();
+    Key(form, os::keycode::kEscape);
+  }));
+  EXPECT_EQ(shownTitle, title);
   EXPECT_EQ(open.FileName.ToStdString(), "");
   EXPECT_EQ(open.LastResult, kUserCancelled);
   TSaveDialog save;
