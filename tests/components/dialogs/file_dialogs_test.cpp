@@ -331,6 +331,18 @@ TEST_F(FileDialogs, NamesBeyondAsciiShowAsTheyAreAndComeBackExact) {
     EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder / name)) << name;
   }
 
+  // A filter's ending (the screen set's text) picks names beyond ASCII.
+  std::ofstream(folder / "Brief.grüße") << "x";
+  TOpenDialog filtered;
+  filtered.InitialDir = AnsiString(folder.c_str());
+  filtered.Filter = AnsiString(Shown("Mine|*.grüße"));
+  std::vector<std::string> listed;
+  EXPECT_FALSE(Run(filtered, [&](TFileDialogForm& form) {
+    listed = form.Listed();
+    Key(form, os::keycode::kEscape);
+  }));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Brief.grüße", "Sous-dossier ü/"}));
+
   TSaveDialog save;
   save.InitialDir = AnsiString(folder.c_str());
   ASSERT_TRUE(Run(save, [&](TFileDialogForm& form) {

@@ -354,23 +354,26 @@ TEST_F(KeymapEditor, AFailedSaveOffersTheSaveDialogUntilItSucceeds) {
         TFileDialogForm* form = RunningFileDialog();
         ASSERT_NE(form, nullptr);
         form->GoTo(folder_.path());
-        form->SetName("saved.mkm");
+        form->SetName("saved ü⍬.mkm");
         form->Confirm();
       },
       [&] { allowed = editor_->CloseQuery(); });
   EXPECT_TRUE(allowed);
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1], "ZELK Error|Error writing keymap file. Please choose a valid name and location.|65");
-  EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved.mkm");
-  EXPECT_EQ(editor_->GetTitle(), editor_->GetFileName());
+  // The name chosen, beyond ASCII: the title shows it, the desktop has it
+  // whole.
+  EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved ü⍬.mkm");
+  EXPECT_EQ(editor_->GetTitle(), HostTextToScreenText(editor_->GetFileName()));
+  EXPECT_EQ(editor_->GetSystemWindow()->Title(), editor_->GetFileName());
   KeymapTable read{};
-  ASSERT_EQ(ReadKeymapFile(folder_ / "saved.mkm", read), 0);
+  ASSERT_EQ(ReadKeymapFile(folder_ / "saved ü⍬.mkm", read), 0);
   EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
 
   // A cancelled save dialog keeps the editor open.
   DragFromPalette(0x15, key::kW, 3);
-  std::filesystem::remove(folder_ / "saved.mkm");
-  std::filesystem::create_directories(folder_ / "saved.mkm");
+  std::filesystem::remove(folder_ / "saved ü⍬.mkm");
+  std::filesystem::create_directories(folder_ / "saved ü⍬.mkm");
   WhileShowing(
       [&] {
         if (TFileDialogForm* form = RunningFileDialog()) form->Cancel();
