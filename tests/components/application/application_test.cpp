@@ -258,7 +258,8 @@ class MessageBoxes : public ::testing::Test {
 
   // Runs a box; `act` runs once it shows (on the fake clock's timer), with
   // the box, and must end it.
-  int32_t Run(const char* text, int32_t flags, std::function<void(TMessageBox&)> act) {
+  int32_t Run(const char* text, int32_t flags, std::function<void(TMessageBox&)> act,
+              const char* caption = "ZELK Error") {
     uint64_t timer = os::AddTimer(100, 0, [&] {
       auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
       ASSERT_NE(box, nullptr);
@@ -267,7 +268,7 @@ class MessageBoxes : public ::testing::Test {
     uint64_t guard = os::AddTimer(60000, 0, [] {
       if (TForm* form = ActiveForm()) form->ModalResult = -99;
     });
-    int32_t result = app_.MessageBox(text, "ZELK Error", flags);
+    int32_t result = app_.MessageBox(text, caption, flags);
     os::CancelTimer(timer);
     os::CancelTimer(guard);
     return result;
@@ -332,14 +333,10 @@ TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersCancelElseTheDefault) {
 TEST_F(MessageBoxes, TheTitleIsTheWholeCaption) {
   const std::string caption(300, 'c');
   std::string title;
-  uint64_t timer = os::AddTimer(100, 0, [&] {
-    auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
-    ASSERT_NE(box, nullptr);
-    title = box->GetSystemWindow()->Title();
-    Key(*box, os::keycode::kReturn);
-  });
-  app_.MessageBox("text", caption.c_str(), 130);
-  os::CancelTimer(timer);
+  Run("text", 130, [&](TMessageBox& box) {
+    title = box.GetSystemWindow()->Title();
+    Key(box, os::keycode::kReturn);
+  }, caption.c_str());
   EXPECT_EQ(title, caption);
 }
 
