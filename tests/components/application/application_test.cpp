@@ -261,7 +261,8 @@ class MessageBoxes : public ::testing::Test {
 
   // Runs a box; `act` runs once it shows (on the fake clock's timer), with
   // the box, and must end it.
-  int32_t Run(const char* text, int32_t flags, std::function<void(TMessageBox&)> act) {
+  int32_t Run(const char* text, int32_t flags, std::function<void(TMessageBox&)> act,
+              const char* caption = "ZELK Error") {
     uint64_t timer = os::AddTimer(100, 0, [&] {
       auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
       ASSERT_NE(box, nullptr);
@@ -270,7 +271,7 @@ class MessageBoxes : public ::testing::Test {
     uint64_t guard = os::AddTimer(60000, 0, [] {
       if (TForm* form = ActiveForm()) form->ModalResult = -99;
     });
-    int32_t result = app_.MessageBox(text, "ZELK Error", flags);
+    int32_t result = app_.MessageBox(text, caption, flags);
     os::CancelTimer(timer);
     os::CancelTimer(guard);
     return result;
@@ -328,6 +329,17 @@ TEST_F(MessageBoxes, DroppedRolesTakeNoKeys) {
 // neither its default nor its cancel button.
 TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersNothing) {
   for (int32_t flags : {130, 4, 8, 1, 64}) EXPECT_EQ(Run("closed", flags, Close), 0) << flags;
+}
+
+// The caption is the box's title whole, however long.
+TEST_F(MessageBoxes, TheTitleIsTheWholeCaption) {
+  const std::string caption(300, 'c');
+  std::string title;
+  Run("text", 130, [&](TMessageBox& box) {
+    title = box.GetSystemWindow()->Title();
+    Key(box, os::keycode::kReturn);
+  }, caption.c_str());
+  EXPECT_EQ(title, caption);
 }
 
 TEST_F(MessageBoxes, TheBoxGrowsWithItsText) {

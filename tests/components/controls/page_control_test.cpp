@@ -57,6 +57,10 @@ TEST_F(PageControls, PagesComeGoAndMove) {
   EXPECT_EQ(log_.lines, std::vector<std::string>{"First.Show"});
   EXPECT_EQ(first->PageIndex.Get(), 0);
   EXPECT_FALSE(second->GetTabVisible());
+  // A caption of more than 255 characters is the tab's title whole.
+  const std::string longTitle(300, 't');
+  second->Caption.Set(AnsiString(longTitle));
+  EXPECT_EQ(pages.TabTitle(1), longTitle);
   second->Caption.Set(AnsiString("Two"));
   EXPECT_EQ(pages.TabTitle(1), "Two");
   EXPECT_EQ(pages.TabTitle(0), "First");

@@ -172,7 +172,15 @@ TEST_F(FileDialogs, FoldersOpenAndSeveralFilesMayBeChosen) {
 TEST_F(FileDialogs, CancellingLeavesTheNameEmpty) {
   TOpenDialog open;
   open.FileName = AnsiString("something");
-  EXPECT_FALSE(Run(open, [&](TFileDialogForm& form) { Key(form, os::keycode::kEscape); }));
+  // A title longer than 255 characters is the window's whole.
+  const std::string title(300, 't');
+  open.Title = AnsiString(title);
+  std::string shownTitle;
+  EXPECT_FALSE(Run(open, [&](TFileDialogForm& form) {
+    shownTitle = form.GetSystemWindow()->Title();
+    Key(form, os::keycode::kEscape);
+  }));
+  EXPECT_EQ(shownTitle, title);
   EXPECT_EQ(open.FileName.ToStdString(), "");
   EXPECT_EQ(open.LastResult, kUserCancelled);
   TSaveDialog save;
@@ -349,6 +357,18 @@ TEST_F(FileDialogs, NamesBeyondAsciiShowAsTheyAreAndComeBackExact) {
     EXPECT_EQ(shown, Shown(name));
     EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder / name)) << name;
   }
+
+  // A filter's ending (the screen set's text) picks names beyond ASCII.
+  std::ofstream(folder / "Brief.grüße") << "x";
+  TOpenDialog filtered;
+  filtered.InitialDir = AnsiString(folder.c_str());
+  filtered.Filter = AnsiString(Shown("Mine|*.grüße"));
+  std::vector<std::string> listed;
+  EXPECT_FALSE(Run(filtered, [&](TFileDialogForm& form) {
+    listed = form.Listed();
+    Key(form, os::keycode::kEscape);
+  }));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Brief.grüße", "Sous-dossier ü/"}));
 
   TSaveDialog save;
   save.InitialDir = AnsiString(folder.c_str());

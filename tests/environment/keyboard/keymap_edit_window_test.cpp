@@ -391,24 +391,29 @@ TEST_F(KeymapEditor, AFailedSaveOffersTheSaveDialogUntilItSucceeds) {
         TFileDialogForm* form = RunningFileDialog();
         ASSERT_NE(form, nullptr);
         form->GoTo(folder_.path());
-        form->SetName("saved.mkm");
+        form->SetName("saved ü⍬.mkm");
         form->Confirm();
       },
       [&] { allowed = editor_->CloseQuery(); });
   EXPECT_TRUE(allowed);
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1], "ZELK Error|Error writing keymap file. Please choose a valid name and location.|65");
-  EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved.mkm");
-  EXPECT_TRUE(std::string(folder_ / "saved.mkm").ends_with(editor_->GetTitle().substr(editor_->GetTitle().find('/'))))
-      << editor_->GetTitle();
+  // The name chosen, beyond ASCII: the title shows its path's end in the
+  // screen set, the desktop has it whole.
+  EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved ü⍬.mkm");
+  const std::string title = editor_->GetTitle();
+  EXPECT_TRUE(HostTextToScreenText(std::string(folder_ / "saved ü⍬.mkm")).ends_with(title.substr(title.find('/'))))
+      << title;
+  EXPECT_NE(editor_->GetSystemWindow()->Title().find("/saved ü⍬.mkm"), std::string::npos)
+      << editor_->GetSystemWindow()->Title();
   KeymapTable read{};
-  ASSERT_EQ(ReadKeymapFile(folder_ / "saved.mkm", read), 0);
+  ASSERT_EQ(ReadKeymapFile(folder_ / "saved ü⍬.mkm", read), 0);
   EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
 
   // A cancelled save dialog keeps the editor open.
   DragFromPalette(0x15, key::kW, 3);
-  std::filesystem::remove(folder_ / "saved.mkm");
-  std::filesystem::create_directories(folder_ / "saved.mkm");
+  std::filesystem::remove(folder_ / "saved ü⍬.mkm");
+  std::filesystem::create_directories(folder_ / "saved ü⍬.mkm");
   WhileShowing(
       [&] {
         if (TFileDialogForm* form = RunningFileDialog()) form->Cancel();

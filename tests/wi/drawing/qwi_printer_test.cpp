@@ -279,6 +279,18 @@ TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   answer = Answer("'F.R' ⎕WI 'print'");
   EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: the printer is busy")) << answer;
   ReleasePrinterFlag();
+  // A job that cannot begin, and whose printer gives no reason of its own
+  // (paper of no size), still says why.
+  AppPrintSpec().pageFormat.paperWidth = 0;
+  const std::pair<const char*, const char*> unopened[] = {
+      {"'F.C' ⎕WI 'print'", "FILE I/O ERROR: Cannot open the printer"},
+      {"'F.R' ⎕WI 'print'", "FILE I/O ERROR: Error printing text: Cannot open the printer"},
+  };
+  for (const auto& [line, error] : unopened) {
+    answer = Answer(line);
+    EXPECT_TRUE(Contains(answer, error)) << answer;
+  }
+  EXPECT_FALSE(PrinterFlagTaken());
   h.Settle(5);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }

@@ -138,6 +138,21 @@ TEST_F(RichEditTest, TheSaveDialogsFilterChoosesTheFormat) {
   EXPECT_EQ(edit->Get(kLoad, std::vector<uint8_t>(64).data(), 64), 0);
   os::CancelTimer(timer);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+
+  // A name chosen in a folder whose path is longer than 255 bytes is saved
+  // there whole (it was cut at 255 bytes, and another file written).
+  const fs::path deep = folder / std::string(100, 'a') / std::string(100, 'b') / std::string(80, 'c');
+  fs::create_directories(deep);
+  timer = os::AddTimer(0, 20, [&] {
+    if (TFileDialogForm* form = RunningFileDialog()) {
+      form->GoTo(deep.string());
+      form->SetName("third ü.txt");
+      form->Confirm();
+    }
+  });
+  EXPECT_EQ(edit->Set(kSave, Arg(Text(""))), 0);
+  os::CancelTimer(timer);
+  EXPECT_TRUE(fs::exists(deep / "third ü.txt"));
 }
 
 }  // namespace

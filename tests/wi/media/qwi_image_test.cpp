@@ -8,6 +8,10 @@
 #include <map>
 
 #include "components/base/message_box_hook.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/window_test_support.h"
+#include "platform/os/event_loop.h"
 #include "support/temporary_folder.h"
 #include "wi/media/qwi_image.h"
 #include "wi/qwi_test_support.h"
@@ -472,6 +476,56 @@ TEST_F(QwiImageTest, QualityFormatsAndFileName) {
   ASSERT_EQ(Save(image, file), 0);
   ASSERT_EQ(image->Set(kFile, Arg(Text(Internal(file)))), 0);
   EXPECT_EQ(TextOfMember(image, kFile), file);
+}
+
+// A file that cannot be written is refused with the system's reason (it
+// was a bare DOMAIN ERROR); a file chosen in the dialog whose name is
+// longer than the object takes is refused with the reason, never cut to
+// another name (nothing happened, and the program was told nothing).
+TEST_F(QwiImageTest, WhatCannotBeWrittenOrNamedIsRefusedWithTheReason) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  std::filesystem::create_directories(folder / "taken.png");
+  const struct {
+    std::string name, reason;
+  } unwritable[] = {
+      {folder / "no such folder/x.png", "No such file or directory"},
+      {folder / "taken.png", "Is a directory"},
+  };
+  for (const auto& c : unwritable) {
+    site.failures.clear();
+    EXPECT_EQ(Save(image, c.name), qwi_error::kDomain) << c.name;
+    EXPECT_EQ(site.failures, std::vector<std::string>{"Cannot write the image file " + c.name + ": " + c.reason});
+  }
+
+  // A folder whose path alone is longer than the 998 characters a name
+  // may have, with an image in it.
+  zelk::testing::StartHeadlessWindows();
+  std::filesystem::path deep = folder.path();
+  for (char c : std::string("abcde")) deep /= std::string(200, c);
+  std::filesystem::create_directories(deep);
+  ASSERT_EQ(Save(image, folder / "six.png"), 0);
+  std::filesystem::copy_file(folder / "six.png", deep / "six.png");
+  // Saved under a new name, loaded from the image there.
+  for (const auto& choice : {std::pair{kSave, "new.png"}, std::pair{kLoad, "six.png"}}) {
+    const std::string name = choice.second;
+    SCOPED_TRACE(name);
+    const uint64_t timer = os::AddTimer(0, 20, [&] {
+      if (TFileDialogForm* form = RunningFileDialog()) {
+        form->GoTo(deep.string());
+        form->SetName(name);
+        form->Confirm();
+      }
+    });
+    site.failures.clear();
+    EXPECT_EQ(image->Set(choice.first, Arg(Text(""))), qwi_error::kDomain);
+    os::CancelTimer(timer);
+    EXPECT_EQ(site.failures, std::vector<std::string>{"The file chosen, " + ColonFromPosix(deep / name) +
+                                                      ", has a name longer than the 998 characters an Image "
+                                                      "object takes"});
+  }
+  EXPECT_FALSE(std::filesystem::exists(deep / "new.png"));
+  EXPECT_EQ(IntOf(image, kImageCount), 1) << "nothing was loaded";
 }
 
 TEST_F(QwiImageTest, DrawingIsWrittenBackWhenTheImageIsNextNeeded) {
