@@ -451,13 +451,7 @@ void ServerTask::ServiceTick() {
 
 bool ServerTask::HangupAttention() {
   if (hangup::PendingSignal() == 0 || hangupAskedAtPrompt_) return false;
-  const auto now = std::chrono::steady_clock::now();
-  if (hangupAttentions_ >= 2) {
-    if (now < nextHangupAttentions_) return false;
-    hangupAttentions_ = 0;
-  }
-  if (++hangupAttentions_ == 2) nextHangupAttentions_ = now + std::chrono::seconds(1);
-  return true;
+  return hangupAttentions_.Next();
 }
 
 int ServerTask::PollInterpreter() {

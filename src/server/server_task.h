@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/hangup_signals.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_sizes.h"
 #include "link/apl_link.h"
@@ -262,8 +263,7 @@ class ServerTask final : public TaskServices {
   // attentions); the attentions given meanwhile and when the next may come.
   bool hangupAskedThisLine_ = false;
   bool hangupAskedAtPrompt_ = false;
-  int hangupAttentions_ = 0;
-  std::chrono::steady_clock::time_point nextHangupAttentions_{};
+  hangup::AttentionPacer hangupAttentions_;
   bool clearsOnPoll_ = false;
   bool sessionEnding_ = false;
   bool sessionStarted_ = false;

@@ -543,17 +543,7 @@ void TerminalTask::EndOfInput() {
 
 bool TerminalTask::HangupAttention() {
   if (!HangupStopping()) return false;
-  // Two attentions stop what runs at once (and escape its traps); a prompt
-  // being written takes them too, so no more come until a second has
-  // passed: by then the prompt's read has given the saving line, or what
-  // runs went on and is stopped again.
-  const auto now = std::chrono::steady_clock::now();
-  if (hangupAttentions_ >= 2) {
-    if (now < nextHangupAttentions_) return false;
-    hangupAttentions_ = 0;
-  }
-  if (++hangupAttentions_ == 2) nextHangupAttentions_ = now + std::chrono::seconds(1);
-  return true;
+  return hangupAttentions_.Next();
 }
 
 bool TerminalTask::TakeHangupLine(std::string& line) {

@@ -188,8 +188,7 @@ class TerminalTask final : public TaskServices {
   std::string hangupFolder_;  // empty: the default library
   std::string hangupName_ = "CONTINUE";
   std::string hangupLibraryFailure_, hangupHomeFailure_;
-  int hangupAttentions_ = 0;
-  std::chrono::steady_clock::time_point nextHangupAttentions_{};
+  hangup::AttentionPacer hangupAttentions_;
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};
   bool outputWaiting_ = false;  // written since the last service, perhaps not yet shown

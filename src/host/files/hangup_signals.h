@@ -19,6 +19,7 @@
 // that sets it is the process's: every task of the process sees it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -69,6 +70,28 @@ class SaveUnderWay {
 
  private:
   int slot_ = -1;
+};
+
+// The pace of the attentions an interpreter is given to stop what runs for
+// a save: two at once (which also escape its traps), then no more until a
+// second has passed, so that a prompt being written, which takes them too,
+// has given the saving line by then, or what went on is stopped again.
+class AttentionPacer {
+ public:
+  // Whether an attention goes now.
+  bool Next() {
+    const auto now = std::chrono::steady_clock::now();
+    if (given_ >= 2) {
+      if (now < pausedUntil_) return false;
+      given_ = 0;
+    }
+    if (++given_ == 2) pausedUntil_ = now + std::chrono::seconds(1);
+    return true;
+  }
+
+ private:
+  int given_ = 0;
+  std::chrono::steady_clock::time_point pausedUntil_{};
 };
 
 }  // namespace zelk::hangup

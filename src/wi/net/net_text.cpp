@@ -2,6 +2,7 @@
 #include "wi/net/net_text.h"
 
 #include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_members.h"
 #include "wi/net/web_text.h"
 
 namespace zelk {
@@ -9,6 +10,15 @@ namespace zelk {
 int ServerTextResult(uint8_t* result, std::string_view bytes, int64_t room, bool lineEndsAsCr) {
   const std::string text = WebTextToInternal(bytes, {});
   return QwiRawText(result, lineEndsAsCr ? CrLfToCr(text) : text, room);
+}
+
+int ReadNetTimeout(QwiTaskSite* task, QwiArg argument, int32_t& seconds) {
+  int64_t milliseconds = 0;
+  if (int code = QwiReadWholeNumber(task, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX, milliseconds);
+      code != 0)
+    return code;
+  seconds = int32_t((milliseconds + 999) / 1000);
+  return 0;
 }
 
 int NetworkWaitRefused(QwiTaskSite* task) {

@@ -16,6 +16,11 @@ namespace zelk {
 // thread): DOMAIN ERROR, with the reason told.
 int NetworkWaitRefused(QwiTaskSite* task);
 
+// A "timeout" member's value, given in milliseconds, as the whole seconds
+// the network objects wait (rounded up): 0, or the error with the reason
+// told.
+int ReadNetTimeout(QwiTaskSite* task, QwiArg argument, int32_t& seconds);
+
 // Text a server sent (UTF-8 when it is well-formed UTF-8, else read as
 // Windows-1252), every character kept; with `lineEndsAsCr` each CR LF
 // becomes CR, as the session shows line ends.

@@ -486,15 +486,7 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
       return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
-    case member::kTimeout: {
-      int64_t milliseconds = 0;
-      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
-                                        milliseconds);
-          code != 0)
-        return code;
-      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
-      return 0;
-    }
+    case member::kTimeout: return ReadNetTimeout(ownerTask, argument, engine.timeoutSeconds);
     case member::kDeleteOnRead:
     case member::kPlainLogin: {
       bool flag = false;

@@ -338,15 +338,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.followRedirects = (style & 2) != 0;
       return 0;
     }
-    case member::kTimeout: {
-      int64_t milliseconds = 0;
-      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
-                                        milliseconds);
-          code != 0)
-        return code;
-      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
-      return 0;
-    }
+    case member::kTimeout: return ReadNetTimeout(ownerTask, argument, engine.timeoutSeconds);
     case member::kLimit: {
       int64_t bytes = 0;
       if (int code = QwiReadWholeNumber(ownerTask, argument, "limit", "bytes", 0, INT32_MAX, bytes); code != 0)
