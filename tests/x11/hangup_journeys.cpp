@@ -878,9 +878,12 @@ void RunEnding(const EndingRun& run) {
   std::set<std::string> left;
   std::vector<std::string> printed;
   for (const std::string& name : NamesBelow(app.Home())) {
-    // The application's own settings, written as it ends, are no leftover.
+    // The application's own settings, written as it ends, and its record
+    // of the files its server sessions made (their saves among them) are
+    // no leftover.
     if (homeBefore.count(name) || name == "data/ZELK/workspaces" ||
-        name.rfind("config/ZELK/ZELK ", 0) == 0 && name.find("Preferences") != std::string::npos)
+        name.rfind("config/ZELK/ZELK ", 0) == 0 && name.find("Preferences") != std::string::npos ||
+        name == "config/ZELK/ZELK Server Files")
       continue;
     const std::string file = std::filesystem::path(name).filename().string();
     if (file == "ZELK print.pdf") {
