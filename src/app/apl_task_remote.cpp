@@ -532,8 +532,21 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         internalStopMessage = std::move(text);
       }
       requestResult = stop_answer::kSuspend;
-      // A watch expression's line is never stopped in.
-      if (!(shell && shell->OutputWindow())) CallInMainThread(&APLTask::StopInMainThread);
+      // A watch expression's line is never stopped in.  The stopped dialog
+      // holds only this session: put off where the stop is answered on the
+      // main thread, it is shown from here, and the stop answered again
+      // with the dialog's answer (an interrupt while it is up: suspended).
+      if (!(shell && shell->OutputWindow())) {
+        const auto answerStop = [this] {
+          OnMain([this] {
+            ClientGate::HeldDialogs held(Gate());
+            StopInMainThread();
+          });
+        };
+        answerStop();
+        while (gate_.RunDeferredForm()) answerStop();
+        gate_.ForgetForms();
+      }
       link_.StartReply();
       link_.AddInt(requestResult);
       Reply();
