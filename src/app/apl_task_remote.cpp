@@ -17,7 +17,6 @@
 #include "app/apl_task_remote_internal.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
-#include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/error_codes.h"
 #include "components/dialogs/printer.h"
@@ -361,10 +360,9 @@ void APLTaskRemote::SessionNotBegun(uint32_t status) {
   link_.Close();
   GetFrontEnd().Log("a remote task could not be started: " + why);
   if (!refusalInBox) return;
-  if (status == errc::kWsFull)
-    ReportOutOfMemory(GetFrontEnd(), why, severity::kReport);
-  else
-    OnMain([this, why] { GetFrontEnd().ShowBoxHoldingNothing(why, "ZELK Error"); });
+  // In a box that holds nothing, as the link's other failures.
+  const std::string text = status == errc::kWsFull ? "Out of memory - " + why : why;
+  OnMain([this, text] { GetFrontEnd().ShowBoxHoldingNothing(text, "ZELK Error"); });
 }
 
 void APLTaskRemote::EndSession() {
