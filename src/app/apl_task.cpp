@@ -13,6 +13,7 @@
 #include "app/shell_window.h"
 #include "components/base/mem_ini_file.h"
 #include "host/settings/preference_file.h"
+#include "platform/framework/application.h"
 
 namespace zelk {
 namespace {
@@ -37,11 +38,18 @@ void APLTask::Run() {
 
 void APLTask::SetWorkspaceSize(double) { throw UnexpectedCall(); }
 double APLTask::GetWorkspaceSize() { throw UnexpectedCall(); }
-int APLTask::SubmitLine(std::string_view line) {
+int APLTask::SubmitLine(std::string_view line, std::string echo) {
   if (line.size() >= kInputLineBytes) return kLineRefused;
-  inputLine.assign(line);
   // A line that comes before the wait is kept for it; one that comes while
-  // the task is about to wait (a step before its input) too.
+  // the task is about to wait (a step before its input) too.  One that
+  // comes while another is pending waits behind it: none is written over.
+  if (wakeUpPending) {
+    if (WaitingLines() >= kMostWaitingLines) return kTooManyLines;
+    laterLines_.push_back({std::string(line), std::move(echo)});
+    return 0;
+  }
+  inputLine.assign(line);
+  pendingEcho = std::move(echo);
   wakeUpPending = true;
   if (waitingForInput) Wake();
   return 0;
@@ -85,7 +93,16 @@ void APLTask::WaitForWakeUp() {
   // A resumption for anything else (the end of a posted step) is no
   // wake-up: the task waits on.
   while (!wakeUpPending && !sessionEndingRequested && !interruptPending) Suspend();
+}
+
+void APLTask::TakeSubmittedLine() {
   wakeUpPending = false;
+  pendingEcho.clear();
+  if (laterLines_.empty()) return;
+  inputLine = std::move(laterLines_.front().line);
+  pendingEcho = std::move(laterLines_.front().echo);
+  laterLines_.pop_front();
+  wakeUpPending = true;
 }
 
 void APLTask::Wake() {
@@ -94,6 +111,10 @@ void APLTask::Wake() {
 
 void APLTask::RequestSessionEnd() {
   sessionEndingRequested = true;
+  // Whatever the task is doing ends: a box or dialog its step holds open
+  // goes (its step then returns), and a line it computes is stopped.
+  LApplication::EndModalRunsOf(static_cast<const tasks::Task*>(this));
+  if (!IsWaitingForInput()) Interrupt(true);
   Wake();
 }
 
@@ -201,6 +222,9 @@ void APLTask::ChartRequestInMainThread() {
 void APLTask::StopInMainThread() {
   requestResult = stop_answer::kSuspend;
   FlushOutputInMainThread();
+  // A session asked to end stops without a word: the stop is the interrupt
+  // that ended its line.
+  if (sessionEndingRequested) return;
   constexpr int kErrorStop = 2;
   if (stopMode == kErrorStop && windowing)
     windowing->NotifyOwnerError(internalStopMessage ? &*internalStopMessage : nullptr);
@@ -291,7 +315,8 @@ void APLTask::BeforeInputSteps() {
   } else if (answerLinePending) {
     answerLinePending = false;
     session->StartAnswerLine();
-  } else {
+  } else if (!wakeUpPending) {
+    // Keys typed ahead wait while a line given before them is pending.
     session->InputAwaited();
   }
 }

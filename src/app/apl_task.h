@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -87,11 +88,19 @@ class APLTask : public tasks::Task {
   virtual void Idle() {}
   virtual void SetWorkspaceSize(double bytes);
   virtual double GetWorkspaceSize();
-  // The input line, internal characters: 0, or kLineRefused for a line of
-  // kInputLineBytes or more (not taken: nothing is cut).
+  // An input line, internal characters: 0, or kLineRefused for a line of
+  // kInputLineBytes or more (not taken: nothing is cut), or kTooManyLines
+  // while kMostWaitingLines wait already.  Lines that come before the task
+  // can take them wait their turn, each taken whole at one input wait in
+  // the order given; `echo` (host text, empty for none) is shown as typed
+  // in the session when the task comes to wait for that line.
   static constexpr size_t kInputLineBytes = 2048;
   static constexpr int kLineRefused = 20;
-  virtual int SubmitLine(std::string_view line);
+  static constexpr int kTooManyLines = 12;
+  static constexpr size_t kMostWaitingLines = 4096;
+  int SubmitLine(std::string_view line, std::string echo = {});
+  // The lines given and not yet taken, the one in inputLine among them.
+  size_t WaitingLines() const { return (wakeUpPending ? 1 : 0) + laterLines_.size(); }
   virtual bool WorkspaceHasContents();
   virtual std::string GetWorkspaceName();
   virtual uint16_t GetState();
@@ -174,8 +183,12 @@ class APLTask : public tasks::Task {
 
   // --- waiting and waking ---
   // On the task's thread: returns at once when a line is pending, else
-  // suspends until one comes, the session is to end or an attention.
+  // suspends until one comes, the session is to end or an attention.  The
+  // line stays pending until TakeSubmittedLine.
   void WaitForWakeUp();
+  // On the task's thread: the pending line (inputLine) is taken, and the
+  // next one given, when there is one, becomes the pending line.
+  void TakeSubmittedLine();
   // Resumes the task when it is suspended (waiting for input or for its
   // session's end); nothing otherwise.
   void Wake();
@@ -252,7 +265,7 @@ class APLTask : public tasks::Task {
   int32_t requestColumn = 0;  // the column and line a cursor request places
   int32_t requestLine = 0;    // the cursor at (-1: the caret's line)
   int requestResult = 0;  // its result
-  bool wakeUpPending = false;
+  bool wakeUpPending = false;  // a line is pending: inputLine holds it
   bool waitingForInput = false;
   bool firstInput = true;
   int inputWaits = 0;            // the times the task asked for a typed line
@@ -263,9 +276,10 @@ class APLTask : public tasks::Task {
   bool startsTheApplication = false;
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports
-  std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
-  // A command a menu submitted before the task waited: not shown, its
-  // answer's line is started when the task comes to wait.
+  std::string pendingEcho;       // host text: the pending line, shown as typed when it is awaited
+  // A command submitted for the user before the task waited (a menu's, or
+  // the load at start-up): not shown, its answer's line is started when the
+  // task comes to wait.
   bool answerLinePending = false;
   std::string editRequestName;   // host characters: the name an edit request opens
   int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor
@@ -308,6 +322,12 @@ class APLTask : public tasks::Task {
   int kind_;
   // The workspace name the windows were last told of (message 201).
   std::string announcedWorkspaceName_;
+  // Lines given while one is pending, in order, each with its echo.
+  struct LaterLine {
+    std::string line;
+    std::string echo;
+  };
+  std::deque<LaterLine> laterLines_;
   // The read or assignment in progress, the reason it met, and the
   // reasons of those that answered without an error.
   bool servingWIRequest_ = false;

@@ -24,6 +24,7 @@
 #include "host/system/standalone_app.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -114,22 +115,15 @@ void APLTaskLocal::WorkspaceResized(uint32_t bytes) {
 
 // --- the window side ------------------------------------------------------------------
 
-bool APLTaskLocal::WorkspaceHasContents() {
-  if (!workspace_) return false;
-  const Workspace& ws = *workspace_;
-  const uint8_t length = ws.u8(hdr::kWorkspaceName);
-  const std::string clearName = HostTextToInternal("CLEAR WS");
-  const bool clearName_ = length == clearName.size() &&
-                          std::equal(clearName.begin(), clearName.end(),
-                                     ws.at(hdr::kWorkspaceName + 1, length));
-  return !clearName_ || CountUsedSymbols(ws) > 0;
-}
+bool APLTaskLocal::WorkspaceHasContents() { return workspace_ && WorkspaceHoldsWork(*workspace_); }
 
 std::string APLTaskLocal::GetWorkspaceName() {
   if (!workspace_) return {};
   const Workspace& ws = *workspace_;
-  // The name without its folders, in host characters, its ".aws" ending
-  // (any case) taken off a name of six characters or more.
+  // The name without its folders, its ".aws" ending (any case) taken off a
+  // name of six characters or more, in the screen set of the windows'
+  // titles: the host set and beside it ⍬ and the line-drawing characters,
+  // which the host set has no code for (a ⍬ ended the titles).
   const uint8_t length = ws.u8(hdr::kWorkspaceName);
   std::string name;
   for (uint8_t i = 0; i < length; ++i) {
@@ -138,7 +132,7 @@ std::string APLTaskLocal::GetWorkspaceName() {
       name.clear();
       continue;
     }
-    name += char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
+    name += char(InternalToScreenChar(c, GetFrontEnd().settings.translationPair));
   }
   if (name.size() >= 6) {
     std::string ending = name.substr(name.size() - 4);
@@ -280,9 +274,10 @@ bool APLTaskLocal::ReadLine(std::string& line) {
       failedStartupWorkspace_ = name;
       OnMain([this] { StartupLoadFailedInMainThread(); });
     }
-    const std::string command = ")SLOAD " + quoted;
-    inputLine = HostTextToInternal(command);
-    pendingEcho = command;
+    // Submitted as a menu's command is: the line itself is not shown, and
+    // what the load answers starts where the prompt stood.
+    inputLine = HostTextToInternal(")SLOAD " + quoted);
+    answerLinePending = true;
     wakeUpPending = true;
     runtimeLoadSubmitted_ = GetFrontEnd().runtimeMode;
   }
@@ -300,13 +295,17 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   firstInput = false;
   if (sessionEndingRequested) throw zelk::EndSession{};
   const bool interrupted = interruptClearsOnPoll && interruptPending;
-  lastInputLine = inputLine;
+  // An interrupted wait takes no line: one pending stays for the next.
+  if (!interrupted) {
+    line = inputLine;
+    TakeSubmittedLine();
+  }
+  lastInputLine = line;
   CallInMainThread(&APLTask::AfterInputInMainThread);
   if (interrupted) {
     interruptPending = false;
     return false;
   }
-  line = inputLine;
   return true;
 }
 

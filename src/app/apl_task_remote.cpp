@@ -224,6 +224,9 @@ APLTaskRemote::~APLTaskRemote() {
     nativeHost_->Close(descriptor, error);
   }
   for (auto& [handle, stream] : streams_) std::fclose(stream);
+  // A save the session never finished (its link lost on the way) leaves
+  // no file behind.
+  for (const auto& [temporary, path] : pendingSaves_) unlink(temporary.c_str());
 }
 
 // --- the session --------------------------------------------------------------------------
@@ -329,6 +332,15 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     // request, and it still goes back often enough for them to live on.
     for (;;) {
       if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
+      // A session asked to end whose server goes on computing (its program
+      // trapped or ignored the attention) is let go: the link closes, and
+      // the session ends here without a word, as it would have.
+      if (EndGraceOver()) {
+        GetFrontEnd().Log("the interpreter server at " + host_ + " port " + std::to_string(port_) +
+                          " went on computing after it was asked to end the session: the link is closed");
+        link_.Close();
+        return;
+      }
       if (std::chrono::steady_clock::now() < keepBatonUntil && link_.MessageWaiting()) break;
       // Whatever the server waits for goes before the task waits or gives
       // the baton back.
@@ -346,10 +358,18 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
       if (ready) break;
     }
     const LinkHeader& h = link_.Receive(kMainThreadTimeoutMs);
+    if (link_.AttentionFlag()) serverAsksToEnd_ = true;
     const bool last = h.code == link_code::kServerEndSession;
     ServeServerRequest(h);
     if (last || sessionEnded) return;
   }
+}
+
+bool APLTaskRemote::EndGraceOver() {
+  if (!sessionEndingRequested) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!endingSeenAt_) endingSeenAt_ = now;
+  return now - *endingSeenAt_ >= std::chrono::milliseconds(kEndGraceMs);
 }
 
 void APLTaskRemote::SessionNotBegun(uint32_t status) {
@@ -368,6 +388,8 @@ void APLTaskRemote::SessionNotBegun(uint32_t status) {
 void APLTaskRemote::EndSession() {
   if (sessionEnded) return;
   sessionEnded = true;
+  // A hard copy of the session under way ends with it, as a local one's.
+  if (GetFrontEnd().sessionPrinting.stop) GetFrontEnd().sessionPrinting.stop(this);
   if (Current() == this)
     CallInMainThread(&APLTask::TeardownInMainThread);
   else
@@ -599,9 +621,11 @@ void APLTaskRemote::ServeInputRequest() {
   // What the program printed through its printer objects is one job that
   // ends when the session waits for the next line, as a local session's.
   if (sessionPrinting == 0 && windowing && Printer().Printing()) windowing->EndPrinterJobs();
-  // An interrupt while the line is awaited waits for the next key read.
-  while (!wakeUpPending && !sessionEndingRequested) Suspend();
-  wakeUpPending = false;
+  // An interrupt ends the wait as it ends a local task's: the line goes
+  // back interrupted, so that a ⎕ or ⍞ read ends with INTERRUPT and the
+  // prompt of immediate execution is simply shown again.
+  while (!wakeUpPending && !sessionEndingRequested && !interruptPending) Suspend();
+  const bool interrupted = !wakeUpPending && interruptPending;
   waitingForInput = false;
   firstInput = false;
   if (lost_) throw LinkFailure(&link_, kLostMessage);
@@ -610,21 +634,41 @@ void APLTaskRemote::ServeInputRequest() {
     link_.Transact(kMainThreadTimeoutMs);
     return;
   }
+  if (interrupted) {
+    interruptPending = false;
+    // The attention marks the line that follows it: the server reads that
+    // line as interrupted and runs nothing of it.
+    link_.SendAttention();
+    link_.StartRequest(link_code::kInputLine);
+    link_.AddInt(0);
+    AddInputLine(link_, std::string());
+    link_.Transact(kMainThreadTimeoutMs);
+    if (link_.AttentionFlag()) serverAsksToEnd_ = true;
+    return;
+  }
+  // The line goes now, the next one given (if any) becomes the pending one;
+  // the object that started the task hears that it runs.
+  const std::string line = inputLine;
+  TakeSubmittedLine();
+  lastInputLine = line;
+  interruptPending = false;
+  CallInMainThread(&APLTask::AfterInputInMainThread);
   link_.StartRequest(link_code::kInputLine);
   link_.AddInt(resumeMode);
-  AddInputLine(link_, inputLine);
+  AddInputLine(link_, line);
   resumeMode = 0;
-  if (const LinkHeader& reply = link_.Transact(kMainThreadTimeoutMs); reply.code == link_code::kErrorReply)
-    InputLineRefused(reply.status);
+  const LinkHeader& reply = link_.Transact(kMainThreadTimeoutMs);
+  if (link_.AttentionFlag()) serverAsksToEnd_ = true;
+  if (reply.code == link_code::kErrorReply) InputLineRefused(reply.status, line);
 }
 
-void APLTaskRemote::InputLineRefused(uint32_t status) {
+void APLTaskRemote::InputLineRefused(uint32_t status, const std::string& line) {
   // The server ran nothing of the line.  Only a line with a NUL can be
   // refused now (a longer one is never sent): a server older than this
   // client finds no line where the whole one goes.
   std::string why = "The interpreter server at " + host_ + " port " + std::to_string(port_) +
                     " ran nothing of the line: it refused it (error " + std::to_string(status) + ")";
-  if (inputLine.find('\0') != std::string::npos) why += ", as a server that takes no NUL in a line does";
+  if (line.find('\0') != std::string::npos) why += ", as a server that takes no NUL in a line does";
   GetFrontEnd().Log(why);
   OnMain([this, message = HostTextToInternal(why)] {
     if (windowing) windowing->NotifyOwnerError(&message);

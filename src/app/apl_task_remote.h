@@ -20,10 +20,12 @@
 // of the user each time, or allowed).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,6 +56,17 @@ class APLTaskRemote : public APLTask {
   // How long connecting, proving the key and a main-thread request may take.
   static constexpr int kConnectTimeoutMs = 10000;
   static constexpr int kMainThreadTimeoutMs = 10000;
+  // How long a session asked to end (its object deleted or closed, its
+  // window closed, the application quitting) may go on computing on its
+  // server after the attention that asks it to stop.  A program that heeds
+  // the attention is back at its input wait in a fraction of that (the
+  // server looks for it at its polls and in every wait), even on a busy
+  // machine; one still computing after it has trapped or ignored it, and
+  // the link is closed: the server ends that session as it ends one whose
+  // link dropped, which loses nothing the orderly end would keep (the
+  // session's workspace goes either way).  Short enough that nobody waits
+  // for it on closing a window or quitting.
+  static constexpr int kEndGraceMs = 2000;
   // The most a native read, or a stream's read or write, may move at once.
   static constexpr uint32_t kLargestRead = 0x101000;
 
@@ -80,6 +93,10 @@ class APLTaskRemote : public APLTask {
   int Port() const { return port_; }
   APLLink& Link() { return link_; }
   bool LinkLost() const { return lost_; }
+  // Whether the server asked (by an attention while it waited for a line)
+  // to have the session saved and ended: its process was told to end.
+  // Main thread; looks at the link while the task waits for a line.
+  bool ServerAsksToEnd();
   // Whether the link is still being made (main thread, or the task's).
   bool Connecting() const { return connecting_; }
   // Whether a failed connection, or a link lost during the session, is told
@@ -92,7 +109,6 @@ class APLTaskRemote : public APLTask {
   void Idle() override;
   void SetWorkspaceSize(double bytes) override;
   double GetWorkspaceSize() override;
-  int SubmitLine(std::string_view line) override;
   bool WorkspaceHasContents() override;
   std::string GetWorkspaceName() override;
   uint16_t GetState() override;
@@ -179,6 +195,10 @@ class APLTaskRemote : public APLTask {
   // it could not make the workspace): told as a local task without memory
   // tells it, in a box or the log, and the session ends.
   void SessionNotBegun(uint32_t status);
+  // On the task's thread: whether the session was asked to end at least
+  // kEndGraceMs ago (counted from when this thread first saw the request)
+  // and its server still computes.
+  bool EndGraceOver();
   void LinkFailedOnMainThread();
   // On the task's thread: sends the request built and waits at most
   // `timeoutMs` for its reply a slice at a time without the baton, so that
@@ -187,7 +207,7 @@ class APLTaskRemote : public APLTask {
   void ServeInputRequest();
   // The server refused the line just sent (an error reply with `status`):
   // the log and the object that opened the task hear why.
-  void InputLineRefused(uint32_t status);
+  void InputLineRefused(uint32_t status, const std::string& line);
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);
@@ -251,8 +271,11 @@ class APLTaskRemote : public APLTask {
   int32_t pendingPrintWidth_ = -1;
   std::string workspaceName_;
   bool lost_ = false;
+  bool serverAsksToEnd_ = false;
   bool sessionBegun_ = false;
   bool connecting_ = false;
+  // When the task's thread first saw the request to end the session.
+  std::optional<std::chrono::steady_clock::time_point> endingSeenAt_;
   // Set while the editor an edit request (2010) opened is open on the
   // main thread and the server waits for its end (1037): the main thread
   // may ask the server meanwhile.

@@ -88,6 +88,19 @@ std::FILE* OpenStream(const std::string& path, const char* mode) {
   return stream;
 }
 
+// A new file of a pattern ending in "XXXXXX" (the six characters made
+// unique in `pattern`), opened for writing; null when none can be made.
+std::FILE* MakeTemporaryStream(std::string& pattern) {
+  const int d = mkostemp(pattern.data(), O_CLOEXEC);
+  if (d < 0) return nullptr;
+  std::FILE* stream = fdopen(d, "wb");
+  if (stream == nullptr) {
+    close(d);
+    unlink(pattern.c_str());
+  }
+  return stream;
+}
+
 }  // namespace
 
 bool APLTaskRemote::MayWriteThrough(int descriptor) {
@@ -276,21 +289,22 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       break;
     }
     case 2034: {
-      // The workspace is written to a temporary beside it, whose last
-      // character is "~", which then takes the path's name (a rename).
+      // The workspace is written to a new file of its own beside it (its
+      // name, "~" and six characters of its own), which then takes the
+      // path's name (a rename): saves of several sessions at once, of
+      // names that differ only at their end, never share a temporary.
       const std::string p = WorkspacePath(link_.GetString(0));
-      std::string temporary = p;
-      if (!temporary.empty()) temporary.back() = '~';
+      std::string temporary = p.empty() ? std::string() : p + "~XXXXXX";
       int32_t status = kDone, handle = 0;
-      // The workspace it replaces (and a file in the temporary's place)
-      // must be the session's to replace.
-      if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace) ||
-          !gate_.MayChange(temporary, FileChange::kReplace)) {
+      // The workspace it replaces must be the session's to replace.
+      if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace)) {
         status = failed(EACCES, false);
-      } else if (const bool madeHere = !PathExists(temporary); std::FILE* f = OpenStream(temporary, "wb")) {
+      } else if (std::FILE* f = MakeTemporaryStream(temporary)) {
+        // A temporary that cannot go into the record of server-made files
+        // is not kept: the save is refused.
         if (!gate_.NoteMade(temporary)) {
           std::fclose(f);
-          if (madeHere) unlink(temporary.c_str());
+          unlink(temporary.c_str());
           status = failed(EACCES, false);
           link_.AddInt(status);
           link_.AddInt(handle);

@@ -56,6 +56,8 @@ auto APLTaskRemote::MainRequest(uint16_t code, Build build, Read read, decltype(
     link_.StartRequest(code);
     build();
     const LinkHeader& h = link_.Transact(kMainThreadTimeoutMs);
+    // The server's ask to be saved came before the reply.
+    if (link_.AttentionFlag()) serverAsksToEnd_ = true;
     // An error reply (a request the server does not serve) gives the
     // answer a task without it would give.
     if (h.code != link_code::kReply) return fallback;
@@ -78,13 +80,20 @@ int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector
 }
 
 void APLTaskRemote::Idle() {
-  // While a line is awaited the server says nothing: a link that reads now
-  // has lost its server, and the session ends at once (the program that
-  // opened it hears onClose) rather than at the next line.
+  // While a line is awaited the server says nothing but its ask to be
+  // saved: a link that reads now has lost its server, and the session ends
+  // at once (the program that opened it hears onClose) rather than at the
+  // next line.  The task's thread tells the loss, once.
   if (!waitingForInput || lost_ || connecting_ || Current() != nullptr || link_.Socket() < 0) return;
-  if (!PeerHasGone(link_.Socket())) return;
-  GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + kLostMessage);
+  if (ServerAsksToEnd() || !PeerHasGone(link_.Socket())) return;
   LinkFailedOnMainThread();
+}
+
+bool APLTaskRemote::ServerAsksToEnd() {
+  if (!serverAsksToEnd_ && waitingForInput && !editWaiting_ && !lost_ && !connecting_ && Current() == nullptr &&
+      link_.Socket() >= 0 && link_.TakeWaitingAttention())
+    serverAsksToEnd_ = true;
+  return serverAsksToEnd_;
 }
 
 void APLTaskRemote::LinkFailedOnMainThread() {
@@ -108,17 +117,6 @@ double APLTaskRemote::GetWorkspaceSize() {
   return MainRequest(
       link_code::kGetWorkspaceSize, [] {}, [&] { return link_.ItemCount() > 0 ? link_.GetDouble(0) : 0.0; },
       0.0);
-}
-
-int APLTaskRemote::SubmitLine(std::string_view line) {
-  if (line.size() >= kInputLineBytes) return kLineRefused;
-  inputLine.assign(line);
-  lastInputLine = inputLine;
-  interruptPending = false;
-  AfterInputInMainThread();
-  wakeUpPending = true;
-  if (waitingForInput) Wake();
-  return 0;
 }
 
 bool APLTaskRemote::WorkspaceHasContents() { return AskInt(link_code::kWorkspaceHasContents, 0) != 0; }

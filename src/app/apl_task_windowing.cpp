@@ -5,6 +5,7 @@
 // questions a browser puts to its page) are served at once; everything that touches controls, and every creation and
 // destruction, goes to the main thread as one posted step while the task
 // waits.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -23,6 +24,15 @@ constexpr int kNotFound = 88;  // LOGICAL UNIT NOT FOUND: no such object
 constexpr int kNoWindowing = 24;
 // A failure inside the main thread's part of a request: FILE I/O ERROR.
 constexpr int kStepFailed = 68;
+
+// The reason of a name that is no member of the object's class.
+std::string NoSuchMember(std::string_view name) {
+  // A name of letters is told; another (control characters, a long one)
+  // is not written into the message.
+  const bool plain = !name.empty() && name.size() <= 64 &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  return plain ? "There is no member " + std::string(name) + "." : std::string("There is no such member.");
+}
 
 }  // namespace
 
@@ -53,7 +63,10 @@ int APLTask::WIGet() {
   if (member == wi_member::kUserProperty)
     return w->GetUserProperty(object, r.memberName, r.result, r.room);
   const int cls = w->ClassNumber(object);
-  if (member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls)) return xarray::kDomain;
+  if (member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls)) {
+    ReportWindowingFailure(NoSuchMember(r.memberName));
+    return xarray::kDomain;
+  }
   if ((wi_class::ServedAtOnce(cls) || w->ReadOnTaskThread(object, member)) &&
       member != wi_member::kDelete)
     return w->Get(object, member, r.result, r.room);
@@ -101,8 +114,10 @@ int APLTask::WISet() {
       return w->SetUserProperty(object, r.memberName, r.value, r.valueBytes);
     }
     const int cls = object ? w->ClassNumber(object) : 0;
-    if (object && member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls))
+    if (object && member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls)) {
+      ReportWindowingFailure(NoSuchMember(r.memberName));
       return xarray::kDomain;
+    }
     // The network objects take their members at once; making and
     // destroying objects stays with the main thread.
     if (object && wi_class::ServedAtOnce(cls) && member != wi_member::kNew &&

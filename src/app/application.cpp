@@ -54,9 +54,9 @@ static_assert(msgbox::kAnswerOk == mb_result::kOK && msgbox::kAnswerCancel == mb
 
 // The message box as this application shows it.  The application object is
 // not the component library's, which presses a form's default and cancel
-// buttons from the keyboard; the box does it itself.  Escape and the close
-// box answer as the Cancel button does, and a question without one (Yes and
-// No) answers No: leaving a question never says Yes.
+// buttons from the keyboard; the box does it itself.  Escape and
+// Command-period press the cancel button only: a box without one (Yes and
+// No, OK alone) takes neither.  Its close box answers 0, no button.
 class TApplicationMessageBox : public TMessageBox {
  public:
   TApplicationMessageBox() : TMessageBox(nullptr) {}
@@ -66,39 +66,13 @@ class TApplicationMessageBox : public TMessageBox {
     const bool returnKey = (event.char_code == 13 || event.char_code == 3) && !commandKey;
     const bool cancelKey = (event.char_code == 27 && event.key_code == os::keycode::kEscape) ||
                            (commandKey && event.char_code == '.');
-    TControl* button = returnKey ? DefaultButton : cancelKey ? LeavingButton() : nullptr;
+    TControl* button = returnKey ? DefaultButton : cancelKey ? CancelButton : nullptr;
     if (!button) return TMessageBox::HandleKeyPress(event);
-    Press(*button);
-    return true;
-  }
-
-  void CancelOrClose(const os::Event& event) override {
-    if (TControl* button = LeavingButton()) {
-      Press(*button);
-      return;
-    }
-    TMessageBox::CancelOrClose(event);
-  }
-
- private:
-  // The button that leaves the question: Cancel where the box shows one
-  // (default or not), else No; null for a box with neither.
-  TControl* LeavingButton() {
-    const MessageBoxButtons set = ChooseMessageBoxButtons(Flags);
-    constexpr PaneIDT kButtons[] = {kLeftButton, kMiddleButton, kRightButton};
-    for (const int32_t answer : {mb_result::kCancel, mb_result::kNo}) {
-      for (size_t i = 0; i < set.results.size(); ++i) {
-        if (set.results[i] == answer) return dynamic_cast<TControl*>(FindPaneByID(kButtons[i]));
-      }
-    }
-    return nullptr;
-  }
-
-  static void Press(TControl& button) {
-    LPane* pane = button.GetPane();
-    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return;
+    LPane* pane = button->GetPane();
+    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
     if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);
-    button.FireClick();
+    button->FireClick();
+    return true;
   }
 };
 
@@ -123,7 +97,7 @@ int ShowApplicationMessageBox(const std::string& text, const std::string& captio
     // Run as a server session's box, which its gate keeps.
     answer = answered->Answer();
   }
-  return answer == 0 ? msgbox::kAnswerCancel : answer;
+  return answer;
 }
 
 CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique<TScreen>()) {
@@ -133,6 +107,11 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique
   RegisterApplicationClasses();
   // Forms show their menu bars, and a chosen item reaches them by number.
   InstallMenuHooks();
+  // A box or dialog a task's step shows is that task's: it goes when the
+  // task is asked to end.
+  LApplication::modal_run_owner = [&frontEnd] {
+    return static_cast<const void*>(frontEnd.scheduler.StepOwner());
+  };
   // The text controls' messages are the front end's.
   SetMessageBoxHook([&frontEnd](const std::string& text, const std::string& caption, int32_t flags) {
     return frontEnd.MessageBox(text, caption, flags);
@@ -163,7 +142,10 @@ void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unanswe
     status.enabled = item->Enabled;
     target.ProcessCommandStatus(item->Command, status);
     item->Enabled = status.enabled;
-    if (status.uses_mark) item->Checked = status.mark != 0;
+    if (status.uses_mark) {
+      item->Checked = status.mark != 0;
+      if (status.mark != 0) item->Mark = uint8_t(status.mark);
+    }
     if (!status.name.empty() && status.name != item->GetCaption().ToStdString())
       item->Caption.Set(AnsiString(status.name.c_str()));
   }
@@ -191,6 +173,7 @@ void CZELK::UpdateMenus() {
 CZELK::~CZELK() {
   os::SetTrackingWork({});
   SetMessageBoxHook({});
+  LApplication::modal_run_owner = {};
   StopIdling();
   frontEnd_.scheduler.SetReadyNotice({});
 }
@@ -474,12 +457,7 @@ void QuitCommand(FrontEnd& frontEnd) {
 }
 
 void EndEverySession(FrontEnd& frontEnd) {
-  for (APLTask* each : frontEnd.Tasks()) {
-    each->sessionEndingRequested = true;
-    // A computing task is stopped; it ends at its next input wait.
-    if (!each->IsWaitingForInput()) each->Interrupt(true);
-    each->Wake();
-  }
+  for (APLTask* each : frontEnd.Tasks()) each->RequestSessionEnd();
 }
 
 }  // namespace zelk

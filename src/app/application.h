@@ -182,8 +182,9 @@ void EndEverySession(FrontEnd& frontEnd);
 
 // The application's message box: the component library's box (TMessageBox)
 // shown modally, with the flags and answers msgbox names.  Return and Enter
-// press its default button, Escape and Command-period its cancel button; a
-// box that ends without an answer answers Cancel.  The front end shows its
+// press its default button, Escape and Command-period its cancel button
+// (none in a box of Yes and No or of OK alone); a box that ends without an
+// answer (its close box) answers kAnswerNone.  The front end shows its
 // boxes through it, and the application object, while it exists, routes
 // the text controls' boxes (SetMessageBoxHook) to the front end's.
 int ShowApplicationMessageBox(const std::string& text, const std::string& caption, int flags);

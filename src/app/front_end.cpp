@@ -11,6 +11,7 @@
 #include "app/session_forms.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
+#include "host/exchange/host_text.h"
 #include "host/files/host_folders.h"
 
 namespace zelk {
@@ -142,7 +143,9 @@ void FrontEnd::Log(const std::string& line) {
     log(line);
     return;
   }
-  std::fprintf(stderr, "ZELK: %s\n", line.c_str());
+  // Whatever the line names (a server's text, a program's), it goes out
+  // as UTF-8.
+  std::fprintf(stderr, "ZELK: %s\n", MessageTextAsUtf8(line).c_str());
 }
 
 }  // namespace zelk

@@ -54,7 +54,8 @@ inline constexpr int kAbortRetryIgnore = 32;
 inline constexpr int kStopIcon = 64;
 inline constexpr int kError = kOk | kStopIcon;  // 65: one OK button, the stop icon
 inline constexpr int kWarning = 130;            // OK and Cancel, the caution icon
-// Answers.
+// Answers; kAnswerNone for a box closed without a button (its close box).
+inline constexpr int kAnswerNone = 0;
 inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4,
                      kAnswerIgnore = 5, kAnswerYes = 6, kAnswerNo = 7;
 }  // namespace msgbox

@@ -25,7 +25,9 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "components/controls/menu_track.h"
 #include "components/model/form.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "interpreter/commands/workspace_task.h"
@@ -46,6 +48,8 @@ constexpr uint32_t kStuckMs = 3000;
 // Nor one whose save has not ended this long after it.
 constexpr uint32_t kLongestWaitMs = 10000;
 constexpr char kContinueName[] = "CONTINUE";
+// The least time between two attentions to a server session that computes.
+constexpr uint32_t kServerAttentionMs = 1000;
 constexpr int kCancel = 2;  // a modal run's answer
 
 // The task of the front-most shown window of a session of this machine;
@@ -87,6 +91,13 @@ bool AtDefinitionPrompt(APLTask& task) {
 void CancelModalDialog() {
   auto* form = dynamic_cast<TForm*>(LApplication::FrontModalWindow());
   if (form && form->ModalResult == 0) form->ModalResult = kCancel;
+}
+
+// Why the last save of a local task at its prompt failed, in words.
+std::string LastSaveFailure(APLTask& task) {
+  Workspace* ws = static_cast<APLTaskLocal&>(task).GetWorkspace();
+  const std::string failure = ws != nullptr ? WorkspaceFilesOf(*ws).lastSaveFailure : std::string();
+  return failure.empty() ? "the save was refused" : failure;
 }
 
 bool FileExists(const std::string& path) {
@@ -133,11 +144,18 @@ void HangupSave::Step() {
   // A display that went away ends the program as a hangup does.
   if (os::WindowSystemLost()) hangup::Note(SIGHUP);
   const int signal = hangup::PendingSignal();
-  if (signal == 0 || stage_ == Stage::kEnding) return;
+  if (signal == 0) {
+    StepServerEndings();
+    return;
+  }
+  if (stage_ == Stage::kEnding) return;
   // The texts of the editors are taken before any dialog is cancelled: an
   // editor run as a dialog goes with its answer.
   if (stage_ == Stage::kWatching && !Begin(hangup::SignalName(signal))) return;
+  // A menu held open would keep the tasks' steps from the main thread,
+  // and so every save from its end.
   CancelModalDialog();
+  DismissOpenMenus();
   for (SessionSave& session : sessions_) Advance(session);
   // A session opened from another (the task of a program's APL object)
   // ends with the session that opened it, and was opened after it: the
@@ -173,27 +191,37 @@ bool HangupSave::Begin(const std::string& signalName) {
   std::error_code ignored;
   std::filesystem::create_directories(library_, ignored);
   APLTask* active = ActiveLocalTask(frontEnd_);
+  // A server session being saved for its server goes on as it was.
+  std::vector<SessionSave> underWay = std::move(serverEndings_);
+  serverEndings_.clear();
   for (APLShell* shell : frontEnd_.Shells()) {
     if (!shell->task || !Alive(frontEnd_, shell->task)) continue;
+    auto begun = std::find_if(underWay.begin(), underWay.end(),
+                              [&](const SessionSave& s) { return s.task == shell->task; });
+    if (begun != underWay.end()) {
+      sessions_.push_back(std::move(*begun));
+      continue;
+    }
     SessionSave session;
     session.task = shell->task;
     session.shell = shell;
     session.number = shell->number;
     session.active = shell->task == active;
     session.remote = shell->task->Kind() == task_kind::kRemote;
+    session.ending = signalName_;
     sessions_.push_back(std::move(session));
   }
   std::sort(sessions_.begin(), sessions_.end(),
             [](const SessionSave& a, const SessionSave& b) { return a.number < b.number; });
+  std::fprintf(stderr, "ZELK: %s: saving the work of every session\n", signalName_.c_str());
   // Names are chosen one after another, so that no two sessions take the
   // same free name.
   for (SessionSave& session : sessions_) {
+    if (!session.name.empty()) continue;
     session.name = session.active   ? kContinueName
                    : session.remote ? FreshWorkspaceName(ServerSessionSaveName(*session.task, session.number))
                                     : FreshWorkspaceName(kContinueName + std::to_string(session.number));
-    if (session.active)
-      std::fprintf(stderr, "ZELK: %s: saving the workspace of session %d as CONTINUE\n", signalName_.c_str(),
-                   session.number);
+    session.folder = library_;
     KeepHeldTexts(session);
   }
   std::fflush(stderr);
@@ -216,6 +244,8 @@ std::string HangupSave::FreshWorkspaceName(const std::string& base) const {
   auto taken = [this](const std::string& candidate) {
     if (FileExists(library_ + candidate)) return true;
     for (const SessionSave& other : sessions_)
+      if (other.name == candidate) return true;
+    for (const SessionSave& other : serverEndings_)
       if (other.name == candidate) return true;
     return false;
   };
@@ -301,16 +331,25 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (!AtPrompt(*session.task)) {
         // Attention after attention: what runs stops at once, and a wait
-        // for ⎕, ⍞ or events ends.
+        // for ⎕, ⍞ or events ends.  A server hears an attention sent while
+        // it computes on the next line it reads: one that arrives just as
+        // what ran has stopped would take the line that saves with it.  So
+        // a server session that computes has one a second; a wait of its
+        // for ⎕ or ⍞ ends at once, by the interrupted line.
+        const auto now = std::chrono::steady_clock::now();
+        if (session.remote && !session.task->IsWaitingForInput() &&
+            now - session.interruptedAt < std::chrono::milliseconds(kServerAttentionMs))
+          return;
+        session.interruptedAt = now;
         session.task->Interrupt(true);
         session.task->Wake();
         return;
       }
       session.task->Interrupt(false);
       FixWrittenTexts(session);
-      // A session in front is saved as CONTINUE whatever it holds; the
-      // others only with something to save.
-      if (!session.active && !session.task->WorkspaceHasContents()) {
+      // A session with nothing in it is saved over nothing (the user's
+      // earlier CONTINUE stays), nor anywhere else.
+      if (!session.task->WorkspaceHasContents()) {
         session.nothingToSave = true;
         session.step = Step::kDone;
         return;
@@ -331,6 +370,9 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (session.task->inputWaits <= session.inputWaitsAtSubmit || !AtPrompt(*session.task)) return;
       if (!session.remote) {
+        // The library did not take it: the home folder may.
+        if (!session.homeTried && SaveInHome(session)) return;
+        if (session.folder != library_) session.homeFailure = LastSaveFailure(*session.task);
         session.step = Step::kDone;
         return;
       }
@@ -355,55 +397,144 @@ void HangupSave::SubmitSave(SessionSave& session) {
     session.step = Submit(session, ")SAVE " + session.name) ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
     return;
   }
-  if (!session.active) {
-    // The task waits at its prompt: its workspace is the main thread's to
-    // touch (the baton).
-    if (Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace())
-      WorkspaceFilesOf(*ws).continueName = HostTextToInternal(session.name);
+  // The task waits at its prompt: its workspace is the main thread's to
+  // touch (the baton).
+  if (Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace()) {
+    TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
+    if (!session.active) files.continueName = HostTextToInternal(session.name);
+    files.lastSaveFailure.clear();
   }
   session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
 }
 
+bool HangupSave::SaveInHome(SessionSave& session) {
+  session.homeTried = true;
+  Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace();
+  if (ws == nullptr) return false;
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
+  // Only a save the disc did not take goes elsewhere.
+  if (files.lastSaveFailure.empty()) return false;
+  session.libraryFailure = LastSaveFailure(*session.task);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return false;
+  const std::string folder = std::string(home) + "/";
+  if (folder == library_) return false;
+  // Never over a file there, nor over a name another session takes.
+  std::string name = session.name;
+  auto taken = [&](const std::string& candidate) {
+    if (FileExists(folder + candidate)) return true;
+    for (const SessionSave& other : sessions_)
+      if (&other != &session && other.folder == folder && other.name == candidate) return true;
+    return false;
+  };
+  for (int suffix = 2; taken(name); ++suffix) name = session.name + "_" + std::to_string(suffix);
+  session.name = name;
+  session.folder = folder;
+  files.continueName = HostTextToInternal(name);
+  files.continueFolder = folder;
+  session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+  return session.step == SessionSave::Step::kSaving;
+}
+
 bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
+  const std::string line = HostTextToInternal(hostLine);
   session.inputWaitsAtSubmit = session.task->inputWaits;
-  if (session.task->SubmitLine(HostTextToInternal(hostLine)) != 0) return false;
-  if (session.shell->sessionWindow) session.shell->sessionWindow->ShowSubmittedLine(hostLine);
+  if (session.task->SubmitLine(line) != 0) return false;
+  // The window shows the line in the screen's characters (a ∇ among them).
+  if (session.shell->sessionWindow)
+    session.shell->sessionWindow->ShowSubmittedLine(InternalToScreenString(line, frontEnd_.settings.translationPair));
   return true;
 }
 
 void HangupSave::Finish() {
-  const char* signal = signalName_.c_str();
-  for (const SessionSave& session : sessions_) {
-    const char* where = session.remote ? " (on an interpreter server)" : "";
-    if (session.saved) {
-      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s was saved as %s in %s\n", signal,
-                   session.number, where, session.name.c_str(), library_.c_str());
-    } else if (session.nothingToSave) {
-      std::fprintf(stderr, "ZELK: %s: session %d%s held nothing to save\n", signal, session.number, where);
-    } else {
-      std::fprintf(stderr, "ZELK: %s: the workspace of session %d%s could not be saved as %s\n", signal,
-                   session.number, where, session.name.c_str());
-    }
-    for (const HeldText& text : session.texts) {
-      const char* name = text.name.c_str();
-      if (text.fixed && session.saved) {
-        // Saved with its workspace: the file is not needed.
-        if (!text.file.empty()) unlink(text.file.c_str());
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was fixed into its workspace\n",
-                     signal, name, session.number);
-      } else if (!text.file.empty()) {
-        const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d was written to %s: %s\n", signal, name,
-                     session.number, text.file.c_str(), why.c_str());
-      } else {
-        std::fprintf(stderr, "ZELK: %s: the unsaved text of %s in session %d could not be kept: %s\n", signal,
-                     name, session.number, text.writeFailure.c_str());
-      }
-    }
-  }
+  for (const SessionSave& session : sessions_) TellOutcome(session);
   std::fflush(stderr);
   stage_ = Stage::kEnding;
   EndEverySession(frontEnd_);
+}
+
+void HangupSave::TellOutcome(const SessionSave& session) {
+  // Every line is UTF-8, whatever characters a name or a refusal holds.
+  auto tell = [](const std::string& line) {
+    const std::string text = MessageTextAsUtf8(line);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  };
+  const std::string head = "ZELK: " + session.ending + ": ";
+  const std::string of =
+      "session " + std::to_string(session.number) + (session.remote ? " (on an interpreter server)" : "");
+  // Why the library did not take it, when it did not.
+  const std::string refused = session.libraryFailure.empty()
+                                  ? ""
+                                  : " (the library " + library_ + " did not take it: " + session.libraryFailure + ")";
+  if (session.saved) {
+    tell(head + "the workspace of " + of + " was saved as " + session.name + " in " + session.folder + refused + "\n");
+  } else if (session.nothingToSave) {
+    tell(head + of + " held nothing to save\n");
+  } else {
+    std::string line = head + "the workspace of " + of + " could not be saved as " + session.name + refused;
+    if (session.folder != library_)
+      line += ", nor in " + session.folder + (session.homeFailure.empty() ? "" : ": " + session.homeFailure);
+    tell(line + "\n");
+  }
+  for (const HeldText& text : session.texts) {
+    const std::string in = " in session " + std::to_string(session.number);
+    if (text.fixed && session.saved) {
+      // Saved with its workspace: the file is not needed.
+      if (!text.file.empty()) unlink(text.file.c_str());
+      tell(head + "the unsaved text of " + text.name + in + " was fixed into its workspace\n");
+    } else if (!text.file.empty()) {
+      const std::string why = text.fixed ? "its workspace could not be saved" : "it does not fix (" + text.refusal + ")";
+      tell(head + "the unsaved text of " + text.name + in + " was written to " + text.file + ": " + why + "\n");
+    } else {
+      tell(head + "the unsaved text of " + text.name + in + " could not be kept: " + text.writeFailure + "\n");
+    }
+  }
+}
+
+void HangupSave::StepServerEndings() {
+  for (APLShell* shell : frontEnd_.Shells()) {
+    APLTask* task = shell->task;
+    if (task == nullptr || task->Kind() != task_kind::kRemote || !Alive(frontEnd_, task)) continue;
+    if (std::any_of(serverEndings_.begin(), serverEndings_.end(),
+                    [&](const SessionSave& s) { return s.task == task; }))
+      continue;
+    auto* remote = static_cast<APLTaskRemote*>(task);
+    if (!remote->ServerAsksToEnd()) continue;
+    library_ = LibraryFolder(frontEnd_.settings, 0);
+    std::error_code ignored;
+    std::filesystem::create_directories(library_, ignored);
+    SessionSave session;
+    session.task = task;
+    session.shell = shell;
+    session.number = shell->number;
+    session.active = false;
+    session.remote = true;
+    session.ending = "the interpreter server at " + remote->HostName() + " port " + std::to_string(remote->Port()) +
+                     " was told to end";
+    session.name = FreshWorkspaceName(ServerSessionSaveName(*task, session.number));
+    session.folder = library_;
+    serverEndings_.push_back(std::move(session));
+    KeepHeldTexts(serverEndings_.back());
+  }
+  for (auto it = serverEndings_.begin(); it != serverEndings_.end();) {
+    SessionSave& session = *it;
+    Advance(session);
+    if (session.step == SessionSave::Step::kReady) {
+      if (AtPrompt(*session.task))
+        SubmitSave(session);
+      else
+        session.step = SessionSave::Step::kStopping;
+    }
+    if (session.step != SessionSave::Step::kDone) {
+      ++it;
+      continue;
+    }
+    TellOutcome(session);
+    std::fflush(stderr);
+    // Saved or not, the session ends: its server is going.
+    if (Alive(frontEnd_, session.task)) session.task->RequestSessionEnd();
+    it = serverEndings_.erase(it);
+  }
 }
 
 }  // namespace zelk

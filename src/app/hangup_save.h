@@ -8,10 +8,13 @@
 // the user worked in last: the task of the front-most window that belongs
 // to a session of this machine (its session window, an editor or debugger
 // of it), or the first such session's when none is shown.  It is saved as
-// CONTINUE in the default library, whether it holds anything or not.  Every
-// other session of this machine whose workspace holds something is saved
-// beside it, under a name that says which session it was (CONTINUE2 for
-// session 2), never over a file that is there already.  A session on an
+// CONTINUE in the default library.  Every other session of this machine is
+// saved beside it, under a name that says which session it was (CONTINUE2
+// for session 2), never over a file that is there already.  A session
+// whose workspace holds nothing is not saved at all: an untouched session
+// never takes the place of the user's earlier CONTINUE.  A library that
+// does not take a save (a full or read-only disc) has the cause told, and
+// the workspace goes to the home folder, as the editors' texts do.  A session on an
 // interpreter server saves its workspace into the user's library as its
 // )SAVE does, under a name that says which server it came from
 // (ServerSessionSaveName), never one the user's own sessions take, nor
@@ -23,6 +26,11 @@
 // once, so that even an ending cut short keeps the text, and goes again
 // once the workspace the text was fixed into has been saved.  Standard
 // error names each save and where each editor's text went.
+//
+// A server session whose server's process is told to end (the server
+// asks by an attention while it waits for a line) is saved the same way,
+// alone, under a name of its own, and then ended; the rest of the
+// application goes on.
 //
 // A timer of the main thread looks for the signal (timers run in every
 // wait of the event loop, modal dialogs and menus included).  Each save
@@ -86,10 +94,21 @@ class HangupSave {
     std::string name;  // the name it is saved under, host text
     Step step = Step::kStopping;
     int inputWaitsAtSubmit = 0;
+    std::chrono::steady_clock::time_point interruptedAt{};  // the last interrupt given
     bool saved = false;
     bool nothingToSave = false;
+    // The folder it is saved in: the default library, or, when that did
+    // not take the save (a full or read-only disc), the home folder, where
+    // the editors' texts go too.  Why the library did not take it.
+    std::string folder;
+    std::string libraryFailure;
+    std::string homeFailure;
+    bool homeTried = false;
     bool definitionClosed = false;  // a ∇ was given to close a definition
     std::vector<HeldText> texts;
+    // What the lines about it begin with after "ZELK: ": the signal, or
+    // the server that was told to end.
+    std::string ending;
   };
 
   // The sessions and their editors' texts as the hangup found them.
@@ -108,9 +127,18 @@ class HangupSave {
   bool Submit(SessionSave& session, const std::string& hostLine);
   // Reports what became of every session and ends those left.
   void Finish();
+  // Tells what became of one session and its editors' texts.
+  void TellOutcome(const SessionSave& session);
+  // The server sessions whose servers asked to be saved and ended: each
+  // found, saved and ended on its own.
+  void StepServerEndings();
   // A name in the default library that no file has yet, nor another
   // session's save: `base`, then with _2, _3 ... after it.
   std::string FreshWorkspaceName(const std::string& base) const;
+  // A session of this machine whose save the library refused: saved again
+  // in the home folder, under a name no file there has.  False when there
+  // is no home folder to go to.
+  bool SaveInHome(SessionSave& session);
   // Writes an editor's text beside the workspace saved as `workspace`,
   // never over a file: its path, or "" with the reason in `failure`.
   std::string WriteHeldText(const std::string& workspace, const HeldText& text,
@@ -123,6 +151,7 @@ class HangupSave {
   std::chrono::steady_clock::time_point began_;
   std::string library_;  // the default library folder, with its final "/"
   std::vector<SessionSave> sessions_;
+  std::vector<SessionSave> serverEndings_;
 };
 
 }  // namespace zelk

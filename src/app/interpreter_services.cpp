@@ -160,6 +160,9 @@ int APLTaskLocal::CopyCapturedOutput(uint8_t* destination) {
 
 int APLTaskLocal::PollInterpreter() {
   if (!OnOwnThread()) return 0;
+  // A session asked to end (its object deleted, its window closed) ends
+  // here, whatever its line is doing.
+  if (sessionEndingRequested) throw zelk::EndSession{};
   if (++pollCount_ % kPollsPerClockReading == 0) {
     const uint64_t now = SteadyMilliseconds();
     // Outside the window (or with a clock gone back) the task shows its

@@ -247,6 +247,21 @@ void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
   Refresh();
 }
 
+void TAPLPlainSession::StartAnswerLine() {
+  // The prompt alone gives way to the answer; any other text keeps its line.
+  std::string& line = lines_.back();
+  if (line.empty()) return;
+  if (line.find_first_not_of(char(kHostBlank)) == std::string::npos) {
+    storedCharacters_ -= std::min(storedCharacters_, line.size());
+    line.clear();
+    caretLine_ = lines_.size() - 1;
+    column_ = 0;
+  } else {
+    NewLine();
+  }
+  Refresh();
+}
+
 void TAPLPlainSession::HandToTask(const std::string& typed) {
   // The whole line: what stood on it (the prompt) and what was typed.
   std::string internal = lines_.back() + typed;

@@ -37,6 +37,7 @@ class TAPLPlainSession : public TAPLShellWindow {
   int TakeTypeAheadKey() override;
   void InputAwaited() override;
   void ShowSubmittedLine(std::string_view hostText) override;
+  void StartAnswerLine() override;
   bool TypeFunctionKeyText(std::string_view hostText) override;
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
 

@@ -100,7 +100,7 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
   size_t at = 0;
   while (at < length && !IsSeparator(text[at])) {
     if (menu.title.size() + 1 > program_menu::kLongestText) return errc::kLength;
-    menu.title += char(InternalToHostChar(text[at], translationPair));
+    menu.title += char(InternalToScreenChar(text[at], translationPair));
     ++at;
   }
   if (at == length) return errc::kDomain;
@@ -112,15 +112,15 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
       if (text[at] == kEscape) {
         // A style mark, or two characters that end nothing.
         if (length - at < 3) return errc::kDomain;
-        const char first = char(InternalToHostChar(text[at + 1], translationPair));
-        const char second = char(InternalToHostChar(text[at + 2], translationPair));
+        const char first = char(InternalToScreenChar(text[at + 1], translationPair));
+        const char second = char(InternalToScreenChar(text[at + 2], translationPair));
         raw += first == '<' && FaceOfMark(second) != 0 ? kStyleMark : first;
         raw += second;
         // The item holds the mark's three characters as the text gave them.
         marked += 1;
         at += 3;
       } else {
-        raw += char(InternalToHostChar(text[at], translationPair));
+        raw += char(InternalToScreenChar(text[at], translationPair));
         ++at;
       }
       if (raw.size() + marked > program_menu::kLongestText) return errc::kDomain;

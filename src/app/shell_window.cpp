@@ -10,6 +10,7 @@
 #include "app/window_menu.h"
 #include "components/application/menus.h"
 #include "components/base/mem_ini_file.h"
+#include "components/base/text_clipboard.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/port.h"
@@ -95,6 +96,18 @@ void TAPLShellWindow::SetTitle(std::string_view text) {
   const size_t end = std::min({text.find('\0'), text.size(), kTitleLength});
   title_.assign(text.substr(0, end));
   ShowCaption();
+}
+
+std::string TAPLShellWindow::PathTitle(std::string_view path) {
+  path = path.substr(0, std::min(path.find('\0'), path.size()));
+  if (path.size() <= kTitleLength) return std::string(path);
+  const uint8_t ellipsis = HostCharacterOfUnicode(0x2026);
+  const std::string mark = ellipsis != 0 ? std::string(1, char(ellipsis)) : std::string("...");
+  std::string_view end = path.substr(path.size() - (kTitleLength - mark.size()));
+  // From the last folder that starts inside the end: "…/folder/name".
+  if (const size_t slash = end.find('/'); slash != std::string_view::npos && slash + 1 < end.size())
+    end.remove_prefix(slash);
+  return mark + std::string(end);
 }
 
 void TAPLShellWindow::SetModified(bool modified) {
@@ -283,8 +296,16 @@ void TAPLShellWindow::WidenToUsableWidth() {
   if (kept.top != frame.top) SetTop(kept.top);
 }
 
+void TAPLShellWindow::RemoveMenuBar() {
+  withoutMenuBar_ = true;
+  DropProgramMenuItems();
+  SetMenu(nullptr);
+  kindMenuBar_.reset();
+  kindMenuSet_ = -1;
+}
+
 void TAPLShellWindow::ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent*, int)>& make) {
-  if (!make || (GetMenu() && !kindMenuBar_)) return;
+  if (!make || withoutMenuBar_ || (GetMenu() && !kindMenuBar_)) return;
   const int set = MenuSetOfWindowKind(kind);
   if (kindMenuBar_ && set == kindMenuSet_) return;
   std::unique_ptr<TMainMenu> bar(make(this, kind));

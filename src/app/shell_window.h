@@ -69,6 +69,11 @@ class TAPLShellWindow : public TForm {
   // The title is the text up to its first NUL, at most 50 characters; the
   // caption shows it.
   void SetTitle(std::string_view text);
+  // The title that names a file by its path (the form the user knows, with
+  // "/" between folders): the whole path when it fits the title's length,
+  // else its end after an ellipsis, from a folder's start where one falls
+  // in it, so that the file's name shows whole.
+  static std::string PathTitle(std::string_view path);
   const std::string& GetTitle() const { return title_; }
   bool IsModified() const { return modified_; }
   // Sets the flag, which the caption shows ("*" before the title); an
@@ -95,7 +100,8 @@ class TAPLShellWindow : public TForm {
   };
   virtual std::optional<HeldWork> WorkNotInWorkspace() { return std::nullopt; }
   // Puts that work into the workspace without a box, now that its task waits
-  // for input; the reason it could not, or empty when it is there now.
+  // for input; the reason it could not (UTF-8), or empty when it is there
+  // now.
   virtual std::string FixWorkWithoutAsking() { return "nothing to fix"; }
 
   // --- out of service ---
@@ -149,6 +155,11 @@ class TAPLShellWindow : public TForm {
   // the session window's does, unless the window took its size from a
   // saved position (saved with the bar in it): the frame then keeps it.
   void ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent* owner, int kind)>& make);
+  // The window shows no menu bar from now on, its kind's included: the menu
+  // it has goes, and activation installs none.  Called before the window
+  // first shows (no bar has taken room in it yet), so its client height
+  // stays as it is.
+  void RemoveMenuBar();
   // The bar ShowKindMenuBar installed (null: none) and its menu set.
   TMainMenu* KindMenuBar() const { return kindMenuBar_.get(); }
   int KindMenuSet() const { return kindMenuSet_; }
@@ -259,6 +270,7 @@ class TAPLShellWindow : public TForm {
   bool widened_ = false;
   std::unique_ptr<TMainMenu> kindMenuBar_;
   int kindMenuSet_ = -1;
+  bool withoutMenuBar_ = false;
   bool sizeFromSavedPosition_ = false;
   std::string title_;
   bool modified_ = false;

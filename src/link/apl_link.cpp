@@ -319,6 +319,26 @@ bool APLLink::PollAttention() {
   Fail("protocol error: a message other than attention while the interpreter runs");
 }
 
+bool APLLink::TakeWaitingAttention() {
+  if (!stream_.IsOpen()) return false;
+  if (inboxEnd_ - inboxAt_ < kHeaderBytes) {
+    // What has come so far goes to the front, and what has come since
+    // after it.
+    std::memmove(inbox_.data(), inbox_.data() + inboxAt_, inboxEnd_ - inboxAt_);
+    inboxEnd_ -= inboxAt_;
+    inboxAt_ = 0;
+    const ptrdiff_t r = stream_.Read(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_);
+    if (r > 0) inboxEnd_ += size_t(r);
+  }
+  if (inboxEnd_ - inboxAt_ < kHeaderBytes) return false;
+  LinkHeader h;
+  std::memcpy(&h, inbox_.data() + inboxAt_, kHeaderBytes);
+  if (h.byteOrder != 0) SwapHeader(h);
+  if (h.code != link_code::kAttention || h.payloadLength != 0 || h.itemCount != 0) return false;
+  inboxAt_ += kHeaderBytes;
+  return true;
+}
+
 std::string APLLink::CheckMessage(uint8_t* message, uint64_t bytes,
                                   std::vector<uint32_t>& offsets) {
   offsets.clear();

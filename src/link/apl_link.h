@@ -189,6 +189,11 @@ class APLLink {
   }
   // Whether the peer has asked for attention (server end), without waiting.
   bool PollAttention();
+  // Takes an attention message that has come, without waiting and without
+  // taking anything else: false when none is the next thing to read (what
+  // has come stays for the next Receive).  A client waiting for its user
+  // hears a server that is told to end this way.
+  bool TakeWaitingAttention();
   // Whether bytes of a message wait to be received, without waiting.
   bool MessageWaiting() const;
   // Whether received bytes wait in the link's own buffer or in its TLS

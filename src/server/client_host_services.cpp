@@ -230,12 +230,14 @@ int ClientHostServices::SaveClientWorkspace(const std::string& name,
   }
   const int32_t writeError = errorNumber_;
   const int closed = CloseClientFile(handle);
-  if (written != kDone) {
-    // The temporary stays; the workspace keeps its old contents.
-    errorNumber_ = writeError;
-    return written;
+  if (written != kDone || closed != kDone) {
+    // The workspace keeps its old contents, and the temporary goes (a full
+    // disc keeps nothing of a save that failed).
+    const int32_t error = written != kDone ? writeError : errorNumber_;
+    ClientNativeErase(temporary);
+    errorNumber_ = error;
+    return written != kDone ? written : kFailed;
   }
-  if (closed != kDone) return kFailed;
   // The finished file takes the workspace's name; until then the old one
   // stands untouched.
   if (RenameClientFile(temporary, path) != 0) return kFailed;

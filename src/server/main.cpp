@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
 #include "host/foreign/shared_names.h"
 #include "host/settings/command_line.h"
@@ -223,6 +224,9 @@ int ServeClient(zelk::LinkStream stream, bool local, const std::string& address,
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
     if (code == zelk::kLinkLostExit) TellLinkEnd(link, address);
+    if (const int signal = zelk::hangup::PendingSignal(); signal != 0 && code != zelk::kLinkLostExit)
+      std::fprintf(stderr, "zelk-server: %s: the session of the client at %s ended, its client asked to save it\n",
+                   zelk::hangup::SignalName(signal).c_str(), address.c_str());
     if (clientNative != nullptr) clientNative->Detach();
     if (clientComponents != nullptr) clientComponents->Detach();
     zelk::CloseForeignCode(ws);
@@ -316,8 +320,11 @@ void StartSession(UnprovenPeer& peer, std::list<UnprovenPeer>& peers, int listen
     close(listener);
     for (UnprovenPeer& other : peers) other.handshake.reset();
     signal(SIGCHLD, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_IGN);
+    // Told to end (SIGTERM, SIGHUP), the session has its client save it
+    // first, as the client's own hangup would (server_task.h).
+    signal(SIGTERM, SIG_DFL);
+    zelk::hangup::CatchSignals();
     _exit(ServeClient(std::move(stream), peer.local, peer.address, settings));
   }
   if (child < 0) {

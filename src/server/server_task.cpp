@@ -9,6 +9,7 @@
 #include "base/charset.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/files/hangup_signals.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -318,13 +319,17 @@ int ServerTask::CopyCapturedOutput(uint8_t* destination) {
 bool ServerTask::ReadTaskLine(std::string& line) {
   line.clear();
   if (sessionEnding_) throw EndSession{};
+  // The attentions of an ending have brought the session to this read:
+  // the line the client gives now is its save, and runs.
+  if (hangup::PendingSignal() != 0) attention_ = false;
   Flush();
   OnLink([&] {
     link_.StartRequest(link_code::kReadLine);
     link_.Transact();
     NoteAttention();
+    hangupAskedThisLine_ = false;
     for (;;) {
-      const LinkHeader& h = link_.Receive();
+      const LinkHeader& h = ReceiveWhileAwaitingLine();
       if (h.code == link_code::kEndSession) EndFromClient();
       if (h.code != link_code::kInputLine) {
         DispatchClientRequest(h);
@@ -386,6 +391,23 @@ std::string ServerTask::GetTaskCurrentLine() {
   });
 }
 
+const LinkHeader& ServerTask::ReceiveWhileAwaitingLine() {
+  constexpr int kLookUpMs = 200;
+  for (;;) {
+    if (hangup::PendingSignal() != 0 && !hangupAskedThisLine_) {
+      // The client is asked once for each line awaited: a ⎕ read it
+      // interrupts comes back as the prompt's read, asked again.
+      hangupAskedThisLine_ = true;
+      if (ReadsImmediateExecution(ws_) || ReadsDefinitionLine(ws_)) hangupAskedAtPrompt_ = true;
+      link_.SendAttention();
+    }
+    if (link_.Buffered()) break;
+    pollfd p{link_.Socket(), POLLIN, 0};
+    if (poll(&p, 1, kLookUpMs) > 0) break;
+  }
+  return link_.Receive();
+}
+
 [[noreturn]] void ServerTask::EndFromClient() {
   link_.StartReply();
   link_.Send();
@@ -421,9 +443,21 @@ void ServerTask::ServiceTick() {
   OnLink([&] {
     if (link_.PollAttention()) attention_ = true;
   });
+  if (HangupAttention()) attention_ = true;
   // Every block is answered: output kept back short of one goes once it
   // has waited a while.
   if (!attention_) SendPartialOutputWhenDue();
+}
+
+bool ServerTask::HangupAttention() {
+  if (hangup::PendingSignal() == 0 || hangupAskedAtPrompt_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (hangupAttentions_ >= 2) {
+    if (now < nextHangupAttentions_) return false;
+    hangupAttentions_ = 0;
+  }
+  if (++hangupAttentions_ == 2) nextHangupAttentions_ = now + std::chrono::seconds(1);
+  return true;
 }
 
 int ServerTask::PollInterpreter() {

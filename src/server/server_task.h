@@ -5,6 +5,14 @@
 // client's questions about the workspace (its state, print width, index
 // origin and the like).  An attention from the client is noticed at the
 // interpreter's poll.  A lost link ends the session.
+//
+// A session process told to end (SIGTERM, SIGHUP: host/files/hangup_signals.h)
+// has its session saved first, as a hangup of the client saves it: what
+// runs is stopped by attentions, and at every wait for a line the task asks
+// its client by an attention of its own to save the workspace through the
+// link and end the session, which the client does as it does at its own
+// hangup (it interrupts a ⎕ or ⍞ read, closes a definition, saves, ends).
+// A client that never does is ended by the hangup's grace period.
 #pragma once
 
 #include <array>
@@ -196,6 +204,14 @@ class ServerTask final : public TaskServices {
   void SettleOutput(bool waiting);
   void Store(uint8_t host);
   void ServiceTick();
+  // With an ending noted, until the client has been asked to save: two
+  // attentions at once (through a program's traps), then two more a second
+  // later while the program still runs.
+  bool HangupAttention();
+  // Waits for the client's next message a slice at a time; meanwhile an
+  // ending noted asks the client, once for each line awaited, to save the
+  // session and end it.
+  const LinkHeader& ReceiveWhileAwaitingLine();
   void NoteAttention() {
     if (link_.AttentionFlag()) attention_ = true;
   }
@@ -241,6 +257,13 @@ class ServerTask final : public TaskServices {
   std::vector<uint8_t> applicationImage_;
   bool capturing_ = false;
   bool attention_ = false;
+  // An ending: the client was asked to save at the line awaited now, or at
+  // an ordinary prompt before (what runs then is the save: no more
+  // attentions); the attentions given meanwhile and when the next may come.
+  bool hangupAskedThisLine_ = false;
+  bool hangupAskedAtPrompt_ = false;
+  int hangupAttentions_ = 0;
+  std::chrono::steady_clock::time_point nextHangupAttentions_{};
   bool clearsOnPoll_ = false;
   bool sessionEnding_ = false;
   bool sessionStarted_ = false;

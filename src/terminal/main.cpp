@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "host/exchange/host_text.h"
 #include "host/exchange/startup_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
@@ -141,11 +142,23 @@ int main(int argc, char** argv) {
     if (const int signal = zelk::hangup::PendingSignal()) {
       std::fflush(stdout);
       const std::string name = zelk::hangup::SignalName(signal);
-      if (task.HangupSaved())
-        std::fprintf(stderr, "ZELK: %s: the workspace was saved as CONTINUE in %s\n", name.c_str(),
-                     zelk::LibraryFolder(settings, 0).c_str());
-      else
-        std::fprintf(stderr, "ZELK: %s: the workspace could not be saved as CONTINUE\n", name.c_str());
+      const std::string library = zelk::LibraryFolder(settings, 0);
+      const std::string folder = task.HangupFolder().empty() ? library : task.HangupFolder();
+      // Why the library did not take it, when it did not.
+      const std::string refused = task.HangupLibraryFailure().empty()
+                                      ? ""
+                                      : " (the library " + library + " did not take it: " +
+                                            task.HangupLibraryFailure() + ")";
+      std::string told;
+      if (task.HangupNothingToSave()) {
+        told = "the workspace held nothing to save";
+      } else if (task.HangupSaved()) {
+        told = "the workspace was saved as " + task.HangupName() + " in " + folder + refused;
+      } else {
+        told = "the workspace could not be saved as CONTINUE" + refused;
+        if (!task.HangupHomeFailure().empty()) told += ", nor in " + folder + ": " + task.HangupHomeFailure();
+      }
+      std::fprintf(stderr, "ZELK: %s: %s\n", name.c_str(), zelk::MessageTextAsUtf8(told).c_str());
     }
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.

@@ -10,14 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "interpreter/commands/system_error_dump.h"
 #include "interpreter/commands/workspace_commands.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "terminal/utf8_text.h"
@@ -554,10 +558,29 @@ bool TerminalTask::HangupAttention() {
 
 bool TerminalTask::TakeHangupLine(std::string& line) {
   if (hangupLineGiven_) {
-    // The save was refused (its message is in the session): the session
-    // ends all the same.
-    hangupSaveFailed_ = true;
-    EndOfInput();
+    // The save was refused (its message is in the session).  The library
+    // that did not take it (a full or read-only disc) gives way to the home
+    // folder, under a name no file there has; when that fails too, the
+    // session ends all the same.
+    // Only a save the disc did not take goes elsewhere.
+    TaskWorkspaceFiles& files = WorkspaceFilesOf(ws_);
+    const std::string failure = files.lastSaveFailure.empty() ? "the save was refused" : files.lastSaveFailure;
+    const char* home = std::getenv("HOME");
+    if (!hangupFolder_.empty() || files.lastSaveFailure.empty() || home == nullptr || *home != '/') {
+      if (hangupFolder_.empty())
+        hangupLibraryFailure_ = failure;
+      else
+        hangupHomeFailure_ = failure;
+      hangupSaveFailed_ = true;
+      EndOfInput();
+    }
+    hangupLibraryFailure_ = failure;
+    hangupFolder_ = std::string(home) + "/";
+    for (int suffix = 2; access((hangupFolder_ + hangupName_).c_str(), F_OK) == 0; ++suffix)
+      hangupName_ = "CONTINUE_" + std::to_string(suffix);
+    files.continueFolder = hangupFolder_;
+    files.continueName = HostTextToInternal(hangupName_);
+    files.lastSaveFailure.clear();
   }
   std::string command = ")CONTINUE";
   if (ReadsDefinitionLine(ws_)) {
@@ -572,6 +595,12 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
     command = "∇";
   } else if (!ReadsImmediateExecution(ws_)) {
     return false;
+  } else if (!hangupLineGiven_ && !WorkspaceHoldsWork(ws_)) {
+    // A workspace with nothing in it is saved over nothing: the user's
+    // earlier CONTINUE stays.
+    hangupNothingToSave_ = true;
+    hangupLineGiven_ = true;
+    EndOfInput();
   } else {
     hangupLineGiven_ = true;
   }
@@ -579,6 +608,9 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
   std::fwrite(command.data(), 1, command.size(), options_.output);
   std::fputc('\n', options_.output);
   line = Utf8LineToInternal(command);
+  // An interrupt that came with the ending (Ctrl-C, then the terminal
+  // closed) was for what ran before: it does not take the saving line.
+  attention_.store(false);
   return true;
 }
 

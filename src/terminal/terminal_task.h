@@ -110,9 +110,18 @@ class TerminalTask final : public TaskServices {
                       uint64_t bytes) override;
 
   // After a hangup (hangup_signals.h): whether the session ended with the
-  // workspace saved as CONTINUE, and whether the save was refused.
-  bool HangupSaved() const { return hangupLineGiven_ && !hangupSaveFailed_; }
+  // workspace saved as CONTINUE, whether it held nothing to save, and
+  // whether the save was refused.  A library that did not take the save
+  // (a full or read-only disc) leaves the home folder: the folder and the
+  // name it was saved (or last tried) under, and why the library and the
+  // home folder did not take it (empty when they did, or were not tried).
+  bool HangupSaved() const { return hangupLineGiven_ && !hangupSaveFailed_ && !hangupNothingToSave_; }
+  bool HangupNothingToSave() const { return hangupNothingToSave_; }
   bool HangupSaveFailed() const { return hangupSaveFailed_; }
+  const std::string& HangupFolder() const { return hangupFolder_; }
+  const std::string& HangupName() const { return hangupName_; }
+  const std::string& HangupLibraryFailure() const { return hangupLibraryFailure_; }
+  const std::string& HangupHomeFailure() const { return hangupHomeFailure_; }
 
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);
@@ -175,6 +184,10 @@ class TerminalTask final : public TaskServices {
   bool hangupLineGiven_ = false;
   bool definitionClosedAtHangup_ = false;  // a ∇ given for the hangup
   bool hangupSaveFailed_ = false;
+  bool hangupNothingToSave_ = false;
+  std::string hangupFolder_;  // empty: the default library
+  std::string hangupName_ = "CONTINUE";
+  std::string hangupLibraryFailure_, hangupHomeFailure_;
   int hangupAttentions_ = 0;
   std::chrono::steady_clock::time_point nextHangupAttentions_{};
   bool clearsOnPoll_ = false;

@@ -554,15 +554,25 @@ TEST(RemoteTaskFiles, StreamsReadWriteAndPositionInsideTheLibrariesOnly) {
 TEST(RemoteTaskFiles, WorkspaceFilesAndListingsStayInsideTheLibraries) {
   FileRequests f;
   enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3 };
-  // A save: the workspace goes to a temporary whose last character is "~",
-  // which the server then renames over the path.
+  // A save: the workspace goes to a new temporary of its own beside it
+  // (its name, "~" and six characters), which the server then renames
+  // over the path.  A save begun meanwhile never shares it, not even one
+  // of a name that differs only at its end.
   const std::string path = f.library + "/saved.aws";
   f.Ask(2034, [&](APLLink& l) { l.AddString(path); });
   ASSERT_EQ(f.server->GetInt(0), kDone);
   const int32_t w = f.server->GetInt(1);
   EXPECT_EQ(std::string(f.server->GetString(2)), path);
   const std::string temporary = f.server->GetString(3);
-  EXPECT_EQ(temporary, f.library + "/saved.aw~");
+  EXPECT_EQ(temporary.rfind(path + "~", 0), 0u) << temporary;
+  EXPECT_EQ(temporary.size(), path.size() + 7) << temporary;
+  f.Ask(2034, [&](APLLink& l) { l.AddString(f.library + "/saved.awt"); });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  const int32_t other = f.server->GetInt(1);
+  const std::string otherTemporary = f.server->GetString(3);
+  EXPECT_NE(otherTemporary, temporary);
+  EXPECT_EQ(f.Int(2029, {}, {other}), kDone);
+  EXPECT_EQ(f.Int(2043, {otherTemporary}, {}), 0);
   std::vector<uint8_t> image(64, 0);
   image[2] = image[3] = '2';
   image[6] = 5;
@@ -641,7 +651,7 @@ TEST(RemoteTaskFiles, WorkspaceFilesAndListingsStayInsideTheLibraries) {
   });
   EXPECT_NE(f.server->GetInt(0), 0);
   EXPECT_TRUE(std::filesystem::exists(f.outside + "/other.aws"));
-  EXPECT_FALSE(std::filesystem::exists(f.outside + "/made.aw~"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.outside), std::filesystem::directory_iterator()), 1);
   // Deleting inside: done, then not found.
   EXPECT_EQ(f.Int(2033, {path}, {}), kDone);
   EXPECT_EQ(f.Int(2033, {path}, {}), kNotFound);

@@ -17,6 +17,7 @@
 #include "base/charset.h"
 #include "base/unicode_map.h"
 #include "components/base/mem_ini_file.h"
+#include "components/base/text_clipboard.h"
 #include "components/window_test_support.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
@@ -433,6 +434,28 @@ TEST(Reports, AnIniFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(logs, boxes);
   EXPECT_EQ(frontEnd.desktopIni, nullptr);
   EXPECT_EQ(frontEnd.otherIni, nullptr);
+}
+
+// A title naming a file by its path keeps the file's name whole: a path
+// too long for the title loses its first folders, behind an ellipsis.
+TEST(ShellWindowTitles, APathShowsItsEndWithTheFileNameWhole) {
+  const uint8_t ellipsis = HostCharacterOfUnicode(0x2026);
+  const std::string mark = ellipsis != 0 ? std::string(1, char(ellipsis)) : "...";
+  const std::string deep = "/tmp/s8/" + std::string(30, 'f') + "/home/zelk_keyboard_std.mk";
+  const std::string longName = "/tmp/" + std::string(60, 'n') + ".mk";
+  const struct {
+    std::string path, title;
+  } cases[] = {
+      {"/home/ann/keymaps/mine.mkm", "/home/ann/keymaps/mine.mkm"},
+      {deep, mark + "/home/zelk_keyboard_std.mk"},
+      {longName, mark + longName.substr(longName.size() - (TAPLShellWindow::kTitleLength - mark.size()))},
+      {std::string("/a/b\0c", 6), "/a/b"},
+  };
+  for (const auto& c : cases) {
+    const std::string title = TAPLShellWindow::PathTitle(c.path);
+    EXPECT_EQ(title, c.title) << c.path;
+    EXPECT_LE(title.size(), TAPLShellWindow::kTitleLength);
+  }
 }
 
 }  // namespace

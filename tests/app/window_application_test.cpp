@@ -378,11 +378,12 @@ TEST(WindowApplication, TheMessageBoxAnswersTheQuitQuestion) {
   }
 }
 
-// A question is left by Escape, Command-period or the close box with the
-// answer of its Cancel button, and without one (Yes and No, such as "already
-// exists. Do you want to replace it?") with No, whichever button is the
-// default; Return keeps answering with the default.
-TEST(WindowApplication, LeavingAQuestionAnswersCancelElseNo) {
+// Escape and Command-period press a box's cancel button and nothing else:
+// a box without one (Yes and No, OK alone, or a set whose cancel button is
+// its default) stays up for them.  The close box answers 0, no button, and
+// Return the default button.  Each case's keys come one after another, the
+// last of them ending the box.
+TEST(WindowApplication, LeavingABoxPressesOnlyItsCancelButton) {
   AppHarness h;
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
@@ -392,21 +393,27 @@ TEST(WindowApplication, LeavingAQuestionAnswersCancelElseNo) {
   struct Case {
     const char* name;
     int flags;
-    Leave leave;
+    std::vector<Leave> leave;
     int answer;
   };
   const Case cases[] = {
-      {"Yes/No: Escape answers No", kYesNoCaution, Leave::kEscape, msgbox::kAnswerNo},
-      {"Yes/No: Command-period answers No", kYesNoCaution, Leave::kCommandPeriod, msgbox::kAnswerNo},
-      {"Yes/No: the close box answers No", kYesNoCaution, Leave::kCloseBox, msgbox::kAnswerNo},
-      {"Yes/No: Return answers the default, Yes", kYesNoCaution, Leave::kReturn, msgbox::kAnswerYes},
-      {"Yes/No with No the default: Escape answers No", kYesNoCaution | kSecondDefault, Leave::kEscape,
-       msgbox::kAnswerNo},
-      {"Yes/No/Cancel: Escape answers Cancel", msgbox::kYesNoCancel | 0x80, Leave::kEscape, msgbox::kAnswerCancel},
-      {"Yes/No/Cancel with Cancel the default: Escape answers Cancel", msgbox::kYesNoCancel | kThirdDefault,
-       Leave::kEscape, msgbox::kAnswerCancel},
-      {"Yes/No/Cancel: the close box answers Cancel", msgbox::kYesNoCancel, Leave::kCloseBox,
+      {"Yes/No: Escape leaves it up", kYesNoCaution, {Leave::kEscape, Leave::kCloseBox}, msgbox::kAnswerNone},
+      {"Yes/No: Command-period leaves it up", kYesNoCaution, {Leave::kCommandPeriod, Leave::kReturn},
+       msgbox::kAnswerYes},
+      {"Yes/No: the close box answers nothing", kYesNoCaution, {Leave::kCloseBox}, msgbox::kAnswerNone},
+      {"Yes/No: Return answers the default, Yes", kYesNoCaution, {Leave::kReturn}, msgbox::kAnswerYes},
+      {"Yes/No with No the default: Escape leaves it up", kYesNoCaution | kSecondDefault,
+       {Leave::kEscape, Leave::kReturn}, msgbox::kAnswerNo},
+      {"Yes/No/Cancel: Escape answers Cancel", msgbox::kYesNoCancel | 0x80, {Leave::kEscape},
        msgbox::kAnswerCancel},
+      {"Yes/No/Cancel: Command-period answers Cancel", msgbox::kYesNoCancel | 0x80, {Leave::kCommandPeriod},
+       msgbox::kAnswerCancel},
+      {"Yes/No/Cancel with Cancel the default: Escape leaves it up", msgbox::kYesNoCancel | kThirdDefault,
+       {Leave::kEscape, Leave::kCloseBox}, msgbox::kAnswerNone},
+      {"Yes/No/Cancel: the close box answers nothing", msgbox::kYesNoCancel, {Leave::kCloseBox},
+       msgbox::kAnswerNone},
+      {"OK/Cancel: Escape answers Cancel", msgbox::kWarning, {Leave::kEscape}, msgbox::kAnswerCancel},
+      {"OK alone: Escape leaves it up", msgbox::kError, {Leave::kEscape, Leave::kReturn}, msgbox::kAnswerOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,27 +423,34 @@ TEST(WindowApplication, LeavingAQuestionAnswersCancelElseNo) {
       ASSERT_NE(box, nullptr);
       shown = true;
       os::Window* window = box->GetSystemWindow();
-      switch (c.leave) {
-        case Leave::kReturn:
-          os::InjectSystemKey(window, os::keycode::kReturn, true, 0, "");
-          os::InjectSystemKey(window, os::keycode::kReturn, false, 0);
-          break;
-        case Leave::kEscape:
-          os::InjectSystemKey(window, os::keycode::kEscape, true, 0, "");
-          os::InjectSystemKey(window, os::keycode::kEscape, false, 0);
-          break;
-        case Leave::kCommandPeriod:
-          os::InjectSystemKey(window, os::keycode::kPeriod, true, os::modifier::kCommand, ".");
-          os::InjectSystemKey(window, os::keycode::kPeriod, false, os::modifier::kCommand);
-          break;
-        case Leave::kCloseBox: box->ClickInGoAway({}); break;
+      for (const Leave leave : c.leave) {
+        switch (leave) {
+          case Leave::kReturn:
+            os::InjectSystemKey(window, os::keycode::kReturn, true, 0, "");
+            os::InjectSystemKey(window, os::keycode::kReturn, false, 0);
+            break;
+          case Leave::kEscape:
+            os::InjectSystemKey(window, os::keycode::kEscape, true, 0, "");
+            os::InjectSystemKey(window, os::keycode::kEscape, false, 0);
+            break;
+          case Leave::kCommandPeriod:
+            os::InjectSystemKey(window, os::keycode::kPeriod, true, os::modifier::kCommand, ".");
+            os::InjectSystemKey(window, os::keycode::kPeriod, false, os::modifier::kCommand);
+            break;
+          case Leave::kCloseBox: {
+            os::Event close;
+            close.kind = os::EventKind::CloseBox;
+            close.window = window;
+            os::PostEvent(close);
+            break;
+          }
+        }
       }
     });
     uint64_t guard = os::AddTimer(60000, 0, [] {
       if (TForm* form = ActiveForm()) form->ModalResult = -99;
     });
-    const int answer = ShowApplicationMessageBox("\"notes.aws\" already exists. Do you want to replace it?",
-                                                 kWarningCaption, c.flags);
+    const int answer = ShowApplicationMessageBox("Ship the order?", kWarningCaption, c.flags);
     os::CancelTimer(timer);
     os::CancelTimer(guard);
     EXPECT_TRUE(shown);
@@ -716,13 +730,15 @@ TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
   EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 
-TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
+// Neither the banner nor the load command shows: what the workspace's
+// latent expression prints stands where the first prompt stood.
+TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBannerOrItsCommand) {
   AppHarness h;
   {
     // Saved by a first run.
     AppHarness first;
     ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(first.TypeLine("MARK←'loaded'"));
+    ASSERT_TRUE(first.TypeLine("MARK←'loaded' ⋄ ⎕LX←'''started'''"));
     ASSERT_TRUE(first.TypeLine(")SAVE " + (h.home / "MARKED")));
   }
   h.frontEnd.settingLines = {"*loadws: " + (h.home / "MARKED")};
@@ -730,9 +746,8 @@ TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
   ASSERT_TRUE(h.TypeLine("MARK"));
   const std::string text = h.SessionText();
-  EXPECT_FALSE(Contains(text, "ZELK for Macintosh")) << text;
-  EXPECT_TRUE(Contains(text, "      )SLOAD '" + (h.home / "MARKED") + "'\n")) << text;
-  EXPECT_TRUE(Contains(text, "      MARK\nloaded\n")) << text;
+  EXPECT_EQ(text.rfind("CLEAR WS\nstarted\n      MARK\nloaded\n", 0), 0u) << text;
+  EXPECT_FALSE(Contains(text, "SLOAD")) << text;
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(WorkspaceDocuments, HandedOverAtLaunchTheLastIsLoadedByStartUp) {
   ASSERT_TRUE(h.TypeLine("MARK"));
   const std::string text = h.SessionText();
   EXPECT_EQ(text.find("ZELK for Macintosh"), std::string::npos) << text;
-  EXPECT_NE(text.find("      )SLOAD '" + (h.home / "LAST") + "'\n"), std::string::npos) << text;
+  // The load's command is not shown either.
+  EXPECT_EQ(text.find("SLOAD"), std::string::npos) << text;
   EXPECT_NE(text.find("      MARK\nlast\n"), std::string::npos) << text;
 }
 

@@ -5,6 +5,7 @@
 // disc is read through a shared tie, its writes refused with the cause.
 // So is a component file its user may not write.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,7 +152,8 @@ TEST_F(Discs, AComponentFileOnAReadOnlyDiscIsReadThroughASharedTie) {
 }
 
 // The preference folder on a full disc: the setting a session changed
-// cannot be kept, and the session says why as it ends.
+// cannot be kept.  Asked to write the file at once, the program hears why
+// in the error; the session says it again as it ends.
 TEST(PreferencesOnAFullDisc, TheSessionSaysWhyTheyWereNotKept) {
   TemporaryFolder folder;
   const std::string config = folder / "home/config";
@@ -173,11 +175,85 @@ TEST(PreferencesOnAFullDisc, TheSessionSaysWhyTheyWereNotKept) {
   ASSERT_TRUE(zelk.ready());
   // The safety setting (on by default) turned off, through the system family.
   ASSERT_EQ(zelk.Type("'' ⍈[1000] 1 15"), "");
+  const std::string write = "'' ⍈[1000] 1 27";
+  ASSERT_EQ(zelk.Type("⎕PW←254"), "");
+  EXPECT_EQ(zelk.Type(write), "FILE I/O ERROR: Could not write " + config +
+                                  "/ZELK/ZELK Preferences: No space left on device\n      " + write + "\n      ∧\n");
   zelk.CloseInput();
   EXPECT_NE(zelk.WaitForExit(), -1);
   EXPECT_NE(zelk.Output().find("Could not write " + config + "/ZELK/ZELK Preferences: No space left on device\n"),
             std::string::npos)
       << zelk.Output();
+}
+
+// A hangup whose library does not take the save (a full disc, a
+// read-only one): the cause is told, and the workspace goes to the home
+// folder, under a name no file there has; when the home folder does not
+// take it either, both causes are told.
+TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolder) {
+  struct Case {
+    const char* name;
+    bool full;         // else read-only
+    bool homeToo;      // the home folder is read-only as well
+    const char* told;  // the end of standard error's line
+  };
+  const Case cases[] = {
+      {"a full library", true, false, "(the library LIB/ did not take it: No space left on device)"},
+      {"a read-only library", false, false, "(the library LIB/ did not take it: Read-only file system)"},
+      {"a read-only library and home folder", false, true,
+       "could not be saved as CONTINUE (the library LIB/ did not take it: Read-only file system), nor in HOME/: "
+       "Read-only file system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const std::string home = folder / "home";
+    const std::string library = home + "/data/ZELK/workspaces";
+    std::filesystem::create_directories(library);
+    // The user's own CONTINUE in the home folder stays.
+    WriteWholeFile(home + "/CONTINUE", "the user's own");
+    std::vector<PrivateMount> mounts;
+    if (c.full)
+      mounts.push_back({library, "64k", "", false});
+    else
+      mounts.push_back({library, "", library, true});
+    if (c.homeToo) mounts.insert(mounts.begin(), {home, "", home, true});
+    if (!PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
+    ZelkProcess zelk(home, {}, [&] {
+      if (!EnterPrivateMounts(mounts)) return false;
+      if (!c.full) return true;
+      std::FILE* filler = std::fopen((library + "/filler").c_str(), "wb");
+      if (filler == nullptr) return false;
+      const std::string block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+      return true;
+    });
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_EQ(zelk.Type("KEPT←⍳4 ⋄ ⎕FX 'LOOP' 'L:→L'"), "LOOP\n");
+    zelk.Send("LOOP", false);
+    ASSERT_TRUE(zelk.Shows("      LOOP\n"));
+    zelk.Signal(SIGTERM);
+    const int status = zelk.WaitForExit();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    std::string told = c.told;
+    for (const auto& [word, path] : {std::pair<std::string, std::string>{"LIB", library}, {"HOME", home}})
+      for (size_t at; (at = told.find(word)) != std::string::npos;) told.replace(at, word.size(), path);
+    EXPECT_NE(zelk.Output().find(told), std::string::npos) << zelk.Output();
+    EXPECT_EQ(ReadWholeFile(home + "/CONTINUE"), "the user's own");
+    if (c.homeToo) {
+      EXPECT_FALSE(std::filesystem::exists(home + "/CONTINUE_2"));
+      continue;
+    }
+    EXPECT_NE(zelk.Output().find("the workspace was saved as CONTINUE_2 in " + home + "/ "), std::string::npos)
+        << zelk.Output();
+    ZelkProcess again(folder / "elsewhere");
+    ASSERT_TRUE(again.ready());
+    EXPECT_NE(again.Type(")LOAD " + home + "/CONTINUE_2").find("SAVED"), std::string::npos);
+    EXPECT_EQ(again.Type("KEPT"), "1 2 3 4\n");
+    EXPECT_EQ(again.Type(")SI"), "LOOP[1] *\n");
+  }
 }
 
 // A file the user may read but not write: a shared tie reads it, and what

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/files/hangup_signals.h"
+#include "support/reader_waits.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
 
@@ -85,15 +86,6 @@ bool ReadingStandardInput(pid_t pid) {
   std::string number, descriptor;
   in >> number >> descriptor;
   return number == "0" && descriptor == "0x0";
-}
-
-bool WaitUntil(const std::function<bool()>& condition, milliseconds within = milliseconds(10000)) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
 }
 
 // What the session was doing when the signal came.
@@ -415,6 +407,90 @@ TEST(TerminalHangup, TheTemporaryOfAKilledSaveGoesAtTheNextStart) {
     EXPECT_EQ(LibraryNames(home.path()), (std::vector<std::string>{".zelk-save-Held01", "KEEP"}));
   }
   close(held);
+}
+
+
+// The terminal's endings matrix: every ending of a terminal session meets
+// every state its session can be in, and the workspace loaded again holds
+// the work and the state; a session with nothing in it is saved over
+// nothing.  SIGINT is the terminal's interrupt, not an ending: what runs or
+// reads stops, the work stays, and a later ending saves it.
+TEST(TerminalHangup, EveryEndingOfEveryState) {
+  struct State {
+    const char* name;
+    // Each line typed, and what shows once zelk has read it (piped input
+    // is shown as it is read); the last is left running or waiting.
+    std::vector<std::pair<std::string, std::string>> lines;
+    const char* stateIndicator;  // )SI of the workspace loaded again
+  };
+  const std::string kit = "KEPT←'the work' ⋄ ⎕FX 'LOOP' '⎕←''spinning''' 'L:→L' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' '⍞←''say: ''' 'A←⎕'";
+  const State states[] = {
+      {"idle", {}, ""},
+      {"running", {{"LOOP", "spinning\n"}}, "LOOP[2] *\n"},
+      {"suspended", {{"BAD", "BAD[1] R←1÷0\n"}}, "BAD[1] *\n"},
+      {"reading ⎕", {{"ASK", "⎕:\n"}}, "ASK[2] *\n"},
+      {"reading ⍞", {{"⎕FX 'ASKQ' '⍞←''say: ''' 'A←⍞'", "ASKQ\n"}, {"ASKQ", "say:"}}, "ASKQ[2] *\n"},
+      // The next line's prompt: the line is in the definition (an interrupt
+      // while it is being taken leaves it out, as the user's Ctrl-C would).
+      {"in ∇ definition", {{"∇R←DEF", ""}, {"R←42", "[2]"}}, ""},
+  };
+  struct Ending {
+    const char* name;
+    std::vector<int> signals;
+  };
+  const Ending endings[] = {
+      {"SIGTERM", {SIGTERM}}, {"SIGTERM twice", {SIGTERM, SIGTERM}}, {"SIGHUP", {SIGHUP}}, {"SIGINT", {SIGINT}}};
+  for (const Ending& ending : endings) {
+    for (const State& state : states) {
+      SCOPED_TRACE(std::string(ending.name) + ", " + state.name);
+      TemporaryFolder home;
+      const bool interrupt = ending.signals[0] == SIGINT;
+      {
+        ZelkProcess zelk(home.path());
+        ASSERT_TRUE(zelk.ready());
+        ASSERT_EQ(zelk.Type(kit), "LOOP\nBAD\nASK\n");
+        for (const auto& [line, shows] : state.lines) {
+          zelk.Send(line, false);
+          if (!shows.empty()) ASSERT_TRUE(zelk.Shows(shows, milliseconds(10000))) << line << "\n" << zelk.Output();
+        }
+        for (int signal : ending.signals) zelk.Signal(signal);
+        if (interrupt) {
+          // The interrupt stops what runs or reads; the session goes on,
+          // its work whole, and the terminal's end saves it.
+          if (!state.lines.empty() && std::string(state.name) != "in ∇ definition" &&
+              std::string(state.name) != "suspended")
+            ASSERT_TRUE(zelk.Shows("INTERRUPT")) << zelk.Output();
+          zelk.Signal(SIGHUP);
+        }
+        EXPECT_TRUE(EndedBy(zelk.WaitForExit(), interrupt ? SIGHUP : ending.signals[0])) << zelk.Output();
+        EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+      }
+      EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+      ZelkProcess again(home.path());
+      ASSERT_TRUE(again.ready());
+      ASSERT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
+      EXPECT_EQ(again.Type("KEPT"), "the work\n");
+      // After an interrupt, what ran stands suspended where it stopped.
+      if (!interrupt) EXPECT_EQ(again.Type(")SI"), state.stateIndicator);
+      if (std::string(state.name) == "in ∇ definition") EXPECT_EQ(again.Type("DEF"), "42\n");
+    }
+  }
+  // An untouched session saves nothing over the user's own CONTINUE.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("nothing in it, " + hangup::SignalName(signal));
+    TemporaryFolder home;
+    std::filesystem::create_directories(home.path() + "/data/ZELK/workspaces");
+    std::ofstream(home.path() + "/data/ZELK/workspaces/CONTINUE") << "the user's own";
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    zelk.Signal(signal);
+    EXPECT_TRUE(EndedBy(zelk.WaitForExit(), signal));
+    EXPECT_TRUE(Contains(zelk.Output(), "the workspace held nothing to save")) << zelk.Output();
+    std::ifstream in(home.path() + "/data/ZELK/workspaces/CONTINUE");
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's own");
+  }
 }
 
 }  // namespace

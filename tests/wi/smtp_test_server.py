@@ -6,13 +6,14 @@ it accepts in the folder given as its argument, as N.eml (the envelope
 first, as lines "MAIL FROM:" and "RCPT TO:", then "AUTH:" with the user when
 the client logged in and "TLS: yes" when the message came encrypted), until
 it is ended.  A message for "refuse@example.org" is refused with 554.  Every
-command line it reads is written to commands.log in the folder (so that a
-test sees what a client never sent).
+command line it reads is written to commands.log in the folder, byte for
+byte (so that a test sees what a client never sent).
 
 Options: --tls CERT KEY offers STARTTLS with that certificate and key;
 --implicit then speaks TLS from the first byte (submission over TLS);
 --auth USER:PASSWORD offers AUTH PLAIN and LOGIN and takes only those
-credentials; --bind ADDRESS listens there instead of on 127.0.0.1.
+credentials; --smtputf8 offers SMTPUTF8 (addresses in UTF-8); --bind
+ADDRESS listens there instead of on 127.0.0.1.
 """
 import argparse
 import base64
@@ -32,8 +33,8 @@ class Session(socketserver.StreamRequestHandler):
         if not raw:
             return None
         line = raw.decode("latin-1").rstrip("\r\n")
-        with open(os.path.join(self.server.folder, "commands.log"), "a") as log:
-            log.write(line + "\n")
+        with open(os.path.join(self.server.folder, "commands.log"), "ab") as log:
+            log.write(line.encode("latin-1") + b"\n")
         return line
 
     def encrypt(self):
@@ -48,6 +49,8 @@ class Session(socketserver.StreamRequestHandler):
             self.send("250 zelk-test")
             return
         lines = ["zelk-test", "8BITMIME"]
+        if self.server.smtputf8:
+            lines.append("SMTPUTF8")
         if self.server.tls is not None and not self.encrypted:
             lines.append("STARTTLS")
         if self.server.auth is not None:
@@ -100,7 +103,7 @@ class Session(socketserver.StreamRequestHandler):
             elif command == "AUTH" and self.server.auth is not None:
                 user = self.login(words)
             elif command == "MAIL" and line[5:].upper().startswith("FROM:"):
-                sender = line[10:].strip().strip("<>")
+                sender = line[10:].strip().split(" ")[0].strip("<>")
                 recipients = []
                 self.send("250 OK")
             elif command == "RCPT" and line[5:].upper().startswith("TO:"):
@@ -165,6 +168,7 @@ def main():
     options.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     options.add_argument("--implicit", action="store_true")
     options.add_argument("--auth")
+    options.add_argument("--smtputf8", action="store_true")
     options.add_argument("--bind", default="127.0.0.1")
     arguments = options.parse_args()
     server = Server((arguments.bind, 0), Session)
@@ -175,6 +179,7 @@ def main():
         server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         server.tls.load_cert_chain(*arguments.tls)
     server.implicit = arguments.implicit
+    server.smtputf8 = arguments.smtputf8
     server.auth = tuple(arguments.auth.split(":", 1)) if arguments.auth else None
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()

@@ -1,8 +1,8 @@
 // Journeys through the environment's small dialogs by the keys and the
 // mouse a user has: the Display Variable and Chart Variable dialogs worked
 // from the keyboard and by double clicks, Escape at the question whether to
-// replace a file, and the help search dialog opened over the window it was
-// asked from.
+// replace a file, the help search dialog opened over the window it was
+// asked from, and the keymap editor's title and place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,9 +109,10 @@ TEST(DialogKeysJourney, TheVariableDialogsTakeTheKeysAndDoubleClicksOnTheirNames
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
-// Save As onto a workspace that exists asks whether to replace it: Escape
-// answers No, so the file stays as it was and the Save dialog stays for
-// another name; Escape there cancels the save.
+// Save As onto a workspace that exists asks whether to replace it, with
+// Yes, No and Cancel: Escape answers Cancel, so the file stays as it was
+// and the Save dialog stays for another name; Escape there cancels the
+// save.
 TEST(DialogKeysJourney, EscapeAtTheReplaceQuestionKeepsTheFile) {
   App app("*safety: False\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -133,6 +134,7 @@ TEST(DialogKeysJourney, EscapeAtTheReplaceQuestionKeepsTheFile) {
   app.Key("Return");
   ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << app.ActiveTitle();
   app.Screenshot("replace-question");
+  EXPECT_FALSE(app.Ask("control ZELK Warning\tCancel").empty()) << "the question offers no Cancel";
   app.Key("Escape");
   ASSERT_TRUE(app.WaitForNoWindow("ZELK Warning")) << app.ActiveTitle();
   ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
@@ -178,6 +180,76 @@ TEST(DialogKeysJourney, TheHelpSearchDialogOpensOverItsWindow) {
     ASSERT_TRUE(app.ClickControl("Search ZELK Help", "Cancel"));
     ASSERT_TRUE(app.WaitForNoWindow("Search ZELK Help", 5000, true)) << app.ActiveTitle();
   }
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The keymap editor, opened from Preferences > Keyboard > Customize...,
+// names its file in its title by the path the user knows ("/" between
+// folders, no internal colon form) and opens over the preferences.  It
+// shows no menu bar (F10 opens none): its buttons are its commands, its
+// palette as near the top of the window as its buttons are to the bottom.
+// Cancel goes back to the preferences.
+TEST(DialogKeysJourney, TheKeymapEditorNamesItsFileByItsPath) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Preferences", "Keyboard"));
+  ASSERT_TRUE(app.ClickControl("Preferences", "StdCustomizeButton"));
+  // The layout in use is copied into a file of the user's choosing first.
+  ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
+  app.Type("mine");
+  app.Key("Return");
+  std::optional<WindowRow> editor;
+  ASSERT_TRUE(app.WaitFor([&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.title.find("mine") != std::string::npos) editor = row;
+    return editor.has_value();
+  })) << app.ActiveTitle();
+  editor = Placed(app, editor->title, true);
+  ASSERT_TRUE(editor);
+  app.Screenshot("keymap-editor");
+  EXPECT_EQ(editor->title.find(':'), std::string::npos) << editor->title;
+  const size_t slash = editor->title.find('/');
+  ASSERT_NE(slash, std::string::npos) << editor->title;
+  const std::string file = FileNamed(app, "mine");
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(file.ends_with(editor->title.substr(slash))) << editor->title << " for " << file;
+  const std::optional<WindowRow> preferences = app.FindWindow("Preferences", true);
+  ASSERT_TRUE(preferences);
+  // Over the preferences, as near to their middle as the screen lets it.
+  EXPECT_GT(editor->bounds.right, preferences->bounds.left);
+  EXPECT_LT(editor->bounds.left, preferences->bounds.right);
+  EXPECT_NEAR(Centre(editor->bounds).h, Centre(preferences->bounds).h, 120);
+
+  ASSERT_TRUE(app.WaitForActive(editor->title)) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("titles"), "");
+  app.Key("F10");
+  EXPECT_TRUE(app.StaysActive(editor->title, 500)) << app.ActiveTitle();
+  EXPECT_EQ(app.Ask("titles"), "");
+  // Its content: the palette as far below its top as the buttons stand
+  // above its bottom, every button inside it.
+  auto rectOf = [&](const std::string& caption) -> std::optional<os::Rect> {
+    std::istringstream in(app.Ask("controlrect " + editor->title + "\t" + caption));
+    os::Rect r;
+    if (!(in >> r.left >> r.top >> r.right >> r.bottom)) return std::nullopt;
+    return r;
+  };
+  const std::optional<os::Rect> palette = rectOf("Palette");
+  ASSERT_TRUE(palette);
+  for (const char* caption : {"Clear...", "Cancel", "OK"}) {
+    SCOPED_TRACE(caption);
+    const std::optional<os::Rect> button = rectOf(caption);
+    ASSERT_TRUE(button);
+    EXPECT_GE(button->left, editor->bounds.left);
+    EXPECT_LE(button->right, editor->bounds.right);
+    EXPECT_EQ(palette->top - editor->bounds.top, editor->bounds.bottom - button->bottom);
+  }
+  app.Screenshot("keymap-editor-after-f10");
+  ASSERT_TRUE(app.ClickControl(editor->title, "Cancel"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  app.Key("Escape");
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

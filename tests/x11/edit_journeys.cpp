@@ -2,10 +2,14 @@
 // opens a form with an edit field and a list, waits in ⎕WE, and its
 // handlers see what the user types and picks with the mouse; a program
 // asks for a file with the open dialog and gets the one the user chose.
+// The session stays drawn beside an editor opened over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
+#include "platform/os/geometry.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -63,6 +67,77 @@ TEST(EditJourney, TheOpenDialogAnswersTheUsersFile) {
   ASSERT_TRUE(app.ClickControl("Pick a file", "Cancel"));
   EXPECT_TRUE(app.WaitForSessionText("AGAIN 0 0\n")) << app.SessionText();
   EXPECT_TRUE(app.Running());
+}
+
+// The pixels of a part of the screen that show ink (text, a menu's
+// titles, active or greyed): darker than the grey of a menu bar.
+size_t InkIn(const os::Rect& part) {
+  std::string out;
+  const std::string crop = std::to_string(part.Width()) + "x" + std::to_string(part.Height()) + "+" +
+                           std::to_string(part.left) + "+" + std::to_string(part.top);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return 0;
+  // After the first line (a comment), one line per pixel: "x,y: (...)  #RRGGBB ...".
+  size_t ink = 0;
+  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    const size_t hash = out.find('#', at);
+    if (hash == std::string::npos || hash + 7 > out.size()) break;
+    const std::string hex = out.substr(hash + 1, 6);
+    if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
+    const unsigned long rgb = std::stoul(hex, nullptr, 16);
+    if ((rgb >> 16 & 0xFF) < 0xC0 && (rgb >> 8 & 0xFF) < 0xC0 && (rgb & 0xFF) < 0xC0) ++ink;
+  }
+  return ink;
+}
+
+// An editor opened over the session leaves what still shows of the session
+// drawn: its text and its menu titles (greyed now) stay on the screen
+// beside the editor, with nothing else to repaint them.  The editor opened
+// by the command, and by a function that waits for it.
+TEST(EditJourney, TheSessionStaysDrawnBesideANewEditor) {
+  struct Case {
+    const char* name;
+    const char* line;  // opens the editor
+  };
+  const Case cases[] = {{"command", ")EDIT FOO"}, {"function", "ED"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App app;
+    ASSERT_TRUE(app.Started()) << app.Errors();
+    app.TypeLine("⎕FX 'ED' '⎕EDIT ''FOO'''");
+    ASSERT_TRUE(app.WaitForSessionText("\nED\n      ")) << app.SessionText();
+    app.TypeLine("20 60⍴'W'");
+    ASSERT_TRUE(app.WaitForSessionText("WWWW\n      ")) << app.SessionText();
+    // The session moved down and right, as a user puts it, so that the
+    // editor (which opens at the top left) leaves part of its menu bar and
+    // text in view.
+    std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+    ASSERT_TRUE(session.has_value());
+    ASSERT_EQ(RunTool({"xdotool", "windowmove", std::to_string(session->handle), "450", "300"}), 0);
+    ASSERT_TRUE(app.WaitFor([&] {
+      session = app.FindWindow("ZELK Session");
+      return session && session->bounds.left >= 450 && session->bounds.top >= 300;
+    }));
+    // The session's right part, where no editor comes: its menu bar and
+    // the text below it.
+    const os::Rect beside{session->bounds.top, 700, std::min(session->bounds.top + 300, 790),
+                          session->bounds.right - 30};
+    size_t before = 0;
+    ASSERT_TRUE(app.WaitFor([&] { return (before = InkIn(beside)) > 1000; })) << before;
+    app.Screenshot(std::string(c.name) + "-before-the-editor");
+
+    app.TypeLine(c.line);
+    ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
+    const std::optional<WindowRow> editor = app.FindWindow("Edit");
+    ASSERT_TRUE(editor.has_value());
+    ASSERT_LT(editor->bounds.right + 10, beside.left) << "the editor covers the part looked at";
+    size_t after = 0;
+    EXPECT_TRUE(app.WaitFor([&] { return (after = InkIn(beside)) > before * 3 / 4; }))
+        << before << " pixels of ink before the editor, " << after << " after";
+    app.Screenshot(std::string(c.name) + "-beside-the-editor");
+    // Closed, the editor leaves the session as it was.
+    ASSERT_TRUE(app.CloseBox(editor->title));
+    EXPECT_TRUE(app.WaitForNoWindow(editor->title)) << app.Errors();
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // and the properties of a name put on the screen, the session closed by its
 // close box while an editor holds unsaved changes, a chart opened from its
 // dialog, the dialogs opened over the session, the breakpoints dialog's
-// face and frame, the context menu from the keys, and an editor opened
-// again where it was.
+// face and frame, the context menu from the keys, an editor opened again
+// where it was, and the explorer's list after a question left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -215,12 +217,28 @@ TEST(EnvironmentJourney, AWindowFromTheDisplayOrChartDialogTakesTheKeys) {
 }
 
 // Preferences, the Display Variable dialog, the Save As dialog, the
-// breakpoints dialog and the About box open centred over the session, with
-// a window manager or without one, and Escape closes each; Shift+F10 opens
-// the context menu of the name at the caret.
+// breakpoints dialog, the About box and Find and Replace open centred over
+// the session moved away from where it opened, with a window manager or
+// without one, and Escape closes each; Shift+F10 opens the context menu of
+// the name at the caret.
 TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
+  // The session lower right, where no dialog stands by itself (a window
+  // manager still placing it may move it back: asked again until it holds).
+  const std::optional<WindowRow> opened = Placed(app, "ZELK Session");
+  ASSERT_TRUE(opened);
+  const int left = 482, top = std::max(0, std::min(470, 760 - opened->bounds.Height()));
+  const auto moved = [&] {
+    const std::optional<WindowRow> now = app.FindWindow("ZELK Session");
+    return now && std::abs(now->bounds.left - left) <= 30 && std::abs(now->bounds.top - top) <= 60;
+  };
+  for (int attempt = 0; attempt < 10 && !moved(); ++attempt) {
+    RunTool({"xdotool", "windowmove", std::to_string(opened->handle), std::to_string(left), std::to_string(top)});
+    app.WaitFor(moved, 1000);
+  }
+  ASSERT_TRUE(moved()) << "the session did not move";
+  Placed(app, "ZELK Session");
   struct Dialog {
     const char* menu;
     const char* item;
@@ -229,7 +247,8 @@ TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu
   for (const Dialog& d : {Dialog{"Options", "Preferences", "Preferences"},
                           Dialog{"Edit", "Display Variable", "Display Variable"},
                           Dialog{"File", "Save As", "Save"}, Dialog{"Debug", "Breakpoints", "Breakpoints"},
-                          Dialog{"File", "About ZELK", "About ZELK"}}) {
+                          Dialog{"File", "About ZELK", "About ZELK"},
+                          Dialog{"Edit", "Find and Replace", "Find and Replace"}}) {
     SCOPED_TRACE(d.title);
     ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
     ASSERT_TRUE(app.WaitForWindow(d.title, 5000, true)) << app.ActiveTitle();
@@ -319,6 +338,52 @@ TEST(EnvironmentJourney, AnEditorReopensWhereItWasClosed) {
     ASSERT_TRUE(app.WaitForNoWindow("Edit"));
     ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   }
+}
+
+// The explorer's list and pane agree when the question about unsaved
+// changes is left: with L open and a line added, a click on V asks "Save
+// changes to L?"; Escape (Cancel) keeps the edits and the list goes back to
+// L, so that a click on V asks again; No then shows V.
+TEST(EnvironmentJourney, TheExplorersListGoesBackToTheObjectShownAfterCancel) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "⎕FX 'L' 'A←1'", "L"));
+  app.TypeLine("V←⍳3");
+  ASSERT_TRUE(app.WaitForSessionText("V←⍳3\n      "));
+  ASSERT_TRUE(app.ChooseMenu("Options", "Workspace Explorer"));
+  ASSERT_TRUE(app.WaitForActive("WS Explorer")) << app.ActiveTitle();
+  app.Screenshot("explorer-opened");
+  const auto clickNode = [&](const std::string& name) {
+    std::optional<os::Point> at;
+    const bool found = app.WaitFor([&] { return (at = PointOf(app.Ask("treenode WS Explorer\t" + name))).has_value(); });
+    if (found) app.Click(*at);
+    return found;
+  };
+  const auto selected = [&] { return app.Ask("treeselected WS Explorer"); };
+  ASSERT_TRUE(clickNode("L"));
+  ASSERT_TRUE(app.WaitFor([&] { return selected() == "L"; })) << selected();
+  // A line added at the end of L's text.
+  const std::optional<WindowRow> explorer = Placed(app, "WS Explorer");
+  ASSERT_TRUE(explorer);
+  app.Click({explorer->bounds.right - 60, explorer->bounds.bottom - 60});
+  app.Key("ctrl+End");
+  app.Key("Return");
+  app.Type("B←2");
+  ASSERT_TRUE(clickNode("V"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << app.ActiveTitle();
+  app.Screenshot("save-question");
+  app.Key("Escape");
+  ASSERT_TRUE(app.WaitForNoWindow("ZELK Warning")) << app.ActiveTitle();
+  EXPECT_TRUE(app.WaitFor([&] { return selected() == "L"; })) << selected();
+  app.Screenshot("after-cancel");
+  // Asked again, No drops the edits and V is shown.
+  ASSERT_TRUE(clickNode("V"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << "the second click did nothing";
+  ASSERT_TRUE(app.ClickControl("ZELK Warning", "No"));
+  ASSERT_TRUE(app.WaitForNoWindow("ZELK Warning")) << app.ActiveTitle();
+  EXPECT_TRUE(app.WaitFor([&] { return selected() == "V"; })) << selected();
+  app.Screenshot("after-no");
+  EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
 }  // namespace

@@ -16,17 +16,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "link/link_key.h"
+#include "platform/os/window.h"
 #include "link/link_test_support.h"
+#include "support/temporary_folder.h"
+#include "support/zelk_process.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -40,6 +46,41 @@ std::string ContinueFile(const std::string& home) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Loads a saved workspace in the terminal front end: W's value, and what
+// went wrong with the lines that follow (empty when each answer began as
+// it should).
+std::pair<std::string, std::string> LoadedWork(const std::string& file,
+                                               const std::function<std::vector<std::pair<std::string, std::string>>(
+                                                   const std::string&)>& answersFor) {
+  test::TemporaryFolder home;
+  test::ZelkProcess zelk(home.path());
+  if (!zelk.ready()) return {"", "no terminal session"};
+  const std::string loaded = zelk.Type(")LOAD " + file);
+  if (loaded.find("SAVED") == std::string::npos) return {"", "not loaded: " + loaded};
+  std::string work = zelk.Type("W");
+  if (!work.empty() && work.back() == '\n') work.pop_back();
+  for (const auto& [line, answer] : answersFor(work)) {
+    const std::string got = zelk.Type(line);
+    // An empty answer is wanted empty; another is how the answer begins.
+    if (answer.empty() ? !got.empty() : got.rfind(answer, 0) != 0)
+      return {work, line + " answered \"" + got + "\", not \"" + answer + "...\""};
+  }
+  return {work, ""};
+}
+
+// Whether text is well-formed UTF-8 throughout.
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = uint8_t(text[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((uint8_t(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
 
 // The default library of a run's home.
 std::string Library(const App& app) { return app.Home() + "/data/ZELK/workspaces"; }
@@ -277,6 +318,8 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
       {"SIGTERM", SIGTERM, "R←", nullptr, true},
       {"SIGHUP while a function runs", SIGHUP, "R←", "LOOP", true},
       {"SIGTERM, a header that does not fix", SIGTERM, "R←1 ", nullptr, false},
+      // Its refusal names an APL character: standard error takes it in UTF-8.
+      {"SIGTERM, a header with an APL character that does not fix", SIGTERM, "R←⍴", nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,11 +361,40 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
       EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 was written to " + beside +
                                        ": it does not fix (Cannot fix object - invalid header"))
           << errors;
+      EXPECT_TRUE(IsUtf8(errors)) << errors;
+      if (std::string(c.header) == "R←⍴")
+        EXPECT_TRUE(Contains(errors, "the character \"⍴\" has no place in a header")) << errors;
       const std::string text = FileText(beside);
-      EXPECT_TRUE(Contains(text, "R←1 FOO\n") && Contains(text, "R←42")) << text;
+      EXPECT_TRUE(Contains(text, std::string(c.header) + "FOO\n") && Contains(text, "R←42")) << text;
       EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3 4 5"}}), "");
     }
   }
+}
+
+// A library that takes no save (here its folder is a file; a full or
+// read-only disc is met the same way): standard error says why, and the
+// workspace goes to the home folder, where the editors' texts go too.
+TEST(HangupJourney, AWorkspaceTheLibraryDoesNotTakeGoesHome) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  std::filesystem::create_directories(app.Home() + "/data/ZELK");
+  test::WriteWholeFile(Library(app), "not a folder");
+  app.TypeLine("KEPT←⍳6");
+  ASSERT_TRUE(app.WaitForSessionText("      KEPT←⍳6\n      ")) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+  kill(app.Pid(), SIGTERM);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  const std::string errors = app.Errors();
+  EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in " + app.Home() +
+                                   "/ (the library " + Library(app) + "/ did not take it: Not a directory)"))
+      << errors;
+  EXPECT_TRUE(Contains(errors, "the unsaved text of FOO in session 1 was fixed into its workspace")) << errors;
+  EXPECT_FALSE(std::filesystem::exists(app.Home() + "/CONTINUE-FOO.txt"));
+  EXPECT_EQ(LoadedWork(app.Home() + "/CONTINUE", [](const std::string&) {
+              return std::vector<std::pair<std::string, std::string>>{{"KEPT", "1 2 3 4 5 6"}, {"FOO", "42"}};
+            }).second,
+            "");
 }
 
 // A function being defined line by line in the session (the ∇ editor)
@@ -411,5 +483,571 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   EXPECT_EQ(LoadsBack(Library(app) + "/" + copy, {{"S", "on the server"}}), "");
 }
 
+
+// The program itself (the suite's probe sets up its own endings, so it is
+// run here as the user runs it): Ctrl-C in the terminal it was started
+// from, SIGINT once or twice, saves what the session holds and ends the
+// program by the signal, whether the session waits at its prompt or runs.
+// The workspace comes from the command line; its latent expression marks
+// that it ran, and leaves a function running or the session at its prompt.
+TEST(HangupJourney, CtrlCToTheProgramItselfSavesTheSession) {
+  struct Case {
+    const char* name;
+    const char* then;  // what the latent expression does once it marks its start
+    int interrupts;
+    const char* stateIndicator;  // )SI of the workspace saved
+  };
+  const Case cases[] = {
+      {"at the prompt, once", "⎕NUNTIE ¯1", 1, ""},
+      {"running, twice", "LOOP", 2, "LOOP[1] *\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder home;
+    const std::string library = home.path() + "/data/ZELK/workspaces";
+    {
+      test::ZelkProcess zelk(home.path());
+      ASSERT_TRUE(zelk.ready());
+      const std::string text = "⎕LX←'' ⋄ '" + home.path() + "/started' ⎕NCREATE ¯1 ⋄ " + c.then;
+      std::string latent;
+      for (const char ch : text) latent += ch == '\'' ? std::string("''") : std::string(1, ch);
+      zelk.Type("KEPT←'before Ctrl-C' ⋄ ⎕FX 'LOOP' 'L:→L' ⋄ ⎕LX←'" + latent + "'");
+      zelk.Type(")SAVE WORK");
+    }
+    ASSERT_TRUE(std::filesystem::exists(library + "/WORK"));
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0) environment.push_back(entry);
+    }
+    environment.push_back("HOME=" + home.path());
+    environment.push_back("XDG_CONFIG_HOME=" + home.path() + "/config");
+    environment.push_back("XDG_DATA_HOME=" + home.path() + "/data");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = ZELK_WINDOW_BINARY, workspace = library + "/WORK";
+    std::vector<char*> argv{program.data(), workspace.data(), nullptr};
+    const std::string errorsFile = home.path() + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    // Waits at most 30 s for the condition, looked at until it holds.
+    auto wait = [](const std::function<bool()>& done) {
+      for (int i = 0; i < 600; ++i) {
+        if (done()) return true;
+        usleep(50000);
+      }
+      return false;
+    };
+    // The workspace loaded, its latent expression runs.
+    EXPECT_TRUE(wait([&] { return std::filesystem::exists(home.path() + "/started"); }))
+        << test::ReadWholeFile(errorsFile);
+    for (int i = 0; i < c.interrupts; ++i) kill(pid, SIGINT);
+    int status = 0;
+    const bool ended = wait([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << test::ReadWholeFile(errorsFile);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    const std::string errors = test::ReadWholeFile(errorsFile);
+    EXPECT_TRUE(Contains(errors, "ZELK: SIGINT: the workspace of session 1 was saved as CONTINUE in " + library))
+        << errors;
+    EXPECT_EQ(LoadedWork(library + "/CONTINUE", [&](const std::string&) {
+                return std::vector<std::pair<std::string, std::string>>{{"KEPT", "before Ctrl-C"},
+                                                                        {")SI", c.stateIndicator}};
+              }).second,
+              "");
+  }
+}
+
+
+// --- the endings matrix ------------------------------------------------------------------
+//
+// Every ending of the window application meets every state a session can
+// be in, in sessions of this machine and on an interpreter server, and is
+// checked by what it left: each session's workspace loaded again (by the
+// terminal front end, which needs no display) holds its work and its state
+// indicator, nothing of the user's was written over, and nothing is left
+// in the library or the home folder that was not there before but the
+// saves and the page printed.
+//
+// One run holds every state at once, each in a session of its own, so an
+// ending is one run and the states share it.  The printer takes one job at
+// a time: a run prints in the first session or in a server session, by
+// turns; and it ends under a modal box or with a menu open, by turns.
+
+// A session's state: the lines typed in it (the last left running or
+// waiting), what its session shows once it is there, and what its
+// workspace answers when loaded again.  Each session first copies the
+// run's kit of functions (made before the run by the terminal front end),
+// so that little is typed.
+struct SessionState {
+  std::string work;  // W's value: names the state
+  bool server = false;
+  std::vector<std::string> lines;
+  std::string shown;    // what the session shows in that state
+  bool editor = false;  // an editor of FOO left unsaved
+  std::vector<std::pair<std::string, std::string>> answers;  // lines, and how their answers begin
+};
+
+// The kit: a loop, an error, reads of ⎕ and ⍞ behind a prompt, a page
+// printed, a server session opened (its object named by the number).
+const std::vector<std::string> kKitLines = {
+    "⎕FX 'LOOP' 'L:→L'",
+    "⎕FX 'SPIN' 'L:X←⎕DL 0.05' '→L'",
+    "⎕FX 'R←BAD' 'R←1÷0'",
+    "⎕FX 'ASK' '⍞←''say: ''' 'A←⎕'",
+    "⎕FX 'ASKQ' '⍞←''say: ''' 'A←⍞'",
+    "⎕FX 'PRINT' '''P'' ⎕WI ''New'' ''Printer''' '''P'' ⎕WI ''print'' ''a printed page'''",
+    "⎕FX 'P OPEN N;T' 'T←''T'',⍕N' 'T ⎕WI ''New'' ''APL'' (''host'' ''127.0.0.1'') (''port'' P)' 'T ⎕WI ''open'''",
+};
+
+// The states of a run's sessions, the server's first.  The first session
+// of the run (at its prompt, with an unsaved editor) opens the others and
+// is not among them; nor is the untouched one opened last.
+std::vector<SessionState> StatesOfARun(bool printsOnServer) {
+  std::vector<SessionState> all;
+  for (const bool server : {true, false}) {
+    const std::string where = server ? "server " : "local ";
+    if (server) {
+      // At the prompt, with an editor whose text is not saved.
+      SessionState idle;
+      idle.work = "server idle";
+      idle.server = true;
+      idle.lines = {"W←'server idle'"};
+      idle.shown = "W←'server idle'\n      ";
+      idle.editor = true;
+      idle.answers = {{"FOO", "42"}, {")SI", ""}};
+      all.push_back(idle);
+    }
+    // Suspended by an error, then reading ⎕ (or ⍞) above it.
+    for (const bool quad : {true, false}) {
+      SessionState s;
+      s.work = where + (quad ? "quad" : "quote quad");
+      s.server = server;
+      s.lines = {"W←'" + s.work + "' ⋄ BAD", quad ? "ASK" : "ASKQ"};
+      s.shown = quad ? "⎕:\n" : "say: ";
+      s.answers = {{")SI", std::string(quad ? "ASK[2]" : "ASKQ[2]")}};
+      all.push_back(s);
+    }
+    SessionState definition;
+    definition.work = where + "definition";
+    definition.server = server;
+    definition.lines = {"W←'" + definition.work + "'", "∇R←DEF", "R←42"};
+    definition.shown = "[2]   ";
+    definition.answers = {{"DEF", "42"}};
+    all.push_back(definition);
+    // Running a function: on the server without a pause; here with
+    // short ones, which leave the journey's keys and clicks their turns
+    // (the tight loop here is HangupJourney's first journey).
+    SessionState running;
+    running.work = where + "running";
+    running.server = server;
+    const std::string function = server ? "LOOP" : "SPIN";
+    running.lines = {"W←'" + running.work + "' ⋄ " + (server == printsOnServer ? "PRINT ⋄ " : "") + function};
+    running.shown = running.lines.back() + "\n";
+    running.answers = {{")SI", function + "["}};
+    all.push_back(running);
+  }
+  return all;
+}
+
+
+// Every name in a folder and the folders below it, relative to it.
+std::set<std::string> NamesBelow(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    names.insert(std::filesystem::relative(it->path(), folder).string());
+  return names;
+}
+
+
+// The workspaces standard error says were saved: each one's path.
+std::vector<std::string> SavedWorkspaces(const std::string& errors) {
+  std::vector<std::string> saved;
+  const std::string as = " was saved as ", in = " in ";
+  for (size_t at = errors.find(as); at != std::string::npos; at = errors.find(as, at + 1)) {
+    const size_t name = at + as.size();
+    const size_t folder = errors.find(in, name);
+    const size_t end = errors.find_first_of(" \n", folder + in.size());
+    if (folder == std::string::npos || end == std::string::npos) break;
+    saved.push_back(errors.substr(folder + in.size(), end - folder - in.size()) + errors.substr(name, folder - name));
+  }
+  return saved;
+}
+
+// The endings of the window application.
+enum class Ending { kTerm, kTermTwice, kHangup, kInterrupt, kDisplayLost, kManagerThenDisplay };
+
+struct EndingRun {
+  const char* name;
+  Ending ending;
+  bool printsOnServer;  // else the first session prints
+  bool menuOpen;        // else a modal box holds the application
+};
+
+// Sets up every state, ends the application as the run says, and checks
+// what it left.  The display's endings come with an X server of the run's
+// own (and, for the window manager's, an openbox of its own on it).
+void RunEnding(const EndingRun& run) {
+  SCOPED_TRACE(run.name);
+  std::unique_ptr<OwnXServer> xserver;
+  std::unique_ptr<DisplayInUse> displayInUse;
+  if (run.ending == Ending::kDisplayLost || run.ending == Ending::kManagerThenDisplay) {
+    xserver = std::make_unique<OwnXServer>();
+    ASSERT_NE(xserver->Display(), "");
+    displayInUse = std::make_unique<DisplayInUse>(xserver->Display());
+  }
+  std::unique_ptr<StartedWindowManager> manager;
+  if (run.ending == Ending::kManagerThenDisplay) {
+    manager = std::make_unique<StartedWindowManager>();
+    ASSERT_TRUE(manager->Running());
+  }
+  test::ServerProcess server;
+  // An error suspends its function without the stopped dialog.
+  App app("*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  // The user's own files, which no save may touch: CONTINUE, a name a
+  // session's save would otherwise take, and the kit.
+  const std::string library = Library(app);
+  std::filesystem::create_directories(library);
+  test::WriteWholeFile(library + "/CONTINUE", "the user's own CONTINUE");
+  test::WriteWholeFile(library + "/CONTINUE3", "the user's own CONTINUE3");
+  {
+    test::ZelkProcess kit(app.Home());
+    ASSERT_TRUE(kit.ready());
+    for (const std::string& line : kKitLines) kit.Type(line);
+    kit.Type(")SAVE KIT");
+  }
+  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+  const std::set<std::string> homeBefore = NamesBelow(app.Home());
+
+  const std::vector<SessionState> states = StatesOfARun(run.printsOnServer);
+  // Types the lines of a session (counted from 0 in the order they open);
+  // each but the last is answered before the next is typed.
+  auto enter = [&](int session, const std::vector<std::string>& lines, const std::string& shown) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      app.TypeLine(line);
+      ASSERT_TRUE(app.WaitFor(
+          [&] {
+            const std::string text = app.SessionTextOf(session);
+            const size_t echo = text.rfind(line + "\n");
+            if (echo == std::string::npos) return false;
+            if (i + 1 == lines.size()) return text.find(shown, echo) != std::string::npos;
+            // The next prompt (of immediate execution, or a definition's)
+            // stands at the end.
+            return text.size() > echo + line.size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
+          },
+          10000))
+          << app.SessionTextOf(session);
+    }
+  };
+  // Back to the first session, through the Window menu.
+  auto backToTheFirst = [&] {
+    ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+  };
+  ASSERT_NO_FATAL_FAILURE(enter(0, {")COPY KIT"}, "SAVED "));
+  int session = 0;
+  for (const SessionState& state : states) {
+    SCOPED_TRACE(state.work);
+    const bool last = &state == &states.back();
+    if (last) {
+      // Before the last session comes to run: the first session at its
+      // prompt, with an editor not saved, and a session nobody touched,
+      // which holds nothing to save.
+      ASSERT_NO_FATAL_FAILURE(enter(0, {"W←'local idle'"}, "W←'local idle'\n      "));
+      ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+      ASSERT_NO_FATAL_FAILURE(backToTheFirst());
+      // The last session opens from it, just above it.
+      ++session;
+      ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
+      ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors();
+      ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    }
+    ++session;
+    if (state.server) {
+      app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(session));
+    } else {
+      ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
+    }
+    ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+    ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    std::vector<std::string> lines = {")COPY KIT"};
+    lines.insert(lines.end(), state.lines.begin(), state.lines.end());
+    ASSERT_NO_FATAL_FAILURE(enter(session, lines, state.shown));
+    if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+    if (!last) ASSERT_NO_FATAL_FAILURE(backToTheFirst());
+  }
+  // The untouched session comes in front again, clicked where it shows at
+  // the left of the last one (which opened below and right of it).
+  const int untouched = session - 1;
+  const std::string untouchedTitle = "ZELK Session " + std::to_string(untouched + 1) + ":";
+  const std::optional<WindowRow> behind = app.FindWindow(untouchedTitle);
+  ASSERT_TRUE(behind.has_value());
+  app.Click({behind->bounds.left + 5, behind->bounds.bottom - 60});
+  ASSERT_TRUE(app.WaitForActive(untouchedTitle)) << app.ActiveTitle();
+  if (run.menuOpen) {
+    ASSERT_TRUE(app.OpenMenu("File"));
+    ASSERT_TRUE(app.WaitFor([&] {
+      for (const WindowRow& row : app.Windows())
+        if (row.visible && row.kind == int(os::WindowKind::Popup)) return true;
+      return false;
+    }));
+  } else {
+    ASSERT_TRUE(app.ChooseMenu("File", "Preferences"));
+    ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  }
+  app.Screenshot(std::string(run.name) + "-before");
+
+  int endedBy = SIGHUP;
+  switch (run.ending) {
+    case Ending::kTerm:
+    case Ending::kTermTwice:
+      kill(app.Pid(), SIGTERM);
+      if (run.ending == Ending::kTermTwice) kill(app.Pid(), SIGTERM);
+      endedBy = SIGTERM;
+      break;
+    case Ending::kHangup:
+      kill(app.Pid(), SIGHUP);
+      break;
+    case Ending::kInterrupt:
+      kill(app.Pid(), SIGINT);
+      endedBy = SIGINT;
+      break;
+    case Ending::kManagerThenDisplay:
+      // A desktop that goes takes its window manager first: the
+      // application lives on, every session with it.
+      manager->Kill();
+      ASSERT_TRUE(app.WaitFor([&] { return !FramedByWindowManager(app.FindWindow("ZELK Session 1:")->handle); },
+                              10000));
+      ASSERT_TRUE(app.Running()) << app.Errors();
+      app.Screenshot(std::string(run.name) + "-unmanaged");
+      [[fallthrough]];
+    case Ending::kDisplayLost:
+      xserver->End();
+      displayInUse.reset();
+      break;
+  }
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 30000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + endedBy);
+  const std::string errors = app.Errors();
+  EXPECT_TRUE(IsUtf8(errors)) << errors;
+  EXPECT_NE(errors.find("session " + std::to_string(untouched + 1) + " held nothing to save"), std::string::npos)
+      << errors;
+
+  // Every state's work, once, in a workspace of its own, in the library.
+  const auto answersFor = [&](const std::string& work) {
+    std::vector<std::pair<std::string, std::string>> answers;
+    if (work == "local idle") answers = {{"FOO", "42"}, {")SI", ""}};
+    for (const SessionState& state : states)
+      if (state.work == work) answers = state.answers;
+    return answers;
+  };
+  std::set<std::string> found, savedNames;
+  for (const std::string& path : SavedWorkspaces(errors)) {
+    EXPECT_EQ(path.rfind(library + "/", 0), 0u) << path;
+    savedNames.insert(std::filesystem::path(path).filename().string());
+    const auto [work, wrong] = LoadedWork(path, answersFor);
+    EXPECT_EQ(wrong, "") << path << " (" << work << ")";
+    EXPECT_TRUE(found.insert(work).second) << work << " saved twice";
+  }
+  std::set<std::string> expected = {"local idle"};
+  for (const SessionState& state : states) expected.insert(state.work);
+  EXPECT_EQ(found, expected) << errors;
+
+  // Nothing of the user's written over; nothing left behind: the library
+  // holds the user's files and the saves, and the home folder what it held
+  // before, the library and the one page printed, under its own name.
+  EXPECT_TRUE(test::ReadWholeFile(library + "/CONTINUE") == "the user's own CONTINUE") << "CONTINUE written over";
+  EXPECT_TRUE(test::ReadWholeFile(library + "/CONTINUE3") == "the user's own CONTINUE3") << "CONTINUE3 written over";
+  savedNames.insert("KIT");
+  std::set<std::string> left;
+  std::vector<std::string> printed;
+  for (const std::string& name : NamesBelow(app.Home())) {
+    // The application's own settings, written as it ends, are no leftover.
+    if (homeBefore.count(name) || name == "data/ZELK/workspaces" ||
+        name.rfind("config/ZELK/ZELK ", 0) == 0 && name.find("Preferences") != std::string::npos)
+      continue;
+    const std::string file = std::filesystem::path(name).filename().string();
+    if (file == "ZELK print.pdf") {
+      printed.push_back(name);
+    } else if (name.rfind("data/ZELK/workspaces/", 0) != 0 || !savedNames.count(file)) {
+      left.insert(name);
+    }
+  }
+  EXPECT_EQ(printed.size(), 1u) << errors;
+  for (const std::string& name : printed)
+    EXPECT_GT(std::filesystem::file_size(app.Home() + "/" + name), 0u) << name;
+  EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin() << "\n" << errors;
+}
+
+TEST(HangupJourney, EveryEndingSavesEveryState_Terminations) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
+  const EndingRun runs[] = {
+      {"sigterm", Ending::kTerm, false, false},
+      {"sigterm-twice", Ending::kTermTwice, true, true},
+  };
+  for (const EndingRun& run : runs) RunEnding(run);
+}
+
+TEST(HangupJourney, EveryEndingSavesEveryState_HangupAndCtrlC) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
+  const EndingRun runs[] = {
+      {"sighup", Ending::kHangup, true, false},
+      {"sigint", Ending::kInterrupt, false, true},
+  };
+  for (const EndingRun& run : runs) RunEnding(run);
+}
+
+TEST(HangupJourney, EveryEndingSavesEveryState_TheDesktopGoes) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "the runs bring displays and a window manager of their own";
+  const EndingRun runs[] = {
+      {"display-lost", Ending::kDisplayLost, false, true},
+      {"manager-then-display", Ending::kManagerThenDisplay, true, false},
+  };
+  for (const EndingRun& run : runs) RunEnding(run);
+}
+
+// The server's process for one client told to end (SIGTERM, as a shutdown
+// sends it) has its session saved first, through the client, whatever the
+// session was doing; the client saves it as at its own hangup, under a name
+// of its own, ends it, and goes on with its other sessions.  A process
+// killed outright (or a link that drops, which the client meets the same
+// way) loses what only the server held: the client says so once, and
+// nothing of the user's is written over or left behind.
+TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
+  // The endings meet the sessions, not the window manager: the pass
+  // without one holds every cell (a run of the desktop's endings brings a
+  // manager of its own), and the pass under one would only repeat them.
+  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
+  test::ServerProcess server;
+  App app("*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  const std::string library = Library(app);
+  std::filesystem::create_directories(library);
+  test::WriteWholeFile(library + "/CONTINUE2", "the user's own CONTINUE2");
+  {
+    test::ZelkProcess kit(app.Home());
+    ASSERT_TRUE(kit.ready());
+    for (const std::string& line : kKitLines) kit.Type(line);
+    kit.Type(")SAVE KIT");
+  }
+  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+  std::vector<SessionState> states;
+  for (const SessionState& state : StatesOfARun(true))
+    if (state.server) states.push_back(state);
+  ASSERT_TRUE(app.WaitForSessionText("CLEAR WS\n      "));
+  app.TypeLine(")COPY KIT");
+  ASSERT_TRUE(app.WaitForSessionText("SAVED "));
+  int session = 0;
+  for (const SessionState& state : states) {
+    SCOPED_TRACE(state.work);
+    ++session;
+    app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(session));
+    ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+    ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    for (const std::string& line : std::vector<std::string>{")COPY KIT"}) {
+      app.TypeLine(line);
+      ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
+    }
+    for (size_t i = 0; i < state.lines.size(); ++i) {
+      app.TypeLine(state.lines[i]);
+      ASSERT_TRUE(app.WaitFor([&] {
+        const std::string text = app.SessionTextOf(session);
+        const size_t echo = text.rfind(state.lines[i] + "\n");
+        if (echo == std::string::npos) return false;
+        if (i + 1 == state.lines.size()) return text.find(state.shown, echo) != std::string::npos;
+        return text.size() > echo + state.lines[i].size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
+      }, 10000)) << app.SessionTextOf(session);
+    }
+    if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
+    ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+  }
+  app.TypeLine("W←'the first session'");
+  ASSERT_TRUE(app.WaitForSessionText("W←'the first session'\n      "));
+  const std::vector<pid_t> processes = server.SessionProcesses();
+  ASSERT_EQ(processes.size(), states.size());
+  for (pid_t process : processes) kill(process, SIGTERM);
+  // Each session is saved, told on standard error, and ended.
+  const std::string told = " was told to end: ";
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), told) >= states.size(); }, 30000)) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().empty(); }, 10000)) << server.ErrorText();
+  app.Screenshot("sessions-ended");
+  const std::string errors = app.Errors();
+  EXPECT_EQ(count(errors, "the link to the interpreter server failed"), 0u) << errors;
+  // The application goes on: the first session answers.
+  ASSERT_TRUE(app.Running()) << errors;
+  app.TypeLine("2+2");
+  EXPECT_TRUE(app.WaitForSessionText("      2+2\n4\n")) << app.SessionText();
+  std::set<std::string> found;
+  for (const std::string& path : SavedWorkspaces(errors)) {
+    const auto [work, wrong] = LoadedWork(path, [&](const std::string& work) {
+      for (const SessionState& state : states)
+        if (state.work == work) return state.answers;
+      return std::vector<std::pair<std::string, std::string>>{};
+    });
+    EXPECT_EQ(wrong, "") << path << " (" << work << ")";
+    found.insert(work);
+  }
+  std::set<std::string> expected;
+  for (const SessionState& state : states) expected.insert(state.work);
+  EXPECT_EQ(found, expected) << errors;
+  EXPECT_TRUE(test::ReadWholeFile(library + "/CONTINUE2") == "the user's own CONTINUE2") << "CONTINUE2 written over";
+
+  // A process killed: what it held is gone; the client tells it once.
+  // Alone again, the first session is "ZELK Session"; the one opened
+  // now is numbered.
+  app.TypeLine(std::to_string(server.port()) + " OPEN 9");
+  std::string lastTitle;
+  ASSERT_TRUE(app.WaitFor([&] {
+    lastTitle = app.ActiveTitle();
+    return lastTitle.rfind("ZELK Session ", 0) == 0 && lastTitle.rfind("ZELK Session 1:", 0) != 0 &&
+           lastTitle.find(':') != std::string::npos;
+  }, 15000)) << lastTitle;
+  lastTitle = lastTitle.substr(0, lastTitle.find(':') + 1);
+  ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().size() == 1; }, 15000));
+  ASSERT_TRUE(app.WaitFor([&] { return app.Ask("sessionof " + lastTitle).find("CLEAR WS\n      ") != std::string::npos; }, 15000));
+  app.TypeLine("LOST←'only on the server'");
+  ASSERT_TRUE(app.WaitFor([&] { return app.Ask("sessionof " + lastTitle).find("LOST←'only on the server'\n      ") != std::string::npos; })) << app.Ask("sessionof " + lastTitle);
+  kill(server.SessionProcesses().front(), SIGKILL);
+  // The session, a program's child, ends without a box (its object hears
+  // why); the link's loss is told once.
+  ASSERT_TRUE(app.WaitForNoWindow(lastTitle, 15000)) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), "the link to the interpreter server failed") > 0; }));
+  EXPECT_EQ(count(app.Errors(), "the link to the interpreter server failed"), 1u) << app.Errors();
+  // Nothing left behind in the library: the user's files, the saves and
+  // the page the server session printed.
+  std::set<std::string> inLibrary = {"CONTINUE2", "KIT", "ZELK print.pdf"};
+  for (const std::string& path : SavedWorkspaces(errors)) inLibrary.insert(std::filesystem::path(path).filename().string());
+  EXPECT_EQ(NamesBelow(library), inLibrary);
+  EXPECT_TRUE(app.Running());
+}
 }  // namespace
 }  // namespace zelk::journey

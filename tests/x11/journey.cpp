@@ -326,6 +326,27 @@ int ScreenPixel(os::Point global) {
   return int(std::stoul(hex, nullptr, 16));
 }
 
+std::vector<int> ScreenPixels(const os::Rect& global) {
+  std::string out;
+  const std::string crop = std::to_string(global.Width()) + "x" + std::to_string(global.Height()) + "+" +
+                           std::to_string(global.left) + "+" + std::to_string(global.top);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return {};
+  // After the comment line, one line a pixel: "x,y: (r,g,b)  #RRGGBB  ...".
+  std::vector<int> pixels(size_t(global.Width()) * size_t(global.Height()), -1);
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    int x = 0, y = 0;
+    const size_t hash = line.find('#');
+    if (line.empty() || line[0] == '#' || hash == std::string::npos || std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2)
+      continue;
+    if (x < 0 || y < 0 || x >= global.Width() || y >= global.Height()) continue;
+    pixels[size_t(y) * size_t(global.Width()) + size_t(x)] = int(std::stoul(line.substr(hash + 1, 6), nullptr, 16));
+  }
+  if (std::count(pixels.begin(), pixels.end(), -1) != 0) return {};
+  return pixels;
+}
+
 // Types text as the keyboard's layout gives it.  Each character no key has
 // is first given a key of its own that stays mapped (some of the last key
 // codes, rare media keys): xdotool would otherwise map a key for the moment

@@ -43,6 +43,9 @@ int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::s
 // The colour of one pixel of the screen as 0xRRGGBB; -1 when it cannot be
 // read.
 int ScreenPixel(os::Point global);
+// The colours of a rectangle of the screen, row by row (empty when they
+// cannot be read).
+std::vector<int> ScreenPixels(const os::Rect& global);
 
 // Types text as the keyboard's layout gives it (not through the APL
 // keymap): a character no key has, such as ⍬, gets a spare key of its own.

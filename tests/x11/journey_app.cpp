@@ -34,6 +34,7 @@
 #include "components/base/text_clipboard.h"
 #include "components/controls/menu_track.h"
 #include "components/controls/page_control.h"
+#include "components/lists/tree_view.h"
 #include "environment/assembly/environment.h"
 #include "environment/keyboard/keyboard_layout_window.h"
 #include "environment/windows/shell_text.h"
@@ -136,17 +137,20 @@ class Probe {
     if (verb == "titles") return MenuTitles();
     if (verb == "selected") return SelectedText(rest);
     if (verb == "question") return QuestionText();
+    if (verb == "treenode") return TreeNodePoint(rest);
+    if (verb == "treeselected") return TreeSelected(rest);
     return "?";
   }
 
-  // One line a window, front to back: title, kind, visible, active, modal,
-  // the content's left, top, right, bottom (global), its X window.
+  // One line a window, front to back: title (as the desktop has it, in
+  // UTF-8), kind, visible, active, modal, the content's left, top, right,
+  // bottom (global), its X window.
   static std::string Windows() {
     std::ostringstream out;
     for (LWindow* w : LWindow::AllWindows()) {
       const os::Window* system = w->GetSystemWindow();
       const os::Rect r = w->GetContentBounds();
-      out << w->GetDescriptor() << '\t' << int(system->Kind()) << '\t' << w->IsVisible() << '\t'
+      out << system->Title() << '\t' << int(system->Kind()) << '\t' << w->IsVisible() << '\t'
           << w->IsWindowActive() << '\t' << w->IsModalWindow() << '\t' << r.left << ' ' << r.top << ' ' << r.right
           << ' ' << r.bottom << '\t' << system->SystemHandle() << '\n';
     }
@@ -209,6 +213,52 @@ class Probe {
     for (LWindow* w : LWindow::AllWindows())
       if (auto* box = dynamic_cast<GateQuestionBox*>(w); box && box->IsVisible()) return Utf8OfHost(box->ShownText());
     return "";
+  }
+
+  // The first tree view shown in the window whose title holds `title` (an
+  // unsaved window's has a star before it), or null.
+  static TTreeView* TreeIn(const std::string& title) {
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (!w->IsVisible() || w->GetDescriptor().find(title) == std::string::npos) continue;
+      std::vector<LPane*> panes(w->GetSubPanes().begin(), w->GetSubPanes().end());
+      while (!panes.empty()) {
+        LPane* pane = panes.back();
+        panes.pop_back();
+        if (auto* tree = dynamic_cast<TTreeView*>(pane); tree && pane->IsVisible()) return tree;
+        if (auto* view = dynamic_cast<LView*>(pane))
+          panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
+      }
+    }
+    return nullptr;
+  }
+
+  // The middle of the row of the shown node with a text, on the screen, in
+  // the tree of a window: "treenode TITLE<tab>TEXT"; empty when it has no
+  // row in sight.
+  static std::string TreeNodePoint(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    TTreeView* tree = TreeIn(rest.substr(0, tab));
+    if (!tree) return "";
+    const std::string text = rest.substr(tab + 1);
+    for (uint32_t row = 1; row <= tree->ShownRowCount(); ++row) {
+      TTreeNode* node = tree->NodeAtShownRow(row);
+      if (!node || node->Text.ToStdString() != text) continue;
+      os::Rect cell;
+      if (!tree->GetLocalCellRect({row, 1}, cell)) return "";
+      os::Point p{cell.left + 40, (cell.top + cell.bottom) / 2};
+      tree->LocalToPortPoint(p);
+      tree->PortToGlobalPoint(p);
+      return PointText(p);
+    }
+    return "";
+  }
+
+  // The text of the node selected in the tree of a window, empty for none.
+  static std::string TreeSelected(const std::string& title) {
+    TTreeView* tree = TreeIn(title);
+    TTreeNode* node = tree ? tree->GetSelected() : nullptr;
+    return node ? node->Text.ToStdString() : "";
   }
 
   // The menu bar of the active form, with its place on the screen.
@@ -375,9 +425,9 @@ class Probe {
     return "";
   }
 
-  // The frame of the shown control with a caption in the window with a
-  // title, "left top right bottom" on the screen: "controlrect
-  // TITLE<tab>CAPTION".
+  // The frame of the shown control with a caption (or, without one, a
+  // component name) in the window with a title, "left top right bottom" on
+  // the screen: "controlrect TITLE<tab>CAPTION".
   static std::string ControlRect(const std::string& rest) {
     const size_t tab = rest.find('\t');
     if (tab == std::string::npos) return "";
@@ -392,7 +442,9 @@ class Probe {
           panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
         auto* component = dynamic_cast<TComponent*>(pane);
         if (!component || !pane->IsVisible()) continue;
-        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption) continue;
+        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption &&
+            component->GetName().ToStdString() != caption)
+          continue;
         const os::Rect frame = pane->CalcLocalFrameRect();
         os::Point topLeft{frame.left, frame.top}, bottomRight{frame.right, frame.bottom};
         pane->LocalToPortPoint(topLeft);
@@ -502,8 +554,9 @@ int main(int argc, char** argv) {
   if (std::getenv("ZELK_WEBVIEW") != nullptr) zelk::QwiStartWebAdapterAhead();
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
-  // A hangup saves the active workspace as CONTINUE and ends the program.
-  zelk::hangup::CatchSignals();
+  // A hangup, or Ctrl-C in the terminal, saves the active workspace as
+  // CONTINUE and ends the program.
+  zelk::hangup::CatchSignals(true);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);

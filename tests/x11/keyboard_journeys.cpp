@@ -1,7 +1,8 @@
 // Journeys of the APL keyboard on a real X server: ⍬ typed by a key of its
 // own (Alt+Shift+T, above the ~ of Alt+T) arrives in the session in the
 // standard and the unified layout, and the keyboard-layout window shows it
-// on that key; the window closed by its close box opens again.
+// on that key; the window closed by its close box opens again, and the
+// Window menu names it by the layout it shows.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -58,6 +59,19 @@ TEST(KeyboardJourney, ZildeIsTypedByItsKeyAndShownOnTheKeyboard) {
   ASSERT_TRUE(app.WaitForWindow("Keyboard Layout - Unified APL")) << app.ActiveTitle();
   EXPECT_EQ(app.Ask("legends " + std::to_string(os::keycode::kT)), "tT~⍬");
   app.Screenshot("unified-layout");
+
+  // The Window menu names the window by the layout it shows, and follows
+  // Ctrl+N to the user's own keyboard.
+  ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ChooseMenu("Window", "  Keyboard Layout - Unified APL")) << app.Ask("titles");
+  ASSERT_TRUE(app.WaitForActive("Keyboard Layout - Unified APL")) << app.ActiveTitle();
+  app.Key("ctrl+n");
+  ASSERT_TRUE(app.WaitForActive("Keyboard Layout - Default non-APL")) << app.ActiveTitle();
+  ASSERT_TRUE(app.OpenMenu("Window"));
+  EXPECT_TRUE(app.WaitFor([&] { return !app.Ask("item   Keyboard Layout - Default non-APL").empty(); }));
+  app.Screenshot("window-menu");
+  app.Key("Escape");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

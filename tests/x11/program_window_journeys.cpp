@@ -61,15 +61,30 @@ TEST(ProgramWindowJourney, MenuItemsChosenWithTheMouseAndTheirKeysReachOnMenu) {
   EXPECT_TRUE(app.Running());
 }
 
+// A program's Yes/No box answers the button clicked; Escape, with no
+// Cancel button to press, leaves it up; its close box answers 0.
 TEST(ProgramWindowJourney, AMessageBoxAnswersTheButtonClicked) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Answers(app, "'M' ⎕WI 'new' 'MsgBox' ('style' 4) ('text' 'Ship the order?') ('caption' 'Shipping')", ""));
+  ASSERT_TRUE(Answers(app, "'M' ⎕WI 'new' 'MsgBox' ('style' 3) ('text' 'Ship the order?') ('caption' 'Shipping')", ""));
   app.TypeLine("'answer ',⍕'M' ⎕WI 'show'");
   ASSERT_TRUE(app.WaitForWindow("Shipping")) << app.ActiveTitle();
   app.Screenshot("message-box");
+  // Yes and No, no Cancel: Escape leaves the question up.
+  app.Key("Escape");
+  EXPECT_TRUE(app.StaysActive("Shipping", 1000)) << app.ActiveTitle();
+  EXPECT_EQ(app.SessionText().find("\nanswer "), std::string::npos) << app.SessionText();
   ASSERT_TRUE(app.ClickControl("Shipping", "No"));
   EXPECT_TRUE(app.WaitForSessionText("\nanswer 7\n")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Shipping"));
+  // Its close box answers 0, no button.  Typed once the session has the
+  // keyboard again (a window manager hands it back a moment after the box
+  // goes; a key before that reaches no window).
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle() << " " << app.FocusTitle();
+  app.TypeLine("'answer ',⍕'M' ⎕WI 'show'");
+  ASSERT_TRUE(app.WaitForWindow("Shipping")) << app.ActiveTitle();
+  ASSERT_TRUE(app.CloseBox("Shipping"));
+  EXPECT_TRUE(app.WaitForSessionText("\nanswer 0\n")) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Shipping"));
 }
 

@@ -1,11 +1,15 @@
 // Journeys through the session window's menus: Export offering a transfer
 // file beside the saved workspace, the Open dialogs taking a typed name,
 // Find and Replace in the session as in an editor, Ctrl+S while a function
-// runs saving nothing, then or later, Select All grey while it runs, and a
-// function going on at its pace while a menu is held open.
+// runs saving nothing, then or later, Select All grey while it runs, a
+// function going on at its pace while a menu is held open, Debug >
+// Interrupt stopping it, the load at start-up showing no command, and the
+// preferences saved by OK and read whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/temporary_folder.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -153,8 +158,11 @@ TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
   app.Key("ctrl+w");
   ASSERT_TRUE(app.WaitForNoWindow("Edit"));
   // Back to the session with a click (a window manager may give the keys
-  // to the find dialog, still shown, when the editor goes).
-  ASSERT_TRUE(app.ClickIn("ZELK Session", {300, 300}));
+  // to the find dialog, still shown, when the editor goes), near its
+  // corner: the dialog stands over its middle.
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session);
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {session->bounds.Width() - 60, session->bounds.Height() - 60}));
   ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   app.Key("ctrl+f");
   findsIn("ZELK Session", "NEEDLE");
@@ -259,6 +267,112 @@ TEST(SessionMenuJourney, AFunctionRunsOnWhileTheFileMenuIsHeldOpen) {
   ASSERT_TRUE(counted >> count >> total >> longest) << text;
   EXPECT_GE(count, total / 0.1 / 2) << text;
   EXPECT_LT(longest, 1.5) << text;
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// Debug > Interrupt stops a function that runs a tight loop, chosen with
+// the mouse and again with the keys (F10, Right to Edit, Right to Debug,
+// Return on its first item), as Ctrl+. does.
+TEST(SessionMenuJourney, DebugInterruptStopsARunningFunctionByMouseAndByKeys) {
+  // The interrupt is reported in the session (no stopped dialog).
+  App app("*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "⎕FX 'SPIN' '→1'", "SPIN"));
+  app.TypeLine("SPIN");
+  ASSERT_TRUE(app.WaitForSessionText("      SPIN\n"));
+  ASSERT_TRUE(app.OpenMenu("Debug"));
+  std::optional<os::Point> item;
+  ASSERT_TRUE(app.WaitFor([&] {
+    std::istringstream in(app.Ask("item Interrupt"));
+    os::Point p;
+    if (!(in >> p.h >> p.v)) return false;
+    item = p;
+    return true;
+  })) << "the Debug menu did not open";
+  app.Screenshot("debug-menu-while-running");
+  app.Click(*item);
+  ASSERT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), "INTERRUPT") == 1; }, 10000)) << app.SessionText();
+  app.Screenshot("interrupted-by-mouse");
+  ASSERT_TRUE(Answers(app, "1+1", "2")) << app.SessionText();
+
+  app.TypeLine("SPIN");
+  ASSERT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), "      SPIN\n") == 2; }));
+  app.Key("F10");
+  app.Key("Right");
+  app.Key("Right");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Ask("item Run to End of Function").empty(); }))
+      << "the keys did not reach the Debug menu";
+  app.Screenshot("debug-menu-by-keys");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), "INTERRUPT") == 2; }, 10000)) << app.SessionText();
+  app.Screenshot("interrupted-by-keys");
+  ASSERT_TRUE(Answers(app, "2+2", "4")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A workspace loaded at start-up (the loadws setting) shows no command
+// line: its latent expression's output stands where the first prompt
+// stood.
+TEST(SessionMenuJourney, TheLoadAtStartUpShowsNoCommand) {
+  test::TemporaryFolder library;
+  const std::string workspace = library.path() + "/MOUNTED";
+  {
+    App first;
+    ASSERT_TRUE(first.Started()) << first.Errors();
+    first.TypeLine("⎕LX←'''mounted and started'''");
+    first.TypeLine(")SAVE " + workspace);
+    ASSERT_TRUE(first.WaitFor([&] { return !FileNamed(first, "MOUNTED").empty() || fs::exists(workspace); }))
+        << first.SessionText();
+    ASSERT_TRUE(first.WaitForSessionText(workspace + "\n")) << first.SessionText();
+    ASSERT_TRUE(Answers(first, "'SAVED'", "SAVED")) << first.SessionText();
+  }
+  App app("*loadws: " + workspace + "\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(app.WaitForSessionText("mounted and started\n")) << app.SessionText();
+  app.Screenshot("session-at-start");
+  const std::string text = app.SessionText();
+  EXPECT_EQ(text.find("SLOAD"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("CLEAR WS\nmounted and started\n      ", 0), 0u) << text;
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// OK in Preferences with nothing changed saves the preferences all the
+// same: the file is made.  A setting longer than any line buffer (a home
+// page address of 700 characters) is read whole: Help > Home Page hands
+// the whole address to the browser.
+TEST(SessionMenuJourney, PreferencesAreSavedOnOkAndALongSettingIsReadWhole) {
+  // The browser: a stand-in that writes down the address it was given.
+  test::TemporaryFolder bin;
+  const std::string opened = bin.path() + "/opened.txt";
+  test::WriteWholeFile(bin.path() + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+  ASSERT_EQ(chmod((bin.path() + "/xdg-open").c_str(), 0700), 0);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+  struct Restore {
+    std::string path;
+    ~Restore() { setenv("PATH", path.c_str(), 1); }
+  } restore{savedPath};
+
+  const std::string address = "https://example.org/zelk?" + std::string(700, 'q') + "=end";
+  App app("*home_page: " + address + "\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string preferences = app.Home() + "/config/ZELK/ZELK Preferences";
+
+  ASSERT_TRUE(app.ChooseMenu("Help", "ZELK Home Page"));
+  ASSERT_TRUE(app.WaitFor([&] { return fs::exists(opened) && !test::ReadWholeFile(opened).empty(); }, 10000));
+  EXPECT_EQ(test::ReadWholeFile(opened), address);
+
+  // Preferences, OK at once: the file is written anew, the long line whole.
+  fs::remove(preferences);
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  app.Screenshot("preferences");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitForNoWindow("Preferences", 5000, true)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitFor([&] { return fs::exists(preferences); })) << "OK wrote no preference file";
+  EXPECT_EQ(test::ReadWholeFile(preferences).rfind("! Preference file for ZELK\n", 0), 0u)
+      << test::ReadWholeFile(preferences);
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

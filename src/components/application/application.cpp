@@ -208,9 +208,16 @@ bool TApplication::RouteButtonKey(const os::Event& event, bool& go_on) {
     button = form->CancelButton;
   }
   go_on = false;
+  // The button takes the focus: the focused control hears that it loses it
+  // (its exit handler may take it back, and then nothing is pressed), and
+  // the button that it has it, so that the focus and its events agree.
   SetFocusedControl(button);
   if (focused && focused != button && focused->OnExit.IsSet()) {
     focused->FireExit();
+    if (GetFocusedControl() != button) return true;
+  }
+  if (focused != button) {
+    button->FireEnter();
     if (GetFocusedControl() != button) return true;
   }
   LPane* pane = button->GetPane();

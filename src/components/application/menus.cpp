@@ -141,7 +141,7 @@ void TMenuItem::GetCommandStatus(bool& enabled, bool& uses_mark, uint8_t& mark, 
   enabled = Enabled;
   if (Checked) {
     uses_mark = true;
-    mark = 0xA5;
+    mark = RadioItem ? kBulletMark : kCheckMark;
     MarkUsed = true;
   } else {
     uses_mark = MarkUsed;
@@ -227,7 +227,7 @@ TMainMenu* TMenuItem::FindOwnerMenu() const {
 }
 
 const AnsiString& TMenuItem::SetCaption(const AnsiString& text) {
-  caption = AnsiString(StripAmpersands(text.ToStdString()).c_str());
+  caption = AnsiString(StripAmpersands(text.ToStdString()));
   CaptionChanged = true;
   if (TMainMenu* menu = FindOwnerMenu()) menu->Changed();
   return caption;
@@ -396,27 +396,6 @@ std::vector<TMenuItem*> ShownItems(TMenuItem* parent) {
   return shown;
 }
 
-// The lines of items, each submenu with its own lines.
-std::vector<MenuLine> LinesOf(const std::vector<TMenuItem*>& items) {
-  std::vector<MenuLine> lines;
-  for (TMenuItem* item : items) {
-    MenuLine line;
-    line.text = item->GetCaption().ToStdString();
-    line.enabled = item->Enabled;
-    line.checked = item->Checked;
-    line.shortcut = static_cast<char>(std::toupper(item->ShortCut & 0xFF));
-    line.face = item->Face;
-    line.icon = item->Icon;
-    if (item->FirstChild) {
-      line.submenu = true;
-      line.items = LinesOf(ShownItems(item));
-      // A submenu with nothing to show cannot open.
-      if (line.items.empty()) line.enabled = false;
-    }
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
 
 // The item a path of lines leads to from a parent's shown items.
 TMenuItem* ItemOfPath(TMenuItem* parent, const std::vector<int32_t>& path, size_t from = 0) {
@@ -449,6 +428,28 @@ std::string OverflowTitle() {
 }
 
 }  // namespace
+
+std::vector<MenuLine> MenuLinesOf(const std::vector<TMenuItem*>& items) {
+  std::vector<MenuLine> lines;
+  for (TMenuItem* item : items) {
+    MenuLine line;
+    line.text = item->GetCaption().ToStdString();
+    line.enabled = item->Enabled;
+    line.checked = item->Checked;
+    line.bullet = item->Mark != 0 ? item->Mark != TMenuItem::kCheckMark : item->RadioItem;
+    line.shortcut = static_cast<char>(std::toupper(item->ShortCut & 0xFF));
+    line.face = item->Face;
+    line.icon = item->Icon;
+    if (item->FirstChild) {
+      line.submenu = true;
+      line.items = MenuLinesOf(ShownItems(item));
+      // A submenu with nothing to show cannot open.
+      if (line.items.empty()) line.enabled = false;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 TMenuBarView::TMenuBarView(TForm* form, TMainMenu* menu) : menu_(menu) {
   // The bar takes the top of the window: the window grows by the bar's
@@ -631,10 +632,10 @@ void TMenuBarView::OpenMenu(int32_t index, bool by_keyboard) {
     bar.enabled.push_back(TitleEnabled(i));
   }
   bar.lines = [&](int32_t title) {
-    if (title < fitting) return LinesOf(ShownItems(titles[static_cast<size_t>(title)]));
+    if (title < fitting) return MenuLinesOf(ShownItems(titles[static_cast<size_t>(title)]));
     // The overflow title: each menu there was no room for, as a submenu.
     std::vector<TMenuItem*> rest(titles.begin() + fitting, titles.end());
-    return LinesOf(rest);
+    return MenuLinesOf(rest);
   };
   bar.show_open = [this](int32_t title) { ShowOpen(title); };
   index = std::clamp(index, 0, count - 1);
@@ -659,7 +660,7 @@ TPopupMenu::TPopupMenu(TComponent* owner, int16_t menu_id) : TMenuItem(owner, 0)
 void TPopupMenu::Popup(int32_t x, int32_t y) {
   OnPopup.Fire(this);
   if (!FirstChild) return;
-  std::vector<MenuLine> lines = LinesOf(ShownItems(this));
+  std::vector<MenuLine> lines = MenuLinesOf(ShownItems(this));
   const bool by_keyboard = !os::MouseButtonDown();
   MenuTrackResult result = TrackMenuLines(lines, {x, y}, by_keyboard ? NextMenuLine(lines, -1, 1) : -1, by_keyboard);
   TMenuItem* chosen = ItemOfPath(this, result.path);

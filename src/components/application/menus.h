@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "components/controls/menu_track.h"
 #include "components/model/component.h"
 #include "components/model/form.h"
 #include "platform/framework/commander.h"
@@ -43,8 +44,10 @@ class TMenuItem : public TFirstClass, public TComponent {
   TMenuItem(TComponent* owner, int32_t command = 0);
   ~TMenuItem() override;
 
-  // The bullet is 0xA5 in the original character set; uses_mark reports a
+  // The mark of a checked item: the bullet (0xA5 in the original character
+  // set) for a radio item, else the check mark (0x12); uses_mark reports a
   // mark once shown so that a later report clears it.
+  static constexpr uint8_t kBulletMark = 0xA5, kCheckMark = 0x12;
   virtual void GetCommandStatus(bool& enabled, bool& uses_mark, uint8_t& mark, std::string& text);
   bool GetChecked() const { return Checked; }
   virtual bool SetChecked(bool value);
@@ -80,6 +83,10 @@ class TMenuItem : public TFirstClass, public TComponent {
   TMenuItem* FirstChild = nullptr;  // newest first
   int32_t Command = 0;
   bool Checked = false;
+  // The mark a command status last gave a checked item (kBulletMark,
+  // kCheckMark, or another code, shown as the bullet); 0: none given, the
+  // item's own kind decides (a radio item's bullet, else a check mark).
+  uint8_t Mark = 0;
   bool Visible = true;
   int16_t MenuID = 0;
   int16_t MenuPosition = 0;
@@ -95,6 +102,10 @@ class TMenuItem : public TFirstClass, public TComponent {
   void Detach();
   static int32_t automatic_command_;
 };
+
+// The lines a menu list shows for items (each submenu with its own lines):
+// their texts, states and marks.
+std::vector<MenuLine> MenuLinesOf(const std::vector<TMenuItem*>& items);
 
 class TMainMenu : public TComponent {
  public:

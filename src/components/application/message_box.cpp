@@ -233,9 +233,7 @@ void TMessageBox::Prepare(const char* text, const char* caption, int32_t flags) 
   label->Caption.Set(AnsiString(shown.c_str()));
   SetClientHeight(label->GetHeight() + 76);
 
-  std::string title = caption ? caption : "";
-  if (title.size() > 255) title.resize(255);
-  SetDescriptor(title);
+  SetDescriptor(caption ? caption : "");
 
   const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
   SetLeft(placed.left);
@@ -243,16 +241,7 @@ void TMessageBox::Prepare(const char* text, const char* caption, int32_t flags) 
 }
 
 int32_t TMessageBox::Answer() {
-  // Closed without a button: the answer of the cancel button when there is
-  // one, else the default button's (a box with no button answers 0).
-  if (Result == 0 && !IsBeingDestroyed()) {
-    const MessageBoxButtons set = ChooseMessageBoxButtons(Flags);
-    if (CancelButton && set.cancel_button >= 0) {
-      Result = set.results[size_t(set.cancel_button)];
-    } else if (DefaultButton && set.default_button >= 0) {
-      Result = set.results[size_t(set.default_button)];
-    }
-  }
+  // Closed without a button (its close box), the box answers 0.
   return Result;
 }
 

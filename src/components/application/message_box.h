@@ -77,8 +77,7 @@ class TMessageBox : public TForm {
   int32_t Execute(const char* text, const char* caption, int32_t flags);
   // The two halves of Execute around its run: the box made ready (its
   // buttons, icon, text and title) and placed; and, once it has run, the
-  // answer (closed without a button: the cancel button's, else the
-  // default button's).
+  // answer (0 when it was closed without a button).
   void Prepare(const char* text, const char* caption, int32_t flags);
   int32_t Answer();
   // Messages 1 to 7 (a button's answer) end the modal run with that answer.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "platform/gfx/font_catalog.h"
 
 namespace zelk {
@@ -26,8 +27,11 @@ int FontFamilyNames(uint8_t* buffer, int64_t room) {
   PutWord(buffer + 12, count);
   for (uint32_t i = 0; i < count; ++i) {
     PutWord(buffer + 16 + 4 * i, uint32_t(total));
-    std::string host = fonts.HostTextOf(names[i]);
-    int e = XArrayMakeString(buffer + total, host.c_str(), room - int64_t(total));
+    // The machine's names (UTF-8) through the inverse of the host's
+    // conversion: every character the interpreter knows kept.
+    const std::string internal = HostTextToInternal(names[i]);
+    int e = XArrayMakeBytes(buffer + total, reinterpret_cast<const uint8_t*>(internal.data()),
+                            uint32_t(internal.size()), room - int64_t(total));
     if (e != xarray::kOk) return e;
     uint32_t length;
     std::memcpy(&length, buffer + total + 4, 4);

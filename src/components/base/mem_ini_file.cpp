@@ -41,11 +41,12 @@ TMemIniFile::TMemIniFile(const AnsiString& file_name) : file_name_(file_name) {
 TMemIniFile::~TMemIniFile() { Clear(); }
 
 void TMemIniFile::Parse(std::FILE* file) {
-  char buffer[kSettingsLineBuffer];
+  std::string text;
   AnsiString current;
   bool in_section = false;
-  while (ReadSettingsLine(buffer, sizeof buffer, file)) {
-    std::string line = buffer;
+  // Every line whole, however long (a NUL byte ends its text).
+  while (ReadSettingsLine(file, text)) {
+    std::string line = text.c_str();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start])) ++start;

@@ -3,7 +3,7 @@
 // only by UpdateFile.  Lookups compare names exactly (case matters) and
 // take the first match.
 //
-// Read: lines end at CR, LF or CR LF, at most 511 characters at a time;
+// Read: lines end at CR, LF or CR LF and are read whole, however long;
 // blanks and tabs before a line are skipped and empty lines ignored; "[name"
 // up to "]" (or the end) starts a section; any other line after a section
 // header is "key = value" (the key alone when there is no "=").  Written:

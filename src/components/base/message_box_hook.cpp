@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/exchange/host_text.h"
+
 namespace zelk {
 
 namespace {
@@ -19,7 +21,8 @@ void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 int32_t ShowMessageBox(const std::string& text, const std::string& caption, int32_t flags) {
   if (Hook()) return Hook()(text, caption, flags);
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  // A box's text is in the screen's characters; standard error takes UTF-8.
+  std::fprintf(stderr, "%s: %s\n", MessageTextAsUtf8(caption).c_str(), MessageTextAsUtf8(text).c_str());
   return 1;
 }
 

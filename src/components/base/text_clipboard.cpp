@@ -54,40 +54,27 @@ uint8_t KeyCharacterCode(const os::Event& event) {
 }
 
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host) {
-  std::vector<uint8_t> out;
-  out.reserve(host.size() * 2);
-  for (uint8_t c : host) {
-    uint16_t u = UnicodeOfHostCharacter(c);
-    out.push_back(uint8_t(u));
-    out.push_back(uint8_t(u >> 8));
-  }
-  return out;
+  // The text leaves as every text for the clipboard does; a character
+  // that has no Unicode equivalent, or a NUL, goes as U+FFFD.
+  const std::string internal =
+      ScreenToInternalString(std::string_view(reinterpret_cast<const char*>(host.data()), host.size()));
+  return os::Utf16FromUtf8(InternalToHostTextMarked(internal, HostTextUse::kClipboard));
 }
 
 std::vector<uint8_t> HostTextFromUtf16(std::span<const uint8_t> utf16, uint32_t* unknown) {
-  std::vector<uint8_t> out;
-  out.reserve(utf16.size() / 2);
-  if (unknown) *unknown = 0;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    uint32_t unit = utf16[i] | (uint32_t(utf16[i + 1]) << 8);
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < utf16.size()) {
-      uint32_t low = utf16[i + 2] | (uint32_t(utf16[i + 3]) << 8);
-      if (low >= 0xDC00 && low < 0xE000) {
-        // One character beyond the interpreter's.
-        if (unknown && *unknown == 0) *unknown = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-      out.push_back('?');
-      continue;
+  const std::string utf8 = os::Utf8FromUtf16(std::vector<uint8_t>(utf16.begin(), utf16.end()));
+  if (unknown) {
+    *unknown = 0;
+    for (std::string_view rest = utf8; !rest.empty() && *unknown == 0;) {
+      size_t used = 0;
+      const uint32_t codePoint = DecodeUtf8(rest, used);
+      uint8_t code = 0;
+      if (!FindInternalChar(codePoint, code)) *unknown = codePoint;
+      rest.remove_prefix(used);
     }
-    uint8_t c = HostCharacterOfUnicode(unit);
-    if (c == 0 && unit != 0) {
-      if (unknown && *unknown == 0) *unknown = unit;
-      c = '?';
-    }
-    out.push_back(c);
   }
-  return out;
+  const std::string screen = InternalToScreenString(HostTextToInternal(utf8));
+  return std::vector<uint8_t>(screen.begin(), screen.end());
 }
 
 void PutClipboardHostText(std::span<const uint8_t> host, bool clear) {

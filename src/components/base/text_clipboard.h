@@ -36,9 +36,12 @@ uint8_t TypedHostCharacter(uint32_t code_point);
 // the host character its text goes in as; 0 for neither.
 uint8_t KeyCharacterCode(const os::Event& event);
 
-// Host text as UTF-16 in the machine's byte order, one unit per character.
+// Host text as UTF-16 in the machine's byte order, one unit per character,
+// through the host's conversion of text for the clipboard (a NUL, or a
+// character with no Unicode equivalent, as U+FFFD).
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host);
-// UTF-16 as host text, one character per unit: a character the interpreter
+// UTF-16 as host text, one character per character of the text, through
+// the host's conversion of text coming back: a character the interpreter
 // does not know becomes "?", a surrogate pair one "?"; `unknown`, when
 // given, gets the first such character (0: none).
 std::vector<uint8_t> HostTextFromUtf16(std::span<const uint8_t> utf16, uint32_t* unknown = nullptr);

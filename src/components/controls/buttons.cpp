@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/controls/label.h"
+#include "components/graphics/control_drawing.h"
 #include "components/model/form.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/bitmap.h"
@@ -31,7 +32,8 @@ void TSimpleControl::TrackingDone(int16_t, bool released_inside) {
 }
 
 ThemeState TSimpleControl::CurrentThemeState(bool focused) const {
-  return {IsEnabled(), IsActive(), IsPressed(), focused, IsHot()};
+  // The title in the control's own font.
+  return ThemeStateInFont({IsEnabled(), IsActive(), IsPressed(), focused, IsHot()}, font_);
 }
 
 // ----- TButton
@@ -175,8 +177,10 @@ void TRadioButton::FitToCaption() {
     port = scratch_port.get();
   }
   gfx::TextState saved = port->GetTextState();
-  port->TextFont(ThemePainter::kControlFont);
-  port->TextSize(ThemePainter::kControlFontSize);
+  const ThemeState title = CurrentThemeState();
+  port->TextFont(title.title_font);
+  port->TextSize(title.title_size > 0 ? title.title_size : ThemePainter::kControlFontSize);
+  port->TextFace(uint16_t(title.title_face));
   gfx::FontMetrics m = port->GetFontInfo();
   CaptionFit fit = FitRadioCaption(
       caption.ToStdString(), m.ascent + m.descent + m.leading,

@@ -30,6 +30,8 @@ class TSimpleControl : public LControl, public TWinControl {
   explicit TSimpleControl(LStream& stream);
 
   const AnsiString& SetCaption(const AnsiString& new_caption) override;
+  // The title is drawn in the control's font: a change of it shows.
+  void FontNameChanged() override { Refresh(); }
 
  protected:
   void TrackingDone(int16_t hot_spot, bool released_inside) override;

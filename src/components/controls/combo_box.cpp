@@ -29,9 +29,8 @@ void TComboBox::UpdateRange() {
 }
 
 void TComboBox::AddItem(const AnsiString& text) {
-  std::string item = text.ToStdString();
-  if (item.size() > 255) item.resize(255);
-  items_.push_back(item);
+  // Kept whole, however long: the pop-up shows a long item shortened.
+  items_.push_back(text.ToStdString());
   UpdateRange();
   Refresh();
 }
@@ -59,7 +58,7 @@ char* TComboBox::GetItemsText() const {
 
 const AnsiString& TComboBox::GetText() const {
   int32_t index = GetItemIndex();
-  current_text_ = AnsiString(index >= 0 ? items_[static_cast<size_t>(index)].c_str() : "");
+  current_text_ = AnsiString(index >= 0 ? items_[static_cast<size_t>(index)] : std::string());
   return current_text_;
 }
 

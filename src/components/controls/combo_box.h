@@ -35,6 +35,8 @@ class TComboBox : public TSimpleControl {
   // Every item's text followed by CR, then a NUL; the caller frees it with
   // delete[].
   virtual char* GetItemsText() const;
+  // The items, each whole.
+  const std::vector<std::string>& ItemTexts() const { return items_; }
   const AnsiString& GetText() const override;
   const AnsiString& SetText(const AnsiString& new_text) override { return new_text; }
   virtual int32_t GetItemIndex() const { return LControl::GetValue() - 1; }

@@ -287,7 +287,8 @@ void TGroupBox::Draw(const os::Rect* update_port_rect) {
 }
 
 void TGroupBox::DrawSelf(gfx::Port& port) {
-  ThemePainter::DrawGroupBox(port, ToGfx(CalcLocalFrameRect()), title_, {IsEnabled(), IsActive(), false, false});
+  ThemePainter::DrawGroupBox(port, ToGfx(CalcLocalFrameRect()), title_,
+                             ThemeStateInFont({IsEnabled(), IsActive(), false, false}, font_));
 }
 
 void TGroupBox::FinishCreateSelf() {}

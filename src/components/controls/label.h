@@ -89,6 +89,8 @@ class TGroupBox : public LView, public LRadioGroup, public TWinControl, public C
   void FinishCreateSelf() override;
   os::Rect GetAlignArea() const override;
   void ListenToMessage(MessageT message, void* parameter) override;
+  // The title is drawn in the box's font: a change of it shows.
+  void FontNameChanged() override { Refresh(); }
 
   // Takes a radio into the group: the first one is turned on; one taken in
   // later that is on turns the current one off.

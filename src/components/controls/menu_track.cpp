@@ -68,6 +68,21 @@ LineParts PartsOf(const MenuLine& line) {
 // The room a line's icon takes at the front of the text column.
 int32_t IconRoom(const MenuLine& line) { return line.icon ? kIconSide + kIconGap : 0; }
 
+// The mark before a checked line, in the port's colour: a bullet for one
+// of a group's choices, else a check mark.
+void DrawMark(gfx::Port& port, bool bullet, int32_t top, int32_t left) {
+  if (bullet) {
+    port.PaintOval({top + 6, left + 7, top + 12, left + 13});
+    return;
+  }
+  const gfx::PenState pen = port.GetPenState();
+  port.PenSize(2, 2);
+  port.MoveTo(left + 5, top + 8);
+  port.LineTo(left + 8, top + 11);
+  port.LineTo(left + 13, top + 4);
+  port.SetPenState(pen);
+}
+
 // A port measuring with the menus' font.
 struct MenuFontPort {
   gfx::Bitmap scratch{1, 1, 32};
@@ -148,7 +163,7 @@ class MenuListWindow : public LWindow {
       }
       port.RGBForeColor(lit ? kWhite : line.enabled ? gfx::kBlack : kDisabled);
       int32_t baseline = top + (kMenuLineHeight - m.ascent - m.descent) / 2 + m.ascent;
-      if (line.checked) port.PaintOval({top + 6, r.left + 7, top + 12, r.left + 13});
+      if (line.checked) DrawMark(port, line.bullet, top, r.left);
       const int32_t text_left = r.left + columns_.text_left;
       if (line.icon) {
         const int32_t icon_top = top + (kMenuLineHeight - kIconSide) / 2;
@@ -233,6 +248,11 @@ class MenuSession {
   MenuSession& operator=(const MenuSession&) = delete;
 
   static MenuSession* Active() { return active_; }
+  // Ends the tracking with nothing chosen, at its next look.
+  void Dismiss() {
+    result_ = {};
+    done_ = true;
+  }
 
   // The outermost list of a pop-up menu, below the point (or above it when
   // there is no room below).
@@ -724,6 +744,10 @@ MenuTrackResult TrackMenuBar(const MenuBarTitles& bar, int32_t title, bool by_ke
   MenuSession session(&bar);
   session.OpenTitle(title, by_keyboard);
   return session.Run(by_keyboard);
+}
+
+void DismissOpenMenus() {
+  if (MenuSession* session = MenuSession::Active()) session->Dismiss();
 }
 
 std::vector<OpenMenuList> OpenMenuLists() {

@@ -33,7 +33,7 @@ struct MenuLine {
   // its own, aligned over the whole list.
   std::string text;
   bool enabled = true;
-  bool checked = false;  // a bullet before the text
+  bool checked = false;  // a mark before the text (see `bullet`)
   char shortcut = 0;     // drawn as "Ctrl+X" in the key column
   bool submenu = false;  // a triangle at the right; `items` are its lines
   std::vector<MenuLine> items;
@@ -41,6 +41,9 @@ struct MenuLine {
   // shadow), and an icon drawn before it, 16 pixels square (none: null).
   uint16_t face = 0;
   std::shared_ptr<const ColorIcon> icon;
+  // The mark of a checked line is a bullet (one of a group's choices), else
+  // a check mark.
+  bool bullet = false;
   bool IsSeparator() const { return text == "-"; }
 };
 
@@ -101,6 +104,11 @@ struct MenuBarTitles {
 // titles and their menus until a line is chosen or the menus are dismissed.
 // From the keyboard the first enabled line is lit at once.
 MenuTrackResult TrackMenuBar(const MenuBarTitles& bar, int32_t title, bool by_keyboard);
+
+// Closes the menus open now as a press elsewhere would: their tracking
+// returns with nothing chosen.  An ending that can ask nobody takes them
+// away, as it cancels a dialog.
+void DismissOpenMenus();
 
 // The lists open now, outermost first: their global bounds and lit lines
 // (tests, and the real-X suite's checks while a menu runs).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "components/graphics/control_drawing.h"
 #include "components/model/form.h"
 #include "host/resources/exception.h"
 #include "platform/framework/theme_painter.h"
@@ -14,11 +15,13 @@ namespace {
 
 gfx::Rect ToGfx(const os::Rect& r) { return {r.top, r.left, r.bottom, r.right}; }
 
-int32_t TabWidth(const std::string& title) {
+// A tab's width for its title in the title font.
+int32_t TabWidth(const std::string& title, const ThemeState& font) {
   gfx::Bitmap scratch(1, 1, 32);
   gfx::Port port(scratch);
-  port.TextFont(ThemePainter::kControlFont);
-  port.TextSize(ThemePainter::kControlFontSize);
+  port.TextFont(font.title_font);
+  port.TextSize(font.title_size > 0 ? font.title_size : ThemePainter::kControlFontSize);
+  port.TextFace(uint16_t(font.title_face));
   return std::max(40, port.StringWidth(title) + 24);
 }
 
@@ -152,9 +155,7 @@ void TPageControl::MovePage(TTabSheet* sheet, int32_t index) {
 void TPageControl::SetTabTitle(int32_t index, const AnsiString& title) {
   if (index < 0) return;
   if (static_cast<size_t>(index) >= titles_.size()) titles_.resize(static_cast<size_t>(index) + 1);
-  std::string text = title.ToStdString();
-  if (text.size() > 255) text.resize(255);
-  titles_[static_cast<size_t>(index)] = text;
+  titles_[static_cast<size_t>(index)] = title.ToStdString();
   tabs_->Refresh();
 }
 
@@ -190,7 +191,7 @@ os::Rect TPageControl::TabRect(int32_t index) const {
   os::Rect f = CalcLocalFrameRect();
   int32_t left = f.left + 6;
   for (int32_t i = 0; i < GetPageCount(); ++i) {
-    int32_t width = TabWidth(TabTitle(i));
+    int32_t width = TabWidth(TabTitle(i), TitleState({}));
     if (i == index) return {f.top + 4, left, f.top + 4 + kTabHeight, left + width};
     left += width;
   }
@@ -211,9 +212,16 @@ void TPageControl::DrawSelf(gfx::Port& port) {
   FirePaint();
 }
 
+ThemeState TPageControl::TitleState(ThemeState state) const { return ThemeStateInFont(state, font_); }
+
+void TPageControl::FontNameChanged() {
+  Refresh();
+  if (tabs_) tabs_->Refresh();
+}
+
 void TabRow::DrawSelf(gfx::Port& port) {
   for (int32_t i = 0; i < owner_->GetPageCount(); ++i) {
-    ThemeState state{IsEnabled(), IsActive(), false, false, i == hot_tab_};
+    const ThemeState state = owner_->TitleState({IsEnabled(), IsActive(), false, false, i == hot_tab_});
     ThemePainter::DrawTab(port, ToGfx(owner_->TabRect(i)), owner_->TabTitle(i), i + 1 == GetValue(), state);
   }
 }

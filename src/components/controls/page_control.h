@@ -15,6 +15,7 @@
 #include "platform/framework/control.h"
 #include "platform/framework/multi_panel_view.h"
 #include "platform/framework/radio_group.h"
+#include "platform/framework/theme_painter.h"
 
 namespace zelk {
 
@@ -77,6 +78,9 @@ class TPageControl : public LView, public LCommander, public TWinControl, public
   virtual TTabSheet* GetPage(int32_t index) const;
   CMultiPanelView* GetPanels() const { return panels_; }
   std::string TabTitle(int32_t index) const;
+  // The tabs' titles are drawn in the control's font.
+  ThemeState TitleState(ThemeState state) const;
+  void FontNameChanged() override;
   // The tab under a local point, 0-based, -1 for none.
   int32_t TabAt(os::Point local) const;
 

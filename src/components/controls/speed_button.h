@@ -73,6 +73,8 @@ class TSpeedButton : public LControl, public TWinControl, public CControlDrawing
   void Draw(const os::Rect* update_port_rect) override;
   void DrawSelf(gfx::Port& port) override;
   void ControlFontChanged() override { Refresh(); }
+  // The caption draws in the control's font.
+  void FontNameChanged() override { ControlFont().Assign(*Font.Get()); }
 
  protected:
   // A new value chooses the image; a value of 1 in a group releases the

@@ -13,6 +13,8 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/model/scroll_bars.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/files/file_types.h"
 #include "host/files/host_paths.h"
 #include "platform/framework/theme_painter.h"
@@ -28,9 +30,14 @@ constexpr MessageT kOkMessage = 1, kCancelMessage = 2, kFolderMessage = 3, kFilt
 constexpr int32_t kRowHeight = 18;
 
 struct ListedItem {
-  std::string name;
+  std::string name;  // as the disc has it (UTF-8)
   bool folder = false;
 };
+
+// A name from the disc as the dialog's controls show it: the name field,
+// the folder pop-up and the messages hold the screen set's text.  The list
+// draws the name itself.
+std::string ScreenName(const std::string& utf8) { return HostTextToScreenText(utf8); }
 
 bool LessByName(const ListedItem& a, const ListedItem& b) {
   std::string x = a.name, y = b.name;
@@ -99,7 +106,7 @@ class FileList : public LPane, public LCommander, public TWinControl {
       }
       port.RGBForeColor(text);
       port.MoveTo(f.left + 24, y + (kRowHeight - m.ascent - m.descent) / 2 + m.ascent);
-      port.DrawString(item.name);
+      port.DrawUtf8(item.name);
     }
     port.RGBForeColor({0x8888, 0x8888, 0x8888});
     port.FrameRect({f.top, f.left, f.bottom, f.right});
@@ -152,9 +159,7 @@ class FileList : public LPane, public LCommander, public TWinControl {
 TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const ParsedFilter& filter,
                                  const std::string& folder, const std::string& name, bool several)
     : saving_(saving), several_(several), filter_(filter) {
-  std::string caption = title.empty() ? (saving ? "Save" : "Open") : title;
-  if (caption.size() > 255) caption.resize(255);
-  SetDescriptor(caption);
+  SetDescriptor(title.empty() ? (saving ? "Save" : "Open") : title);
   SetClientWidth(440);
   SetClientHeight(350);
 
@@ -182,7 +187,7 @@ TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const Pa
   name_->Top.Set(246);
   name_->Width.Set(340);
   name_->Height.Set(22);
-  name_->Text.Set(AnsiString(name.c_str()));
+  name_->Text.Set(AnsiString(ScreenName(name)));
 
   filter_label_ = new TLabel(this);
   filter_label_->Caption.Set(AnsiString(saving ? "Format:" : "Show:"));
@@ -265,7 +270,7 @@ void TFileDialogForm::GoTo(const std::string& folder) {
   folder_popup_->Clear();
   for (fs::path p = folder_;; p = p.parent_path()) {
     ancestors_.push_back(p.string());
-    folder_popup_->AddItem(AnsiString(p == p.root_path() ? "/" : p.filename().string().c_str()));
+    folder_popup_->AddItem(AnsiString(p == p.root_path() ? "/" : ScreenName(p.filename().string())));
     if (p == p.root_path() || p.parent_path() == p) break;
   }
   folder_popup_->SetItemIndex(0);
@@ -282,7 +287,8 @@ void TFileDialogForm::Refill() {
     std::error_code kind_error;
     if (entry.is_directory(kind_error)) {
       items.push_back({name, true});
-    } else if (!folders_only_ && FilterMatches(filter_, filter_index_, name, FileTypeOf(entry.path().string()))) {
+    } else if (!folders_only_ &&
+               FilterMatches(filter_, filter_index_, ScreenName(name), FileTypeOf(entry.path().string()))) {
       items.push_back({name, false});
     }
   }
@@ -302,7 +308,7 @@ std::vector<std::string> TFileDialogForm::Listed() const {
 void TFileDialogForm::SelectionChanged() {
   int32_t row = list_->Current();
   if (row >= 0 && !list_->items[static_cast<size_t>(row)].folder) {
-    name_->Text.Set(AnsiString(list_->items[static_cast<size_t>(row)].name.c_str()));
+    name_->Text.Set(AnsiString(ScreenName(list_->items[static_cast<size_t>(row)].name)));
   }
 }
 
@@ -325,7 +331,9 @@ void TFileDialogForm::FolderChosen() {
   if (index > 0 && index < static_cast<int32_t>(ancestors_.size())) GoTo(ancestors_[static_cast<size_t>(index)]);
 }
 
-void TFileDialogForm::SetName(const std::string& name) { name_->Text.Set(AnsiString(name.c_str())); }
+void TFileDialogForm::SetName(const std::string& name) { name_->Text.Set(AnsiString(ScreenName(name))); }
+
+std::string TFileDialogForm::NameShown() const { return name_->GetText().ToStdString(); }
 
 void TFileDialogForm::SelectName(const std::string& name, bool add) {
   for (size_t i = 0; i < list_->items.size(); ++i) {
@@ -358,7 +366,7 @@ void TellWhy(const std::string& text) {
   }
 }
 
-std::string Quoted(const std::string& path) { return "\"" + fs::path(path).filename().string() + "\""; }
+std::string Quoted(const std::string& path) { return "\"" + ScreenName(fs::path(path).filename().string()) + "\""; }
 
 // The dialogs answer colon paths: a path that has none (a name holding a
 // colon) is refused with a message, and the dialog stays.
@@ -405,7 +413,8 @@ void TFileDialogForm::Confirm() {
     }
     files.push_back((fs::path(folder_) / list_->items[i].name).string());
   }
-  std::string typed = name_->GetText().ToStdString();
+  std::string typed;
+  if (!TypedName(typed)) return;
   std::error_code error;
   if (!typed.empty()) {
     fs::path path = typed[0] == '/' ? fs::path(typed) : fs::path(folder_) / typed;
@@ -423,20 +432,21 @@ void TFileDialogForm::Confirm() {
   }
   if (saving_) {
     if (!fs::exists(fs::path(files.front()).parent_path(), error)) {
-      TellWhy(Quoted(files.front()) + " cannot be saved: its folder " + fs::path(files.front()).parent_path().string() +
-              " does not exist.");
+      TellWhy(Quoted(files.front()) + " cannot be saved: its folder " +
+              ScreenName(fs::path(files.front()).parent_path().string()) + " does not exist.");
       return;
     }
     if (fs::exists(files.front(), error)) {
-      // Never replace a file without the user's say.
-      std::string question = "\"" + fs::path(files.front()).filename().string() +
-                             "\" already exists. Do you want to replace it?";
+      // Never replace a file without the user's say: Yes replaces it; No,
+      // Cancel (also Escape) and the close box go back to the dialog.
+      std::string question = Quoted(files.front()) + " already exists. Do you want to replace it?";
+      constexpr int32_t kYesNoCancelCaution = mb_flag::kYesNoCancel | mb_flag::kIcon2;
       // The window application has no component application object: its
       // boxes come through the message-box hook.
       TApplication* app = TApplication::Application();
-      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", 4 | 0x80)
-                           : ShowMessageBox(question, "ZELK Warning", 4 | 0x80);
-      if (answer != 6) return;
+      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", kYesNoCancelCaution)
+                           : ShowMessageBox(question, "ZELK Warning", kYesNoCancelCaution);
+      if (answer != mb_result::kYes) return;
     }
   } else {
     for (const std::string& file : files) {
@@ -448,6 +458,27 @@ void TFileDialogForm::Confirm() {
   }
   if (RefuseWithoutColonForm(files)) return;
   Finish(std::move(files));
+}
+
+bool TFileDialogForm::TypedName(std::string& name) {
+  const std::string shown = name_->GetText().ToStdString();
+  // A listed file the field shows, the selected one first: its exact name,
+  // which the screen set may show as another's.
+  const int32_t current = list_->Current();
+  if (current >= 0 && ScreenName(list_->items[static_cast<size_t>(current)].name) == shown) {
+    name = list_->items[static_cast<size_t>(current)].name;
+    return true;
+  }
+  for (const ListedItem& item : list_->items) {
+    if (ScreenName(item.name) == shown) {
+      name = item.name;
+      return true;
+    }
+  }
+  std::string why;
+  if (InternalToHostText(ScreenToInternalString(shown), HostTextUse::kPath, name, &why)) return true;
+  TellWhy("\"" + shown + "\" cannot be used. " + ScreenName(why));
+  return false;
 }
 
 void TFileDialogForm::Cancel() {

@@ -38,10 +38,14 @@ class TFileDialogForm : public TForm {
   // What the user can do, for the buttons, the keys and the tests.
   void GoTo(const std::string& folder);
   const std::string& Folder() const { return folder_; }
-  // The names listed now, in order; folders end with "/".
+  // The names listed now, as the disc has them (UTF-8), in order; folders
+  // end with "/".
   std::vector<std::string> Listed() const;
   void ChooseFilterEntry(int32_t entry);
+  // Puts a name (UTF-8, as the disc has it) into the name field.
   void SetName(const std::string& name);
+  // What the name field shows (the screen set's text).
+  std::string NameShown() const;
   void SelectName(const std::string& name, bool add = false);
   void Confirm();
   void Cancel();
@@ -57,6 +61,9 @@ class TFileDialogForm : public TForm {
   void FolderChosen();
   void FilterChosen();
   void Finish(std::vector<std::string> paths);
+  // The name the name field holds, as the disc has it: false, the user told
+  // why, when its text cannot go whole.
+  bool TypedName(std::string& name);
 
   bool saving_;
   bool several_;

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "components/dialogs/print_dialog_form.h"
+#include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
 #include "host/resources/exception.h"
 #include "host/resources/stream.h"
@@ -91,6 +93,9 @@ class PrintJobFile {
     std::string name = pattern + "XXXXXX";
     fd_ = mkstemp(name.data());
     if (fd_ < 0) return {};
+    // An ending that cannot wait for the job (a hangup's grace period
+    // over) takes the unfinished file with it.
+    underWay_ = std::make_unique<hangup::SaveUnderWay>(name);
     return name;
   }
   ~PrintJobFile() {
@@ -144,6 +149,7 @@ class PrintJobFile {
   int fd_ = -1;
   int error_ = 0;
   std::vector<unsigned char> buffer_;
+  std::unique_ptr<hangup::SaveUnderWay> underWay_;
 };
 
 namespace {

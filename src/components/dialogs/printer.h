@@ -157,7 +157,8 @@ class TPrinter : public TObject, public CanvasSurface {
   gfx::Rect SurfaceRect() const override;
   void EndDraw() override;
 
-  // The title of the next job (the print server shows it).
+  // The title of the next job (the print server shows it; a job it does
+  // not take is kept in a file of that name), UTF-8 host text.
   std::string jobTitle = "ZELK";
   // The print record of the next job: its page format and settings are
   // taken when it begins (null: the application's).  BeginDoc takes it and

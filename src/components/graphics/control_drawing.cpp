@@ -36,6 +36,14 @@ void ApplyFontToPort(gfx::Port& port, const TFont& font) {
   port.RGBForeColor(r->foreColor);
 }
 
+ThemeState ThemeStateInFont(ThemeState state, const TFont& font) {
+  const ControlFontStyleRec* r = font.TextTraits();
+  state.title_font = r->font;
+  state.title_size = r->size;
+  state.title_face = int16_t(r->style & 0xFF);
+  return state;
+}
+
 gfx::FontMetrics MetricsOfFont(gfx::FontCatalog& fonts, const TFont& font) {
   const ControlFontStyleRec* r = font.TextTraits();
   return fonts.Resolve(r->font, r->size, uint16_t(r->style & 0xFF)).Metrics();

@@ -7,6 +7,7 @@
 #include "components/graphics/canvas.h"
 #include "components/graphics/fonts.h"
 #include "platform/framework/pane.h"
+#include "platform/framework/theme_painter.h"
 #include "platform/gfx/font.h"
 #include "platform/gfx/region.h"
 
@@ -68,6 +69,9 @@ gfx::FontCatalog& FontsOfPane(const LPane* pane);
 // Sets the port's text font, size, face and mode from a font, and its
 // foreground colour to the font's colour.
 void ApplyFontToPort(gfx::Port& port, const TFont& font);
+// The state with the control's title drawn in the font (a theme-painted
+// control: a button, a box, a tab).
+ThemeState ThemeStateInFont(ThemeState state, const TFont& font);
 gfx::FontMetrics MetricsOfFont(gfx::FontCatalog& fonts, const TFont& font);
 
 inline gfx::Rect ToGfxRect(const os::Rect& r) { return {r.top, r.left, r.bottom, r.right}; }

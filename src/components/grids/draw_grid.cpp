@@ -39,8 +39,11 @@ void TDrawGrid::Init() {
   SetUseDragSelect((options_ & grid_option::kRangeSelect) != 0);
   editor_ = new TDGEditField(this);
   editor_->Hide();
-  ControlFont().SetName("Monaco");
-  ControlFont().SetHeight(9);
+  // The cells draw in the control's own font, Monaco at 9 to begin with:
+  // the drawing font follows every change of it.
+  Font.Get()->SetName("Monaco");
+  Font.Get()->SetHeight(9);
+  ControlFont().Assign(*Font.Get());
   InsertRows(5, 0, false);
   InsertCols(5, 0, false);
   UpdateScrollBars();

@@ -302,6 +302,9 @@ class TDrawGrid : public LTableView,
   virtual bool TabMovesBetweenCells() const;
   void SetFocus() override;
   void ControlFontChanged() override;
+  // The cells draw in the control's font: a change of it is the drawing
+  // font's (and the cell editor's).
+  void FontNameChanged() override { ControlFont().Assign(*Font.Get()); }
   TDGMultiSelector* Selector() const { return static_cast<TDGMultiSelector*>(GetTableSelector()); }
   // The first selected cell scanning rows down and each row's columns
   // rightward, and the last scanning back; (0, 0) when none.

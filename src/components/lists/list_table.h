@@ -34,6 +34,9 @@ class TListTable : public LTableView,
   // The column keeps to the frame's width.
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
   bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
+  // The rows draw in the control's font: a change of it is the drawing
+  // font's.
+  void FontNameChanged() override { ControlFont().Assign(*Font.Get()); }
 
  protected:
   // In code, owned by `owner`; or from a view resource's pane, view and

@@ -67,6 +67,7 @@ int32_t TMediaPlayer::Open() {
   movie_box_ = {};
   picture_serial_ = 0;
   last_error_ = 0;
+  last_error_text_.clear();
 
   // A colon path is turned into the POSIX form the engine takes.
   std::string path;
@@ -74,6 +75,7 @@ int32_t TMediaPlayer::Open() {
   auto movie = std::make_unique<os::MovieEngine>();
   if (int32_t error = movie->Open(path); error != 0) {
     last_error_ = int16_t(error);
+    last_error_text_ = movie->LastErrorText();
     return error;
   }
   movie_ = std::move(movie);

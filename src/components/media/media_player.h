@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "components/base/ansi_string.h"
 #include "components/base/property.h"
@@ -58,6 +59,9 @@ class TMediaPlayer : public LPane, public LPeriodical, public TWinControl {
   // high byte, 256ths in the low byte).
   int16_t GetFixedVolume() const { return movie_ != nullptr ? volume_ : 0; }
   int16_t GetLastError() const { return last_error_; }
+  // Why the last Open failed, in the media library's words; empty after one
+  // that did not.
+  const std::string& GetLastErrorText() const { return last_error_text_; }
   // The movie's own box (top left 0 0).
   os::Rect GetMovieBox() const { return movie_box_; }
 
@@ -96,6 +100,7 @@ class TMediaPlayer : public LPane, public LPeriodical, public TWinControl {
 
   os::Rect movie_box_{};
   int16_t last_error_ = 0;
+  std::string last_error_text_;
   int32_t duration_ = 0;
   int32_t state_ = media_state::kNoMovie;
   std::unique_ptr<os::MovieEngine> movie_;

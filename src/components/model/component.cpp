@@ -60,7 +60,8 @@ int32_t TComponent::ShiftStateFromEvent(const os::Event& event) const {
 }
 
 void TComponent::FireMouseDown(const SMouseDownEvent& event) {
-  focused_control = this;
+  // The focus is the click's to move, and only to a control that can hold
+  // it: the mouse-down captures the mouse alone.
   mouse_capture = this;
   if (!OnMouseDown.IsSet()) return;
   int32_t x = 0, y = 0;

@@ -356,11 +356,8 @@ int32_t TControl::SetValue(int32_t v) {
 
 const AnsiString& TControl::SetCaption(const AnsiString& new_caption) {
   caption = new_caption;
-  if (pane) {
-    std::string title = caption.ToStdString();
-    if (title.size() > 255) title.resize(255);
-    pane->SetDescriptor(title);
-  }
+  // The pane's title is the whole caption (a window's is its title bar's).
+  if (pane) pane->SetDescriptor(caption.ToStdString());
   return caption;
 }
 

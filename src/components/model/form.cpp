@@ -202,7 +202,7 @@ int32_t TForm::ShowModal() {
   TForm* self = this;
   int32_t result = 0;
   while (being_destroyed_ != self) {
-    if (!IsVisible()) break;
+    if (!IsVisible() || run.Ended()) break;
     result = ModalResult;
     if (ModalResult != 0) {
       bool allow = true;
@@ -495,11 +495,15 @@ void TForm::ClickInContent(const os::Event& event) {
   }
   // 2. Its component.
   TComponent* component = ComponentOfPane(pane);
-  // 3. Repeated or first click; the focus moves on a first click.
+  // 3. Repeated or first click; the focus moves on a first click, and only
+  // to a control that can hold it (a framework commander): a click on any
+  // other pane (a button, a label, the form itself) leaves the focus where
+  // it was, so that the focus and its events always agree.
   bool repeated = pane == LPane::GetLastPaneClicked();
+  auto* commander = dynamic_cast<LCommander*>(pane);
+  const bool takesFocus = commander != nullptr && pane != static_cast<LPane*>(this);
   if (!repeated) {
-    auto* commander = dynamic_cast<LCommander*>(pane);
-    if (!commander || pane == static_cast<LPane*>(this)) {
+    if (!takesFocus) {
       LPane::SetLastPaneClicked(pane);
     } else {
       // A click on the control that has the focus (reached by Tab, or
@@ -530,7 +534,7 @@ void TForm::ClickInContent(const os::Event& event) {
     }
   }
   // 4.
-  SetFocusedControl(component);
+  if (takesFocus) SetFocusedControl(component);
   // 5. Automatic drag, or the mouse-down event.
   if (component) {
     auto* control = dynamic_cast<TControl*>(component);
@@ -661,9 +665,14 @@ void TForm::ClickInGoAway(const os::Event& event) {
 void TForm::Show() {
   bool was_visible = IsVisible();
   // The first control of the tab order takes the keyboard when the form
-  // comes up, unless one had it before.
+  // comes up, unless one had it before; it hears so, as every control the
+  // focus comes to does (the events of a control's focus always agree).
+  TComponent* entered = nullptr;
   if (!IsOnDuty() && !GetLatentSub()) {
-    if (LCommander* first = FirstCommander()) SetLatentSub(first);
+    if (LCommander* first = FirstCommander()) {
+      SetLatentSub(first);
+      entered = ComponentOfPane(dynamic_cast<LPane*>(first));
+    }
   }
   LWindow::Show();
   if (LWindow::IsCollapsed()) Collapse(false);
@@ -677,6 +686,7 @@ void TForm::Show() {
     if (!IsOnDuty()) RestoreTarget();
   }
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
+  if (entered != nullptr) entered->FireEnter();
 }
 
 void TForm::ShowBehind(LWindow* front) {

@@ -34,6 +34,9 @@ constexpr uint64_t kLargestTextFile = 0x70000000;
 constexpr const char* kSaveError = "File I/O error saving text";
 constexpr const char* kSaveStylesError = "File I/O error saving text styles";
 constexpr const char* kLoadError = "File I/O error loading text";
+
+// A failure's message with the system's reason after it.
+std::string Because(const char* failure, int error) { return std::string(failure) + ": " + std::strerror(error); }
 constexpr const char* kDamagedStyles = "The text styles are damaged - the text is shown without them";
 constexpr const char* kNotUtf8 =
     "The file is not UTF-8 text: it was read in ZELK's own 8-bit character set.";
@@ -356,17 +359,20 @@ int MRichEdit::WriteStyledText(const std::string& path, int32_t mode, StyledText
 
 int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
   StyledTextFailure failure;
-  WriteStyledText(path, mode, failure);
-  if (failure == StyledTextFailure::kStyles) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkStopIcon);
-  if (failure == StyledTextFailure::kText) return ShowMessageBox(kSaveError, kErrorCaption, kOkStopIcon);
+  const int error = WriteStyledText(path, mode, failure);
+  if (failure == StyledTextFailure::kStyles)
+    ShowMessageBox(Because(kSaveStylesError, error), kErrorCaption, kOkStopIcon);
+  if (failure == StyledTextFailure::kText)
+    return ShowMessageBox(Because(kSaveError, error), kErrorCaption, kOkStopIcon);
   return 0;
 }
 
 void MRichEdit::LoadStyledText(const std::string& path) {
   std::vector<uint8_t> bytes;
   // Read whole, so that a CR LF pair is never split between two inserts.
-  const bool read = ReadWholeFile(path, kLargestTextFile, &bytes) == 0;
-  if (!read) ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
+  const int error = ReadWholeFile(path, kLargestTextFile, &bytes);
+  const bool read = error == 0;
+  if (!read) ShowMessageBox(Because(kLoadError, error), kErrorCaption, kOkStopIcon);
   InsertLoadedText(path, read ? &bytes : nullptr);
 }
 
@@ -378,9 +384,9 @@ std::vector<uint8_t> MRichEdit::Utf8Text() const {
 int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
   // Styles of an older text left beside the new one would be laid over it.
   const int stale = unlink(StyleSidecarPath(path).c_str()) != 0 && errno != ENOENT ? errno : 0;
-  if (WriteWholeFileReplacing(path, Utf8Text()) != 0)
-    return ShowMessageBox(kSaveError, kErrorCaption, kOkStopIcon);
-  if (stale != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkStopIcon);
+  if (const int error = WriteWholeFileReplacing(path, Utf8Text()); error != 0)
+    return ShowMessageBox(Because(kSaveError, error), kErrorCaption, kOkStopIcon);
+  if (stale != 0) ShowMessageBox(Because(kSaveStylesError, stale), kErrorCaption, kOkStopIcon);
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
@@ -390,8 +396,8 @@ int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
 
 void MRichEdit::InsertUtf8TextFile(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
-    ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
+  if (const int error = ReadWholeFile(path, kLargestTextFile, &bytes); error != 0) {
+    ShowMessageBox(Because(kLoadError, error), kErrorCaption, kOkStopIcon);
     return;
   }
   std::vector<uint8_t> host;
@@ -420,8 +426,8 @@ void MRichEdit::LoadFromFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   // Only a file that could be read replaces the text: a missing or
   // unreadable one leaves it as it was.
-  if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
-    ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
+  if (const int error = ReadWholeFile(path, kLargestTextFile, &bytes); error != 0) {
+    ShowMessageBox(Because(kLoadError, error), kErrorCaption, kOkStopIcon);
     return;
   }
   ClearAll();

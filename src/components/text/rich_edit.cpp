@@ -120,7 +120,7 @@ int32_t TRichEdit::SetSelLength(int32_t value) {
 }
 
 const AnsiString& TRichEdit::GetSelText() const {
-  selTextCopy_ = AnsiString(TextRange(mSelStart, mSelEnd - mSelStart).c_str());
+  selTextCopy_ = AnsiString(TextRange(mSelStart, mSelEnd - mSelStart));
   return selTextCopy_;
 }
 
@@ -136,7 +136,7 @@ const char* TRichEdit::GetTextBuf() {
 }
 
 const AnsiString& TRichEdit::GetText() const {
-  textCopy_ = AnsiString(TextRange(0, GetTextLength()).c_str());
+  textCopy_ = AnsiString(TextRange(0, GetTextLength()));
   return textCopy_;
 }
 
@@ -309,14 +309,16 @@ void TRichEdit::Print() {
   int32_t start = mSelStart, end = mSelEnd;
   os::Point scroll = GetScrollPosition();
   SetWholeLinesOnly(true);
+  // A failure says why, in the printing layer's words.
   std::string failure;
   if (!PrintJob()) {
-    failure = kPrintError;
+    failure = std::string(kPrintError) + ": printing is not available";
   } else {
     try {
       PrintJob()(*this);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       failure = kPrintError;
+      if (*e.what() != 0) failure += std::string(": ") + e.what();
     }
   }
   // The control is always put back as it was.

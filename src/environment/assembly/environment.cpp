@@ -13,6 +13,7 @@
 #include "environment/session/session_window.h"
 #include "environment/windows/chart_window.h"
 #include "environment/windows/edit_window.h"
+#include "environment/windows/small_dialogs.h"
 #include "wi/hostcalls/host_call_services.h"
 
 namespace zelk {
@@ -24,6 +25,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallWindowMenuBars(frontEnd);
   InstallKeyboardWindows(frontEnd);
   InstallEditorWindows(frontEnd);
+  InstallWindowListDialog(frontEnd);
   InstallFindDialog(frontEnd);
   InstallPrinting(frontEnd);
   InstallChartWindows(frontEnd);

@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
   zelk::QwiStartWebAdapterAhead();
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
-  // A hangup saves the active workspace as CONTINUE and ends the program.
-  zelk::hangup::CatchSignals();
+  // A hangup saves the active workspace as CONTINUE and ends the program;
+  // so does Ctrl-C in the terminal the program was started from (its own
+  // interrupt is a key of its windows).
+  zelk::hangup::CatchSignals(true);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);

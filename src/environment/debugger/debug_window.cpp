@@ -457,7 +457,8 @@ void TAPLDebugWin::StackSelectionChanged(TObject*) {
   const std::string name = FunctionName().empty() ? ObjectName() : FunctionName();
   if (TaskIdle()) {
     const int answer = frontEnd->MessageBox(Replace("Save changes to %s?", name), kWarningCaption, kYesNoCancelBox);
-    if (answer == msgbox::kAnswerCancel) return;
+    // Cancel, Escape and the close box keep the edits.
+    if (answer != msgbox::kAnswerYes && answer != msgbox::kAnswerNo) return;
     if (answer == msgbox::kAnswerYes && Fix() != 0) return;
     ShowSelectedFrame();
     return;
@@ -529,7 +530,8 @@ void TAPLDebugWin::Resume(int mode) {
     const int answer = frontEnd->MessageBox(
         Replace("You have edited %s\r\n\r\nSave changes before resuming execution?", name), kWarningCaption,
         kYesNoCancelBox);
-    if (answer == msgbox::kAnswerCancel) return;
+    // Cancel, Escape and the close box keep the edits and do not resume.
+    if (answer != msgbox::kAnswerYes && answer != msgbox::kAnswerNo) return;
     if (answer == msgbox::kAnswerYes && Fix() != 0) return;
   }
   SetModified(false);
@@ -560,7 +562,11 @@ int TAPLDebugWin::Fix() {
 }
 
 void TAPLDebugWin::InterruptClick(TObject*) {
-  if (task) task->Interrupt(true);
+  if (!task) return;
+  task->Interrupt(true);
+  // A task waiting for input (a ⍞ read) gives up the wait, as at Ctrl+.
+  // in the session.
+  if (task->IsWaitingForInput()) task->Wake();
 }
 
 void TAPLDebugWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {

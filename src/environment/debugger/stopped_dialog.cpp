@@ -110,8 +110,9 @@ int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
   const TForm* ran = RunDialogForm(form, result);
   if (form) form.release()->Release();
   if (ran == nullptr) return 0;
-  // Typing goes back to the session the dialog came over.
-  if (task.shell) SelectShellWindow(task.shell->sessionWindow);
+  // Typing goes back to the session the dialog came over, unless that
+  // session is ending (the dialog went with it).
+  if (task.shell && !task.sessionEndingRequested) SelectShellWindow(task.shell->sessionWindow);
   return result;
 }
 

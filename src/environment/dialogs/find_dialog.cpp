@@ -2,11 +2,13 @@
 #include "environment/dialogs/find_dialog.h"
 
 #include "app/front_end.h"
+#include "components/application/message_box.h"
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/text/apl_rich_edit.h"
 #include "environment/dialogs/form_panes.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -128,6 +130,14 @@ void TAPLFindDialog::DirectionChanged(bool up) {
 
 void TAPLFindDialog::ShowFor(TForm* window, MRichEdit* text) {
   SetTarget(window, text);
+  // Opening, the dialog stands centred over the window it was asked from
+  // (on the work area); one already open stays where the user left it.
+  if (!IsVisible() && window != nullptr) {
+    const os::Rect placed =
+        MessageBoxFrame(window->GetStructureBounds(), GetWidth(), GetHeight(), os::WorkArea());
+    SetLeft(placed.left);
+    SetTop(placed.top);
+  }
   Show();
   Select();
   LCommander::SwitchTarget(searchField_);

@@ -69,6 +69,14 @@ void ExplorerTree::Fill(const std::vector<ExplorerSymbol>& symbols) {
   tree_.AlphaSort();
 }
 
+TTreeNode* ExplorerTree::ObjectNodeNamed(const std::string& name) const {
+  if (name.empty()) return nullptr;
+  for (TTreeNode* node = tree_.Items().GetFirstNode(); node != nullptr; node = node->GetNext()) {
+    if (node->GetParent() != nullptr && !node->HasChildren() && name == node->Text.c_str()) return node;
+  }
+  return nullptr;
+}
+
 bool ExplorerTree::Update(const std::vector<ExplorerSymbol>& symbols, const std::string& selectName) {
   if (symbols.empty()) {
     // Nothing is left to show: a tree kept as it was would list objects

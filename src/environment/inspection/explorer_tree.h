@@ -65,6 +65,8 @@ class ExplorerTree {
   // The category of an object node (by its category node), kNone for a
   // category node or none.
   ExplorerCategory CategoryOfNode(const TTreeNode* node) const;
+  // The object node of that name (a name is listed once), or null.
+  TTreeNode* ObjectNodeNamed(const std::string& name) const;
   TTreeNode* CategoryNode(ExplorerCategory category) const;
   TTreeView& Tree() const { return tree_; }
 

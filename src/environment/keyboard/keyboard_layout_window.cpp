@@ -126,9 +126,10 @@ void TAPLKeymapWin::SetKeyTable() {
 void TAPLKeymapWin::LoadLegends() {
   for (auto& legend : legends_) legend = {};
   const SettingsBlock& settings = frontEnd_.settings.block;
-  if (!settings.apl_keyboard) SetDescriptor("Keyboard Layout - Default non-APL");
-  else if (settings.unified_keyboard) SetDescriptor("Keyboard Layout - Unified APL");
-  else SetDescriptor("Keyboard Layout - Standard (classic) APL");
+  // The title, which the Window menu lists too, names the layout shown.
+  if (!settings.apl_keyboard) SetTitle("Keyboard Layout - Default non-APL");
+  else if (settings.unified_keyboard) SetTitle("Keyboard Layout - Unified APL");
+  else SetTitle("Keyboard Layout - Standard (classic) APL");
   if (keyTable_.empty()) return;
 
   if (settings.apl_keyboard) {

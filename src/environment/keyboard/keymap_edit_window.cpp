@@ -10,6 +10,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "components/application/message_box.h"
 #include "components/base/message_box_hook.h"
 #include "components/controls/buttons.h"
 #include "components/controls/paint_box_splitter.h"
@@ -103,6 +104,9 @@ TAPLKeymapEditWin::TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner)
 
   saveDialog_.Filter = AnsiString(kKeymapFilter);
   saveDialog_.DefaultExt = AnsiString("mkm");
+  // A modal window with its own buttons: no menu bar, whose commands would
+  // reach past it (other windows, Preferences again, Quit) while it runs.
+  RemoveMenuBar();
   built_ = true;
   SetKeyTable();
   LoadLegends();
@@ -135,7 +139,9 @@ void TAPLKeymapEditWin::SetFile(const std::string& name, bool standardLayout) {
   standardLayout_ = standardLayout;
   modified_ = false;
   LoadLegends();
-  SetTitle(name);
+  // The title names the file by its path as the user knows it, in the
+  // screen set (the name on the disc is UTF-8).
+  SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(name))));
 }
 
 void TAPLKeymapEditWin::LoadLegends() {
@@ -437,7 +443,7 @@ bool TAPLKeymapEditWin::SaveWithRetry() {
     saveDialog_.FileName = AnsiString(fileName_.c_str());
     if (!saveDialog_.Execute()) return false;
     fileName_ = saveDialog_.FileName.ToStdString();
-    SetTitle(fileName_);
+    SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(fileName_))));
   }
 }
 
@@ -451,7 +457,12 @@ bool TAPLKeymapEditWin::CloseQuery() {
   if (!modified_) return true;
   switch (ShowMessage(kUnsavedQuestion, kWarningCaption, msgbox::kYesNoCancel | 128)) {
     case msgbox::kAnswerNo: return true;
-    case msgbox::kAnswerYes: return SaveWithRetry();
+    case msgbox::kAnswerYes:
+      // Saved at the user's word, a copy is the user's file from now on:
+      // it stays when the editing ends unconfirmed.
+      if (!SaveWithRetry()) return false;
+      copy_.Keep();
+      return true;
     default: return false;
   }
 }
@@ -480,7 +491,13 @@ bool TAPLKeymapEditWin::Run() {
     }
     SetFile(chosen, standardLayout_);
   }
+  // Over the window it was asked from (the preferences), as a dialog opens;
+  // again once shown, should showing have changed its size (its activation
+  // widens it to a title longer than it is wide).
+  PlaceOverFrontWindow(*this);
+  const int32_t height = GetHeight(), width = GetWidth();
   Show();
+  if (GetHeight() != height || GetWidth() != width) PlaceOverFrontWindow(*this);
   BringToFront();
   const int32_t result = ShowModal();
   if (result == 1) {

@@ -84,7 +84,8 @@ void ApplyPreferences(FrontEnd& frontEnd, APLTaskLocal* task, const SettingsBloc
   const PreferenceChanges changes = ComparePreferences(before, chosen);
   settings.block = chosen;
   std::string failure;
-  if (!settings.runtimeMode && !WritePreferenceFile(settings, &failure))
+  // Confirmed, the preferences are saved even when none of them changed.
+  if (!settings.runtimeMode && !WritePreferenceFile(settings, &failure, UnchangedPreferences::kWritten))
     frontEnd.MessageBox("Cannot save the preferences in " + settings.preferenceFilePath + ": " + failure,
                         "ZELK Error", 0x41);
   if (changes.textFont) BroadcastToAll(frontEnd, window_kind::kAny, session_message::kTextFont);

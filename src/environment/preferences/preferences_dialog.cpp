@@ -211,19 +211,30 @@ TEdit* Field(TForm* form, TTabSheet* parent, int32_t left, int32_t top, int32_t 
   return field;
 }
 
-std::string TextOf(const TEdit* field) { return field->Text.Get().ToStdString(); }
+// What a field shows: the screen set's text.
+std::string ScreenTextOf(const TEdit* field) { return field->Text.Get().ToStdString(); }
 
 }  // namespace
 
 void TAPLPreferencesDialog::ShowText(TEdit* field, const std::string& text) {
-  field->Text.Set(AnsiString(text.c_str()));
-  field->SetSelection(text.size(), text.size());
+  // The settings' texts are host text (UTF-8: folders and files as the
+  // disc names them); the field shows the screen set's.
+  const std::string screen = HostTextToScreenText(text);
+  field->Text.Set(AnsiString(screen));
+  field->SetSelection(screen.size(), screen.size());
   shownTexts_[field] = text;
 }
 
 bool TAPLPreferencesDialog::Untouched(const TEdit* field) const {
   const auto shown = shownTexts_.find(field);
-  return shown != shownTexts_.end() && shown->second == TextOf(field);
+  return shown != shownTexts_.end() && HostTextToScreenText(shown->second) == ScreenTextOf(field);
+}
+
+std::string TAPLPreferencesDialog::TextOf(const TEdit* field) const {
+  // Untouched, the text given, exactly (a letter the interpreter has no
+  // code for shows as a question mark); typed, the field's characters.
+  if (Untouched(field)) return shownTexts_.at(field);
+  return InternalToHostTextMarked(ScreenToInternalString(ScreenTextOf(field)), HostTextUse::kPath);
 }
 
 void PreferenceColourSwatch::DrawSelf(gfx::Port& port) {
@@ -676,7 +687,7 @@ bool TAPLPreferencesDialog::Refuse(TEdit* field, const std::string& message) {
   // The field keeps the focus, even while the form is not the target.
   SetFocusedControl(field);
   field->SetFocus();
-  field->SetSelection(0, TextOf(field).size());
+  field->SetSelection(0, ScreenTextOf(field).size());
   ShowMessageBox(message, kErrorCaption, 0x41);
   return false;
 }

@@ -195,6 +195,8 @@ class TAPLPreferencesDialog : public TForm {
   void ShowText(TEdit* field, const std::string& text);
   // Whether a field still holds the text last shown in it.
   bool Untouched(const TEdit* field) const;
+  // A field's text as host text (UTF-8).
+  std::string TextOf(const TEdit* field) const;
   // A field loses the focus: checked, unless the focus goes to Cancel.
   void FieldExit(TObject* sender);
   void FontSizeChosen();

@@ -18,6 +18,7 @@
 #include "environment/editor/syntax_colouring.h"
 #include "environment/inspection/editor_task_link.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/resources/exception.h"
 #include "host/resources/stream.h"
 #include "host/settings/preference_file.h"
@@ -400,7 +401,9 @@ PrintLayout SessionPrintLayout(const SettingsBlock& settings, int32_t printWidth
 }
 
 std::string BeginPrintJob(TPrinter& printer, const std::string& title) {
-  printer.jobTitle = title;
+  // A window's title is screen text; the job's goes to the print server
+  // (and names the file a job it did not take is kept in) as host text.
+  printer.jobTitle = InternalToHostTextMarked(ScreenToInternalString(title), HostTextUse::kPath);
   try {
     printer.BeginDoc();
   } catch (const LException& e) {

@@ -10,6 +10,8 @@
 #include "base/charset.h"
 #include "components/application/menus.h"
 #include "environment/menus/workspace_menu_commands.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 
@@ -32,7 +34,11 @@ std::string PlainCommand(const char* word) {
 }  // namespace
 
 std::string OfferedWorkspaceName(const std::string& workspaceName) {
-  return workspaceName == kClearWorkspace ? std::string() : workspaceName;
+  // The workspace's name is the screen set's text; the dialog takes the
+  // name a file has on the disc.
+  return workspaceName == kClearWorkspace
+             ? std::string()
+             : InternalToHostTextMarked(ScreenToInternalString(workspaceName), HostTextUse::kPath);
 }
 
 std::string OfferedTransferName(const std::string& workspaceName) {

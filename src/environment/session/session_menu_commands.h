@@ -98,7 +98,8 @@ class SessionWorkspaceCommands {
   WorkspaceCommandSite& site_;
 };
 
-// The name a save dialog offers: the workspace's, or none for a clear one.
+// The name a save dialog offers: the workspace's (its screen text, as the
+// name a file has on the disc), or none for a clear one.
 std::string OfferedWorkspaceName(const std::string& workspaceName);
 // The name Export offers: the workspace's with ".atf", never the
 // workspace's own file; none for a clear workspace.

@@ -911,6 +911,11 @@ bool TAPLSessionWin::ObeyCommand(CommandT command, void* parameter) {
       // As the close box: the same questions, and the session ends.
       if (!frontEnd_.runtimeMode) Close();
       return true;
+    case session_menu::kInterrupt:
+      // Debug > Interrupt is the keyboard's attention (Ctrl+.): the item is
+      // offered above all while the task computes.
+      if (!frontEnd_.runtimeMode) Attention();
+      return true;
     default:
       if (ObeySessionWindowMenuCommand(MenuWindow(), command)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
@@ -940,7 +945,7 @@ void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) 
       status.enabled = !frontEnd_.runtimeMode && (!task || task->IsWaitingForInput());
       return;
     default:
-      if (IsSessionWindowMenuCommand(command)) {
+      if (command == session_menu::kInterrupt || IsSessionWindowMenuCommand(command)) {
         // The item keeps the state the menu update gave it for the task's
         // state (the File and Debug items grey while it computes).
         const TMenuItem* item = menuBar_ ? menuBar_->FindItem(command) : nullptr;

@@ -428,7 +428,11 @@ std::string TAPLEditWin::FixWorkWithoutAsking() {
   if (!IsModified()) return {};
   std::string refusal;
   int32_t errorLine = -1;
-  return FixText(refusal, errorLine) == 0 ? std::string() : refusal;
+  if (FixText(refusal, errorLine) == 0) return {};
+  // The refusal names what the editor holds, in the screen's characters.
+  std::string utf8;
+  for (const char c : refusal) AppendUtf8(utf8, UnicodeOfHostCharacter(uint8_t(c)));
+  return utf8;
 }
 
 std::string TAPLEditWin::RefusalOfLine(int32_t line) const {

@@ -200,18 +200,34 @@ void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) {
     if (idle) {
       const int answer = frontEnd->MessageBox("Save changes to " + name + "?", kWarningCaption, kSaveQuestionFlags);
       if (answer == msgbox::kAnswerYes) Fix();
-      // Yes and Cancel leave the new selection unshown; Cancel keeps the
-      // edits unsaved in the editor.
-      if (answer != msgbox::kAnswerNo) return;
+      // Yes and Cancel leave the new selection unshown; Cancel (Escape, the
+      // close box too) keeps the edits unsaved in the editor.
+      if (answer != msgbox::kAnswerNo) {
+        ReselectShownObject();
+        return;
+      }
     } else if (frontEnd->MessageBox(name + " not saved\r\n\r\n" + name +
                                         " cannot be saved while APL is executing\r\nAbandon changes?",
-                                    kWarningCaption, kAbandonQuestionFlags) == msgbox::kAnswerCancel) {
+                                    kWarningCaption, kAbandonQuestionFlags) != msgbox::kAnswerOk) {
+      ReselectShownObject();
       return;
     }
   }
   TextPane()->SetModifiedFlag(false);
   SetModified(false);
   ShowNode(node);
+}
+
+void TAPLExplorer::ReselectShownObject() {
+  // The list never says one object while the pane shows another: the
+  // selection goes back to the object shown (a fix that succeeded has
+  // selected it already, under its name in the header).
+  TTreeNode* shown = tree_->ObjectNodeNamed(selectedName_);
+  if (shown == nullptr || shown == treeView_->GetSelected()) return;
+  // The change this makes is no choice of the user's: TreeChange lets it be.
+  pendingName_ = selectedName_;
+  treeView_->SetSelected(shown);
+  pendingName_.clear();
 }
 
 int TAPLExplorer::Fix() {

@@ -61,6 +61,10 @@ class TAPLExplorer : public TAPLEditWin {
   // flag, which keeps the fixing commands off).
   void BeginDescription();
   void AppendColoured(const std::string& text, int32_t colour);
+  // Selects the node of the object the pane shows again, when the tree's
+  // selection moved away and the object stays (a question left with
+  // Cancel, or a save that failed).
+  void ReselectShownObject();
 
   TTreeView* treeView_ = nullptr;
   std::unique_ptr<ExplorerTree> tree_;

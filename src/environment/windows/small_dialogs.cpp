@@ -7,11 +7,14 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/shell_window.h"
+#include "app/window_menu.h"
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/lists/list_box.h"
 #include "environment/dialogs/form_panes.h"
+#include "environment/dialogs/reported_making.h"
 #include "environment/inspection/editor_task_link.h"
 #include "environment/windows/edit_window.h"
 
@@ -43,6 +46,23 @@ int32_t TAPLWindowListDialog::Run(APLShell* shell) {
   if (list_->GetItems()->GetCount() > 0) list_->SetItemIndex(0);
   if (ShowModal() != 1) return -1;
   return list_->GetItemIndex();
+}
+
+void InstallWindowListDialog(FrontEnd& frontEnd) {
+  frontEnd.makers.windowListDialog = [&frontEnd](TAPLShellWindow* window) -> int {
+    if (window == nullptr || window->shell == nullptr) return -1;
+    std::unique_ptr<TAPLWindowListDialog> dialog(MakeOrReport<TAPLWindowListDialog>(
+        &frontEnd, "Cannot display window list", [&] { return new TAPLWindowListDialog(window); }));
+    if (!dialog) return -1;
+    const int32_t chosen = dialog->Run(window->shell);
+    const std::vector<TAPLShellWindow*>& own = window->shell->Windows();
+    if (chosen < 0 || size_t(chosen) >= own.size()) return -1;
+    // The list numbers its shell's windows; the menu numbers every shell's.
+    const std::vector<WindowMenuEntry> entries = WindowMenuEntries(frontEnd);
+    for (size_t n = 0; n < entries.size(); ++n)
+      if (entries[n].window == own[size_t(chosen)]) return int(n);
+    return -1;
+  };
 }
 
 // --- the edit dialog -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 namespace zelk {
 
 class APLShell;
+class FrontEnd;
 class TEdit;
 class TListBox;
 class TRadioButton;
@@ -68,5 +69,10 @@ class TAPLEditDialog : public TAPLStdDialog {
   int nameClass_ = 0;
   bool filling_ = false;
 };
+
+// Window > More Windows...: the window list of the asking window's shell,
+// which answers the chosen window's number in the Window menu's numbering
+// (every shell's windows), or -1.
+void InstallWindowListDialog(FrontEnd& frontEnd);
 
 }  // namespace zelk

@@ -176,6 +176,9 @@ struct HostCallState {
   HostRect16 pictureFrame{-1, -1, -1, -1};
   // The address the save-address operation keeps for the copy-bytes one.
   int32_t savedAddress = 0;
+  // Why the last service that failed did (host text), for the error the
+  // channel raises; taken by the channel.
+  std::string failureReason;
   // The program's menus with IDs 10 to 19, indexed by ID - 10.
   static constexpr int32_t kFirstOwnMenu = 10;
   std::array<HostOwnMenu, 10> ownMenus{};

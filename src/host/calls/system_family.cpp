@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/error_codes.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
@@ -230,9 +231,14 @@ int SystemStateService(SystemFamilyHost& host, int32_t subFunction, int32_t /*a2
     case system_state::kPageSetup:
     case system_state::kPrintJob:
       return host.RunPrintDialog(subFunction == system_state::kPageSetup);
-    case system_state::kWritePreferences:
-      if (Settings* settings = host.FrontEndSettings()) WritePreferenceFile(*settings);
-      return 0;
+    case system_state::kWritePreferences: {
+      Settings* settings = host.FrontEndSettings();
+      std::string failure;
+      if (settings == nullptr || WritePreferenceFile(*settings, &failure) || failure.empty()) return 0;
+      // The file stays as it was; the program hears why.
+      host.State().failureReason = "Could not write " + settings->preferenceFilePath + ": " + failure;
+      return errc::kFileIo;
+    }
     case system_state::kCatalogFolder:
       return WriteCatalogFolder(host.State(), value, bytes);
     case system_state::kFlags:

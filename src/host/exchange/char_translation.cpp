@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/charset.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 
@@ -320,6 +321,22 @@ std::string TranslateWhole(std::string_view text, const std::array<uint8_t, 256>
 
 }  // namespace
 
+bool InternalToScreenText(std::string_view internal, std::string& screen, std::string* why, int pair) {
+  const ScreenTables& tables = ScreenOf(pair);
+  for (size_t k = 0; k < internal.size(); ++k) {
+    const uint8_t code = uint8_t(internal[k]);
+    const uint8_t back = tables.toInternal[tables.toScreen[code]];
+    if (back == code) continue;
+    if (why != nullptr)
+      *why = "The text cannot go whole to a control: its character " + std::to_string(k + 1) +
+             " (⎕AV[⎕IO+" + std::to_string(code) + "]) would come back as ⎕AV[⎕IO+" +
+             std::to_string(back) + "].";
+    return false;
+  }
+  screen = TranslateWhole(internal, tables.toScreen);
+  return true;
+}
+
 uint8_t InternalToScreenChar(uint8_t c, int pair) { return ScreenOf(pair).toScreen[c]; }
 
 uint8_t ScreenToInternalChar(uint8_t c, int pair) { return ScreenOf(pair).toInternal[c]; }
@@ -330,6 +347,10 @@ std::string InternalToScreenString(std::string_view internal, int pair) {
 
 std::string ScreenToInternalString(std::string_view screen, int pair) {
   return TranslateWhole(screen, ScreenOf(pair).toInternal);
+}
+
+std::string HostTextToScreenText(std::string_view utf8, int pair) {
+  return InternalToScreenString(HostTextToInternal(utf8), pair);
 }
 
 uint8_t InternalToSevenBit(uint8_t c) { return kSevenBit[c]; }

@@ -50,10 +50,22 @@ std::string HostToInternalString(std::string_view host, int pair = kDefaultTrans
 // character of its own.  On every code the host set gives a character the
 // two agree, so host text is screen text; but text of the interpreter goes
 // to the screen and back without loss.  The APL font draws it.
+//
+// A program's text goes to a control through InternalToScreenText, which
+// refuses a character the set would give back as another (a control
+// character it codes twice, as the backspace, and the codes with no
+// character): `why`, when given, names the first such character, and
+// `screen` is left as it was.
+bool InternalToScreenText(std::string_view internal, std::string& screen, std::string* why = nullptr,
+                          int pair = kDefaultTranslationPair);
 uint8_t InternalToScreenChar(uint8_t c, int pair = kDefaultTranslationPair);
 uint8_t ScreenToInternalChar(uint8_t c, int pair = kDefaultTranslationPair);
 std::string InternalToScreenString(std::string_view internal, int pair = kDefaultTranslationPair);
 std::string ScreenToInternalString(std::string_view screen, int pair = kDefaultTranslationPair);
+// Host text (UTF-8: a name from the disc) as a control shows it: each
+// character through the inverse of the one conversion (HostTextToInternal),
+// one the interpreter has no code for as the question mark.
+std::string HostTextToScreenText(std::string_view utf8, int pair = kDefaultTranslationPair);
 
 // The legacy seven-bit code of the serial port and the channel's name
 // buffer: an internal code's seven-bit code, and a seven-bit code's (its

@@ -372,23 +372,10 @@ int XArrayMakeString(uint8_t* destination, const char* host, int64_t room, int p
                               [pair](uint8_t c) { return HostToInternalChar(c, pair); });
 }
 
-int XArrayMakeScreenString(uint8_t* destination, const char* screen, int64_t room, int pair) {
-  return MakeTranslatedString(destination, screen, room,
-                              [pair](uint8_t c) { return ScreenToInternalChar(c, pair); });
-}
-
 int XArrayGetString(const uint8_t* array, uint64_t available, char* destination, uint32_t limit,
                     int pair) {
   return GetCharacters(array, available, limit, [&](const uint8_t* data, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) destination[i] = char(InternalToHostChar(data[i], pair));
-    destination[n] = 0;
-  });
-}
-
-int XArrayGetScreenString(const uint8_t* array, uint64_t available, char* destination,
-                          uint32_t limit, int pair) {
-  return GetCharacters(array, available, limit, [&](const uint8_t* data, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) destination[i] = char(InternalToScreenChar(data[i], pair));
     destination[n] = 0;
   });
 }

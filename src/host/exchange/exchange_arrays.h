@@ -74,6 +74,13 @@ int XArrayMakeRawString(uint8_t* destination, const char* bytes, int64_t room);
 // The bytes may already lie where the data goes (destination + 16), or
 // overlap it.
 int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int64_t room);
+// XArrayMakeString, XArrayGetString and XArrayGetStringAlloc read and write
+// the legacy one-byte host set of a translation pair, where a NUL ends a
+// text and ⍬ has no code: they serve the formats that keep that set (the
+// function-key texts, the legacy host-call families) and words of ASCII.  A
+// text that leaves for the host or the window system goes through
+// host_text.h instead, and what comes back through its inverse.
+//
 // A character vector of the NUL-terminated host string (null: empty), each
 // byte translated to the internal set, except that CR LF stays the two
 // bytes 13 10.  4 when the room is below 16 (nothing written) or below the
@@ -100,13 +107,10 @@ int XArrayGetRawText(const uint8_t* array, uint64_t available, std::string& out,
 int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
                          int pair = kDefaultTranslationPair);
 
-// The same three for the text of a program's windows and controls, which
-// is held in the screen set (char_translation.h): every character of the
-// interpreter goes to a control and comes back from it as it was.
-int XArrayMakeScreenString(uint8_t* destination, const char* screen, int64_t room,
-                           int pair = kDefaultTranslationPair);
-int XArrayGetScreenString(const uint8_t* array, uint64_t available, char* destination,
-                          uint32_t limit, int pair = kDefaultTranslationPair);
+// The same for a text in the screen set (char_translation.h), as a word a
+// control's member compares with its own.  A program's text that goes into
+// a control goes through InternalToScreenText, which refuses what would
+// come back as another character.
 int XArrayGetScreenStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
                                int pair = kDefaultTranslationPair);
 

@@ -3,6 +3,7 @@
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "host/exchange/char_translation.h"
 
 namespace zelk {
 
@@ -68,24 +69,102 @@ std::string InternalToUtf8(std::string_view internal) {
   return out;
 }
 
-std::string InternalToHostUtf8(std::string_view internal) {
+std::string MessageTextAsUtf8(std::string_view text) {
   std::string out;
-  out.reserve(internal.size() * 2);
-  for (char c : internal) {
-    const uint16_t u = HostTextCharacter(uint8_t(c));
-    AppendUtf8(out, u == 0 ? uint16_t(' ') : u);
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const uint8_t byte = uint8_t(text[at]);
+    size_t used = 1;
+    // A malformed sequence is taken one byte at a time.
+    if (byte >= 0x80) DecodeUtf8(text.substr(at), used);
+    if (byte < 0x80 || used > 1) {
+      out.append(text.substr(at, used));
+    } else {
+      const uint16_t unicode = InternalCharToUnicode(ScreenToInternalChar(byte));
+      AppendUtf8(out, unicode >= 0x20 ? unicode : uint32_t('?'));
+      used = 1;
+    }
+    at += used;
+  }
+  return out;
+}
+
+namespace {
+
+bool IsControl(uint32_t codePoint) {
+  return (codePoint < 0x20 && codePoint != '\t') || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+// The code point an internal code leaves as for the use; false for a code
+// with no character (NUL, which codes 0 and 128 both stand for, has one).
+bool OutgoingCodePoint(uint8_t code, HostTextUse use, uint32_t& codePoint) {
+  const bool shown = use == HostTextUse::kClipboard || use == HostTextUse::kTitle;
+  codePoint = shown ? kInternalCharacterSet[code] : HostTextCharacter(code);
+  return codePoint != 0 || (code & 0x7F) == 0;
+}
+
+// What a use holds no NUL of, as its reason names it.
+const char* HolderOfNoNul(HostTextUse use) {
+  switch (use) {
+    case HostTextUse::kPath: return "no file or folder name";
+    case HostTextUse::kCommand: return "no command, argument or environment of a process";
+    case HostTextUse::kClipboard: return "no text on the clipboard";
+    case HostTextUse::kTitle: return "no window title";
+    default: return nullptr;
+  }
+}
+
+// Why the character at `index` (from 0) cannot go for the use; empty when
+// it can.
+std::string Refusal(uint8_t code, size_t index, HostTextUse use, uint32_t& codePoint) {
+  const std::string which = "its character " + std::to_string(index + 1);
+  if (!OutgoingCodePoint(code, use, codePoint))
+    return "The text cannot go whole: " + which + " (⎕AV[⎕IO+" + std::to_string(code) +
+           "]) has no Unicode equivalent.";
+  if (use == HostTextUse::kLine && IsControl(codePoint))
+    return "The text goes on one line of a header or a command, which " + which +
+           " (the control character ⎕UCS " + std::to_string(codePoint) + ") would break.";
+  if (codePoint == 0)
+    if (const char* holder = HolderOfNoNul(use))
+      return std::string("The text cannot go whole: ") + holder + " holds the NUL that is " +
+             which + ".";
+  return {};
+}
+
+}  // namespace
+
+bool InternalToHostText(std::string_view internal, HostTextUse use, std::string& utf8,
+                        std::string* why) {
+  std::string out;
+  out.reserve(internal.size() + internal.size() / 2);
+  for (size_t k = 0; k < internal.size(); ++k) {
+    uint32_t codePoint = 0;
+    std::string refusal = Refusal(uint8_t(internal[k]), k, use, codePoint);
+    if (!refusal.empty()) {
+      if (why != nullptr) *why = std::move(refusal);
+      return false;
+    }
+    AppendUtf8(out, codePoint);
+  }
+  utf8 = std::move(out);
+  return true;
+}
+
+std::string InternalToHostTextMarked(std::string_view internal, HostTextUse use) {
+  std::string out;
+  out.reserve(internal.size() + internal.size() / 2);
+  for (size_t k = 0; k < internal.size(); ++k) {
+    uint32_t codePoint = 0;
+    AppendUtf8(out, Refusal(uint8_t(internal[k]), k, use, codePoint).empty()
+                        ? codePoint
+                        : kReplacementCharacter);
   }
   return out;
 }
 
 bool InternalToHostText(const uint8_t* text, size_t length, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < length; ++i) {
-    const uint16_t u = HostTextCharacter(text[i]);
-    if (u == 0) return false;
-    AppendUtf8(out, u);
-  }
-  return true;
+  return InternalToHostText(std::string_view(reinterpret_cast<const char*>(text), length),
+                            HostTextUse::kPath, out);
 }
 
 std::string HostTextToInternal(std::string_view text) {

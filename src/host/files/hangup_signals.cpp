@@ -147,7 +147,7 @@ void Watch(uint32_t graceMs) {
 
 }  // namespace
 
-void CatchSignals() {
+void CatchSignals(bool interruptEnds) {
   if (catching.exchange(true)) return;
   if (pipe2(watchdogPipe, O_CLOEXEC) != 0) watchdogPipe[0] = watchdogPipe[1] = -1;
   if (watchdogPipe[0] >= 0) {
@@ -157,6 +157,7 @@ void CatchSignals() {
     sigemptyset(&hangups);
     sigaddset(&hangups, SIGHUP);
     sigaddset(&hangups, SIGTERM);
+    if (interruptEnds) sigaddset(&hangups, SIGINT);
     pthread_sigmask(SIG_BLOCK, &hangups, &before);
     std::thread(Watch, GraceMilliseconds()).detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -169,6 +170,7 @@ void CatchSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGHUP, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  if (interruptEnds) sigaction(SIGINT, &action, nullptr);
 }
 
 bool Catching() { return catching.load(); }
@@ -189,6 +191,8 @@ std::string SignalName(int signal) {
       return "SIGHUP";
     case SIGTERM:
       return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
     default:
       return "signal " + std::to_string(signal);
   }

@@ -1,4 +1,5 @@
-// Hangups: SIGHUP and SIGTERM ask a front end to save the active workspace
+// Hangups: SIGHUP and SIGTERM (and SIGINT, for a program that takes it
+// as an ending) ask a front end to save the active workspace
 // as CONTINUE, as the CONTINUE command saves it, and to end.  The handler
 // only notes the first signal and wakes a watchdog thread through a pipe;
 // the front end looks for the note where it can stop its interpreter
@@ -30,18 +31,23 @@ inline constexpr uint32_t kGraceMilliseconds = 30000;
 inline constexpr uint32_t kInsistMilliseconds = 2000;
 
 // Installs the handlers of SIGHUP and SIGTERM and starts the watchdog.
-// Called once, by the program's main.
-void CatchSignals();
+// Called once, by the program's main.  With `interruptEnds`, SIGINT is an
+// ending of the same kind: the window application, whose own interrupt is
+// a key of its windows, takes Ctrl-C in the terminal it was started from
+// as the user ending it.  The terminal front end takes SIGINT as an
+// interrupt of what runs, and leaves it alone here.
+void CatchSignals(bool interruptEnds = false);
 // Whether CatchSignals has run.
 bool Catching();
 
-// The signal noted first (SIGHUP or SIGTERM), 0 while none came.
+// The signal noted first (SIGHUP, SIGTERM, or SIGINT where it ends the
+// program), 0 while none came.
 int PendingSignal();
 // Notes a hangup the program found itself (its terminal or its display
 // went away), as the signal would note it; the first note stays.
 void Note(int signal);
 
-// "SIGHUP", "SIGTERM".
+// "SIGHUP", "SIGTERM", "SIGINT".
 std::string SignalName(int signal);
 
 // Ends the process as the signal would have (its default action), once

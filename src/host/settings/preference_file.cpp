@@ -62,47 +62,24 @@ bool IsSymbolicLink(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The number of characters stored (NUL bytes of the stream included), or -1
-// at the end of the stream.
-long ReadLinePiece(char* buffer, size_t size, std::FILE* stream) {
-  if (size < 2) return -1;
+}  // namespace
+
+bool ReadSettingsLine(std::FILE* stream, std::string& line) {
+  line.clear();
   int c = std::getc(stream);
-  if (c == EOF) return -1;
-  size_t stored = 0;
-  for (;; c = std::getc(stream)) {
-    if (c == EOF) break;
+  if (c == EOF) return false;
+  for (; c != EOF; c = std::getc(stream)) {
     if (c == '\n' || c == '\r') {
       if (c == '\r') {
         const int next = std::getc(stream);
         if (next != '\n' && next != EOF) std::ungetc(next, stream);
       }
-      buffer[stored++] = '\n';
+      line += '\n';
       break;
     }
-    buffer[stored++] = char(c);
-    if (stored == size - 1) break;
+    line += char(c);
   }
-  buffer[stored] = '\0';
-  return long(stored);
-}
-
-}  // namespace
-
-char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream) {
-  const long n = ReadLinePiece(buffer, size, stream);
-  if (n < 0) return nullptr;
-  // The rest of a line longer than the buffer is no line of its own: it is
-  // read and dropped, up to and with its line end.
-  if (n > 0 && buffer[n - 1] != '\n') {
-    for (int c = std::getc(stream); c != EOF && c != '\n'; c = std::getc(stream)) {
-      if (c == '\r') {
-        const int next = std::getc(stream);
-        if (next != '\n' && next != EOF) std::ungetc(next, stream);
-        break;
-      }
-    }
-  }
-  return buffer;
+  return true;
 }
 
 int WriteTextLF(std::string_view text, std::FILE* stream) {
@@ -153,10 +130,11 @@ std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refu
 }
 
 void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_view fileName) {
-  char buffer[kSettingsLineBuffer];
-  for (long lineNumber = 1; ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr; ++lineNumber) {
-    buffer[std::strcspn(buffer, "\n")] = '\0';
-    const std::string_view line(buffer);
+  std::string text;
+  for (long lineNumber = 1; ReadSettingsLine(stream, text); ++lineNumber) {
+    // A NUL byte ends the line's text, as it ends a setting's value.
+    std::string_view line(text.c_str());
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (IsPageFormatLine(line)) {
       std::string_view value = line.substr(std::strlen(kPageFormatLineName) + 2);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -177,22 +155,16 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
     // The ctime text ends with a line end of its own: an empty line follows.
     if (PrintfTextLF(out, "! Created %s\n", CtimeText(now).c_str()) < 0) return false;
   } else {
-    char buffer[kSettingsLineBuffer];
+    // Every line is copied whole, stray NUL bytes included, except the lines
+    // of the settings that changed, whose new lines follow.
+    std::string line;
     bool endsLine = true;
-    // Pieces are copied whole, stray NUL bytes included, so no line loses
-    // its end.  A line of a changed setting goes with all its pieces; a
-    // piece that continues a line is never taken for a line of its own.
-    bool dropping = false;
-    for (long n; (n = ReadLinePiece(buffer, sizeof buffer, oldFile)) >= 0;) {
-      const std::string_view piece(buffer, size_t(n));
-      if (endsLine)
-        dropping = IsLineOfChangedSetting(piece, settings) ||
-                   (IsPageFormatLine(piece) && PageFormatChanged(settings));
-      if (!piece.empty()) endsLine = piece.back() == '\n';
-      if (dropping) continue;
-      if (WriteTextLF(piece, out) != 0) return false;
+    while (ReadSettingsLine(oldFile, line)) {
+      if (IsLineOfChangedSetting(line, settings) || (IsPageFormatLine(line) && PageFormatChanged(settings)))
+        continue;
+      if (WriteTextLF(line, out) != 0) return false;
+      endsLine = line.back() == '\n';
     }
-    if (dropping) endsLine = true;
     // A last line without a line end would run into the first appended one.
     if (!endsLine && WriteTextLF("\n", out) != 0) return false;
   }
@@ -207,7 +179,7 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
   return true;
 }
 
-bool WritePreferenceFile(Settings& settings, std::string* failure) {
+bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPreferences unchanged) {
   if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
   // The cause of a failure, in words: the system's text of its error number.
   auto failed = [failure](int error) {
@@ -216,11 +188,11 @@ bool WritePreferenceFile(Settings& settings, std::string* failure) {
   };
   // With nothing changed there is nothing to save: an existing file already
   // says everything (whether or not it can be read), and no file is made for
-  // the defaults.
+  // the defaults.  Unless the user has just confirmed the settings.
   bool anyChange = false;
   for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
   anyChange = anyChange || PageFormatChanged(settings);
-  if (!anyChange) return true;
+  if (!anyChange && unchanged == UnchangedPreferences::kLeft) return true;
   // A preference file that is a symbolic link is replaced where it points.
   std::string path = settings.preferenceFilePath;
   if (IsSymbolicLink(path)) {

@@ -18,14 +18,12 @@ namespace zelk {
 
 struct Settings;
 
-// Lines are read in pieces of at most this many characters less one.
-inline constexpr size_t kSettingsLineBuffer = 512;
-
-// Reads one line into `buffer`: characters up to size - 1, a line end (CR,
-// LF or CR LF, stored as one LF) or the end of the stream, then a NUL.  The
-// rest of a longer line is read and dropped.  Returns the buffer, or null
-// when the stream is at its end before anything is read.
-char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream);
+// Reads one whole line, however long, into `line`: its characters (NUL
+// bytes included) and its line end (CR, LF or CR LF) as one LF, or none
+// for a last line without one.  False when the stream is at its end before
+// anything is read.  (The files it reads are opened by
+// OpenSettingsFileForReading, which bounds their size.)
+bool ReadSettingsLine(std::FILE* stream, std::string& line);
 
 // Writes text with every line end (CR LF, LF or CR) turned into one LF.
 // Returns 0, or -1 when a write fails (writing stops there).
@@ -62,15 +60,21 @@ void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_vie
 bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE* out,
                          std::time_t now);
 
+// Whether a write with nothing changed writes the file.
+enum class UnchangedPreferences {
+  kLeft,     // nothing is written: an existing file stays, none is made
+  kWritten,  // the file is written all the same (the user confirmed the preferences)
+};
+
 // Saves the settings that changed since the file was last read or written.
 // The new text goes to a temporary file in the same folder, which replaces
 // the old file only when it was written whole; then the as-loaded copy takes
-// the current values.  With nothing changed nothing is written: an
-// existing file stays as it is, and none is made.  Does nothing in runtime
-// mode or while the path is empty.
+// the current values.  With nothing changed `unchanged` decides.  Does
+// nothing in runtime mode or while the path is empty.
 // Returns true when the file holds the settings; otherwise `failure`, when
 // given, receives the cause in words (the system's text of the error, such
 // as "No space left on device").
-bool WritePreferenceFile(Settings& settings, std::string* failure = nullptr);
+bool WritePreferenceFile(Settings& settings, std::string* failure = nullptr,
+                         UnchangedPreferences unchanged = UnchangedPreferences::kLeft);
 
 }  // namespace zelk

@@ -167,17 +167,25 @@ bool ReadChunk(int from, Output& out) {
 
 }  // namespace
 
-int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t length,
-                            uint8_t* buffer, uint32_t room, uint32_t timeLimitSeconds) {
-  if (task) task->FlushTaskOutput();
+bool ShellCommandText(const uint8_t* command, uint32_t length, std::string& utf8, std::string* why) {
   if (length != 0 && (command[0] == kDownArrow || command[0] == kUpArrow)) {
     ++command;
     --length;
   }
+  return InternalToHostText(std::string_view(reinterpret_cast<const char*>(command), length),
+                            HostTextUse::kCommand, utf8, why);
+}
+
+int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t length,
+                            uint8_t* buffer, uint32_t room, uint32_t timeLimitSeconds) {
+  if (task) task->FlushTaskOutput();
+  const uint32_t skipped = length != 0 && (command[0] == kDownArrow || command[0] == kUpArrow) ? 1 : 0;
   // A longer command is refused whole: a cut one could do something else.
-  if (length > shellrun::kLongestCommand) return shellrun::kTooLong;
-  const std::string text =
-      InternalToHostUtf8(std::string_view(reinterpret_cast<const char*>(command), length));
+  if (length - skipped > shellrun::kLongestCommand) return shellrun::kTooLong;
+  // So is one that cannot go whole: a NUL would end it, another character
+  // would run in place of one the shell cannot be given.
+  std::string text;
+  if (!ShellCommandText(command, length, text, nullptr)) return shellrun::kNotWhole;
 
   Pipe input;
   Pipe output;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zelk {
 
@@ -17,10 +18,17 @@ constexpr uint32_t kLongestCommand = 511;  // characters the shell may be given
 constexpr int64_t kNoRoom = -4;            // the output did not fit the buffer
 constexpr int64_t kTooLong = -5;           // the command is longer than kLongestCommand
 constexpr int64_t kFailed = -68;           // no pipe, or no process started
+constexpr int64_t kNotWhole = -12;         // the command cannot go whole (ShellCommandText)
 }  // namespace shellrun
 
+// The command's text as the shell is given it (leading ↓ or ↑ skipped),
+// UTF-8; false, with the reason in `why`, when it cannot go whole (a NUL,
+// a character with no Unicode equivalent).
+bool ShellCommandText(const uint8_t* command, uint32_t length, std::string& utf8, std::string* why);
+
 // Runs `command` (internal characters; a leading ↓ or ↑ is skipped) as
-// "$SHELL -c command" ("bash" when SHELL is unset), its text in UTF-8.
+// "$SHELL -c command" ("bash" when SHELL is unset), its text in UTF-8
+// (kNotWhole, nothing run, when it cannot go whole).
 // Nothing reaches its standard input, which is at its end.  The output, in
 // internal characters with each line feed made a line end, goes into
 // `buffer` when `room` is not 0 (the answer is its length, one final line

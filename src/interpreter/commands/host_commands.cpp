@@ -62,6 +62,12 @@ int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length) {
     PrintCommandMessage(ws, "is macos");
     return 0;
   }
+  // A command that cannot go whole to the shell runs nothing in its place.
+  std::string shellText, why;
+  if (!ShellCommandText(command, length, shellText, &why)) {
+    PrintCommandText(ws, "DOMAIN ERROR: " + why);
+    return kNoRoomAnswer;
+  }
   int64_t answer;
   if (ws.services != nullptr && ws.services->HostCallsElsewhere()) {
     // The command runs on the user's machine; its output comes back whole.

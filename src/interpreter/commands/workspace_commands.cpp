@@ -517,7 +517,16 @@ int ContinueCommand(Workspace& ws, const CommandArguments& a) {
     continued.path.assign(givenName.begin(), givenName.end());
   }
   std::string path;
-  if (!CommandFilePath(ws, continued, path)) return command::kRefused;
+  const std::string& folder = WorkspaceFilesOf(ws).continueFolder;
+  if (!folder.empty()) {
+    // A folder the front end chose instead of the library: the name goes
+    // there as it stands.
+    std::string name;
+    if (!InternalToHostText(continued.path.data(), continued.path.size(), name)) return RefuseCommand(ws);
+    path = folder + name;
+  } else if (!CommandFilePath(ws, continued, path)) {
+    return command::kRefused;
+  }
   // The full name and library change; the short name and lock stay.
   const WorkspaceIdentity old(ws);
   ws.setI32(hdr::kLibraryNumber, 0);

@@ -245,8 +245,12 @@ std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& im
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path) {
   const auto pieces = WorkspaceImagePieces(image);
   int32_t osError = 0;
-  if (SaveWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, pieces, osError) == wsfile::kDone)
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  if (SaveWorkspaceFile(files.calls(), path, pieces, osError) == wsfile::kDone) {
+    files.lastSaveFailure.clear();
     return 0;
+  }
+  files.lastSaveFailure = files.calls().ErrorText(osError);
   ReportFileError(ws, osError);
   return 4;
 }

@@ -1,8 +1,14 @@
 // The per-task workspace files.
 #include "interpreter/commands/workspace_task.h"
 
+#include <algorithm>
+#include <string>
+
+#include "host/exchange/host_text.h"
 #include "interpreter/commands/task_library_folders.h"
+#include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/symbols.h"
 
 namespace zelk {
 
@@ -17,6 +23,14 @@ TaskWorkspaceFiles& WorkspaceFilesOf(Workspace& ws) {
   std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kWorkspaceFiles);
   if (!slot) InstallWorkspaceFiles(ws, TaskLibraryFolders(ws, HostFoldersFromEnvironment(), ""));
   return static_cast<TaskWorkspaceFiles&>(*slot);
+}
+
+bool WorkspaceHoldsWork(const Workspace& ws) {
+  const std::string clearName = HostTextToInternal("CLEAR WS");
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
+  const bool clear = length == clearName.size() &&
+                     std::equal(clearName.begin(), clearName.end(), ws.at(hdr::kWorkspaceName + 1, length));
+  return !clear || CountUsedSymbols(ws) > 0;
 }
 
 }  // namespace zelk

@@ -46,6 +46,13 @@ class TaskWorkspaceFiles : public TaskState {
   // its latent expression.  Empty: none (a task whose files are a
   // client's).
   std::string serverMadeFiles;
+  // The folder CONTINUE saves in when not the default library (host text,
+  // ending in "/"): a library that did not take a hangup's save (a full or
+  // read-only disc) leaves the home folder.
+  std::string continueFolder;
+  // Why the last save of the workspace failed, as the system tells it
+  // (host text; empty after a save that went through).
+  std::string lastSaveFailure;
   WorkspaceFileCalls& calls() { return calls_; }
   WorkspaceStream& stream() { return stream_; }
 
@@ -62,5 +69,10 @@ void InstallWorkspaceFiles(Workspace& ws, LibraryFoldersSource folders,
 // The task's workspace files, made from the environment's folders when none
 // were installed.
 TaskWorkspaceFiles& WorkspaceFilesOf(Workspace& ws);
+
+// Whether the workspace holds anything of the user's: a name of its own
+// (one was loaded or saved) or a name in use.  A clear workspace holds
+// nothing, whatever its system variables say.
+bool WorkspaceHoldsWork(const Workspace& ws);
 
 }  // namespace zelk

@@ -397,7 +397,7 @@ void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
 
 // Closes when closing was asked for on this line (or inside execute).
 int CloseIfRequested(Workspace& ws) {
-  if ((EditorFlags(ws) & kCloseRequested) || (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) {
+  if ((EditorFlags(ws) & kCloseRequested) || ReadingExecutedText(ws.u16(hdr::kExecFlags))) {
     ws.orU16(hdr::kExecFlags, exec::kDefinitionMode);
     ReportSiDamage(ws);
   }
@@ -575,7 +575,7 @@ int RunCommands(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t st
     // it, and executed text, after which no line is read into the
     // definition, cannot ask for it.
     if (c.kind == Command::kEditLine &&
-        (after != After::Nothing || (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress))) {
+        (after != After::Nothing || ReadingExecutedText(ws.u16(hdr::kExecFlags)))) {
       r.pos = afterCommand;
       r.Fail();
     }

@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/display.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
@@ -251,8 +252,10 @@ void EnterImmediateExecution(Workspace& ws) {
   ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
 }
 
+void PopRunningLine(Workspace& ws) { PopToFrameMark(ws, 0, LevelStackBase(ws)); }
+
 void SuspendRunningLine(Workspace& ws) {
-  PopToFrameMark(ws, 0);
+  PopRunningLine(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
@@ -273,14 +276,6 @@ namespace {
 
 constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
 
-// Drops what the running line left on the stack, down to its statement mark.
-// An attention is taken at a line boundary too (before a function line is
-// fetched, or when a branch restarts its own line), where the line's mark is
-// already gone: then nothing of the level's own frame, its local names and
-// the frames beneath, may be popped as if it were the line's.
-void PopRunningLine(Workspace& ws) {
-  PopToFrameMark(ws, 0, InsideExecute(ws) ? 0 : LevelStackBase(ws));
-}
 
 // Whether the level's trap takes the error: an execute's always; a ⎕ERX
 // line only when the function has that line (a trap beyond its end would
@@ -352,6 +347,9 @@ std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t 
 
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
+  // What the routines that met the error set aside goes back first, while
+  // the stack and the levels stand as they left them.
+  UndoForError(ws);
   // An attention's INTERRUPT that no trap may take stops where no trap
   // holds it, as any error would in a function without one.
   const bool attention = ws.attentionTraps.raising && raisedCode == kInterruptCode;
@@ -493,7 +491,7 @@ void LeaveExecuteLevels(Workspace& ws) {
     // A level running a system command has no line and holds nothing above
     // its mark, which is no statement's: there is nothing to pop.
     const uint32_t line = ws.u32(hdr::kCurrentLine);
-    if (line != 0) PopToFrameMark(ws, 0);
+    if (line != 0) PopRunningLine(ws);
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
     PopSiFrame(ws);

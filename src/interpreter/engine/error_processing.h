@@ -51,6 +51,15 @@ std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t 
 void LeaveFunctionForCaller(Workspace& ws);
 void LeaveExecuteLevels(Workspace& ws);
 
+// Drops what the running line left on the stack, down to its statement mark
+// and never past the level's own base.  The mark may be missing: an
+// attention is taken at a line boundary too (before a function line is
+// fetched, or when a branch restarts its own line), where the line's mark is
+// already gone, and a line whose mark met a full workspace has none yet;
+// nothing of the level's own frame (its local names, an execute level's
+// mark) or of the frames beneath may be popped as if it were the line's.
+void PopRunningLine(Workspace& ws);
+
 // The running line of the level ends where it stands, as an error not
 // trapped ends it: what it left on the stack and its line object are given
 // back and, in a function, its point of execution is kept as an error's is.

@@ -125,7 +125,7 @@ void CloseExecutesThrough(Workspace& ws, uint8_t kind) {
     // above its mark.
     const uint32_t line = ws.u32(hdr::kCurrentLine);
     if (line != 0) {
-      PopToFrameMark(ws, 0);
+      PopRunningLine(ws);
       ws.setU32(hdr::kCurrentLine, 0);
       ReleaseObject(ws, line);
     }

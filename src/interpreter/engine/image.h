@@ -26,6 +26,7 @@
 
 namespace zelk {
 
+class ErrorUndo;
 class TaskServices;
 struct Vocabulary;
 
@@ -180,6 +181,17 @@ class Workspace : public ImageAccess {
   // not the name's outermost binding, which the editor's definition mode,
   // the transfer form and the system commands fix.
   bool fixesVisibleName = false;
+
+  // The most units of work (elements, comparisons, steps) that a long loop
+  // of a primitive has reported at once to its attention ticker
+  // (scalar/attention_poll.h) since this was last set to 0: a loop that
+  // does a great deal of work before it reports keeps an attention waiting
+  // for all of it.  Kept for the tests that check the loops.
+  int64_t largestAttentionStep = 0;
+
+  // The innermost armed ErrorUndo (error_undo.h), which the error processor
+  // runs before anything else; null when no routine has one armed.
+  ErrorUndo* errorUndo = nullptr;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.

@@ -83,7 +83,7 @@ void RecordError(Workspace& ws, const LexicalError& e) {
                                  int64_t position) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
   const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
-  const bool inExecute = (flags & exec::kExecuteInProgress) != 0;
+  const bool inExecute = ReadingExecutedText(flags);
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
   if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0)) {
     EndOutputLine(ws);
@@ -243,9 +243,7 @@ void LineTokenizer::WriteInlineConstant(uint32_t dataBytes, uint32_t count, uint
 
 void LineTokenizer::StartLineObject() {
   line_ = ws_.u32(hdr::kHeapTop);
-  longForm_ = !definitionText_ &&
-              (ws_.u16(hdr::kExecFlags) & (exec::kExecuteInProgress | tokflag::kFixingText)) ==
-                  exec::kExecuteInProgress;
+  longForm_ = !definitionText_ && ReadingExecutedText(ws_.u16(hdr::kExecFlags));
   write_ = line_;
   RequireRoom(line::kLongOverhead);
   ws_.setU32(line_ + obj::kBackPointer, uint32_t(hdr::kNextLine));

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/header.h"
+
 namespace zelk {
 
 class Workspace;
@@ -41,6 +43,15 @@ constexpr uint16_t kClearedPerLine = 0x02 | 0x08 | 0x80;
 // Execution flags the tokenizer reads beyond those of header.h.
 namespace tokflag {
 constexpr uint16_t kFixingText = 0x0400;  // ⎕FX and friends are tokenizing function text
+}
+
+// Whether the text read is an executed one: an execute runs, and its text
+// is not the rows of a function fixed from text, which form one definition
+// wherever the fixing runs (a definition opened by executed text closes
+// with its line).
+inline bool ReadingExecutedText(uint16_t execFlags) {
+  constexpr uint16_t kBoth = exec::kExecuteInProgress | tokflag::kFixingText;
+  return (execFlags & kBoth) == exec::kExecuteInProgress;
 }
 
 // Results of ProcessInputLine.

@@ -23,6 +23,11 @@ EngineCall TiedEngineCall(uint32_t user, int32_t tie, int32_t passnumber) {
   return call;
 }
 
+// Whether the caller owns the file whose directory was read.
+bool CallerOwnsFile(const FileEngine& engine, uint32_t user) {
+  return engine.DirectoryWord(rdir::kOwner) == user;
+}
+
 // Locates file 1, computes the caller's access and tests one bit; then every
 // bit is granted to the operation.
 void OpenTied(FileEngine& engine, bool withFreeQueue, uint32_t bit, bool grant = true) {
@@ -30,6 +35,18 @@ void OpenTied(FileEngine& engine, bool withFreeQueue, uint32_t bit, bool grant =
   engine.ComputeFileAccess();
   if (!engine.Permits(bit)) engine.Fail(code::kUnauthorized);
   if (grant) engine.GrantEveryBit();
+}
+
+// The same for reading or storing the access matrix, which the owner may
+// always do whatever the matrix gives him: a matrix that leaves the owner
+// nothing (an empty one, as a file without a stored matrix reads) would
+// otherwise lock him out of his file for good, with no way to give himself
+// his rights back.
+void OpenTiedForAccessMatrix(FileEngine& engine, uint32_t user, bool withFreeQueue, uint32_t bit) {
+  if (!engine.LocateFileEntry(withFreeQueue)) engine.Fail(code::kNotInSystem);
+  engine.ComputeFileAccess();
+  if (!CallerOwnsFile(engine, user) && !engine.Permits(bit)) engine.Fail(code::kUnauthorized);
+  engine.GrantEveryBit();
 }
 
 void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
@@ -65,7 +82,11 @@ int FileEngineTie(FileEngine& engine, uint32_t user, const uint8_t* name, uint32
       // A component file always holds file 1.
       if (!engine.LocateFileEntry(false)) engine.Fail(code::kDataDamaged);
       engine.ComputeFileAccess();
-      if (engine.permission() == 0 || (!shared && !engine.Permits(perm::kTieExclusive)))
+      // The owner may always tie his file shared, to store an access matrix
+      // that gives him his rights back.
+      const bool ownerSharing = shared && CallerOwnsFile(engine, user);
+      if ((engine.permission() == 0 && !ownerSharing) ||
+          (!shared && !engine.Permits(perm::kTieExclusive)))
         engine.Fail(code::kUnauthorized);
     } catch (const FileEngineFailure&) {
       ComponentTieTable::LastFailure failure = ties.SaveLastFailure();
@@ -154,14 +175,14 @@ int FileEngineStoreAccess(FileEngine& engine, const TiedCall& call, const uint8_
   EngineCall engineCall = TiedEngineCall(call.user, call.tie, call.passnumber);
   engineCall.openForUpdate = true;
   return engine.Run(engineCall, [&] {
-    OpenTied(engine, true, perm::kStoreAccess);
+    OpenTiedForAccessMatrix(engine, call.user, true, perm::kStoreAccess);
     engine.StoreAccessMatrix(matrix, available);
   });
 }
 
 int FileEngineReadAccess(FileEngine& engine, const TiedCall& call, uint8_t* area, uint64_t room) {
   return engine.Run(TiedEngineCall(call.user, call.tie, call.passnumber), [&] {
-    OpenTied(engine, false, perm::kReadAccess);
+    OpenTiedForAccessMatrix(engine, call.user, false, perm::kReadAccess);
     if (engine.DirectoryWord(rdir::kAccessMatrix) != 0) {
       engine.ReadAccessMatrix(area, room);
       return;

@@ -9,6 +9,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
 #include "host/files/native_host.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/errors.h"
@@ -358,8 +359,13 @@ int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t 
 }
 
 void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
-  if (const int code = TryHostChannelWrite(ws, request, value); code != 0)
-    RaiseErrorByCode(ws, uint16_t(code));
+  const int code = TryHostChannelWrite(ws, request, value);
+  // A reason the service gave goes with its error, once.
+  std::string reason = std::move(HostChannelOf(ws).host.failureReason);
+  HostChannelOf(ws).host.failureReason.clear();
+  if (code == 0) return;
+  if (!reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), HostTextToInternal(reason));
+  RaiseErrorByCode(ws, uint16_t(code));
 }
 
 }  // namespace zelk

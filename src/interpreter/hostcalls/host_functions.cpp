@@ -48,6 +48,10 @@ void RunHostCommand(Workspace& ws, uint32_t timeLimit) {
   // The command leaves the workspace before the output is written there.
   const uint8_t* text = ws.at(ArgumentData(ws, kRight), length);
   const std::vector<uint8_t> command(text, text + length);
+  // A command that cannot go whole to the shell runs nothing in its place.
+  std::string shellText, why;
+  if (!ShellCommandText(command.data(), length, shellText, &why))
+    RaiseErrorWithReason(ws, xarray::kDomain, HostTextToInternal(why));
   // The entry that will own the output is pushed first: nothing may move
   // the heap top between the command writing there and the adoption.
   const uint32_t slot = PushEmptyEntry(ws);

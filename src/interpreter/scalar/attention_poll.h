@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "interpreter/engine/image.h"
 
 namespace zelk {
-
-class Workspace;
 
 // The loops count one tick per this many elements.
 constexpr int64_t kElementsPerPollTick = 65536;
@@ -31,6 +32,8 @@ void PollLongLoop(Workspace& ws);
 // still to do before and after a slice of work; a loop that runs in slices of
 // at most kElementsPerPollTick calls this after each slice.
 inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t remainingAfter) {
+  if (remainingBefore - remainingAfter > ws.largestAttentionStep)
+    ws.largestAttentionStep = remainingBefore - remainingAfter;
   // A tick falls on each element whose count still to do (itself included) is
   // one more than a multiple of 65536.
   const int64_t before = (remainingBefore + kElementsPerPollTick - 1) / kElementsPerPollTick;
@@ -39,11 +42,15 @@ inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t 
 }
 
 // Counts units of work done (elements, comparisons) and ticks the attention
-// countdown once for every kElementsPerPollTick of them.
+// countdown once for every kElementsPerPollTick of them.  A loop reports its
+// work as it goes, about a tick's worth at a time at the most: the work it
+// does before it reports is work an attention waits for.  The largest report
+// is kept in the workspace (Workspace::largestAttentionStep) for the tests.
 class AttentionTicker {
  public:
   explicit AttentionTicker(Workspace& ws) : ws_(ws) {}
   void Done(int64_t units) {
+    if (units > ws_.largestAttentionStep) ws_.largestAttentionStep = units;
     untilTick_ -= units;
     while (untilTick_ <= 0) {
       TickAttentionCountdown(ws_);
@@ -55,5 +62,34 @@ class AttentionTicker {
   Workspace& ws_;
   int64_t untilTick_ = kElementsPerPollTick;
 };
+
+// Runs work(from, to) over [0, count) a slice of kElementsPerPollTick
+// units at a time, ticking after each: a loop over data that is written
+// as one pass (a fill, a copy, a conversion) polls as it goes.
+template <typename Work>
+void ForEachTickedSlice(AttentionTicker& ticker, uint64_t count, Work work) {
+  for (uint64_t from = 0; from < count; from += uint64_t(kElementsPerPollTick)) {
+    const uint64_t slice = uint64_t(kElementsPerPollTick);
+    const uint64_t to = count - from < slice ? count : from + slice;
+    work(from, to);
+    ticker.Done(int64_t(to - from));
+  }
+}
+
+// A table outside the workspace made n copies of `value`, a tick's worth at
+// a time: a large table takes its memory from the system page by page as
+// it is first written, which for hundreds of megabytes is a long wait.
+template <typename T>
+void AssignTicked(AttentionTicker& ticker, std::vector<T>& table, uint64_t n, const T& value) {
+  table.clear();
+  table.reserve(n);
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t take =
+        n - done < uint64_t(kElementsPerPollTick) ? n - done : uint64_t(kElementsPerPollTick);
+    table.insert(table.end(), take, value);
+    done += take;
+    ticker.Done(int64_t(take));
+  }
+}
 
 }  // namespace zelk

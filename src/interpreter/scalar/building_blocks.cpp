@@ -366,8 +366,9 @@ void FinishNestedResult(Workspace& ws, int64_t sourceHolder) {
       BuildSimpleFromScalarItems(ws, common, result, sourceHolder);
       return;
     }
-    TickAttentionCountdown(ws);
+    AttentionTicker ticker(ws);
     for (uint64_t i = 0; i < count; ++i) {
+      ticker.Done(1);
       const int64_t slot = table + 4 * int64_t(i);
       const uint32_t word = ws.u32(slot);
       const uint32_t item = source + (word & ~kPrototypeMark);

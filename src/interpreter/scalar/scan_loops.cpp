@@ -348,12 +348,14 @@ void ScanBits(Workspace& ws, const ScanCall& call) {
     BitWriter out(call.result);
     for (int64_t o = 0; o < call.outer; ++o) {
       Scan scan;
-      for (int64_t i = 0; i < n; i += 32) {
-        const int take = int(std::min<int64_t>(32, n - i));
-        const uint32_t w = LoadBitsAt(in, uint64_t(o * n + i), take);
-        out.PutBits(KeepFirstBits(scan.Word(w, take), take), take);
-      }
-      ticker.Done(n);
+      // Slices of a tick's worth of bits, each a whole number of words.
+      ForEachTickedSlice(ticker, uint64_t(n), [&](uint64_t lo, uint64_t hi) {
+        for (int64_t i = int64_t(lo); i < int64_t(hi); i += 32) {
+          const int take = int(std::min<int64_t>(32, n - i));
+          const uint32_t w = LoadBitsAt(in, uint64_t(o * n + i), take);
+          out.PutBits(KeepFirstBits(scan.Word(w, take), take), take);
+        }
+      });
     }
     out.Finish();
     return;
@@ -366,8 +368,8 @@ void ScanBits(Workspace& ws, const ScanCall& call) {
       for (int64_t i = 0; i < n; ++i) {
         const uint64_t at = uint64_t(block + i * s + t);
         StoreBitsAt(call.result, at, lanes.Row(LoadBitsAt(in, at, take)), take);
+        ticker.Done(take);
       }
-      ticker.Done(n * take);
     }
   }
   ClearBitsAfterLast(call.result, call.outer * n * s);

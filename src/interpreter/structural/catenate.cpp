@@ -147,6 +147,17 @@ void MoveRun(ElementData target, uint64_t at, ElementData source, uint64_t from,
   }
 }
 
+// MoveRun a tick's worth of elements at a time, each slice counted.
+void MoveRun(ElementTicker& ticker, ElementData target, uint64_t at, ElementData source,
+             uint64_t from, uint64_t n, bool single) {
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t slice = std::min<uint64_t>(n - done, uint64_t(kElementsPerPollTick));
+    MoveRun(target, at + done, source, from + done, slice, single);
+    done += slice;
+    ticker.Count(slice);
+  }
+}
+
 void FillSimpleRounds(Workspace& ws, const Side& left, const Side& right, uint64_t runLeft,
                       uint64_t runRight, uint64_t count) {
   const ElementData target = DataOf(ws, DescribedObject(ws, kResult));
@@ -155,13 +166,12 @@ void FillSimpleRounds(Workspace& ws, const Side& left, const Side& right, uint64
   ElementTicker ticker(ws);
   uint64_t at = 0, leftAt = 0, rightAt = 0;
   while (at < count) {
-    MoveRun(target, at, fromLeft, leftAt, runLeft, left.single);
+    MoveRun(ticker, target, at, fromLeft, leftAt, runLeft, left.single);
     at += runLeft;
     leftAt += runLeft;
-    MoveRun(target, at, fromRight, rightAt, runRight, right.single);
+    MoveRun(ticker, target, at, fromRight, rightAt, runRight, right.single);
     at += runRight;
     rightAt += runRight;
-    ticker.Count(runLeft + runRight);
   }
 }
 
@@ -206,10 +216,18 @@ void FillNestedRounds(Workspace& ws, const Side& left, const Side& right, uint64
   BeginScratchBuild(ws);
   ElementTicker ticker(ws);
   uint64_t leftAt = 0, rightAt = 0;
+  // A long run a tick's worth of items at a time.
+  const auto append = [&](const Side& side, uint64_t& from, uint64_t run) {
+    for (uint64_t done = 0; done < run;) {
+      const uint64_t slice = std::min<uint64_t>(run - done, uint64_t(kElementsPerPollTick));
+      AppendRun(ws, side, from, slice);
+      done += slice;
+      ticker.Count(slice);
+    }
+  };
   for (uint64_t at = 0; at < count; at += runLeft + runRight) {
-    AppendRun(ws, left, leftAt, runLeft);
-    AppendRun(ws, right, rightAt, runRight);
-    ticker.Count(runLeft + runRight);
+    append(left, leftAt, runLeft);
+    append(right, rightAt, runRight);
   }
   EndScratchBuild(ws, result);
 }
@@ -226,7 +244,8 @@ void CopyWhole(Workspace& ws, const Side& side, const uint32_t* shape, uint32_t 
     const ElementData source = DataOf(ws, side.object(ws));
     // Item words are copied as they stand: they name the argument's items,
     // which FinishNestedResult copies in.
-    MoveRun(target, 0, source, 0, count, side.single);
+    ElementTicker ticker(ws);
+    MoveRun(ticker, target, 0, source, 0, count, side.single);
   }
   if (side.type == etype::kNested) FinishNestedResult(ws, side.holder);
   else ClearAfterLastElement(ws, result);
@@ -285,8 +304,9 @@ bool JoinVectors(Workspace& ws, const Side& left, const Side& right) {
   const uint32_t shape = AllocateArray(ws, int64_t(total), 4, left.type);
   ws.setU32(shape, uint32_t(total));
   const ElementData target = DataOf(ws, shape - obj::kShape);
-  CopyElements(target, 0, DataOf(ws, left.object(ws)), 0, leftCount);
-  CopyElements(target, leftCount, DataOf(ws, right.object(ws)), 0, right.count());
+  ElementTicker ticker(ws);
+  CopyElements(ticker, target, 0, DataOf(ws, left.object(ws)), 0, leftCount);
+  CopyElements(ticker, target, leftCount, DataOf(ws, right.object(ws)), 0, right.count());
   ClearAfterLastElement(ws, shape - obj::kShape);
   return true;
 }

@@ -119,10 +119,11 @@ struct DecodeLayout {
 // bits (the row then holds nothing meaningful): the work stops there, since
 // going on could take y past 64 bits.
 template <typename Digit>
-bool DecodeRow(uint8_t* row, const DecodeLayout& d, const std::vector<int64_t>& radices,
-               Digit digit) {
+bool DecodeRow(AttentionTicker& ticker, uint8_t* row, const DecodeLayout& d,
+               const std::vector<int64_t>& radices, Digit digit) {
   const uint64_t stride = d.Right(1, 0);  // B's row step: 0 when its first length is 1
   for (uint64_t j = 0; j < d.columns; ++j) {
+    ticker.Done(int64_t(d.digits));
     uint64_t at = j;
     int64_t y = digit(at);
     for (uint64_t k = 1; k < d.digits; ++k) {
@@ -147,18 +148,17 @@ bool DecodeIntegers(Workspace& ws, const ArrayView& a, const ArrayView& b, const
   AttentionTicker ticker(ws);
   std::vector<int64_t> radices(d.digits);
   for (uint64_t i = 0; i < d.rows; ++i) {
-    ticker.Done(int64_t(d.columns * d.digits));
     for (uint64_t k = 0; k < d.digits; ++k) radices[k] = IntegerAt(a, d.Left(i, k));
     uint8_t* row = out + 4 * i * d.columns;
     const bool overflow =
         b.type == etype::kInteger
-            ? DecodeRow(row, d, radices,
+            ? DecodeRow(ticker, row, d, radices,
                         [&](uint64_t at) {
                           int32_t v;
                           std::memcpy(&v, b.data + 4 * at, 4);
                           return int64_t(v);
                         })
-            : DecodeRow(row, d, radices,
+            : DecodeRow(ticker, row, d, radices,
                         [&](uint64_t at) { return int64_t(BooleanAt(b.data, b.first + at)); });
     if (overflow) return false;
   }

@@ -216,10 +216,47 @@ int32_t IntegersByPosition::operator[](uint64_t i) const {
 }
 
 void ElementTicker::Count(uint64_t elements) {
+  if (int64_t(elements) > ws_.largestAttentionStep) ws_.largestAttentionStep = int64_t(elements);
   pending_ += elements;
   while (pending_ >= uint64_t(kElementsPerPollTick)) {
     pending_ -= uint64_t(kElementsPerPollTick);
     TickAttentionCountdown(ws_);
+  }
+}
+
+namespace {
+
+template <typename Tick>
+void CopyElementsInSlices(Tick tick, ElementData target, uint64_t to, ElementData source,
+                          uint64_t from, uint64_t n) {
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t slice = std::min<uint64_t>(n - done, uint64_t(kElementsPerPollTick));
+    CopyElements(target, to + done, source, from + done, slice);
+    done += slice;
+    tick(slice);
+  }
+}
+
+}  // namespace
+
+void CopyElements(ElementTicker& ticker, ElementData target, uint64_t to, ElementData source,
+                  uint64_t from, uint64_t n) {
+  CopyElementsInSlices([&](uint64_t slice) { ticker.Count(slice); }, target, to, source, from, n);
+}
+
+void CopyElements(AttentionTicker& ticker, ElementData target, uint64_t to, ElementData source,
+                  uint64_t from, uint64_t n) {
+  CopyElementsInSlices([&](uint64_t slice) { ticker.Done(int64_t(slice)); }, target, to, source,
+                       from, n);
+}
+
+void FillElements(ElementTicker& ticker, ElementData target, uint64_t to, uint64_t n,
+                  uint32_t fill) {
+  for (uint64_t done = 0; done < n;) {
+    const uint64_t slice = std::min<uint64_t>(n - done, uint64_t(kElementsPerPollTick));
+    FillElements(target, to + done, slice, fill);
+    done += slice;
+    ticker.Count(slice);
   }
 }
 

@@ -14,6 +14,7 @@
 
 namespace zelk {
 
+class AttentionTicker;
 class Workspace;
 
 // NONCE ERROR for an element type these moves do not know (anything but
@@ -126,7 +127,10 @@ class Odometer {
   uint64_t offset_ = 0;
 };
 
-// Ticks the attention countdown once for every 65536 elements counted.
+// Ticks the attention countdown once for every 65536 elements counted.  A
+// loop counts as it goes (a long run a slice at a time): the elements it
+// moves before it counts are work an attention waits for.  The largest
+// count is kept as AttentionTicker's reports are.
 class ElementTicker {
  public:
   explicit ElementTicker(Workspace& ws) : ws_(ws) {}
@@ -136,5 +140,14 @@ class ElementTicker {
   Workspace& ws_;
   uint64_t pending_ = 0;
 };
+
+// CopyElements and FillElements a tick's worth of elements at a time, each
+// slice counted by the ticker (either kind).
+void CopyElements(ElementTicker& ticker, ElementData target, uint64_t to, ElementData source,
+                  uint64_t from, uint64_t n);
+void FillElements(ElementTicker& ticker, ElementData target, uint64_t to, uint64_t n,
+                  uint32_t fill);
+void CopyElements(AttentionTicker& ticker, ElementData target, uint64_t to, ElementData source,
+                  uint64_t from, uint64_t n);
 
 }  // namespace zelk

@@ -40,11 +40,32 @@ inline T ElementAt(const uint8_t* data, uint64_t i) {
   return v;
 }
 
+// How many of the pattern's first elements match at a place, `equal(k)`
+// comparing element k: the attention is ticked for each slice of a long
+// pattern, so that a place never holds a long stretch of compares between
+// two ticks.
+template <typename Equal>
+uint64_t MatchingPrefix(AttentionTicker& ticker, uint64_t length, Equal equal) {
+  uint64_t k = 0;
+  for (;;) {
+    const uint64_t from = k;
+    const uint64_t to = std::min(length, k + uint64_t(kElementsPerPollTick));
+    while (k < to && equal(k)) ++k;
+    ticker.Done(int64_t(k - from + 1));
+    if (k < to || k == length) return k;
+  }
+}
+
+// A pattern longer than this narrows each word of places a slice of the
+// pattern at a time, the attention ticked between slices: a word of places
+// costs up to 32 compares for each pattern element.
+constexpr uint64_t kLongPattern = uint64_t(kElementsPerPollTick) / 32;
+
 // The pattern (`length` elements) in a vector of integers or characters
-// compared exactly: whole words of places by the kernel of find_kernels.h at
-// the processor's instruction-set level, a slice of words at a time with the
-// attention ticked between; places too near the end for a whole word are
-// compared one by one.
+// compared exactly: whole words of places by the kernels of find_kernels.h
+// at the processor's instruction-set level, a tick's worth of compares at a
+// time (a long pattern a slice of it at a time for each word); places too
+// near the end for a whole word are compared one by one.
 template <typename T>
 void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const T* pattern,
              uint64_t length, uint8_t* bits) {
@@ -52,19 +73,36 @@ void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const
   const uint64_t last = count - length;
   const uint64_t words = (last + 1) / 32;
   const CpuLevel level = ActiveCpuLevel();
-  constexpr uint64_t kWordsPerSlice = uint64_t(kElementsPerPollTick) / 32;
-  for (uint64_t w = 0; w < words; w += kWordsPerSlice) {
-    const uint64_t take = std::min(kWordsPerSlice, words - w);
-    if constexpr (sizeof(T) == 4)
-      ticker.Done(FindIntegerWords(data, pattern, length, w, take, bits, level));
-    else
-      ticker.Done(FindCharacterWords(data, pattern, length, w, take, bits, level));
+  if (length <= kLongPattern) {
+    for (uint64_t w = 0; w < words;) {
+      FoundWords done;
+      constexpr int64_t kBudget = kElementsPerPollTick;
+      if constexpr (sizeof(T) == 4)
+        done = FindIntegerWords(data, pattern, length, w, words - w, kBudget, bits, level);
+      else
+        done = FindCharacterWords(data, pattern, length, w, words - w, kBudget, bits, level);
+      w += done.words;
+      ticker.Done(done.compared);
+    }
+  } else {
+    for (uint64_t w = 0; w < words; ++w) {
+      uint32_t places = ~uint32_t(0);
+      for (uint64_t from = 0; places != 0 && from < length; from += kLongPattern) {
+        const uint64_t slice = std::min(kLongPattern, length - from);
+        int64_t compared = 0;
+        if constexpr (sizeof(T) == 4)
+          places = NarrowIntegerPlaces(data, pattern, from, slice, w, places, compared, level);
+        else
+          places = NarrowCharacterPlaces(data, pattern, from, slice, w, places, compared, level);
+        ticker.Done(compared);
+      }
+      StoreFoundPlaces(bits, w, places);
+    }
   }
   for (uint64_t s = 32 * words; s <= last; ++s) {
-    uint64_t k = 0;
-    while (k < length && ElementAt<T>(data, s + k) == pattern[k]) ++k;
+    const uint64_t k = MatchingPrefix(
+        ticker, length, [&](uint64_t j) { return ElementAt<T>(data, s + j) == pattern[j]; });
     if (k == length) MarkPlace(bits, s);
-    ticker.Done(int64_t(k + 1));
   }
 }
 
@@ -88,20 +126,23 @@ void FindBits(AttentionTicker& ticker, const ArrayView& array, const std::vector
   const uint64_t words = (last + 1) / 32;
   for (uint64_t w = 0; w < words; ++w) {
     uint32_t word = ~uint32_t(0);
-    uint64_t k = 0;
-    for (; word != 0 && k < length; ++k) {
-      const uint32_t ones = BitsFrom(array.data, array.first + 32 * w + k);
-      word &= (equalsOne[k] ? ones : 0) | (equalsZero[k] ? ~ones : 0);
+    // A long pattern a slice at a time, the attention ticked between.
+    for (uint64_t from = 0; word != 0 && from < length; from += kLongPattern) {
+      const uint64_t to = std::min(length, from + kLongPattern);
+      uint64_t k = from;
+      for (; word != 0 && k < to; ++k) {
+        const uint32_t ones = BitsFrom(array.data, array.first + 32 * w + k);
+        word &= (equalsOne[k] ? ones : 0) | (equalsZero[k] ? ~ones : 0);
+      }
+      ticker.Done(int64_t(32 * (k - from)));
     }
     StoreWord(bits + 4 * w, word);
-    ticker.Done(int64_t(32 * k));
   }
   for (uint64_t s = 32 * words; s <= last; ++s) {
-    uint64_t k = 0;
-    while (k < length && (BooleanAt(array.data, array.first + s + k) ? equalsOne[k] : equalsZero[k]))
-      ++k;
+    const uint64_t k = MatchingPrefix(ticker, length, [&](uint64_t j) {
+      return BooleanAt(array.data, array.first + s + j) ? equalsOne[j] : equalsZero[j];
+    });
     if (k == length) MarkPlace(bits, s);
-    ticker.Done(int64_t(k + 1));
   }
 }
 
@@ -116,10 +157,9 @@ void FindByComparer(AttentionTicker& ticker, const ItemComparer& compare, uint64
                     uint64_t count, uint8_t* bits) {
   if (length > count) return;
   for (uint64_t s = 0; s <= count - length; ++s) {
-    uint64_t k = 0;
-    while (k < length && compare(k, s + k)) ++k;
+    const uint64_t k =
+        MatchingPrefix(ticker, length, [&](uint64_t j) { return compare(j, s + j); });
     if (k == length) MarkPlace(bits, s);
-    ticker.Done(int64_t(k + 1));
   }
 }
 
@@ -187,14 +227,17 @@ void FindBlocks(Workspace& ws, AttentionTicker& ticker, const ArrayView& pattern
     const uint64_t start = place.offset();
     Odometer row(blockShape, strides, rank - 1);
     bool found = true;
-    uint64_t patternAt = 0, compared = 0;
+    uint64_t patternAt = 0;
     do {
-      for (uint64_t c = 0; c < rowLength && found; ++c, ++compared)
+      // Each compare counts: a row of the pattern may be long.
+      for (uint64_t c = 0; c < rowLength && found; ++c) {
         found = compare(patternAt + c, start + row.offset() + c);
+        ticker.Done(1);
+      }
       patternAt += rowLength;
     } while (found && row.Next());
     if (found) MarkPlace(bits, start);
-    ticker.Done(int64_t(compared + 1));
+    ticker.Done(1);
   } while (place.Next());
 }
 
@@ -215,14 +258,16 @@ void Find(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/, uint
   const uint64_t count = ElementCount(ws, right);
   const uint64_t words = (count + 31) / 32;
   uint8_t* bits = ws.at(result + obj::kShape + ws.u16(result + obj::kRankBytes), int64_t(4 * words));
-  std::memset(bits, 0, 4 * words);
+  AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, words, [&](uint64_t from, uint64_t to) {
+    std::memset(bits + 4 * from, 0, 4 * (to - from));
+  });
   const ArrayView pattern = ViewArray(ws, DescribedObject(ws, kLeft));
   const ArrayView array = ViewArray(ws, right);
   if (count == 0 || pattern.count == 0 || pattern.rank > array.rank) return;
   if (IsNested(pattern) && !IsNested(array)) return;
   const bool textPattern = pattern.type == etype::kCharacter;
   if (!IsNested(array) && textPattern != (array.type == etype::kCharacter)) return;
-  AttentionTicker ticker(ws);
   if (array.rank == 1) {
     FindInVector(ws, ticker, pattern, array, bits);
     return;

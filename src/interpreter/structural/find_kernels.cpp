@@ -127,13 +127,15 @@ ZELK_ALWAYS_INLINE uint64_t PlacesOf64(const uint8_t* at, T value) {
 template <typename T>
 struct FindWordsKernel {
   template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int64_t Run(const uint8_t* data, const T* pattern, uint64_t length,
-                                        uint64_t first, uint64_t words, uint8_t* bits) {
+  ZELK_ALWAYS_INLINE static FoundWords Run(const uint8_t* data, const T* pattern, uint64_t length,
+                                           uint64_t first, uint64_t words, int64_t budget,
+                                           uint8_t* bits) {
     int64_t compared = 0;
     uint64_t w = first;
+    const uint64_t end = first + words;
     // Characters two words at a time (64 compared by one AVX-512 compare);
     // integers take a word's 32 in two such compares already.
-    for (; sizeof(T) == 1 && w + 2 <= first + words; w += 2) {
+    for (; sizeof(T) == 1 && w + 2 <= end && compared < budget; w += 2) {
       const uint8_t* at = data + sizeof(T) * 32 * w;
       uint64_t places = PlacesOf64<L, T>(at, pattern[0]);
       uint64_t k = 1;
@@ -143,7 +145,7 @@ struct FindWordsKernel {
       StoreAnswerWord(bits + 4 * (w + 1), ReverseBits(uint32_t(places >> 32)));
       compared += int64_t(64 * k);
     }
-    for (; w < first + words; ++w) {
+    for (; w < end && compared < budget; ++w) {
       const uint8_t* at = data + sizeof(T) * 32 * w;
       uint32_t places = PlacesOf<L, T>(at, pattern[0]);
       uint64_t k = 1;
@@ -152,20 +154,57 @@ struct FindWordsKernel {
       StoreAnswerWord(bits + 4 * w, ReverseBits(places));
       compared += int64_t(32 * k);
     }
-    return compared;
+    return {w - first, compared};
+  }
+};
+
+template <typename T>
+struct NarrowPlacesKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static uint32_t Run(const uint8_t* data, const T* pattern, uint64_t from,
+                                         uint64_t count, uint64_t w, uint32_t places,
+                                         int64_t& compared) {
+    const uint8_t* at = data + sizeof(T) * 32 * w;
+    uint64_t k = from;
+    for (; places != 0 && k < from + count; ++k)
+      places &= PlacesOf<L, T>(at + sizeof(T) * k, pattern[k]);
+    compared += int64_t(32 * (k - from));
+    return places;
   }
 };
 
 }  // namespace
 
-int64_t FindIntegerWords(const uint8_t* data, const int32_t* pattern, uint64_t length,
-                         uint64_t first, uint64_t words, uint8_t* bits, CpuLevel level) {
-  return RunAtLevel<FindWordsKernel<int32_t>>(level, data, pattern, length, first, words, bits);
+FoundWords FindIntegerWords(const uint8_t* data, const int32_t* pattern, uint64_t length,
+                            uint64_t first, uint64_t words, int64_t budget, uint8_t* bits,
+                            CpuLevel level) {
+  return RunAtLevel<FindWordsKernel<int32_t>>(level, data, pattern, length, first, words, budget,
+                                              bits);
 }
 
-int64_t FindCharacterWords(const uint8_t* data, const uint8_t* pattern, uint64_t length,
-                           uint64_t first, uint64_t words, uint8_t* bits, CpuLevel level) {
-  return RunAtLevel<FindWordsKernel<uint8_t>>(level, data, pattern, length, first, words, bits);
+FoundWords FindCharacterWords(const uint8_t* data, const uint8_t* pattern, uint64_t length,
+                              uint64_t first, uint64_t words, int64_t budget, uint8_t* bits,
+                              CpuLevel level) {
+  return RunAtLevel<FindWordsKernel<uint8_t>>(level, data, pattern, length, first, words, budget,
+                                              bits);
+}
+
+uint32_t NarrowIntegerPlaces(const uint8_t* data, const int32_t* pattern, uint64_t from,
+                             uint64_t count, uint64_t w, uint32_t places, int64_t& compared,
+                             CpuLevel level) {
+  return RunAtLevel<NarrowPlacesKernel<int32_t>>(level, data, pattern, from, count, w, places,
+                                                 compared);
+}
+
+uint32_t NarrowCharacterPlaces(const uint8_t* data, const uint8_t* pattern, uint64_t from,
+                               uint64_t count, uint64_t w, uint32_t places, int64_t& compared,
+                               CpuLevel level) {
+  return RunAtLevel<NarrowPlacesKernel<uint8_t>>(level, data, pattern, from, count, w, places,
+                                                 compared);
+}
+
+void StoreFoundPlaces(uint8_t* bits, uint64_t w, uint32_t places) {
+  StoreAnswerWord(bits + 4 * w, ReverseBits(places));
 }
 
 }  // namespace zelk

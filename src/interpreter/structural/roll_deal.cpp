@@ -39,10 +39,10 @@ uint32_t ResultObject(const Workspace& ws) {
 // hash table of the kept values (the result holds them in order).
 class KeptValues {
  public:
-  explicit KeptValues(int32_t count) {
+  KeptValues(AttentionTicker& ticker, int32_t count) {
     uint64_t size = 16;
     while (size < 2 * uint64_t(count)) size *= 2;
-    slots_.assign(size, kEmptySlot);
+    AssignTicked(ticker, slots_, size, kEmptySlot);
     mask_ = size - 1;
   }
   // Adds v; false when it was there already.
@@ -73,14 +73,14 @@ void DrawAndReject(Workspace& ws, int32_t count, int32_t range) {
   const int32_t origin = IndexOrigin(ws);
   // The table lives outside the workspace; a host that cannot give it the
   // room answers as a full workspace would.
+  AttentionTicker ticker(ws);
   std::optional<KeptValues> table;
   try {
-    table.emplace(count);
+    table.emplace(ticker, count);
   } catch (const std::bad_alloc&) {
     RaiseWsFull(ws);
   }
   KeptValues& values = *table;
-  AttentionTicker ticker(ws);
   for (int32_t kept = 0; kept < count;) {
     // An attention may leave from here: the result is the error's to clean.
     ticker.Done(1);
@@ -108,11 +108,13 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
   uint8_t* tail = ws.at(int64_t(top), int64_t(tailBytes));
   auto word = [&](uint32_t p) { return p < uint32_t(count) ? head + 4 * p : tail + 4 * (p - count); };
   const int32_t origin = IndexOrigin(ws);
-  for (uint32_t p = 0; p < uint32_t(range); ++p) {
-    const int32_t v = origin + int32_t(p);
-    std::memcpy(word(p), &v, 4);
-  }
   AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, uint64_t(range), [&](uint64_t from, uint64_t to) {
+    for (uint64_t p = from; p < to; ++p) {
+      const int32_t v = origin + int32_t(p);
+      std::memcpy(word(uint32_t(p)), &v, 4);
+    }
+  });
   for (uint32_t i = 0; i < uint32_t(count); ++i) {
     ticker.Done(1);
     const uint32_t j = RandomBelow(ws, uint32_t(range) - i);

@@ -11,6 +11,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/building_blocks.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/element_runs.h"
 #include "interpreter/structural/shared_operations.h"
 
@@ -74,8 +75,8 @@ void Rotate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
     if (single) {
       // Every line of the block turns alike: the block turns as a whole.
       const uint64_t moved = singleShift * stride;
-      CopyElements(target, start, source, start + moved, block - moved);
-      CopyElements(target, start + block - moved, source, start, moved);
+      CopyElements(ticker, target, start, source, start + moved, block - moved);
+      CopyElements(ticker, target, start + block - moved, source, start, moved);
     } else {
       for (uint64_t line = 0; line < stride; ++line) {
         // Result position i of the line takes source position i + shift,
@@ -83,15 +84,16 @@ void Rotate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
         const uint64_t shift = RotationShift(NextElementAsInteger(ws, kLeft), length);
         const uint64_t first = start + line;
         if (stride == 1) {
-          CopyElements(target, first, source, first + shift, length - shift);
-          CopyElements(target, first + length - shift, source, first, shift);
+          CopyElements(ticker, target, first, source, first + shift, length - shift);
+          CopyElements(ticker, target, first + length - shift, source, first, shift);
           continue;
         }
-        for (uint64_t i = 0; i < length; ++i)
+        for (uint64_t i = 0; i < length; ++i) {
           CopyElements(target, first + i * stride, source, first + (i + shift) % length * stride, 1);
+          ticker.Count(1);
+        }
       }
     }
-    ticker.Count(block);
   }
   if (type != etype::kNested) ClearAfterLastElement(ws, result);
 }

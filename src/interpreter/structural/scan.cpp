@@ -50,9 +50,10 @@ struct Walk {
 
 // --- reverse ------------------------------------------------------------------------
 
+// Positions [k0, k1) of a run of n reversed.
 template <size_t kSize>
-void ReverseRun(uint8_t* out, const uint8_t* in, int64_t n) {
-  for (int64_t k = 0; k < n; ++k) std::memcpy(out + kSize * k, in + kSize * (n - 1 - k), kSize);
+void ReverseRun(uint8_t* out, const uint8_t* in, int64_t n, int64_t k0, int64_t k1) {
+  for (int64_t k = k0; k < k1; ++k) std::memcpy(out + kSize * k, in + kSize * (n - 1 - k), kSize);
 }
 
 void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
@@ -62,20 +63,19 @@ void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
   const int64_t n = walk.length;
   if (walk.stride != 1) {
     for (int64_t o = 0; o < walk.outer; ++o)
-      for (int64_t k = 0; k < n; ++k) {
-        CopyElements(out, uint64_t(walk.At(o, 0, k)), in, uint64_t(walk.At(o, 0, n - 1 - k)),
-                     uint64_t(walk.stride));
-        ticker.Done(walk.stride);
-      }
+      for (int64_t k = 0; k < n; ++k)
+        CopyElements(ticker, out, uint64_t(walk.At(o, 0, k)), in,
+                     uint64_t(walk.At(o, 0, n - 1 - k)), uint64_t(walk.stride));
     if (in.type == etype::kBoolean) ClearAfterLastElement(ws, DescribedObject(ws, kResult));
     return;
   }
   if (in.type == etype::kBoolean) {
     typed::BitWriter bits(out.data);
-    for (int64_t o = 0; o < walk.outer; ++o) {
-      for (int64_t k = n - 1; k >= 0; --k) bits.Put(BooleanAt(in.data, uint64_t(o * n + k)));
-      ticker.Done(n);
-    }
+    for (int64_t o = 0; o < walk.outer; ++o)
+      ForEachTickedSlice(ticker, uint64_t(n), [&](uint64_t k0, uint64_t k1) {
+        for (uint64_t k = k0; k < k1; ++k)
+          bits.Put(BooleanAt(in.data, uint64_t(o * n) + (uint64_t(n) - 1 - k)));
+      });
     bits.Finish();
     return;
   }
@@ -83,13 +83,14 @@ void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
   for (int64_t o = 0; o < walk.outer; ++o) {
     uint8_t* to = out.data + size * o * n;
     const uint8_t* from = in.data + size * o * n;
-    switch (size) {
-      case 1: ReverseRun<1>(to, from, n); break;
-      case 4: ReverseRun<4>(to, from, n); break;
-      case 8: ReverseRun<8>(to, from, n); break;
-      default: ReverseRun<16>(to, from, n); break;
-    }
-    ticker.Done(n);
+    ForEachTickedSlice(ticker, uint64_t(n), [&](uint64_t k0, uint64_t k1) {
+      switch (size) {
+        case 1: ReverseRun<1>(to, from, n, int64_t(k0), int64_t(k1)); break;
+        case 4: ReverseRun<4>(to, from, n, int64_t(k0), int64_t(k1)); break;
+        case 8: ReverseRun<8>(to, from, n, int64_t(k0), int64_t(k1)); break;
+        default: ReverseRun<16>(to, from, n, int64_t(k0), int64_t(k1)); break;
+      }
+    });
   }
 }
 

@@ -73,6 +73,43 @@ bool IsCharacterScalar(const ArrayView& item) {
   return item.type == etype::kCharacter && item.rank == 0;
 }
 
+constexpr uint64_t kTick = uint64_t(kElementsPerPollTick);
+
+// step(p) for p from 0 to n − 1, the attention ticked after each tick's
+// worth of steps.
+template <typename Step>
+void EachTicked(AttentionTicker& ticker, uint64_t n, Step step) {
+  for (uint64_t from = 0; from < n; from += kTick) {
+    const uint64_t to = std::min(n, from + kTick);
+    for (uint64_t p = from; p < to; ++p) step(p);
+    ticker.Done(int64_t(to - from));
+  }
+}
+
+// The same from n − 1 down to 0.
+template <typename Step>
+void EachTickedDown(AttentionTicker& ticker, uint64_t n, Step step) {
+  for (uint64_t to = n; to > 0;) {
+    const uint64_t from = to > kTick ? to - kTick : 0;
+    for (uint64_t p = to; p-- > from;) step(p);
+    ticker.Done(int64_t(to - from));
+    to = from;
+  }
+}
+
+// The first p below n for which found(p) holds, or n, the attention ticked
+// after each tick's worth of tries.
+template <typename Found>
+uint64_t FirstTicked(AttentionTicker& ticker, uint64_t n, Found found) {
+  for (uint64_t from = 0;; from += kTick) {
+    const uint64_t to = std::min(n, from + kTick);
+    uint64_t p = from;
+    while (p < to && !found(p)) ++p;
+    ticker.Done(int64_t(p - from + 1));
+    if (p < to || to == n) return p;
+  }
+}
+
 }  // namespace
 
 bool NumberTablePays(uint64_t tableCount, uint64_t probeCount) {
@@ -171,69 +208,65 @@ void Search::Build() {
       std::fill(std::begin(t.firstOfCode), std::end(t.firstOfCode), none);
       const bool simple = table_.type == etype::kCharacter;
       if (!simple && !IsNested(table_)) break;
-      for (uint64_t p = n; p-- > 0;) {
+      EachTickedDown(ticker_, n, [&](uint64_t p) {
         if (simple) {
           t.firstOfCode[CharacterAt(table_, p)] = uint32_t(p);
-          continue;
+          return;
         }
         const ArrayView item = ItemOf(ws_, table_, p);
         if (IsCharacterScalar(item)) t.firstOfCode[CharacterAt(item, 0)] = uint32_t(p);
-      }
-      ticker_.Done(int64_t(n));
+      });
       break;
     }
     case SearchMethod::kProbeBits: {
       const ArrayView zeroOne = ZeroAndOne();
       const ItemComparer compare(ws_, tolerance_, table_, zeroOne);
       auto first = [&](uint64_t value) {
-        uint64_t p = 0;
-        while (p < n && !compare(p, value)) ++p;
-        ticker_.Done(int64_t(p + 1));
-        return uint32_t(p);
+        return uint32_t(FirstTicked(ticker_, n, [&](uint64_t p) { return compare(p, value); }));
       };
       t.firstOfZero = first(0);
       t.firstOfOne = first(1);
       break;
     }
     case SearchMethod::kTableBits:
+      // A word of 32 at a time: even a long run of one value is quick.
       t.firstOfZero = uint32_t(FirstBit(table_.data, n, false));
       t.firstOfOne = uint32_t(FirstBit(table_.data, n, true));
       ticker_.Done(int64_t(n / 32 + 1));
       break;
     case SearchMethod::kIntegers: {
       int64_t lowest = INT64_MAX, highest = INT64_MIN;
-      for (uint64_t p = 0; p < n; ++p) {
+      EachTicked(ticker_, n, [&](uint64_t p) {
         const int64_t v = int64_t(NumberAt(table_, p));
         lowest = std::min(lowest, v);
         highest = std::max(highest, v);
-      }
+      });
       t.lowest = lowest;
       t.range = uint64_t(highest - lowest) + 1;
       if (t.range <= std::max(kDirectRangePerValue * n, kDirectRangeAlways)) {
-        t.direct.assign(t.range, none);
-        for (uint64_t p = n; p-- > 0;) {
+        AssignTicked(ticker_, t.direct, t.range, none);
+        EachTickedDown(ticker_, n, [&](uint64_t p) {
           int32_t v;
           std::memcpy(&v, table_.data + 4 * p, 4);
           t.direct[uint64_t(int64_t(v) - lowest)] = uint32_t(p);
-        }
+        });
       } else {
         t.index.SizeFor(n);
-        t.integers.assign(t.index.size(), Tables::IntegerSlot{0, kEmptySlot});
-        for (uint64_t p = 0; p < n; ++p) {
+        AssignTicked(ticker_, t.integers, t.index.size(), Tables::IntegerSlot{0, kEmptySlot});
+        EachTicked(ticker_, n, [&](uint64_t p) {
           int32_t v;
           std::memcpy(&v, table_.data + 4 * p, 4);
           uint64_t i = t.index.Home(uint32_t(v));
           while (t.integers[i].position != kEmptySlot && t.integers[i].key != v) i = t.index.Next(i);
           if (t.integers[i].position == kEmptySlot) t.integers[i] = {v, uint32_t(p)};
-        }
+        });
       }
-      ticker_.Done(int64_t(2 * n));
       break;
     }
     case SearchMethod::kNumbers: {
       t.index.SizeFor(n);
-      t.numbers.assign(t.index.size(), Tables::NumberSlot{0, 0.0, kEmptySlot});
-      for (uint64_t p = 0; p < n; ++p) {
+      AssignTicked(ticker_, t.numbers, t.index.size(), Tables::NumberSlot{0, 0.0, kEmptySlot});
+      EachTicked(ticker_, n, [&](uint64_t p) {
         const double v = NumberAt(table_, p);
         const uint64_t key = tolerance_.Key(v);
         uint64_t i = t.index.Home(key);
@@ -246,13 +279,12 @@ void Search::Build() {
           }
         }
         if (!duplicate) t.numbers[i] = {key, v, uint32_t(p)};
-      }
-      ticker_.Done(int64_t(n));
+      });
       break;
     }
     case SearchMethod::kItems: {
       t.index.SizeFor(n);
-      t.items.assign(t.index.size(), Tables::ItemSlot{0, kEmptySlot});
+      AssignTicked(ticker_, t.items, t.index.size(), Tables::ItemSlot{0, kEmptySlot});
       for (uint64_t p = 0; p < n; ++p) {
         const ArrayView item = ItemOf(ws_, table_, p);
         const uint64_t hash = t.keys.HashOf(item);
@@ -429,20 +461,19 @@ void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
   }
   const bool integers = table_.type == etype::kInteger && probes_.type == etype::kInteger;
   for (uint64_t j = first; j < first + n; ++j) {
-    uint64_t p = 0;
+    uint64_t p;
     if (integers) {
       int32_t v;
       std::memcpy(&v, probes_.data + 4 * j, 4);
-      for (; p < tableCount; ++p) {
+      p = FirstTicked(ticker_, tableCount, [&](uint64_t q) {
         int32_t w;
-        std::memcpy(&w, table_.data + 4 * p, 4);
-        if (w == v) break;
-      }
+        std::memcpy(&w, table_.data + 4 * q, 4);
+        return w == v;
+      });
     } else {
-      while (p < tableCount && !compare(p, j)) ++p;
+      p = FirstTicked(ticker_, tableCount, [&](uint64_t q) { return compare(q, j); });
     }
     *positions++ = uint32_t(p);
-    ticker_.Done(int64_t(p + 1));
   }
 }
 

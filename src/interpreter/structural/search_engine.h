@@ -10,7 +10,8 @@
 // items, or a scan.  Every method gives the scan's answers: the hashes look
 // at every bucket a match can lie in and take the first position there.
 // The tables live outside the workspace; a host that cannot give them the
-// room gets a scan.  Every method ticks the attention countdown as it goes.
+// room gets a scan.  Every method ticks the attention countdown as it goes,
+// building its table as well as answering the probes.
 #pragma once
 
 #include <cstdint>

@@ -65,6 +65,17 @@ void CopyShapeFromBuffer(Workspace& ws, uint32_t shape, int64_t buffer, uint32_t
 // worth of the widest elements.
 constexpr uint64_t kFillBytesPerTick = uint64_t(kElementsPerPollTick) * 8;
 
+// Copies `bytes` bytes from `source` to `target` (which do not overlap) a
+// tick's worth at a time.
+void CopyBytes(Workspace& ws, int64_t target, int64_t source, uint64_t bytes) {
+  for (uint64_t done = 0; done < bytes; done += kFillBytesPerTick) {
+    const uint64_t piece = std::min(bytes - done, kFillBytesPerTick);
+    std::memcpy(ws.at(target + int64_t(done), int64_t(piece)),
+                ws.at(source + int64_t(done), int64_t(piece)), piece);
+    if (piece == kFillBytesPerTick) TickAttentionCountdown(ws);
+  }
+}
+
 // Repeats the first `bytes` bytes at `data` until `total` bytes are filled;
 // the same as a forward byte copy that reads what it has just written.  Each
 // round doubles what is filled; a round's copy goes a tick's worth of bytes
@@ -223,12 +234,20 @@ void FillByCycling(Workspace& ws, uint64_t n) {
       // Every item is the prototype the empty argument stores after its shape
       // (or the default one, when it stores none).
       const uint32_t word = uint32_t(source - right);
-      for (uint64_t i = 0; i < n; ++i) ws.setU32(target + 4 * int64_t(i), word);
+      AttentionTicker ticker(ws);
+      ForEachTickedSlice(ticker, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) ws.setU32(target + 4 * int64_t(i), word);
+      });
       FinishNestedFromRight(ws);
       return;
     }
     const uint64_t bytes = ElementDataBytes(type, n);
-    std::memset(ws.at(target, int64_t(bytes)), type == etype::kCharacter ? kBlank : 0, bytes);
+    uint8_t* data = ws.at(target, int64_t(bytes));
+    const int fill = type == etype::kCharacter ? kBlank : 0;
+    AttentionTicker ticker(ws);
+    ForEachTickedSlice(ticker, bytes, [&](uint64_t from, uint64_t to) {
+      std::memset(data + from, fill, to - from);
+    });
     return;
   }
   if (type == etype::kBoolean) {
@@ -237,7 +256,7 @@ void FillByCycling(Workspace& ws, uint64_t n) {
   }
   const uint64_t size = ElementSizeOfType(type);
   const uint64_t first = std::min(m, n) * size;
-  std::memmove(ws.at(target, int64_t(first)), ws.at(source, int64_t(first)), first);
+  CopyBytes(ws, target, source, first);
   RepeatBytes(ws, target, first, n * size);
   // The item words still name the argument's items: copy those in.
   if (type == etype::kNested) FinishNestedFromRight(ws);
@@ -334,14 +353,16 @@ void Ravel(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
   CopyShapeFromBuffer(ws, shape, buffer, newRank);
   right = DescribedObject(ws, kRight);
   const int64_t target = int64_t(shape) + 4 * newRank;
-  std::memmove(ws.at(target, int64_t(dataBytes)), ws.at(DataOffset(ws, right), int64_t(dataBytes)),
-               dataBytes);
+  CopyBytes(ws, target, DataOffset(ws, right), dataBytes);
   if (type == etype::kNested && 4 * newRank != oldShapeBytes) {
     // Item words are relative to the object's start, which is now nearer or
     // farther from the data.
     const uint32_t shift = 4 * newRank - oldShapeBytes;
-    for (uint64_t i = 0; i < count; ++i)
-      ws.setU32(target + 4 * int64_t(i), ws.u32(target + 4 * int64_t(i)) + shift);
+    AttentionTicker ticker(ws);
+    ForEachTickedSlice(ticker, count, [&](uint64_t from, uint64_t to) {
+      for (uint64_t i = from; i < to; ++i)
+        ws.setU32(target + 4 * int64_t(i), ws.u32(target + 4 * int64_t(i)) + shift);
+    });
   }
 }
 

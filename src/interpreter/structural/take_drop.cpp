@@ -118,17 +118,19 @@ void RunCut(Workspace& ws, const BlockCut& cut) {
     const uint64_t runStart = cut.targetStart.back();
     CutRows rows(cut);
     CutRow row;
+    ElementTicker ticker(ws);
     while (rows.Next(row)) {
       if (!row.holdsRun || run == 0) {
-        FillElements(target, row.target, rowLength, fill);
+        FillElements(ticker, target, row.target, rowLength, fill);
         continue;
       }
       // A row that holds copied items pads with the prototype of its first.
       uint32_t rowFill = fill;
       if (type == etype::kNested) rowFill = LoadWord(source.data + 4 * row.source) | kPrototypeMark;
-      FillElements(target, row.target, runStart, rowFill);
-      CopyElements(target, row.target + runStart, source, row.source, run);
-      FillElements(target, row.target + runStart + run, rowLength - runStart - run, rowFill);
+      FillElements(ticker, target, row.target, runStart, rowFill);
+      CopyElements(ticker, target, row.target + runStart, source, row.source, run);
+      FillElements(ticker, target, row.target + runStart + run, rowLength - runStart - run,
+                   rowFill);
     }
   }
   if (type == etype::kNested) FinishNestedFromRight(ws);

@@ -16,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/building_blocks.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/element_runs.h"
 #include "interpreter/structural/shared_operations.h"
 
@@ -86,9 +87,9 @@ void GatherPlanesInTiles(ElementTicker& ticker, uint8_t* target, const uint8_t* 
           for (uint64_t j = j0; j < j1; ++j)
             MoveElement<Element>(to, i * columns + j, source, from + j * columnStep);
         }
+        ticker.Count((i1 - i0) * (j1 - j0));
       }
     }
-    ticker.Count(plane);
   }
 }
 
@@ -100,8 +101,13 @@ void GatherRows(ElementTicker& ticker, ElementData target, ElementData source,
   const uint64_t columnStep = plan.steps.back();
   OuterWalk outer(plan, 1);
   for (uint64_t done = 0; done < plan.count; done += columns, outer.Step()) {
-    GatherElements(target, done, source, outer.base(), columnStep, columns);
-    ticker.Count(columns);
+    // A long row a tick's worth at a time.
+    for (uint64_t j = 0; j < columns;) {
+      const uint64_t slice = std::min<uint64_t>(columns - j, uint64_t(kElementsPerPollTick));
+      GatherElements(target, done + j, source, outer.base() + j * columnStep, columnStep, slice);
+      j += slice;
+      ticker.Count(slice);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -65,11 +66,13 @@ uint32_t BitAt(const uint8_t* data, uint64_t i) {
 
 // The result's data, written as a most-significant-first image, turned into
 // elements in the host's order: each word or double reversed.
-void ImageToHostOrder(uint8_t* data, uint32_t bits, uint64_t bytes) {
+void ImageToHostOrder(AttentionTicker& ticker, uint8_t* data, uint32_t bits, uint64_t bytes) {
   if (bits == 8) return;
   const uint64_t unit = bits == 64 ? 8 : 4;
-  for (uint64_t at = 0; at + unit <= bytes; at += unit)
-    for (uint64_t a = at, b = at + unit - 1; a < b; ++a, --b) std::swap(data[a], data[b]);
+  ForEachTickedSlice(ticker, bytes / unit, [&](uint64_t from, uint64_t to) {
+    for (uint64_t at = unit * from; at < unit * to; at += unit)
+      for (uint64_t a = at, b = at + unit - 1; a < b; ++a, --b) std::swap(data[a], data[b]);
+  });
 }
 
 }  // namespace
@@ -113,32 +116,43 @@ void QuadDr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 
   const uint64_t resultBytes = ElementDataBytes(target.type, total);
   uint8_t* out = ws.at(shape + 4 * resultRank, int64_t(resultBytes));
-  std::memset(out, 0, resultBytes);
   const uint8_t* in = ws.at(DataOffset(ws, right), int64_t(ElementDataBytes(sourceType, count)));
-
+  // Every pass over the data ticks the attention, a slice of bytes (or of
+  // bits) at a time.
+  AttentionTicker ticker(ws);
   if (sourceBits == 1 && target.bits == 1) {
-    std::memcpy(out, in, resultBytes);  // the same packing
+    ForEachTickedSlice(ticker, resultBytes, [&](uint64_t from, uint64_t to) {
+      std::memcpy(out + from, in + from, to - from);  // the same packing
+    });
     return;
   }
+  ForEachTickedSlice(ticker, resultBytes,
+                     [&](uint64_t from, uint64_t to) { std::memset(out + from, 0, to - from); });
   const uint64_t targetRowBytes = m * target.bits / 8;  // whole bytes: a byte-wide side
   for (uint64_t r = 0; r < rows; ++r) {
     uint8_t* row = out + r * targetRowBytes;
     if (sourceBits == 1) {
       const uint64_t first = r * n;
-      for (uint64_t i = 0; i < n; ++i)
-        if (BitAt(in, first + i)) row[i / 8] |= uint8_t(0x80 >> (i % 8));
+      ForEachTickedSlice(ticker, n, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i)
+          if (BitAt(in, first + i)) row[i / 8] |= uint8_t(0x80 >> (i % 8));
+      });
     } else {
       const uint64_t first = r * (rowBits / 8);
-      for (uint64_t k = 0; k < rowBits / 8; ++k) row[k] = ImageByte(in, sourceBits, first + k);
+      ForEachTickedSlice(ticker, rowBits / 8, [&](uint64_t from, uint64_t to) {
+        for (uint64_t k = from; k < to; ++k) row[k] = ImageByte(in, sourceBits, first + k);
+      });
     }
   }
-  ImageToHostOrder(out, target.bits == 1 ? 32 : target.bits, resultBytes);
+  ImageToHostOrder(ticker, out, target.bits == 1 ? 32 : target.bits, resultBytes);
   if (target.type == etype::kFloat) {
-    for (uint64_t i = 0; i < total; ++i) {
-      double v;
-      std::memcpy(&v, out + 8 * i, 8);
-      if (!std::isfinite(v)) RaiseDomainError(ws);
-    }
+    ForEachTickedSlice(ticker, total, [&](uint64_t from, uint64_t to) {
+      for (uint64_t i = from; i < to; ++i) {
+        double v;
+        std::memcpy(&v, out + 8 * i, 8);
+        if (!std::isfinite(v)) RaiseDomainError(ws);
+      }
+    });
   }
 }
 

@@ -11,6 +11,7 @@
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -204,19 +205,17 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     }
   }
   auto giveBack = [&] { detached.GiveBack(ws); };
+  // An error (a full workspace while a row is stored, an interrupt) ends
+  // the fixing: the definition opened is given up and the old function goes
+  // back to its name before the error processor pops the entry holding it.
+  ErrorUndo undo(ws, [&] {
+    AbandonOpenDefinition(ws);
+    giveBack();
+  });
 
   const SavedErrorState errors(ws);
-  // Inside an execute the definition mode closes a definition after each
-  // line; the rows fixed here form one definition wherever ⎕FX runs.
-  struct ExecuteBitAside {
-    explicit ExecuteBitAside(Workspace& w)
-        : ws(w), bit(uint16_t(w.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) {
-      ws.clearU16(hdr::kExecFlags, exec::kExecuteInProgress);
-    }
-    ~ExecuteBitAside() { ws.orU16(hdr::kExecFlags, bit); }
-    Workspace& ws;
-    uint16_t bit;
-  } executeBitAside(ws);
+  // The rows fixed here form one definition wherever ⎕FX runs, inside an
+  // execute too (the flag tells the definition mode so).
   ws.orU16(hdr::kExecFlags, kFixingFlags);
   ws.setU16(hdr::kDefinitionState, editflag::kDefinitionOpened);
   int64_t refused = -1;
@@ -238,11 +237,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     try {
       answer = ProcessValueText(ws, rows[i]->data(), uint32_t(rows[i]->size()));
     } catch (const RecoveryJump& jump) {
-      if (jump.point != RecoveryPoint::Reading) {
-        AbandonOpenDefinition(ws);
-        giveBack();
-        throw;
-      }
+      if (jump.point != RecoveryPoint::Reading) throw;
       if (replacing != nullptr) replacing->rowError = ws.u16(hdr::kErrorCode);
       answer = -1;
     }
@@ -254,6 +249,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     ReleasePendingLine(ws);
   }
   if (refused >= 0) {
+    undo.Dismiss();
     AbandonOpenDefinition(ws);
     giveBack();
     errors.Restore(ws);
@@ -261,13 +257,8 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   }
 
   if (lock) ws.orU16(hdr::kDefinitionState, editflag::kLocked);
-  try {
-    ReportSiDamage(ws);
-  } catch (...) {
-    AbandonOpenDefinition(ws);
-    giveBack();
-    throw;
-  }
+  ReportSiDamage(ws);
+  undo.Dismiss();
   ws.clearU16(hdr::kExecFlags, kFixingFlags);
   const int64_t fixed = DefinitionBinding(ws, RecordOfName(ws.u16(hdr::kDefSymbol)));
   if (detached.record() != 0 && fixed != detached.record()) {
@@ -302,13 +293,11 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
     }
   }
   auto giveBack = [&] { variable.GiveBack(ws); };
-  int64_t refused = 0;
-  try {
-    refused = FixDefinitionFromText(ws, rows, lock, record, replacing);
-  } catch (...) {
-    giveBack();
-    throw;
-  }
+  // An error while the rows are fixed gives the variable back (after the
+  // fixing gave up its own) before the error processor pops its entry.
+  ErrorUndo undo(ws, giveBack);
+  const int64_t refused = FixDefinitionFromText(ws, rows, lock, record, replacing);
+  undo.Dismiss();
   if (variable.record() == 0) return refused;
   if (refused >= 0 || *record != field.record) {
     // Refused, or the rows named another function: the variable stays.

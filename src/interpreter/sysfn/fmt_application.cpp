@@ -14,6 +14,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/fmt_phrases.h"
 #include "interpreter/sysfn/format_numbers.h"
 
@@ -273,7 +274,11 @@ int64_t RunPass(Workspace& ws, const std::vector<uint8_t>& format, const FmtArgu
   uint64_t columnsLeft = arg.columns;
   uint64_t column = 0;
   int64_t position = 0, rightmost = 0;
+  // Each phrase applied and each field written counts towards the
+  // attention's tick: a pass over many columns, or many rows, polls.
+  AttentionTicker ticker(ws);
   for (;;) {
+    ticker.Done(1);
     parser.Next(p, rightmost);
     if (IsDataCode(p.code)) {
       if (p.code == Letter('G') && p.width > kLongestPattern) RaiseDomainError(ws);
@@ -281,7 +286,7 @@ int64_t RunPass(Workspace& ws, const std::vector<uint8_t>& format, const FmtArgu
       if (result != nullptr) {
         ColumnWriter writer(ws, parser, p);
         for (uint64_t r = 0; r < arg.rows; ++r) {
-          PollInterrupt(ws);
+          ticker.Done(1);
           // Compaction cannot happen here: nothing is allocated while writing.
           const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
           writer.Write(right, r * arg.columns + column,
@@ -304,9 +309,11 @@ int64_t RunPass(Workspace& ws, const std::vector<uint8_t>& format, const FmtArgu
         const int64_t length = p.text.length;
         if (result != nullptr && length > 0)
           for (int64_t u = 0; u < uses; ++u) {
-            for (uint64_t r = 0; r < arg.rows; ++r)
+            for (uint64_t r = 0; r < arg.rows; ++r) {
+              ticker.Done(1);
               std::memcpy(result + int64_t(r) * rowWidth + position + u * length,
                           parser.Text(p.text), size_t(length));
+            }
           }
         position += uses * length;
       }
@@ -354,7 +361,11 @@ void FormatBySpecification(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*ri
   ws.setU32(shapeAt + 4, uint32_t(rowWidth));
   if (total == 0) return;
   uint8_t* result = ws.at(shapeAt + 8, total);
-  std::memset(result, kBlank, size_t(total));
+  // Blanked a slice of bytes at a time, the attention ticked between.
+  AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, uint64_t(total), [&](uint64_t from, uint64_t to) {
+    std::memset(result + from, kBlank, to - from);
+  });
   right = DescribedObject(ws, hdr::kRightDescriptor);
   RunPass(ws, format, arg, result, rowWidth);
 }

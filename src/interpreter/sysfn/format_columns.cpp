@@ -13,6 +13,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -34,7 +35,6 @@ int32_t LeftInteger(Workspace& ws, uint32_t left, uint64_t i) {
 void WriteExtended(Workspace& ws, int mode, ExtendedValue v, const ColumnSpec& spec,
                    NumberFieldWriter& writer, FieldText& text, const FormatControls& fc,
                    uint8_t* field) {
-  PollInterrupt(ws);
   // A numeric ⍺ field narrower than 3 shows no sign.
   if (mode == fmtmode::kFieldWidths && spec.width < 3) v.signExponent &= ext::kExponentMask;
   if (spec.precision < 0) {
@@ -48,7 +48,6 @@ void WriteExtended(Workspace& ws, int mode, ExtendedValue v, const ColumnSpec& s
 
 void WriteInteger(Workspace& ws, int mode, int32_t v, const ColumnSpec& spec,
                   NumberFieldWriter& writer, uint8_t* field) {
-  PollInterrupt(ws);
   FormatDigits digits = IntegerDigits(v);
   if (mode == fmtmode::kFieldWidths && spec.width < 3) digits.negative = false;
   writer.Write(ws, digits, spec, field);
@@ -98,12 +97,9 @@ ColumnShape ColumnsOfRight(const Workspace& ws, uint32_t right) {
   return shape;
 }
 
-std::vector<ColumnSpec> ColumnSpecsFor(Workspace& ws, uint64_t columns, const ColumnSpec& each) {
-  // An empty argument may have more columns than the workspace has bytes:
-  // one specification stands for all of them.
-  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
-  if (ElementCount(ws, right) == 0) return {each};
-  return std::vector<ColumnSpec>(columns, each);
+std::vector<ColumnSpec> ColumnSpecsFor(Workspace& /*ws*/, uint64_t /*columns*/,
+                                       const ColumnSpec& each) {
+  return {each};
 }
 
 std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
@@ -137,26 +133,39 @@ std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
       if (single.width < 0) RaiseDomainError(ws);
     }
     const bool automatic = numericForm && single.width == 0;
+    // Every element counts once towards the attention's tick, a column's
+    // width is measured over its numbers.
+    AttentionTicker ticker(ws);
     if (automatic && (CharacterSet(ws) & charset::kUniformColumns)) {
-      single.width = AutomaticColumnWidth(ws, right, 0, 1, ElementCount(ws, right), single.precision);
+      single.width =
+          AutomaticColumnWidth(ws, ticker, right, 0, 1, ElementCount(ws, right), single.precision);
       return ColumnSpecsFor(ws, shape.columns, single);
     }
     if (automatic && ElementCount(ws, right) == 0)
-      single.width = AutomaticColumnWidth(ws, right, 0, shape.columns, shape.rows, single.precision);
-    specs = ColumnSpecsFor(ws, shape.columns, single);
-    if (automatic && specs.size() == shape.columns)
-      for (uint64_t c = 0; c < shape.columns; ++c)
-        specs[c].width = AutomaticColumnWidth(ws, right, c, shape.columns, shape.rows,
-                                              single.precision);
+      single.width = AutomaticColumnWidth(ws, ticker, right, 0, shape.columns, shape.rows,
+                                          single.precision);
+    if (!automatic || ElementCount(ws, right) == 0)
+      return ColumnSpecsFor(ws, shape.columns, single);
+    // Each column its own width.
+    specs.reserve(shape.columns);
+    for (uint64_t c = 0; c < shape.columns; ++c) {
+      ColumnSpec spec = single;
+      spec.width = AutomaticColumnWidth(ws, ticker, right, c, shape.columns, shape.rows,
+                                        single.precision);
+      specs.push_back(spec);
+    }
     return specs;
   }
   if (count / 2 != shape.columns) RaiseLengthError(ws);
-  specs.resize(shape.columns);
+  AttentionTicker ticker(ws);
+  specs.reserve(shape.columns);
   for (uint64_t c = 0; c < shape.columns; ++c) {
-    specs[c] = pairAt(c);
-    if (numericForm && specs[c].width == 0)
-      specs[c].width =
-          AutomaticColumnWidth(ws, right, c, shape.columns, shape.rows, specs[c].precision);
+    ticker.Done(1);
+    ColumnSpec spec = pairAt(c);
+    if (numericForm && spec.width == 0)
+      spec.width =
+          AutomaticColumnWidth(ws, ticker, right, c, shape.columns, shape.rows, spec.precision);
+    specs.push_back(spec);
   }
   return specs;
 }
@@ -165,7 +174,7 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
                    NumberFieldWriter& writer, const FormatControls& fc) {
   uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
   const ColumnShape shape = ColumnsOfRight(ws, right);
-  // One specification for many columns serves them all (an empty argument).
+  // One specification for many columns serves them all.
   const bool uniform = specs.size() == 1 && shape.columns != 1;
   std::vector<int64_t> columnStart(uniform ? 0 : specs.size());
   int64_t rowLength = 0;
@@ -187,6 +196,10 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
   const uint32_t rank = ArrayRank(ws, right);
   const uint32_t resultRank = rank == 0 ? 1 : rank;
   const uint32_t shapeAt = AllocateArray(ws, total, 4 * resultRank, etype::kCharacter);
+  // Where column c's fields start in a row.
+  const auto startOf = [&](uint64_t c) {
+    return uniform ? int64_t(c) * specs[0].width : columnStart[c];
+  };
   // The allocation may have moved the argument: read it again.
   right = DescribedObject(ws, hdr::kRightDescriptor);
   for (uint32_t k = 0; k + 1 < resultRank; ++k)
@@ -197,15 +210,17 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
   uint8_t* data = ws.at(shapeAt + 4 * int64_t(resultRank), total);
   const uint8_t type = ws.u8(right + obj::kType);
   FieldText text;
+  // Each field written counts towards the attention's tick.
+  AttentionTicker ticker(ws);
   for (uint64_t c = 0; c < shape.columns; ++c) {
     const ColumnSpec& spec = specs[uniform ? 0 : c];
     const bool textColumn = type == etype::kNested && ColumnIsText(ws, right, c, shape);
     for (uint64_t r = 0; r < shape.rows; ++r) {
       const uint64_t i = r * shape.columns + c;
-      uint8_t* field = data + int64_t(r) * rowLength + columnStart[c];
+      uint8_t* field = data + int64_t(r) * rowLength + startOf(c);
+      ticker.Done(1);
       switch (type) {
         case etype::kCharacter:
-          PollInterrupt(ws);
           if (spec.width == 0) break;
           std::memset(field, fmtchar::kBlank, size_t(spec.width));
           field[0] = ws.u8(DataOffset(ws, right) + i);
@@ -214,7 +229,6 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
           const uint32_t item = NestedItem(ws, right, i);
           const uint8_t itemType = ws.u8(item + obj::kType);
           if (itemType == etype::kCharacter) {
-            PollInterrupt(ws);
             WriteTextItem(ws, mode, item, textColumn, spec, text, fc, field);
             break;
           }

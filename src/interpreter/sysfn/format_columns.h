@@ -48,9 +48,10 @@ struct ColumnShape {
 };
 ColumnShape ColumnsOfRight(const Workspace& ws, uint32_t right);
 
-// One specification per column, each a copy of `each`; for an argument
-// without elements, which may have more columns than the workspace has
-// bytes, one that stands for every column (`FormatColumns` takes it so).
+// One specification that stands for every column (`FormatColumns` takes it
+// so): a copy for each column would be a table as long as the argument,
+// made before any field is written, and an argument without elements may
+// have more columns than the workspace has bytes.
 std::vector<ColumnSpec> ColumnSpecsFor(Workspace& ws, uint64_t columns, const ColumnSpec& each);
 
 // Reads the numeric left argument of ⍕ (mode 0) or ⍺ (mode 1) into one

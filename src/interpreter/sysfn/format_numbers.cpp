@@ -12,6 +12,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -281,13 +282,14 @@ ExtendedValue SimpleElementAsExtended(const Workspace& ws, uint32_t array, uint6
   return IntegerToExtended(IntegerElement(ws, array, i));
 }
 
-int64_t AutomaticColumnWidth(Workspace& ws, uint32_t right, uint64_t first, uint64_t step,
-                             uint64_t count, int64_t precision) {
+int64_t AutomaticColumnWidth(Workspace& ws, AttentionTicker& ticker, uint32_t right, uint64_t first,
+                             uint64_t step, uint64_t count, int64_t precision) {
   const uint8_t type = ws.u8(right + obj::kType);
   if (count == 0 || type == etype::kCharacter) return 1;
   ExtendedValue negative, positive;
   int64_t textWidth = 0;
   for (uint64_t r = 0; r < count; ++r) {
+    ticker.Done(1);
     const uint64_t i = first + r * step;
     ExtendedValue v;
     if (type == etype::kNested) {

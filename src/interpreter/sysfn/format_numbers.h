@@ -12,6 +12,7 @@
 
 namespace zelk {
 
+class AttentionTicker;
 class Workspace;
 
 // Which format is writing: it decides the overflow rule, the zero before the
@@ -133,8 +134,8 @@ ExtendedValue SimpleElementAsExtended(const Workspace& ws, uint32_t array, uint6
 // number and its longest text item.  Elements `first`, `first + step`, ...
 // (`count` of them) of the right argument form the column.  DOMAIN ERROR for
 // an item that is neither a simple scalar nor a character scalar or vector,
-// and for a width beyond 32 bits.
-int64_t AutomaticColumnWidth(Workspace& ws, uint32_t right, uint64_t first, uint64_t step,
-                             uint64_t count, int64_t precision);
+// and for a width beyond 32 bits.  Each element counts towards the ticker.
+int64_t AutomaticColumnWidth(Workspace& ws, AttentionTicker& ticker, uint32_t right, uint64_t first,
+                             uint64_t step, uint64_t count, int64_t precision);
 
 }  // namespace zelk

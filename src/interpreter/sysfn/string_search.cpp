@@ -14,6 +14,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/result_arrays.h"
 
 namespace zelk {
@@ -78,12 +79,13 @@ class Scan {
     return -1;
   }
 
-  // Polls for an attention every so many positions.
+  // Polls for an attention every so many positions, as a long loop does:
+  // any attention ends the search at once.
   void Passed(uint64_t positions) {
     sincePoll_ += positions;
     if (sincePoll_ >= kPollInterval) {
       sincePoll_ = 0;
-      PollHostInterrupt(ws_);
+      PollLongLoop(ws_);
     }
   }
 

@@ -10,6 +10,7 @@
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/execute.h"
 #include "interpreter/engine/header.h"
@@ -20,6 +21,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/array_views.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/definition_text.h"
@@ -55,10 +57,11 @@ void CheckRoom(Workspace& ws, const std::vector<uint8_t>& text) {
 }
 
 // The writer of ValueExpressionText.  It works on views and allocates
-// nothing, so the views stay valid.
+// nothing, so the views stay valid.  Each element written counts towards the
+// attention's tick.
 class ExpressionWriter {
  public:
-  ExpressionWriter(Workspace& ws, std::vector<uint8_t>& text) : ws_(ws), text_(text) {}
+  ExpressionWriter(Workspace& ws, std::vector<uint8_t>& text) : ws_(ws), text_(text), ticker_(ws) {}
 
   bool Write(const ArrayView& v) {
     CheckRoom(ws_, text_);
@@ -73,6 +76,7 @@ class ExpressionWriter {
       if (v.rank == 1 && v.count == 1) text_.push_back(ch::kComma);
       text_.push_back(ch::kQuote);
       for (uint64_t i = 0; i < v.count; ++i) {
+        ticker_.Done(1);
         const uint8_t c = CharacterAt(v, i);
         text_.push_back(c);
         if (c == ch::kQuote) text_.push_back(ch::kQuote);
@@ -90,6 +94,7 @@ class ExpressionWriter {
       }
       if (v.rank == 1 && v.count == 1) text_.push_back(ch::kComma);
       for (uint64_t i = 0; i < v.count; ++i) {
+        ticker_.Done(1);
         if (i != 0) text_.push_back(ch::kBlank);
         AppendNumber(ws_, v, i, text_);
         if ((i & 1023) == 1023) CheckRoom(ws_, text_);
@@ -114,6 +119,7 @@ class ExpressionWriter {
       return Parenthesised(ItemOf(ws_, v, 0));
     }
     for (uint64_t i = 0; i < v.count; ++i) {
+      ticker_.Done(1);
       if (i != 0) text_.push_back(ch::kBlank);
       if (!Parenthesised(ItemOf(ws_, v, i))) return false;
     }
@@ -132,6 +138,7 @@ class ExpressionWriter {
 
   Workspace& ws_;
   std::vector<uint8_t>& text_;
+  AttentionTicker ticker_;
   int depth_ = 0;
 };
 
@@ -152,7 +159,9 @@ std::vector<uint8_t> LetterFormText(Workspace& ws, const ArrayView& v,
     AppendCount(text, ShapeWord(v, k));
     text.push_back(ch::kBlank);
   }
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < v.count; ++i) {
+    ticker.Done(1);
     if (characters) {
       text.push_back(CharacterAt(v, i));
       continue;
@@ -204,13 +213,12 @@ std::vector<uint8_t> SystemVariableText(Workspace& ws, int form, uint16_t index,
   const StackEntry read = ReadStackEntry(ws, reg);
   WriteStackEntry(ws, reg, saved);
   const uint32_t value = read.value;
-  std::vector<uint8_t> text;
-  try {
-    text = VariableText(ws, form, value, name, fileMode);
-  } catch (...) {
-    ReleaseObject(ws, value);
-    throw;
-  }
+  // The copy belongs to nothing: an error (no room for the text) releases
+  // it before the error processor, whose compaction could move it and leave
+  // this offset stale.
+  ErrorUndo undo(ws, [&] { ReleaseObject(ws, value); });
+  std::vector<uint8_t> text = VariableText(ws, form, value, name, fileMode);
+  undo.Dismiss();
   ReleaseObject(ws, value);
   return text;
 }

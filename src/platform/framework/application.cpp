@@ -22,6 +22,15 @@ std::vector<LWindow*>& ModalRuns() {
   static std::vector<LWindow*> runs;
   return runs;
 }
+// Whom each run is for, and whether it was ended from outside, by place.
+struct RunOwner {
+  const void* owner = nullptr;
+  bool ended = false;
+};
+std::vector<RunOwner>& RunOwners() {
+  static std::vector<RunOwner> owners;
+  return owners;
+}
 // The window asked to come to the front during a modal run, for its end.
 LWindow*& SelectedDuringRun() {
   static LWindow* window = nullptr;
@@ -43,8 +52,12 @@ LWindow* OwnerOfModal(const LWindow* modal) {
 }
 }  // namespace
 
+std::function<const void*()> LApplication::modal_run_owner;
+
 LApplication::ModalRun::ModalRun(LWindow* window) : place_(ModalRuns().size()) {
   ModalRuns().push_back(window);
+  RunOwners().resize(place_);
+  RunOwners().push_back({modal_run_owner ? modal_run_owner() : nullptr, false});
   if (window) window->SetModalFor(OwnerOfModal(window));
 }
 
@@ -55,11 +68,23 @@ LApplication::ModalRun::~ModalRun() {
   if (runs.size() <= place_) return;
   if (runs[place_]) runs[place_]->SetModalFor(nullptr);
   runs.resize(place_);
+  RunOwners().resize(place_);
   // The window opened from the dialog (a display window, a chart) comes to
   // the front and takes the keys now; under a run still going on it waits
   // again.
   LWindow* selected = std::exchange(SelectedDuringRun(), nullptr);
   if (selected && selected->IsVisible()) selected->Select();
+}
+
+bool LApplication::ModalRun::Ended() const {
+  const auto& owners = RunOwners();
+  return place_ < owners.size() && owners[place_].ended;
+}
+
+void LApplication::EndModalRunsOf(const void* owner) {
+  if (owner == nullptr) return;
+  for (RunOwner& run : RunOwners())
+    if (run.owner == owner) run.ended = true;
 }
 
 void LApplication::ForgetModalWindow(LWindow* window) {

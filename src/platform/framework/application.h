@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,10 +92,18 @@ class LApplication : public LCommander {
     ~ModalRun();
     ModalRun(const ModalRun&) = delete;
     ModalRun& operator=(const ModalRun&) = delete;
+    // Whether the run was ended from outside (EndModalRunsOf): its loop
+    // leaves at its next turn, as if cancelled.
+    bool Ended() const;
 
    private:
     size_t place_;
   };
+  // Whom a modal run begun now is for (the application tells: the task
+  // whose step shows the window), kept with the run; null for nobody.
+  static std::function<const void*()> modal_run_owner;
+  // Ends every modal run going on for `owner`.
+  static void EndModalRunsOf(const void* owner);
   // A window is going: it leaves the modal runs.
   static void ForgetModalWindow(LWindow* window);
   // A window asked to come to the front while a modal window holds the

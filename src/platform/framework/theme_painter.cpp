@@ -29,12 +29,14 @@ constexpr RGBColor kTrack = Grey(0xBB);
 // Keeps the port's pen, colours and text while a routine draws.
 class Scope {
  public:
-  explicit Scope(Port& port) : port_(port), pen_(port.GetPenState()), text_(port.GetTextState()),
-                               fore_(port.ForeColor()), back_(port.BackColor()) {
+  // With a state, titles are drawn in its title font.
+  explicit Scope(Port& port, const ThemeState* state = nullptr)
+      : port_(port), pen_(port.GetPenState()), text_(port.GetTextState()), fore_(port.ForeColor()),
+        back_(port.BackColor()) {
     port.PenNormal();
-    port.TextFont(kControlFont);
-    port.TextSize(kControlFontSize);
-    port.TextFace(0);
+    port.TextFont(state != nullptr ? state->title_font : kControlFont);
+    port.TextSize(state != nullptr && state->title_size > 0 ? state->title_size : kControlFontSize);
+    port.TextFace(state != nullptr ? state->title_face : 0);
     port.TextMode(gfx::srcOr);
   }
   ~Scope() {
@@ -105,7 +107,7 @@ Rect MarkRect(const Rect& r) {
 
 void DrawPushButton(Port& port, const Rect& r, std::string_view title, const ThemeState& state,
                     bool is_default) {
-  Scope scope(port);
+  Scope scope(port, &state);
   Rect body = r;
   if (is_default) {
     port.RGBForeColor(state.active && state.enabled ? kFrame : kShadow);
@@ -129,7 +131,7 @@ void DrawPushButton(Port& port, const Rect& r, std::string_view title, const The
 
 void DrawCheckBox(Port& port, const Rect& r, std::string_view title, int32_t value,
                   const ThemeState& state) {
-  Scope scope(port);
+  Scope scope(port, &state);
   Rect box = MarkRect(r);
   Fill(port, box, state.pressed ? kFacePressed : kLight);
   Frame(port, box, OutlineOf(state));
@@ -148,7 +150,7 @@ void DrawCheckBox(Port& port, const Rect& r, std::string_view title, int32_t val
 
 void DrawRadioButton(Port& port, const Rect& r, std::string_view title, int32_t value,
                      const ThemeState& state) {
-  Scope scope(port);
+  Scope scope(port, &state);
   Rect mark = MarkRect(r);
   port.RGBForeColor(state.pressed ? kFacePressed : kLight);
   port.PaintOval(mark);
@@ -173,7 +175,7 @@ void DrawEditFrame(Port& port, const Rect& r, const ThemeState& state) {
 }
 
 void DrawPopupButton(Port& port, const Rect& r, std::string_view title, const ThemeState& state) {
-  Scope scope(port);
+  Scope scope(port, &state);
   port.RGBForeColor(FaceOf(state));
   port.PaintRoundRect(r, 6, 6);
   port.RGBForeColor(OutlineOf(state));
@@ -272,7 +274,7 @@ void DrawSlider(Port& port, const Rect& r, bool vertical, int32_t value, int32_t
 }
 
 void DrawTab(Port& port, const Rect& r, std::string_view title, bool selected, const ThemeState& state) {
-  Scope scope(port);
+  Scope scope(port, &state);
   Rect tab = selected ? r : Rect{r.top + 2, r.left, r.bottom, r.right};
   port.RGBForeColor(selected || ShowsHot(state) ? kFace : kTrack);
   port.PaintRoundRect({tab.top, tab.left, tab.bottom + 6, tab.right}, 8, 8);
@@ -296,7 +298,7 @@ void DrawTabPane(Port& port, const Rect& r, const ThemeState& state) {
 }
 
 void DrawGroupBox(Port& port, const Rect& r, std::string_view title, const ThemeState& state) {
-  Scope scope(port);
+  Scope scope(port, &state);
   gfx::FontMetrics m = port.GetFontInfo();
   int32_t line = r.top + (title.empty() ? 0 : (m.ascent + m.descent) / 2);
   Rect box{line, r.left, r.bottom, r.right};

@@ -20,6 +20,12 @@ struct ThemeState {
   bool pressed = false;  // the mouse is held down inside
   bool focused = false;  // the control has the keyboard focus
   bool hot = false;      // the mouse is over it, its button up
+  // The title's font: a font number, a size in points (0: the control
+  // font's) and QuickDraw's face bits; the control font unless the control
+  // has a font of its own.
+  int16_t title_font = gfx::kSystemFontNumber;
+  int32_t title_size = 0;
+  int16_t title_face = 0;
 };
 
 namespace ThemePainter {

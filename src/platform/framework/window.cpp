@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/resources/resource_store.h"
 #include "host/resources/stream.h"
 #include "platform/framework/application.h"
@@ -43,8 +45,23 @@ LWindow::LWindow(int16_t wind_id, uint32_t attributes, LCommander* super)
   Init(KindOfDefinition(definition), bounds, title);
 }
 
+namespace {
+
+// A window's title as the window system shows it: the framework's
+// descriptors are text of the screen set, as the controls' are, and the
+// desktop takes UTF-8.  Every character goes; one the title cannot hold
+// (the program's captions refuse them before they get here) shows as
+// U+FFFD.
+std::string DesktopTitle(const std::string& descriptor) {
+  return InternalToHostTextMarked(ScreenToInternalString(descriptor), HostTextUse::kTitle);
+}
+
+}  // namespace
+
 void LWindow::Init(os::WindowKind kind, const os::Rect& global_content, const std::string& title) {
-  window_ = std::make_unique<os::Window>(kind, global_content, title, DesktopAttributesOf(attributes_));
+  descriptor_ = title;
+  window_ = std::make_unique<os::Window>(kind, global_content, DesktopTitle(title),
+                                         DesktopAttributesOf(attributes_));
   window_->SetOwner(this);
   own_visible_ = false;
   SyncFrameToContent();
@@ -91,9 +108,12 @@ void LWindow::SetAttributes(uint32_t attributes) {
   Refresh();
 }
 
-std::string LWindow::GetDescriptor() const { return window_->Title(); }
+std::string LWindow::GetDescriptor() const { return descriptor_; }
 
-void LWindow::SetDescriptor(const std::string& title) { window_->SetTitle(title); }
+void LWindow::SetDescriptor(const std::string& title) {
+  descriptor_ = title;
+  window_->SetTitle(DesktopTitle(title));
+}
 
 os::Rect LWindow::GetContentBounds() const { return window_->ContentBounds(); }
 
@@ -360,9 +380,8 @@ void LWindow::SetBackgroundColor(uint32_t rgb) {
 std::vector<LWindow*> LWindow::AllWindows() {
   std::vector<LWindow*> windows;
   // Front to back: the desktop's own stacking, visible first.
-  std::vector<os::Window*> all = os::Window::All();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (LWindow* w = FetchWindowObject(*it)) windows.push_back(w);
+  for (os::Window* window : os::Window::FrontToBack()) {
+    if (LWindow* w = FetchWindowObject(window)) windows.push_back(w);
   }
   std::stable_sort(windows.begin(), windows.end(), [](LWindow* a, LWindow* b) {
     return a->window_.get() == os::Window::Front() && b->window_.get() != os::Window::Front();

@@ -157,6 +157,8 @@ class LWindow : public LView, public LCommander {
   uint32_t DesktopAttributesOf(uint32_t attributes) const;
 
   std::unique_ptr<os::Window> window_;
+  // The title in the screen set; the desktop window has it in UTF-8.
+  std::string descriptor_;
   uint32_t attributes_ = 0;
   os::Rect min_max_{0, 0, 16000, 16000};
   os::Point standard_size_;

@@ -166,6 +166,7 @@ void Window::MakeSystemWindow() {
   id_ = SDL_GetWindowID(sdl_window_);
   X11NoteWindow(sdl_window_);
   X11MarkOrdinaryWindow(sdl_window_, !(SdlFlagsOf(kind_, attributes_) & SDL_WINDOW_BORDERLESS));
+  X11SetLegacyTitle(sdl_window_, title_);
   system_handle_ = X11WindowOf(sdl_window_);
   if (!settled_manager.known) {
     settled_manager.known = true;
@@ -241,6 +242,8 @@ Window* Window::FromSystemHandle(unsigned long handle) {
   return nullptr;
 }
 
+std::vector<Window*> Window::FrontToBack() { return Stacking(); }
+
 Window* Window::Front() {
   for (Window* w : Stacking()) {
     if (w->visible_) return w;
@@ -250,7 +253,9 @@ Window* Window::Front() {
 
 void Window::SetTitle(const std::string& title) {
   title_ = title;
-  if (sdl_window_) SDL_SetWindowTitle(sdl_window_, title.c_str());
+  if (!sdl_window_) return;
+  SDL_SetWindowTitle(sdl_window_, title.c_str());
+  X11SetLegacyTitle(sdl_window_, title);
 }
 
 void Window::ChangeAttributes(uint32_t set, uint32_t clear) {

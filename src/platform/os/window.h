@@ -77,6 +77,8 @@ class Window {
   static const std::vector<Window*>& All();
   // The window in front among the visible ones (the last selected), or null.
   static Window* Front();
+  // Every window, front to back: the last selected first.
+  static std::vector<Window*> FrontToBack();
 
   uint32_t Id() const { return id_; }
   WindowKind Kind() const { return kind_; }
@@ -89,6 +91,7 @@ class Window {
   void* Owner() const { return owner_; }
   void SetOwner(void* owner) { owner_ = owner; }
 
+  // The title as the window system shows it, in UTF-8.
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title);
 

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/Xproto.h>
 #include <poll.h>
 
@@ -316,6 +317,19 @@ bool X11SetFocus(SDL_Window* window) {
   XSetInputFocus(display, target, RevertToParent, CurrentTime);
   XFlush(display);
   return true;
+}
+
+void X11SetLegacyTitle(SDL_Window* window, const std::string& utf8) {
+  const unsigned long target = X11WindowOf(window);
+  if (!Connected() || target == 0) return;
+  std::string text = utf8;
+  char* list[] = {text.data()};
+  XTextProperty property{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) < Success) return;
+  XSetWMName(display, target, &property);
+  XSetWMIconName(display, target, &property);
+  XFree(property.value);
+  XFlush(display);
 }
 
 void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner) {

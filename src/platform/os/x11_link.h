@@ -100,6 +100,12 @@ void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32
 void X11FlushPixels();
 // Gives the window the input focus without raising it.
 bool X11SetFocus(SDL_Window* window);
+// The window's title (UTF-8) in WM_NAME and WM_ICON_NAME as the ICCCM has
+// them: STRING (Latin-1) when every character has a Latin-1 code, else
+// COMPOUND_TEXT.  SDL writes them in the locale's set, which in a process
+// whose locale is not UTF-8's gives a window manager that reads them (and
+// not _NET_WM_NAME, which SDL writes in UTF-8) another title.
+void X11SetLegacyTitle(SDL_Window* window, const std::string& utf8);
 // Marks the window as one that belongs to `owner` (WM_TRANSIENT_FOR): a
 // window manager keeps it above its owner and lets it take the focus from
 // it, also a manager that starts after the window was made; a null owner

@@ -265,10 +265,12 @@ bool Scheduler::RunTasks(uint32_t slice_ms, StepsMade steps) {
         }
       }
       if (!step) continue;
+      steps_running_.push_back(task);
       struct StepEnds {
         Scheduler& scheduler;
         Task* task;
         ~StepEnds() {
+          scheduler.steps_running_.pop_back();
           std::lock_guard lock(scheduler.mutex_);
           --task->stepping_;
           if (task->state_ == Task::State::kSuspended) task->state_ = Task::State::kReady;

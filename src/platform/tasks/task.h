@@ -161,6 +161,11 @@ class Scheduler {
   // UINT32_MAX when no task will become ready by itself.
   uint32_t MillisecondsToNextReady(StepsMade steps = StepsMade::kAll) const;
 
+  // The task whose posted step the main thread runs now (the innermost,
+  // when a step pumps events and another's step runs inside it), or null.
+  // Main thread only.
+  Task* StepOwner() const { return steps_running_.empty() ? nullptr : steps_running_.back(); }
+
   // The tasks in the order they were made.
   std::vector<Task*> Tasks() const;
   uint64_t Now() const { return clock_(); }
@@ -184,6 +189,7 @@ class Scheduler {
   Task* holder_ = nullptr;             // the task holding the baton; null: the main thread
   std::vector<Task*> tasks_;
   std::function<void()> ready_notice_;
+  std::vector<Task*> steps_running_;  // main thread only: the tasks whose steps run, innermost last
 };
 
 // Around a wait that touches only buffers of the task's own (a socket, a

@@ -26,6 +26,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -85,15 +86,16 @@ int ReadName(QwiArg argument, uint32_t limit, std::string& name) {
 }
 
 // A string member: an empty vector clears it, a character array becomes
-// the text the chart draws (the screen set, which keeps every character).
-int ReadText(QwiArg argument, std::string& text) {
+// the text the chart draws (the screen set), every character as it will
+// come back, or refused with the reason told.
+int ReadText(QwiTaskSite* task, QwiArg argument, std::string& text) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
   if (shape.count == 0 && shape.rank <= 1) {
     text.clear();
     return 0;
   }
-  const int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text);
+  const int code = QwiReadScreenText(task, argument, kAnyLength, text);
   return code == kFileIo || code == kRank ? code : (code != 0 ? kDomain : 0);
 }
 
@@ -154,7 +156,7 @@ int FloatsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vecto
 }
 
 int TextResult(QwiObj* object, uint8_t* result, int64_t room, const std::string& text) {
-  return Fits(object, XArrayMakeScreenString(result, text.c_str(), room), 24 + uint64_t(text.size()));
+  return Fits(object, QwiScreenTextResult(result, text, room), 24 + uint64_t(text.size()));
 }
 
 int LabelsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vector<std::string>& labels) {
@@ -164,8 +166,9 @@ int LabelsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vecto
 }
 
 // Labels from a nested vector of texts, a character matrix (a row each),
-// a character vector split at each carriage return, or an empty array.
-int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
+// a character vector split at each carriage return, or an empty array;
+// every character as it will come back, or refused with the reason told.
+int ReadLabels(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& labels) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
   labels.clear();
@@ -175,9 +178,9 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
       if (!QwiNestedItems(argument, items)) return kFileIo;
       for (const QwiArg& item : items) {
         std::string text;
-        if (XArrayGetScreenStringAlloc(item.array, item.bytes, text) != 0) {
+        if (int code = QwiReadScreenText(task, item, kAnyLength, text); code != 0) {
           labels.clear();
-          return kFileIo;
+          return code == kDomain || code == kFileIo ? code : kDomain;
         }
         labels.push_back(std::move(text));
       }
@@ -193,7 +196,12 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
       for (uint32_t r = 0; r < rows; ++r) {
         std::string_view row(reinterpret_cast<const char*>(data) + uint64_t(r) * columns, columns);
         while (!row.empty() && uint8_t(row.back()) == ch::kBlank) row.remove_suffix(1);
-        labels.push_back(InternalToScreenString(row.substr(0, kLongestText)));
+        std::string label;
+        if (int code = QwiScreenTextOfCharacters(task, row.substr(0, kLongestText), label); code != 0) {
+          labels.clear();
+          return code;
+        }
+        labels.push_back(std::move(label));
       }
       return 0;
     }
@@ -202,7 +210,13 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
     if (text.empty()) return 0;
     for (;;) {
       const size_t cr = text.find('\r');
-      labels.push_back(InternalToScreenString(text.substr(0, std::min<size_t>(cr, kLongestText))));
+      std::string label;
+      if (int code = QwiScreenTextOfCharacters(task, text.substr(0, std::min<size_t>(cr, kLongestText)), label);
+          code != 0) {
+        labels.clear();
+        return code;
+      }
+      labels.push_back(std::move(label));
       if (cr == std::string_view::npos) break;
       text.remove_prefix(cr + 1);
     }
@@ -352,11 +366,11 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
       const TFont* own[4] = {c.TitleFont.get(), c.NoteFont.get(), c.AxisFont.get(), c.LegendFont.get()};
       const double ratios[4] = {c.TitleSizeRatio, c.NoteSizeRatio, c.AxisSizeRatio, c.LegendSizeRatio};
       const TFont& f = own[k] != nullptr ? *own[k] : c.Font;
-      std::string fontName = f.GetName().c_str();
+      std::string fontName = f.GetName().ToStdString();
       if (Lowered(fontName) == "zelk upright") fontName = "ZELK Mac";
       if (room < int64_t(160 + fontName.size())) return Fits(this, kWsFull, 160 + fontName.size());
       QwiNestedWriter writer(result, room, {4});
-      if (int code = writer.Commit(XArrayMakeString(writer.Next(), fontName.c_str(), writer.RoomLeft())); code != 0)
+      if (int code = writer.Commit(QwiHostTextResult(writer.Next(), fontName, writer.RoomLeft())); code != 0)
         return code;
       const double size = ratios[k] != 0 ? ratios[k] : double(std::abs(f.GetHeight()));
       if (int code = writer.Commit(XArrayMakeFloat(writer.Next(), size)); code != 0) return code;
@@ -423,7 +437,7 @@ int QwiChart::Assign(int member, QwiArg argument) {
   switch (member) {
     case member::kCaption: {
       std::string text;
-      if (int code = ReadText(argument, text); code != 0) return code;
+      if (int code = ReadText(ownerTask, argument, text); code != 0) return code;
       c.Title = text;
       return 0;
     }
@@ -479,8 +493,8 @@ int QwiChart::Assign(int member, QwiArg argument) {
       c.BarWidth = ChartTrunc(value);
       return 0;
     }
-    case member::kSubtitle: return ReadText(argument, c.Subtitle);
-    case member::kNote: return ReadText(argument, c.Note);
+    case member::kSubtitle: return ReadText(ownerTask, argument, c.Subtitle);
+    case member::kNote: return ReadText(ownerTask, argument, c.Note);
     case member::kXMajorTicks:
     case member::kXMajorTicks + 1:
     case member::kXMajorTicks + 2:
@@ -505,14 +519,14 @@ int QwiChart::Assign(int member, QwiArg argument) {
     case member::kXLabels + 1:
     case member::kYAltLabels: {
       std::vector<std::string> labels;
-      if (int code = ReadLabels(argument, labels); code != 0) return code;
+      if (int code = ReadLabels(ownerTask, argument, labels); code != 0) return code;
       ChartAxisMarks* marks[3] = {&c.XMarks, &c.YMarks, &c.YAltMarks};
       marks[member - member::kXLabels]->Labels = std::move(labels);
       return 0;
     }
-    case member::kXAxisLabel: return ReadText(argument, c.XAxisLabel);
-    case member::kXAxisLabel + 1: return ReadText(argument, c.YAxisLabel);
-    case member::kYAltAxisLabel: return ReadText(argument, c.YAltAxisLabel);
+    case member::kXAxisLabel: return ReadText(ownerTask, argument, c.XAxisLabel);
+    case member::kXAxisLabel + 1: return ReadText(ownerTask, argument, c.YAxisLabel);
+    case member::kYAltAxisLabel: return ReadText(ownerTask, argument, c.YAltAxisLabel);
     case member::kColourTitle:
     case member::kColourTitle + 1:
     case member::kColourTitle + 2:
@@ -550,10 +564,9 @@ int QwiChart::Assign(int member, QwiArg argument) {
       if (!items.empty()) {
         QwiArrayShape s;
         if (!QwiReadShape(items[0], s)) return kDomain;
-        if (s.count != 0) {
-          if (XArrayGetStringAlloc(items[0].array, items[0].bytes, fontName) != 0) return kDomain;
-          if (fontName.size() > kLongestText) return kLength;
-        }
+        if (s.count != 0)
+          if (int code = QwiReadHostText(ownerTask, items[0], kLongestText, HostTextUse::kLine, fontName); code != 0)
+            return code == kLength ? kLength : kDomain;
       }
       if (items.size() >= 2) {
         QwiArrayShape s;
@@ -684,10 +697,9 @@ int QwiChart::Save(QwiArg argument) {
   std::string path;
   QwiArrayShape nameShape;
   if (!QwiReadShape(nameArgument, nameShape)) return kDomain;
-  if (nameShape.count != 0 &&
-      XArrayGetStringAlloc(nameArgument.array, nameArgument.bytes, path) != 0)
-    return kDomain;
-  if (path.size() > kLongestText) return kLength;
+  if (nameShape.count != 0)
+    if (int code = QwiReadHostText(ownerTask, nameArgument, kLongestText, HostTextUse::kPath, path); code != 0)
+      return code == kLength ? kLength : kDomain;
   // A name the program gave (not the user's choice in the dialog).
   if (!path.empty())
     if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
@@ -703,7 +715,9 @@ int QwiChart::Save(QwiArg argument) {
     }
     kind = 0;
   }
-  return chart_->SaveToFile(path, kind);
+  if (chart_->SaveToFile(path, kind) == 0) return 0;
+  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path);
+  return kFileIo;
 }
 
 int QwiChart::Print() {
@@ -712,7 +726,7 @@ int QwiChart::Print() {
     ~Release() { ReleasePrinterFlag(); }
   } release;
   TPrinter& printer = Printer();
-  printer.jobTitle = name.empty() ? "Chart" : name;
+  printer.jobTitle = name.empty() ? "Chart" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
   try {
@@ -916,7 +930,7 @@ int QwiSeries::Assign(int member, QwiArg argument) {
     case member::kVisible: return ReadFlag(argument, s.Visible);
     case member::kCaption: {
       std::string text;
-      if (int code = ReadText(argument, text); code != 0) return code;
+      if (int code = ReadText(ownerTask, argument, text); code != 0) return code;
       s.Caption = text;
       s.HasCaption = !text.empty();
       return 0;

@@ -14,6 +14,7 @@
 #include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 
 namespace zelk {
 
@@ -77,13 +78,13 @@ int DrawCommands::PictureItem(QwiArg item, const double* numbers, int count, Dra
   try {
     if (shape.type == xarray::kCharacter) {
       failure = kNoSuchObject;
-      std::vector<char> path(kMaxFileName + 1);
-      if (int code = XArrayGetString(item.array, item.bytes, path.data(), kMaxFileName); code != 0)
+      std::string path;
+      if (int code = QwiReadHostText(OwnerTask(), item, kMaxFileName, HostTextUse::kPath, path); code != 0)
         return code == kLength ? kLength : kDomain;
       if (resource.kind != 1 || !resource.object) {
         resource.object.reset();
         resource.kind = 0;
-        std::string file = path.data();
+        std::string file = path;
         if (int code = QwiConfinePath(OwnerTask(), file); code != 0) return code;
         auto picture = std::make_unique<TPicture>();
         if (picture->LoadFromFile(file) != 0) return kNoSuchObject;

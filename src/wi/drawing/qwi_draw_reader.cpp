@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "wi/model/qwi_arrays.h"
 
 namespace zelk {
@@ -108,11 +109,12 @@ constexpr size_t kMaxCommandName = 30;
 // The command name of a character vector: LENGTH ERROR beyond 30
 // characters.
 int ReadName(QwiArg arg, std::string& name) {
-  std::vector<char> text(kMaxCommandName + 1);
-  const int code = XArrayGetString(arg.array, arg.bytes, text.data(), kMaxCommandName);
+  std::string internal;
+  const int code = XArrayGetRawText(arg.array, arg.bytes, internal, kMaxCommandName);
   if (code == kLength) return kLength;
   if (code != 0) return kDomain;
-  name = Lower(text.data());
+  // Every character counts: a NUL or ⍬ in a name makes it no command's.
+  name = Lower(InternalToHostTextMarked(internal, HostTextUse::kText));
   return 0;
 }
 

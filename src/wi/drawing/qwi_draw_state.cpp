@@ -14,6 +14,7 @@
 #include "components/graphics/graphic.h"
 #include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -58,14 +59,14 @@ int DrawCommands::Brush(std::vector<DrawResource>& resources) {
   TBrush* brush = canvas->Brush();
   if (style == -2) {
     if (n != 3) return kLength;
-    std::vector<char> path(kMaxFileName + 1);
-    if (int code = XArrayGetString(args[1].array, args[1].bytes, path.data(), kMaxFileName); code != 0)
+    std::string path;
+    if (int code = QwiReadHostText(OwnerTask(), args[1], kMaxFileName, HostTextUse::kPath, path); code != 0)
       return code == kLength ? kLength : kDomain;
     if (resources.empty()) resources.resize(1);
     DrawResource& resource = resources[0];
     try {
       if (resource.kind != 3 || !resource.object) {
-        std::string file = path.data();
+        std::string file = path;
         if (int code = QwiConfinePath(OwnerTask(), file); code != 0) return code;
         auto loaded = std::make_unique<Graphics::TBitmap>(8);
         if (loaded->LoadFromFile(file) != 0) throw 0;
@@ -121,10 +122,10 @@ int DrawCommands::Font() {
   if (n > 6) return kLength;
   TFont* font = canvas->Font.Get();
   if (n < 2 || font == nullptr) return 0;
-  std::vector<char> text(kMaxFileName + 1);
-  if (int code = XArrayGetString(args[0].array, args[0].bytes, text.data(), kMaxFileName); code != 0)
+  // The font's name goes to the font catalog in UTF-8, whole or refused.
+  std::string fontName;
+  if (int code = QwiReadHostText(OwnerTask(), args[0], kMaxFileName, HostTextUse::kLine, fontName); code != 0)
     return code == kLength ? kLength : kDomain;
-  std::string fontName = text.data();
   if (Lower(fontName) == "zelk upright") fontName = "ZELK Mac";
   if (!fontName.empty()) font->Name.Set(AnsiString(fontName));
   if (n >= 3 && !IsEmptyArray(args[1])) {
@@ -141,7 +142,8 @@ int DrawCommands::Font() {
     font->Style.Set(style & 15);
   }
   if (n >= 5) {
-    if (XArrayGetString(args[3].array, args[3].bytes, text.data(), kMaxFileName) != 0) return kDomain;
+    std::string charset;
+    if (XArrayGetRawText(args[3].array, args[3].bytes, charset, kMaxFileName) != 0) return kDomain;
   }
   if (n >= 6 && !IsEmptyArray(args[4])) {
     int32_t angle = 0;

@@ -14,6 +14,7 @@
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -87,6 +88,18 @@ QwiPrinter::~QwiPrinter() {
   font = nullptr;  // the canvas's
 }
 
+void QwiPrinter::Close(bool closingNow) {
+  // The base marks the object closed, and a job under way would then be
+  // left open with the printer held and its file unwritten.
+  if (closingNow && opened) {
+    try {
+      FinishJob(false);
+    } catch (...) {
+    }
+  }
+  QwiObj::Close(closingNow);
+}
+
 void QwiPrinter::Units(double& horizontal, double& vertical, bool parentUnits) const {
   QwiScaleUnits(this, horizontal, vertical, parentUnits);
 }
@@ -127,7 +140,7 @@ int QwiPrinter::StartJob() {
   if (opened) return 0;
   if (!TakePrinterFlag()) return kFileLocked;
   TPrinter& printer = Printer();
-  printer.jobTitle = name.empty() ? "ZELK" : name;
+  printer.jobTitle = name.empty() ? "ZELK" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &record_;
   try {
@@ -243,10 +256,10 @@ int QwiPrinter::Set(int m, QwiArg argument) {
   TPrinter& printer = Printer();
   switch (m) {
     case member::kCaption: {
-      std::vector<char> text(kMaxTitle + 1);
-      if (int code = XArrayGetString(argument.array, argument.bytes, text.data(), kMaxTitle); code != 0)
+      std::string text;
+      if (int code = QwiReadHostText(ownerTask, argument, kMaxTitle, HostTextUse::kText, text); code != 0)
         return code;
-      Title() = AnsiString(text.data());
+      Title() = AnsiString(text);
       return 0;
     }
     case member::kColour: {
@@ -411,7 +424,7 @@ int QwiPrinter::Print(QwiArg argument) {
         ++k;
         rowPosition = 0;
       } else {
-        const char host = char(InternalToHostChar(c));
+        const char host = char(InternalToScreenChar(c));
         if (proportional) {
           pending.push_back(host);
           if (pending.size() >= kPiece) draw();

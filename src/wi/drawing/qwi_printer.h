@@ -34,6 +34,9 @@ class QwiPrinter final : public QwiObj {
   QwiPrinter(QwiTaskSite* task, std::string_view objectName, QwiObj* parent);
   ~QwiPrinter() override;
 
+  // The object going (Delete, its session's end) ends an open job as
+  // "close" does: the pages printed reach their destination.
+  void Close(bool closingNow) override;
   int Get(int member, uint8_t* result, int64_t room) override;
   int Set(int member, QwiArg argument) override;
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;

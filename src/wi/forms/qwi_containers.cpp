@@ -14,6 +14,7 @@
 #include "platform/framework/pane.h"
 #include "wi/forms/qwi_ranges.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -50,7 +51,7 @@ int QwiFrame::Set(int member, QwiArg argument) {
   TGroupBox* box = Box();
   if (box == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case qwi::kMemberCaption: return QwiSetShortCaption(box, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, box, argument);
     case 13: {
       int32_t style = 0;
       if (int code = qwi::ReadOne(argument, style); code != 0) return code;
@@ -231,7 +232,7 @@ int QwiPage::Set(int member, QwiArg argument) {
       }
       return 0;
     }
-    case qwi::kMemberCaption: return QwiSetShortCaption(sheet, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, sheet, argument);
     case 60: {
       double values[2];
       uint32_t count = 0;
@@ -396,7 +397,7 @@ int QwiToolButton::Set(int member, QwiArg argument) {
       button->Down.Set(n != 0);
       return 0;
     }
-    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, button, argument);
     case 13: {
       int32_t style = 0;
       if (int code = qwi::ReadOne(argument, style); code != 0) return code;

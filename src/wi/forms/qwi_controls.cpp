@@ -7,6 +7,7 @@
 #include "components/model/form.h"
 #include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -87,7 +88,7 @@ int QwiButton::Set(int member, QwiArg argument) {
   auto* button = dynamic_cast<TButton*>(nativeControl);
   if (button == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, button, argument);
     case 13: {
       int32_t style = 0;
       if (XArrayGetInt(argument.array, argument.bytes, style) != 0 || style < 0 || style > 2)
@@ -149,7 +150,7 @@ int QwiLabel::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: {
       // Any length.
       std::string text;
-      if (int code = QwiGetStringNoAmpersandsAnyLength(argument, text); code != 0) return code;
+      if (int code = QwiGetStringNoAmpersandsAnyLength(ownerTask, argument, text); code != 0) return code;
       label->Caption.Set(AnsiString(text));
       return 0;
     }
@@ -207,7 +208,7 @@ int QwiCheckBox::Set(int member, QwiArg argument) {
       box->Checked.Set(flag);
       return 0;
     }
-    case qwi::kMemberCaption: return QwiSetShortCaption(box, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, box, argument);
     case 14: return SetCaptionAndControlColours(this, box, argument);
     default: return QwiVisctrl::Set(member, argument);
   }
@@ -268,7 +269,7 @@ int QwiRadioButton::Set(int member, QwiArg argument) {
       button->SetGroupedValue(flag ? 1 : 0);
       return 0;
     }
-    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(ownerTask, button, argument);
     case 14: return SetCaptionAndControlColours(this, button, argument);
     case 25: {
       int32_t group = 0;

@@ -8,6 +8,7 @@
 #include "components/dialogs/colour_dialog.h"
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_tables.h"
 
@@ -26,36 +27,45 @@ constexpr int kMemberFilter = 91;
 constexpr int kMemberFilterIndex = 92;
 constexpr int kMethodShow = 278;
 
-// A text argument of at most `limit` characters, in host characters; 20
-// when longer.
-int ReadText(QwiArg argument, std::string& text, uint32_t limit) {
-  std::string buffer(size_t(limit) + 1, '\0');
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
-    return code;
-  text = buffer.c_str();
+// A file or folder name of at most `limit` characters (20 when longer), as
+// the dialogs take it: UTF-8 host text, refused with the reason when it
+// cannot go whole (a NUL).
+int ReadName(QwiTaskSite* task, QwiArg argument, std::string& text, uint32_t limit) {
+  return QwiReadHostText(task, argument, limit, HostTextUse::kPath, text);
+}
+
+int ReadName(QwiTaskSite* task, QwiArg argument, AnsiString& text, uint32_t limit) {
+  std::string utf8;
+  if (int code = ReadName(task, argument, utf8, limit); code != 0) return code;
+  text = AnsiString(utf8);
   return 0;
 }
 
-int ReadText(QwiArg argument, AnsiString& text, uint32_t limit) {
-  std::string host;
-  if (int code = ReadText(argument, host, limit); code != 0) return code;
-  text = AnsiString(host);
-  return 0;
-}
-
-// A caption the dialog shows, as ReadText reads it but in the screen set
-// of the controls' text.
-int ReadCaption(QwiArg argument, std::string& text, uint32_t limit) {
-  std::string buffer(size_t(limit) + 1, '\0');
-  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
-    return code;
-  text = buffer.c_str();
-  return 0;
-}
-
-int ReadCaption(QwiArg argument, AnsiString& text, uint32_t limit) {
+// A text the dialog shows (its filter's descriptions), in the screen set
+// of the controls' text, every character as it will come back, or refused
+// with the reason told.
+int ReadShown(QwiTaskSite* task, QwiArg argument, AnsiString& text, uint32_t limit) {
   std::string screen;
-  if (int code = ReadCaption(argument, screen, limit); code != 0) return code;
+  if (int code = QwiReadScreenText(task, argument, limit, screen); code != 0) return code;
+  text = AnsiString(screen);
+  return 0;
+}
+
+// The dialog's caption, which is its window's title: refused with the
+// reason when the title cannot show it whole.
+int ReadCaption(QwiTaskSite* task, QwiArg argument, std::string& text, uint32_t limit) {
+  std::string title;
+  if (int code = QwiReadHostText(task, argument, limit, HostTextUse::kTitle, title); code != 0)
+    return code;
+  AnsiString shown;
+  if (int code = ReadShown(task, argument, shown, limit); code != 0) return code;
+  text = shown.ToStdString();
+  return 0;
+}
+
+int ReadCaption(QwiTaskSite* task, QwiArg argument, AnsiString& text, uint32_t limit) {
+  std::string screen;
+  if (int code = ReadCaption(task, argument, screen, limit); code != 0) return code;
   text = AnsiString(screen);
   return 0;
 }
@@ -79,18 +89,18 @@ bool GetFileDialogText(Dialog& dialog, int member, uint8_t* result, int64_t room
   switch (member) {
     case kMemberCaption: code = QwiScreenTextResult(result, dialog.Title, room); return true;
     case kMemberDefault: code = QwiStringResult(result, dialog.DefaultExt, room); return true;
-    case kMemberFilter: code = QwiStringResult(result, dialog.Filter, room); return true;
+    case kMemberFilter: code = QwiScreenTextResult(result, dialog.Filter, room); return true;
     case kMemberFilterIndex: code = XArrayMakeInt(result, dialog.FilterIndex); return true;
     default: return false;
   }
 }
 
 template <typename Dialog>
-bool SetFileDialogText(Dialog& dialog, int member, QwiArg argument, int& code) {
+bool SetFileDialogText(QwiTaskSite* task, Dialog& dialog, int member, QwiArg argument, int& code) {
   switch (member) {
-    case kMemberCaption: code = ReadCaption(argument, dialog.Title, kMaxText); return true;
-    case kMemberDefault: code = ReadText(argument, dialog.DefaultExt, kMaxText); return true;
-    case kMemberFilter: code = ReadText(argument, dialog.Filter, kMaxText); return true;
+    case kMemberCaption: code = ReadCaption(task, argument, dialog.Title, kMaxText); return true;
+    case kMemberDefault: code = ReadName(task, argument, dialog.DefaultExt, kMaxText); return true;
+    case kMemberFilter: code = ReadShown(task, argument, dialog.Filter, kMaxText); return true;
     case kMemberFilterIndex: code = ReadInt(argument, dialog.FilterIndex); return true;
     default: return false;
   }
@@ -161,7 +171,7 @@ int QwiDlgOpen::Get(int member, uint8_t* result, int64_t room) {
 }
 
 int QwiDlgOpen::Set(int member, QwiArg argument) {
-  if (int code = 0; SetFileDialogText(*dialog, member, argument, code)) return code;
+  if (int code = 0; SetFileDialogText(ownerTask, *dialog, member, argument, code)) return code;
   switch (member) {
     case kMemberStyle: {
       int32_t style = 0;
@@ -174,7 +184,7 @@ int QwiDlgOpen::Set(int member, QwiArg argument) {
     }
     case kMemberFile: {
       std::string text;
-      if (int code = ReadText(argument, text, kMaxText); code != 0) return code;
+      if (int code = ReadName(ownerTask, argument, text, kMaxText); code != 0) return code;
       // A folder (ending with ":" or "/") is where the dialog opens; the
       // name is emptied.  Anything else is the name, the folder kept.
       if (!text.empty() && (text.back() == ':' || text.back() == '/')) {
@@ -225,7 +235,7 @@ int QwiDlgSave::Get(int member, uint8_t* result, int64_t room) {
 }
 
 int QwiDlgSave::Set(int member, QwiArg argument) {
-  if (int code = 0; SetFileDialogText(*dialog, member, argument, code)) return code;
+  if (int code = 0; SetFileDialogText(ownerTask, *dialog, member, argument, code)) return code;
   switch (member) {
     case kMemberStyle: {
       int32_t style = 0;
@@ -237,7 +247,7 @@ int QwiDlgSave::Set(int member, QwiArg argument) {
     }
     case kMemberFile: {
       std::string text;
-      if (int code = ReadText(argument, text, kMaxText); code != 0) return code;
+      if (int code = ReadName(ownerTask, argument, text, kMaxText); code != 0) return code;
       dialog->FileName = AnsiString(text);
       return 0;
     }
@@ -287,8 +297,8 @@ int QwiDlgDirectory::Get(int member, uint8_t* result, int64_t room) {
 
 int QwiDlgDirectory::Set(int member, QwiArg argument) {
   switch (member) {
-    case kMemberCaption: return ReadCaption(argument, caption, kMaxText);
-    case kMemberDirectory: return ReadText(argument, folder, uint32_t(kMaxFolder));
+    case kMemberCaption: return ReadCaption(ownerTask, argument, caption, kMaxText);
+    case kMemberDirectory: return ReadName(ownerTask, argument, folder, uint32_t(kMaxFolder));
     default: return QwiObj::Set(member, argument);
   }
 }

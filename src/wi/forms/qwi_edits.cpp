@@ -16,6 +16,7 @@
 #include "platform/framework/theme_painter.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_tables.h"
@@ -26,8 +27,7 @@ namespace {
 
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
-// The longest item a list or combo box keeps; the rest of a longer one is
-// dropped.
+// The longest item a list or combo box takes; a longer one is refused.
 constexpr size_t kMaxItem = 1023;
 constexpr uint32_t kMaxComboText = 1023;
 // The edit's style bit that keeps its scroll bars shown while there is
@@ -84,25 +84,33 @@ int IntVectorResult(QwiObj* object, const std::vector<int32_t>& values, uint8_t*
 // The items of a list argument, in the screen set of the controls' text: a character vector
 // cut at every CR (the piece after the last one an item too, an empty
 // vector none), or a character matrix, one item per row with all its
-// columns.  Each item keeps its first 1023 characters.  12 for anything
-// else.
-int ReadItems(QwiArg argument, std::vector<std::string>& items) {
+// columns.  12 for anything else; 20, with the reason told, for an item
+// longer than kMaxItem.
+int ReadItems(QwiTaskSite* task, QwiArg argument, std::vector<std::string>& items) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
   if (shape.rank != 1 && shape.rank != 2) return qwi_error::kDomain;
   const uint8_t* data = argument.array + xarray::kHeaderBytes + 4 * shape.rank;
+  // Each item as it will come back, or the whole list refused with the
+  // reason told.
+  int refused = 0;
   auto item = [&](const uint8_t* from, size_t n) {
     std::string text;
-    n = std::min(n, kMaxItem);
-    text.reserve(n);
-    for (size_t k = 0; k < n; ++k) text += char(InternalToScreenChar(from[k]));
+    if (refused == 0 && n > kMaxItem) {
+      if (task != nullptr)
+        task->ReportFailure("An item holds at most " + std::to_string(kMaxItem) + " characters; item " +
+                            std::to_string(items.size() + 1) + " has " + std::to_string(n) + ".");
+      refused = qwi_error::kLength;
+    }
+    if (refused == 0)
+      refused = QwiScreenTextOfCharacters(task, std::string_view(reinterpret_cast<const char*>(from), n), text);
     items.push_back(std::move(text));
   };
   try {
     if (shape.rank == 2) {
       const size_t width = shape.shape[1];
       for (uint32_t row = 0; row < shape.shape[0]; ++row) item(data + size_t(row) * width, width);
-      return 0;
+      return refused;
     }
     if (shape.count == 0) return 0;
     size_t start = 0;
@@ -116,7 +124,7 @@ int ReadItems(QwiArg argument, std::vector<std::string>& items) {
   } catch (const std::bad_alloc&) {
     return qwi_error::kFileIo;
   }
-  return 0;
+  return refused;
 }
 
 // Scroll-bar style bits shared by the list and the edits: 16 the vertical
@@ -306,7 +314,7 @@ int QwiListBox::Set(int member, QwiArg argument) {
   switch (member) {
     case 11: {
       std::vector<std::string> items;
-      if (int code = ReadItems(argument, items); code != 0) return code;
+      if (int code = ReadItems(ownerTask, argument, items); code != 0) return code;
       list->Clear();
       for (const std::string& item : items) list->Items().Add(AnsiString(item));
       return 0;
@@ -400,7 +408,7 @@ int QwiTextArea::Set(int member, QwiArg argument) {
     case 63: {
       // The program's own change of the text is no change the user made.
       programChange_ = true;
-      const int code = QwiSetEditText(edit, argument, member == 63);
+      const int code = QwiSetEditText(ownerTask, edit, argument, member == 63);
       programChange_ = false;
       edit->SetModified(false);
       return code;
@@ -493,23 +501,14 @@ int QwiCombo::Get(int member, uint8_t* result, int64_t room) {
   TComboBox* combo = Combo();
   if (combo == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
-    case 0: return XArrayMakeScreenString(result, combo->GetText().c_str(), room);
+    case 0: return QwiScreenTextResult(result, combo->GetText(), room);
     case 2: {
       std::vector<int32_t> chosen;
       if (const int32_t index = combo->GetItemIndex(); index >= 0) chosen.push_back(index + 1);
       return IntVectorResult(this, chosen, result, room);
     }
     case 11: {
-      std::vector<std::string> rows;
-      char* text = combo->GetItemsText();
-      for (const char* at = text; *at != 0;) {
-        const char* end = std::strchr(at, '\r');
-        if (end == nullptr) end = at + std::strlen(at);
-        rows.emplace_back(at, end);
-        at = *end != 0 ? end + 1 : end;
-      }
-      delete[] text;
-      return CharacterMatrixResult(this, rows, result, room);
+      return CharacterMatrixResult(this, combo->ItemTexts(), result, room);
     }
     case 13: {
       const int32_t style = combo->GetStyle();
@@ -525,11 +524,9 @@ int QwiCombo::Set(int member, QwiArg argument) {
   if (combo == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
     case 0: {
-      std::string text(kMaxComboText + 1, '\0');
-      if (int code = XArrayGetScreenString(argument.array, argument.bytes, text.data(), kMaxComboText);
-          code != 0)
-        return code;
-      combo->Text.Set(AnsiString(text.c_str()));
+      std::string text;
+      if (int code = QwiReadScreenText(ownerTask, argument, kMaxComboText, text); code != 0) return code;
+      combo->Text.Set(AnsiString(text));
       return 0;
     }
     case 2: {
@@ -546,7 +543,7 @@ int QwiCombo::Set(int member, QwiArg argument) {
     }
     case 11: {
       std::vector<std::string> items;
-      if (int code = ReadItems(argument, items); code != 0) return code;
+      if (int code = ReadItems(ownerTask, argument, items); code != 0) return code;
       combo->Clear();
       for (const std::string& item : items) combo->Items.Add(AnsiString(item));
       return 0;

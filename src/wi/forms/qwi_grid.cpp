@@ -16,6 +16,7 @@
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_result_writer.h"
@@ -101,7 +102,9 @@ struct CellValue {
 // cells and then read cell by cell.
 class ValueSource {
  public:
-  int Open(QwiArg values, bool simpleScalar, double scalarValue, size_t rows, size_t cols) {
+  // `task` hears why a cell's text cannot go into the grid whole.
+  int Open(QwiTaskSite* task, QwiArg values, bool simpleScalar, double scalarValue, size_t rows, size_t cols) {
+    task_ = task;
     rows_ = rows;
     cols_ = cols;
     if (simpleScalar) {
@@ -144,13 +147,13 @@ class ValueSource {
     if (character_) {
       if (shape_.rank <= 1) {
         // The whole text for every cell.
-        if (XArrayGetScreenStringAlloc(values_.array, values_.bytes, value.text) != 0) return kDomain;
+        if (int code = QwiReadScreenText(task_, values_, kAnyLength, value.text); code != 0) return kDomain;
       } else {
         bool failed = false;
         const int32_t code =
             XArrayElementAsInt(index, values_.array, values_.bytes, xarray::kCharacter, failed);
         if (failed) return kDomain;
-        value.text.assign(1, char(InternalToScreenChar(uint8_t(code))));
+        if (QwiScreenTextOfCharacters(task_, std::string(1, char(code)), value.text) != 0) return kDomain;
       }
       value.isText = true;
       return 0;
@@ -161,7 +164,7 @@ class ValueSource {
   }
 
  private:
-  static int ItemValue(QwiArg item, CellValue& value) {
+  int ItemValue(QwiArg item, CellValue& value) const {
     QwiArrayShape shape;
     if (!QwiReadShape(item, shape)) return kDomain;
     if (IsNumericType(shape.type) && shape.count == 1) {
@@ -172,11 +175,12 @@ class ValueSource {
     if (shape.type == xarray::kCharacter &&
         (shape.rank <= 1 || (shape.rank == 2 && shape.shape[0] == 1))) {
       value.isText = true;
-      return XArrayGetScreenStringAlloc(item.array, item.bytes, value.text) != 0 ? kDomain : 0;
+      return QwiReadScreenText(task_, item, kAnyLength, value.text) != 0 ? kDomain : 0;
     }
     return kRank;
   }
 
+  QwiTaskSite* task_ = nullptr;
   QwiArg values_;
   QwiArrayShape shape_;
   std::vector<QwiArg> items_;
@@ -206,7 +210,7 @@ int ReadInts(QwiArg argument, int32_t* values, uint32_t n) {
 void StoreFormat(GridCellValue* record, const std::string& pattern) {
   std::free(record->block);
   record->block = nullptr;
-  const size_t n = std::min(pattern.size(), kMaxFormat);
+  const size_t n = pattern.size();
   auto* copy = static_cast<char*>(std::malloc(n + 1));
   if (copy == nullptr) return;
   std::memcpy(copy, pattern.data(), n);
@@ -414,12 +418,12 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           const GridCellValue* record = grid->CellValue(col, row);
           const bool number = record != nullptr && record->kind == 1;
           switch (member) {
-            case kText: w.ScreenText(grid->GetCellTextAt(row, col)->c_str()); break;
+            case kText: w.ScreenText(grid->GetCellTextAt(row, col)->ToStdString()); break;
             case kValue:
               if (number) w.Float(record->flags[0] ? record->value : conversionErrorValue);
-              else w.ScreenText(grid->GetCellTextAt(row, col)->c_str());
+              else w.ScreenText(grid->GetCellTextAt(row, col)->ToStdString());
               break;
-            case kFormat: w.Text(FormatOf(record)); break;
+            case kFormat: w.ScreenText(FormatOf(record) ? FormatOf(record) : ""); break;
             case kFontStyle: w.Int(record ? record->style : -1); break;
             case kColourText: w.Int(record ? record->text_color : -1); break;
             case kColourBack: w.Int(record ? record->background : -1); break;
@@ -444,7 +448,7 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
   }
 
   ValueSource source;
-  if (int code = source.Open(values, simple, simpleValue, nr, nc); code != 0) return code;
+  if (int code = source.Open(ownerTask, values, simple, simpleValue, nr, nc); code != 0) return code;
   bool editCellWritten = false;
   int answer = 0;
   const STableCell editCell = grid->IsEditing() ? grid->EditCell() : STableCell{};
@@ -461,8 +465,19 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
         answer = kIndex;
         break;
       }
+      // A text the cell cannot hold whole is refused, with the reason.
+      auto refuse = [&](int code, const std::string& why) {
+        if (ownerTask != nullptr) ownerTask->ReportFailure(why);
+        answer = code;
+      };
       auto setText = [&](const std::string& text) {
-        cell->text = std::make_unique<AnsiString>(text.substr(0, kMaxCellText));
+        if (text.size() > kMaxCellText) {
+          refuse(kLength, "A grid cell holds at most " + std::to_string(kMaxCellText) + " characters; this text has " +
+                              std::to_string(text.size()) + ".");
+          return false;
+        }
+        cell->text = std::make_unique<AnsiString>(text);
+        return true;
       };
       int32_t integer = 0;
       const bool needsInteger = member != kText && member != kValue && member != kFormat;
@@ -475,11 +490,11 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           answer = kDomain;
           break;
         }
-        setText(value.text);
+        if (!setText(value.text)) break;
       } else if (member == kValue) {
         if (value.isText) {
+          if (!setText(value.text)) break;
           if (GridCellValue* record = grid->CellValue(col, row)) record->kind = 0;
-          setText(value.text);
         } else {
           GridCellValue* record = grid->MakeCellValue(col, row);
           if (record == nullptr) {
@@ -501,6 +516,16 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           case kFormat:
             if (!value.isText) {
               answer = kDomain;
+              break;
+            }
+            // The format is kept as a C string, which holds no NUL.
+            if (value.text.size() > kMaxFormat) {
+              refuse(kLength, "A cell's format holds at most " + std::to_string(kMaxFormat) +
+                                  " characters; this one has " + std::to_string(value.text.size()) + ".");
+              break;
+            }
+            if (const size_t nul = value.text.find('\0'); nul != std::string::npos) {
+              refuse(kDomain, "A cell's format holds no NUL; its character " + std::to_string(nul + 1) + " is one.");
               break;
             }
             StoreFormat(record, value.text);

@@ -16,6 +16,7 @@
 #include "wi/forms/qwi_windows.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -76,12 +77,15 @@ int ReadFlag(QwiArg argument, bool& flag) {
 }
 
 // A shortcut key from a character argument: its one character, in upper
-// case, in the host's set.
+// case, in the host's set (a NUL, or a character the host set has none
+// for, is no key).
 int KeyOfCharacter(QwiArg argument, int32_t& key) {
-  char text[2] = {0, 0};
-  if (int code = XArrayGetString(argument.array, argument.bytes, text, 1); code != 0) return code;
-  if (text[0] == 0) return qwi_error::kLength;
-  key = std::toupper(uint8_t(text[0]));
+  std::string text;
+  if (int code = XArrayGetRawText(argument.array, argument.bytes, text, 1); code != 0) return code;
+  if (text.empty()) return qwi_error::kLength;
+  const uint8_t host = InternalToHostChar(uint8_t(text[0]));
+  if (host == 0 || HostToInternalChar(host) != uint8_t(text[0])) return qwi_error::kDomain;
+  key = std::toupper(host);
   return 0;
 }
 
@@ -119,7 +123,7 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
       TForm* form = window ? window->Form() : nullptr;
       if (form == nullptr) throw 0;
       if (window->menuBar == nullptr) {
-        window->menuBar = new TMainMenu(form);
+        window->menuBar = madeBar_ = new TMainMenu(form);
         form->Menu.Set(window->menuBar);
       }
       item = new TMenuItem(window->menuBar);
@@ -153,6 +157,18 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
 QwiMenu::~QwiMenu() {
   delete item;
   delete popup;
+}
+
+void QwiMenu::UndoMaking() {
+  // A bar made for this title alone goes with it: the form's content
+  // stays where it was.
+  auto* window = dynamic_cast<QwiWindow*>(parent);
+  if (madeBar_ == nullptr || window == nullptr || window->menuBar != madeBar_) return;
+  delete item;
+  item = nullptr;
+  if (TForm* form = window->Form()) form->Menu.Set(nullptr);
+  delete madeBar_;
+  window->menuBar = madeBar_ = nullptr;
 }
 
 void QwiMenu::ClickClosure(TObject*) { NotifyClick(); }
@@ -201,7 +217,7 @@ int QwiMenu::Get(int member, uint8_t* result, int64_t room) {
   }
   if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case qwi::kMemberCaption: return XArrayMakeScreenString(result, item->GetCaption().c_str(), room);
+    case qwi::kMemberCaption: return QwiScreenTextResult(result, item->GetCaption(), room);
     case qwi::kMemberVisible: return XArrayMakeBool(result, visible);
     case qwi::kMemberEnabled: return XArrayMakeBool(result, item->Enabled);
     case kValue: return XArrayMakeBool(result, item->GetChecked());
@@ -234,7 +250,7 @@ int QwiMenu::Set(int member, QwiArg argument) {
   switch (member) {
     case qwi::kMemberCaption: {
       std::string text;
-      if (int code = QwiGetStringNoAmpersands(argument, text, kMaxCaption); code != 0) return code;
+      if (int code = QwiGetStringNoAmpersands(ownerTask, argument, text, kMaxCaption); code != 0) return code;
       SetItemCaption(item, text);
       return 0;
     }

@@ -14,6 +14,7 @@
 
 namespace zelk {
 
+class TMainMenu;
 class TMenuItem;
 class TPopupMenu;
 
@@ -28,6 +29,7 @@ class QwiMenu : public QwiObj {
   int Set(int member, QwiArg argument) override;
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
   void NotifyClick() override;
+  void UndoMaking() override;
   virtual void NotifyPopup();
 
   // The closures' targets.
@@ -39,6 +41,10 @@ class QwiMenu : public QwiObj {
   int32_t style = 0;            // 1: choosing the item toggles its check mark
 
  private:
+  // The menu bar this menu, its window's first title, made for it; null
+  // when the bar was there already.
+  TMainMenu* madeBar_ = nullptr;
+
   int SetOrder(QwiArg argument);
   int SetShortcut(QwiArg argument);
   int ShowPopup(bool atMouse, QwiArg argument);

@@ -24,6 +24,7 @@
 #include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_tables.h"
 
@@ -49,13 +50,17 @@ constexpr const char* kStyledFilter = "Styled text|TEXT;*.txt";
 constexpr const char* kBothFilter = "Plain text|TEXT;*.txt|Styled text|TEXT;*.txt";
 constexpr const char* kOpenFilter = "Text files|TEXT|All files|****";
 
-// A string argument of at most 255 characters, in host characters.
-int ReadShortString(QwiArg argument, std::string& text) {
-  char buffer[kLongestString + 1];
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer, kLongestString); code != 0)
-    return code;
-  text = buffer;
-  return 0;
+// A word of a member that takes one of a few ("right", "bullet"): at most
+// 255 characters, every one read (a NUL among them is refused, never the
+// end of the word).
+int ReadWord(QwiTaskSite* task, QwiArg argument, std::string& text) {
+  return QwiReadHostText(task, argument, kLongestString, HostTextUse::kLine, text);
+}
+
+// A file name (or a job's title) of at most 255 characters, as UTF-8 host
+// text; refused with the reason when it cannot go whole.
+int ReadFileName(QwiTaskSite* task, QwiArg argument, std::string& name) {
+  return QwiReadHostText(task, argument, kLongestString, HostTextUse::kPath, name);
 }
 
 std::string Lowered(std::string text) {
@@ -181,7 +186,7 @@ int QwiRichEdit::SetSelStyle(QwiArg argument) {
 
 int QwiRichEdit::SetSelAlign(QwiArg argument) {
   std::string text;
-  if (int code = ReadShortString(argument, text); code != 0) return code;
+  if (int code = ReadWord(ownerTask, argument, text); code != 0) return code;
   text = Lowered(text);
   int32_t alignment = 0;
   if (text == "right") {
@@ -203,7 +208,7 @@ int QwiRichEdit::SetSelBullet(QwiArg argument) {
   bool on = false;
   if (shape.type == xarray::kCharacter) {
     std::string text;
-    if (int code = ReadShortString(argument, text); code != 0) return code;
+    if (int code = ReadWord(ownerTask, argument, text); code != 0) return code;
     text = Lowered(text);
     if (text == "bullet") {
       on = true;
@@ -316,7 +321,7 @@ void PrintRichEditPages(TRichEdit& control) {
   try {
     printer.BeginDoc();
   } catch (const std::exception&) {
-    throw std::runtime_error(printer.LastError());
+    throw std::runtime_error(printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
   }
   try {
     // No selection and no caret on paper (the selection is put back after).
@@ -382,11 +387,11 @@ int QwiRichEdit::Save(QwiArg argument) {
     std::vector<QwiArg> items;
     if (shape.rank != 1 || !QwiNestedItems(argument, items)) return kDomain;
     if (items.size() != 2) return kLength;
-    if (int code = ReadShortString(items[0], name); code != 0) return code;
+    if (int code = ReadFileName(ownerTask, items[0], name); code != 0) return code;
     if (int code = qwi::ReadTextInt(items[1], format); code != 0) return code;
     if (format < 0 || format > 2) return kDomain;
   } else if (shape.count > 0) {
-    if (int code = ReadShortString(argument, name); code != 0) return code;
+    if (int code = ReadFileName(ownerTask, argument, name); code != 0) return code;
   }
   // Styled text without its resource form is not made; said before a
   // dialog asks for a name that would not be used.
@@ -400,7 +405,6 @@ int QwiRichEdit::Save(QwiArg argument) {
     if (!dialog.Execute()) return 0;
     if (format < 0) format = dialog.FilterIndex == 2 ? 2 : 0;
     name = dialog.FileName.ToStdString();
-    if (name.size() > kLongestString) name.resize(kLongestString);
   }
   if (format < 0) format = 0;
   std::string path = PosixName(name);
@@ -416,7 +420,7 @@ int QwiRichEdit::Load(QwiArg argument) {
   if (argument.Given() && !QwiReadShape(argument, shape)) return kDomain;
   std::string name;
   if (shape.count > 0) {
-    if (int code = ReadShortString(argument, name); code != 0) return code;
+    if (int code = ReadFileName(ownerTask, argument, name); code != 0) return code;
   }
   const bool named = !name.empty();
   if (!named) {
@@ -471,7 +475,7 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
     }
     case 128: return XArrayMakeInt(result, edit->GetLineCount());
     case 283:
-      if (int code = Print(InternalToHostString(name)); code != 0) return code;
+      if (int code = Print(InternalToHostTextMarked(name, HostTextUse::kPath)); code != 0) return code;
       break;
     case 324:
     case 325: {
@@ -497,8 +501,10 @@ int QwiRichEdit::Set(int member, QwiArg argument) {
     case 71: return SetSelIndents(argument);
     case 72: return SetSelTabs(argument);
     case 283: {
+      // The job's title, which the print server shows and a job it did not
+      // take is kept under.
       std::string title;
-      if (int code = ReadShortString(argument, title); code != 0) return code;
+      if (int code = ReadFileName(ownerTask, argument, title); code != 0) return code;
       return Print(title);
     }
     case 301:

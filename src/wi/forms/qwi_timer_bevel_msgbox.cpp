@@ -9,6 +9,7 @@
 #include "components/model/timer_screen_mouse.h"
 #include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -153,8 +154,8 @@ QwiMsgBox::QwiMsgBox(QwiTaskSite* task, std::string_view objectName, QwiObj* par
 
 int QwiMsgBox::Get(int member, uint8_t* result, int64_t room) {
   switch (member) {
-    case kMemberText: return XArrayMakeScreenString(result, text.c_str(), room);
-    case qwi::kMemberCaption: return XArrayMakeScreenString(result, caption.c_str(), room);
+    case kMemberText: return QwiScreenTextResult(result, text, room);
+    case qwi::kMemberCaption: return QwiScreenTextResult(result, caption, room);
     case kMemberStyle:
     case kMemberIcon:
     case kMemberDefault:
@@ -197,9 +198,13 @@ int QwiMsgBox::Set(int member, QwiArg argument) {
   switch (member) {
     case kMemberText:
     case qwi::kMemberCaption: {
-      // Any length; on an error the old text stays.
-      std::string value;
-      if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, value); code != 0) return code;
+      // Any length; on an error the old text stays.  The caption is the
+      // box's title, which holds no NUL.
+      std::string value, title;
+      if (member == qwi::kMemberCaption)
+        if (int code = QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kTitle, title); code != 0)
+          return code;
+      if (int code = QwiReadScreenText(ownerTask, argument, kAnyLength, value); code != 0) return code;
       (member == kMemberText ? text : caption) = std::move(value);
       return 0;
     }

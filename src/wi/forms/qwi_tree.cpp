@@ -10,6 +10,7 @@
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_result_writer.h"
@@ -58,10 +59,7 @@ std::string Lowered(std::string text) {
 
 int32_t NodeId(const TTreeNode* node) { return node ? int32_t(node->Data) : 0; }
 
-const char* TextOf(const TTreeNode* node) {
-  const char* text = node->Text.c_str();
-  return text ? text : "";
-}
+std::string TextOf(const TTreeNode* node) { return node->Text.ToStdString(); }
 
 bool IsCharacter(QwiArg argument) {
   QwiArrayShape shape;
@@ -80,13 +78,10 @@ int ReadWord(QwiArg argument, std::string& word) {
   return XArrayGetScreenStringAlloc(argument.array, argument.bytes, word) != 0 ? kDomain : 0;
 }
 
-int ReadText(QwiArg argument, std::string& text) {
-  std::vector<char> buffer(kMaxText + 1);
-  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), kMaxText);
-      code != 0)
-    return code;
-  text = buffer.data();
-  return 0;
+// A node's text: at most kMaxText characters, every one as it will come
+// back, or refused with the reason told.
+int ReadText(QwiTaskSite* task, QwiArg argument, std::string& text) {
+  return QwiReadScreenText(task, argument, kMaxText, text);
 }
 
 int ReadInt(QwiArg argument, int32_t& value) {
@@ -130,7 +125,7 @@ int ReadStateNames(QwiArg argument, std::vector<std::pair<int32_t, bool>>& state
   }
   for (const QwiArg& item : names) {
     std::string name;
-    if (int code = ReadText(item, name); code != 0) return code;
+    if (int code = ReadWord(item, name); code != 0) return code;
     int32_t bit = 0;
     bool on = true;
     if (int code = ParseStateName(name, bit, on); code != 0) return code;
@@ -271,7 +266,7 @@ void QwiTreeView::ApplyState(TTreeNode* node, int32_t bit, bool on) {
 
 // --- insertion rows ----------------------------------------------------------------
 
-int QwiTreeView::ReadRows(QwiArg argument, std::vector<Row>& rows) {
+int QwiTreeView::ReadRows(QwiArg argument, std::vector<Row>& rows) const {
   rows.clear();
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
@@ -290,7 +285,7 @@ int QwiTreeView::ReadRows(QwiArg argument, std::vector<Row>& rows) {
     Row parsed;
     if (int code = ReadInt(row[0], parsed.id); code != 0) return code;
     if (int code = ReadInt(row[1], parsed.level); code != 0) return code;
-    if (int code = ReadText(row[2], parsed.text); code != 0) return code;
+    if (int code = ReadText(ownerTask, row[2], parsed.text); code != 0) return code;
     if (columns >= 4) {
       if (int code = ReadImages(row[3]); code != 0) return code;
     }
@@ -329,7 +324,7 @@ void QwiTreeView::InsertRows(const std::vector<Row>& rows, TTreeNode* parent, Mo
         case Mode::kLast: node = nodes.AddChild(under, text); break;
         case Mode::kSort: {
           TTreeNode* before = under ? under->GetFirstChild() : view->FirstNode();
-          while (before != nullptr && std::strcmp(TextOf(before), row.text.c_str()) < 0)
+          while (before != nullptr && TextOf(before) < row.text)
             before = before->GetNextSibling();
           node = before ? nodes.Insert(before, text) : nodes.AddChild(under, text);
           break;
@@ -743,6 +738,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
   int kind = 0;
   if (int code = ReadInfoRequest(argument, items, kind); code != 0) return code;
 
+  // A text refused in a request of many nodes, whose other outcomes are
+  // not reported: the request's answer, so that a text is never dropped
+  // without a word (the nodes before and after it still take theirs).
+  int refusedText = 0;
   // Gives one node its values.
   auto apply = [&](int32_t id, const Values& values) -> int {
     TTreeNode* node = FindNode(id);
@@ -752,7 +751,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (!values.nested) return kDomain;
       if (values.Count() != 3) return kLength;
       std::string text;
-      if (int code = ReadText(values.items[0], text); code != 0) return code;
+      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) {
+        if (refusedText == 0) refusedText = code;
+        return code;
+      }
       QwiArrayShape images;
       if (!QwiReadShape(values.items[1], images) || images.rank > 1) return kRank;
       if (images.count != 4) return kLength;
@@ -768,7 +770,10 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (!values.nested) return kDomain;
       if (values.Count() < 1) return kLength;
       std::string text;
-      if (int code = ReadText(values.items[0], text); code != 0) return code;
+      if (int code = ReadText(ownerTask, values.items[0], text); code != 0) {
+        if (refusedText == 0) refusedText = code;
+        return code;
+      }
       node->Text = AnsiString(text);
       View()->Refresh();
       return 0;
@@ -889,7 +894,7 @@ int QwiTreeView::SetInfo(QwiArg argument) {
       if (valuesAt(i, values) != 0) continue;
       apply(id, values);
     }
-    return 0;
+    return refusedText;
   }
 
   // (kind, rows): a vector is one row, whose outcome is the answer; a
@@ -930,7 +935,7 @@ int QwiTreeView::SetInfo(QwiArg argument) {
     if (rowValues(r * rs.shape[1], rs.shape[1], values, id) != 0) continue;
     apply(id, values);
   }
-  return 0;
+  return refusedText;
 }
 
 int QwiTreeView::Set(int member, QwiArg argument) {

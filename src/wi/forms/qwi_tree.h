@@ -38,7 +38,7 @@ class QwiTreeView : public QwiVisctrl {
   };
   // Reads rows until the first bad one: its code, with the rows before it
   // in `rows`.  A matrix without rows is no rows.
-  static int ReadRows(QwiArg argument, std::vector<Row>& rows);
+  int ReadRows(QwiArg argument, std::vector<Row>& rows) const;
   enum class Mode { kFirst, kLast, kSort, kAfter };
   void InsertRows(const std::vector<Row>& rows, TTreeNode* parent, Mode mode, TTreeNode* after);
 

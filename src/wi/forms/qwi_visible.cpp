@@ -20,6 +20,7 @@
 #include "wi/forms/qwi_windows.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -75,8 +76,9 @@ int32_t PointerFromCursor(int32_t cursor) {
 }
 
 // The formats of a stored array: a character vector is one format, a
-// nested vector one per item, anything else none.  Each is host text of at
-// most 255 characters; one that does not convert is left out.
+// nested vector one per item, anything else none.  Each is a text of at
+// most 255 characters, every character kept (they are matched with one
+// another, and go nowhere else); a longer one is left out.
 std::vector<std::string> FormatsOf(const std::vector<uint8_t>& stored) {
   std::vector<std::string> formats;
   const QwiArg array{stored.data(), stored.size()};
@@ -89,8 +91,8 @@ std::vector<std::string> FormatsOf(const std::vector<uint8_t>& stored) {
     if (!QwiNestedItems(array, items)) return formats;
   }
   for (const QwiArg& item : items) {
-    char text[256];
-    if (XArrayGetString(item.array, item.bytes, text, 255) == 0) formats.emplace_back(text);
+    std::string text;
+    if (XArrayGetRawText(item.array, item.bytes, text, 255) == 0) formats.push_back(std::move(text));
   }
   return formats;
 }
@@ -113,9 +115,9 @@ void QwiCaptionFromName(TComponent* component, const std::string& name) {
   component->Caption.Set(AnsiString(text));
 }
 
-int QwiSetShortCaption(TComponent* component, QwiArg argument) {
+int QwiSetShortCaption(QwiTaskSite* task, TComponent* component, QwiArg argument) {
   std::string text;
-  if (int code = QwiGetStringNoAmpersands(argument, text, qwi::kMaxCaption); code != 0) return code;
+  if (int code = QwiGetStringNoAmpersands(task, argument, text, qwi::kMaxCaption); code != 0) return code;
   component->Caption.Set(AnsiString(text));
   return 0;
 }
@@ -343,7 +345,7 @@ int QwiVisbase::Get(int member, uint8_t* result, int64_t room) {
     case qwi::kMemberCaption:
       if (control == nullptr) return qwi_error::kDomain;
       // The whole text, however long.
-      return XArrayMakeScreenString(result, control->TextCStr(), room);
+      return QwiScreenTextResult(result, control->GetText(), room);
     case 51: return QwiRawText(result, dragSource, room);
     case 52: return QwiRawText(result, dropTarget, room);
     case 53:
@@ -386,7 +388,7 @@ int QwiVisbase::Get(int member, uint8_t* result, int64_t room) {
     case 114: return XArrayMakeBool(result, autodraw);
     case 259:
       if (control == nullptr) return qwi_error::kDomain;
-      return XArrayMakeScreenString(result, control->Hint.Get().c_str(), room);
+      return QwiScreenTextResult(result, control->Hint.Get(), room);
     case 270:
       // As visible 0, with the event and the hiding only when opened.
       if (System()->currentModalWindow == this) QwiEndModalOf(this);
@@ -455,8 +457,8 @@ int QwiVisbase::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: {
       if (control == nullptr) return qwi_error::kDomain;
       std::string text;
-      if (int code = QwiGetStringNoAmpersandsAnyLength(argument, text); code != 0) return code;
-      control->SetTextBuf(text.c_str());
+      if (int code = QwiGetStringNoAmpersandsAnyLength(ownerTask, argument, text); code != 0) return code;
+      control->SetText(AnsiString(text));
       return 0;
     }
     case 53: return SetFormats(sourceFormats, argument, true);
@@ -510,8 +512,8 @@ int QwiVisbase::Set(int member, QwiArg argument) {
     }
     case 259: {
       std::string text;
-      if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text); code != 0)
-        return code == qwi_error::kFileIo ? code : qwi_error::kDomain;
+      if (int code = QwiReadScreenText(ownerTask, argument, kAnyLength, text); code != 0)
+        return code == qwi_error::kFileIo || code == qwi_error::kDomain ? code : qwi_error::kDomain;
       if (control != nullptr) control->Hint.Set(AnsiString(text));
       return 0;
     }

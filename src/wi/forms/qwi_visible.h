@@ -147,7 +147,7 @@ void QwiOpenPendingOf(QwiObj* object);
 void QwiCaptionFromName(TComponent* component, const std::string& name);
 // Sets the caption of a button, check box, frame or page: at most
 // qwi::kMaxCaption characters, "&" removed.
-int QwiSetShortCaption(TComponent* component, QwiArg argument);
+int QwiSetShortCaption(QwiTaskSite* task, TComponent* component, QwiArg argument);
 // The component's caption as a character vector.
 int QwiCaptionResult(TComponent* component, uint8_t* result, int64_t room);
 

@@ -17,6 +17,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -269,7 +270,7 @@ int QwiWindow::Get(int member, uint8_t* result, int64_t room) {
     }
     case qwi::kMemberCaption:
       if (form == nullptr) return qwi_error::kDomain;
-      return XArrayMakeScreenString(result, form->GetCaption().c_str(), room);
+      return QwiScreenTextResult(result, form->GetCaption(), room);
     case 12: return GetBorder(result);
     case 28: return XArrayMakeInt(result, hostWindowNumber);
     case 29: return XArrayMakeInt(result, tie);
@@ -305,8 +306,14 @@ int QwiWindow::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: {
       TForm* form = Form();
       if (form == nullptr) return qwi_error::kDomain;
+      // The caption is the window's title: one the title bar cannot show
+      // whole is refused with the reason.
+      std::string title;
+      if (int code = QwiReadHostText(ownerTask, argument, kMaxWindowCaption, HostTextUse::kTitle, title);
+          code != 0)
+        return code;
       std::string text;
-      if (int code = QwiGetStringNoAmpersands(argument, text, kMaxWindowCaption); code != 0)
+      if (int code = QwiGetStringNoAmpersands(ownerTask, argument, text, kMaxWindowCaption); code != 0)
         return code;
       form->Caption.Set(AnsiString(text));
       return 0;
@@ -519,8 +526,8 @@ int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
 int QwiDocument::Set(int member, QwiArg argument) {
   if (textArea == nullptr) return QwiWindow::Set(member, argument);
   switch (member) {
-    case 0: return QwiSetEditText(textArea, argument, false);
-    case 63: return QwiSetEditText(textArea, argument, true);
+    case 0: return QwiSetEditText(ownerTask, textArea, argument, false);
+    case 63: return QwiSetEditText(ownerTask, textArea, argument, true);
     case 7: return QwiSetEditSelection(textArea, argument);
     case 14: {
       int32_t fore = 0, back = 0;

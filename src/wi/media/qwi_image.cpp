@@ -11,12 +11,16 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/files/host_paths.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -39,6 +43,24 @@ constexpr uint32_t kLongestTransformName = 199;
 constexpr int kNoEntryPoint = 44;  // the library lacks the transform
 
 std::atomic<int32_t> nextHandleNumber{1};
+
+// The system's reason a file cannot be written at `path`, found by opening
+// it for writing (a file made only to ask is taken away again); empty when
+// it can be.
+std::string WhyNotWritable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return {};
+  }
+  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  return std::strerror(errno);
+}
 
 bool SizeFits(double width, double height) {
   return width >= 1 && height >= 1 && width <= double(magick::kMaxSide) &&
@@ -497,9 +519,9 @@ int QwiImage::Load(std::string name) {
     dialog.FileName = "";
     if (!dialog.Execute()) return 0;
     AnsiString chosen;
-    if (!dialog.GetFile(0, chosen) || chosen.Length() >= int32_t(qwi_image::kLongestName))
-      return 0;
+    if (!dialog.GetFile(0, chosen)) return 0;
     name = chosen.c_str();
+    if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
@@ -542,6 +564,11 @@ int QwiImage::Refused(const std::string& reason) {
   return qwi_error::kDomain;
 }
 
+int QwiImage::RefusedLongChoice(const std::string& name) {
+  return Refused("The file chosen, " + name + ", has a name longer than the " +
+                 std::to_string(qwi_image::kLongestName - 1) + " characters an Image object takes");
+}
+
 int QwiImage::Save(std::string name) {
   FlushDrawing();
   const char* format = nullptr;
@@ -551,8 +578,8 @@ int QwiImage::Save(std::string name) {
     dialog.Filter = qwi_image::kSaveFilter;
     dialog.FileName = "";
     if (!dialog.Execute()) return 0;
-    if (dialog.FileName.Length() > int32_t(qwi_image::kLongestName) - 1) return 0;
     name = dialog.FileName.c_str();
+    if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
     const int32_t entry = dialog.FilterIndex;
     if (name.find('.') == std::string::npos && entry >= 1 && entry <= 11)
       format = kSaveFormats[entry - 1];
@@ -568,7 +595,9 @@ int QwiImage::Save(std::string name) {
   }
   if (!M().MagickWriteImage(wand_, path.c_str())) {
     ClearError();
-    return qwi_error::kDomain;
+    const std::string why = WhyNotWritable(path);
+    return Refused("Cannot write the image file " + name + ": " +
+                   (why.empty() ? "the image library could not write it" : why));
   }
   return 0;
 }
@@ -582,18 +611,16 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   std::vector<QwiArg> items;
   std::string name;
   if (shape.type == xarray::kCharacter) {
-    if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0)
+    if (int code = QwiReadHostText(ownerTask, argument, kLongestTransformName, HostTextUse::kLine, name);
+        code != 0)
       return code;
-    if (name.size() > kLongestTransformName) return qwi_error::kLength;
   } else {
     if (shape.type != xarray::kNested || shape.rank != 1 || !QwiNestedItems(argument, items) ||
         items.empty())
       return qwi_error::kDomain;
-    char text[kLongestTransformName + 1];
-    if (int code = XArrayGetString(items[0].array, items[0].bytes, text, kLongestTransformName);
+    if (int code = QwiReadHostText(ownerTask, items[0], kLongestTransformName, HostTextUse::kLine, name);
         code != 0)
       return code;
-    name = text;
   }
   const Transform* chosen = nullptr;
   for (const Transform& t : kTransforms) {
@@ -603,7 +630,14 @@ int QwiImage::ApplyTransform(QwiArg argument) {
       break;
     }
   }
-  if (chosen == nullptr) return qwi_error::kDomain;
+  if (chosen == nullptr) {
+    bool known = false;
+    for (const Transform& t : kTransforms) known = known || SameName(name, t.name);
+    if (!known) return Refused("There is no transform named " + name + ".");
+    return Refused("The transform " + name + " does not take " +
+                   (items.empty() ? std::string("its name alone") : std::to_string(items.size() - 1) + " numbers") +
+                   ".");
+  }
 
   // The numbers after the name: finite, and within what each form takes.
   double n[4] = {0, 0, 0, 0};
@@ -611,38 +645,47 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   for (size_t k = 0; k < numbers; ++k) {
     bool failed = false;
     n[k] = XArrayElementAsFloat(k + 1, argument.array, argument.bytes, failed);
-    if (failed || !std::isfinite(n[k])) return qwi_error::kDomain;
+    if (failed || !std::isfinite(n[k]))
+      return Refused("The transform " + std::string(chosen->name) + " takes numbers after its name: item " +
+                     std::to_string(k + 2) + " is none.");
   }
   const int64_t count = ImageCount();
   const double width = count > 0 ? double(M().MagickGetImageWidth(wand_)) : 0;
   const double height = count > 0 ? double(M().MagickGetImageHeight(wand_)) : 0;
   const double limit = double(magick::kMaxSide);
+  const std::string transform = "The transform " + std::string(chosen->name);
+  const std::string side = std::to_string(magick::kMaxSide);
+  const std::string tooLarge = transform + " would make an image larger than one may be (at most " + side +
+                               " pixels a side and " + std::to_string(magick::kMaxPixels) + " in all).";
   switch (chosen->form) {
     case Form::kRoll:
-      if (std::fabs(n[0]) > limit || std::fabs(n[1]) > limit) return qwi_error::kDomain;
+      if (std::fabs(n[0]) > limit || std::fabs(n[1]) > limit)
+        return Refused(transform + " moves the image at most " + side + " pixels each way.");
       break;
     case Form::kScale:
-      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1]))) return qwi_error::kDomain;
+      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1]))) return Refused(tooLarge);
       break;
     case Form::kCrop:
-      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1])) || std::fabs(n[2]) > limit ||
-          std::fabs(n[3]) > limit)
-        return qwi_error::kDomain;
+      if (!SizeFits(std::trunc(n[0]), std::trunc(n[1])) || std::fabs(n[2]) > limit || std::fabs(n[3]) > limit)
+        return Refused(transform + " takes a width and a height from 1 to " + side + " and a place at most " +
+                       side + " pixels off each way.");
       break;
     case Form::kColour:
-      if (std::fabs(n[0]) > 2147483647.0) return qwi_error::kDomain;
+      if (std::fabs(n[0]) > 2147483647.0) return Refused(transform + " takes a colour value.");
       break;
     default: break;
   }
   if (chosen->kernel)
     for (size_t k = 0; k < std::min<size_t>(numbers, 2); ++k)
-      if (std::fabs(n[k]) > qwi_image::kLargestKernel) return qwi_error::kDomain;
-  if (SameName(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height))
-    return qwi_error::kDomain;
-  if (SameName(chosen->name, "Spread") && std::fabs(n[0]) > limit) return qwi_error::kDomain;
+      if (std::fabs(n[k]) > qwi_image::kLargestKernel)
+        return Refused(transform + " takes a radius and a deviation of at most " +
+                       std::to_string(int(qwi_image::kLargestKernel)) + ".");
+  if (SameName(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height)) return Refused(tooLarge);
+  if (SameName(chosen->name, "Spread") && std::fabs(n[0]) > limit)
+    return Refused(transform + " spreads pixels at most " + side + " pixels.");
   if (SameName(chosen->name, "Wave") &&
       (std::fabs(n[0]) > limit || !SizeFits(width, height + 2 * std::ceil(std::fabs(n[0])))))
-    return qwi_error::kDomain;
+    return Refused(tooLarge);
 
   void* entry = library_.Find(std::string("Magick") + chosen->name + "Image");
   if (entry == nullptr) return kNoEntryPoint;
@@ -814,8 +857,8 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kFile:
     case member::kLoad:
     case member::kSave: {
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kPath, name);
           code != 0)
         return code;
       return m == member::kSave ? Save(name) : Load(name);
@@ -836,13 +879,16 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kColorBack: return AssignBackground(argument);
     case member::kFormat: {
       FlushDrawing();
-      char name[qwi_image::kLongestName + 1];
-      if (int code = XArrayGetString(argument.array, argument.bytes, name, qwi_image::kLongestName);
+      std::string name;
+      if (int code = QwiReadHostText(ownerTask, argument, qwi_image::kLongestName, HostTextUse::kLine, name);
           code != 0)
         return code;
-      if (ImageCount() == 0 || !M().MagickSetImageFormat(wand_, name)) {
+      if (ImageCount() == 0)
+        return QwiRefusal(ownerTask, qwi_error::kFileIo, "Image format: the Image holds no picture to give a format.");
+      if (!M().MagickSetImageFormat(wand_, name.c_str())) {
         ClearError();
-        return qwi_error::kFileIo;
+        return QwiRefusal(ownerTask, qwi_error::kFileIo,
+                          "Image format: " + name + " is not a format the image library knows (formats lists them).");
       }
       return 0;
     }

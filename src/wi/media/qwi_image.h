@@ -103,6 +103,9 @@ class QwiImage final : public QwiObj {
   // A file the program named that gives no image: DOMAIN ERROR, with the
   // reason told to the task.
   int Refused(const std::string& reason);
+  // The same for a file chosen in a dialog whose name is longer than the
+  // object takes (it is not cut to another name).
+  int RefusedLongChoice(const std::string& name);
   int Save(std::string name);
   int ReadBitmap(uint8_t* result, int64_t room);
   int AssignBitmap(QwiArg argument);

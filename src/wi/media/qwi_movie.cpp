@@ -3,6 +3,7 @@
 #include "wi/media/qwi_movie.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -188,7 +190,7 @@ int QwiMovie::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, style);
     case member::kFile:
-      return QwiStringResult(result, haveMovie ? std::string(player->FileName.c_str()) : std::string(),
+      return QwiStringResult(result, haveMovie ? player->FileName.ToStdString() : std::string(),
                              room);
     case member::kPlaying:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
@@ -293,7 +295,7 @@ int QwiMovie::SetVolume(QwiArg argument) {
 }
 
 int QwiMovie::OpenFile(QwiArg argument) {
-  std::string name;
+  std::string name, path;
   QwiArrayShape shape_;
   if (argument.Given() && QwiReadShape(argument, shape_) && shape_.count == 0) {
     TOpenDialog dialog;
@@ -302,17 +304,22 @@ int QwiMovie::OpenFile(QwiArg argument) {
     AnsiString chosen;
     if (!dialog.Execute() || !dialog.GetFile(0, chosen)) return 0;
     name = chosen.c_str();
-  } else if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0) {
+  } else if (int code = QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kPath, name); code != 0) {
     return code;
   } else {
     // A name the program gave (not the user's choice in the dialog).
-    std::string path;
-    if (!HostPathConvert(name, PathForm::kPosix, path)) return qwi_error::kFileIo;
+    if (!HostPathConvert(name, PathForm::kPosix, path))
+      return QwiRefusal(ownerTask, qwi_error::kFileIo, "Movie file: " + name + " is no file name this system takes.");
     if (int confined = QwiConfinePath(ownerTask, path); confined != 0) return confined;
     if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
-  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) return qwi_error::kFileIo;
+  if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) {
+    const std::string why = !player->GetLastErrorText().empty() ? player->GetLastErrorText()
+                            : !path.empty() && !std::filesystem::exists(path) ? std::string("no such file")
+                                                                              : std::string("no movie that plays here");
+    return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot open the movie file " + name + ": " + why);
+  }
   ++moviesOpened;
   player->SetDisplayPane(shape);
   // The shape takes the player's box: the movie's own size, with the

@@ -3,7 +3,10 @@
 // Image object.
 #include "wi/media/qwi_picture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "platform/gfx/port.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -244,11 +248,10 @@ int QwiPicture::SetStyle(QwiArg argument) {
 int QwiPicture::Load(QwiArg argument) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
-  char text[qwi_picture::kLongestName + 1];
-  if (int code = XArrayGetString(argument.array, argument.bytes, text, qwi_picture::kLongestName);
+  std::string name;
+  if (int code = QwiReadHostText(ownerTask, argument, qwi_picture::kLongestName, HostTextUse::kPath, name);
       code != 0)
     return code;
-  std::string name = text;
   const bool named = !name.empty();
   if (!named) {
     TOpenDialog dialog;
@@ -266,16 +269,24 @@ int QwiPicture::Load(QwiArg argument) {
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
   fileName = name;
+  // A file that cannot be shown is the program's error, with the reason.
+  auto refused = [&](const std::string& why) {
+    return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot read the picture file " + name + ": " + why);
+  };
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return refused(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return refused("it is not a file");
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return qwi_error::kFileIo;
+  if (!in) return refused(std::strerror(errno));
   const std::streamoff size = in.tellg();
-  if (size <= 0 || size > kLargestFile) return qwi_error::kFileIo;
+  if (size <= 0) return refused("the file is empty");
+  if (size > kLargestFile) return refused("the file is larger than " + std::to_string(kLargestFile) + " bytes");
   in.seekg(0);
   std::vector<uint8_t> bytes;
   try {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   } catch (const std::bad_alloc&) {
-    return qwi_error::kFileIo;
+    return refused("there is no memory to hold it");
   }
   // The drawing layer's readers first (PNG, GIF, BMP, ICO, JPEG), then the
   // pane's own (pictures).
@@ -284,7 +295,8 @@ int QwiPicture::Load(QwiArg argument) {
     pane->SetBitmap(decoded.get());
   } else {
     pane->LoadFromFile(AnsiString(path));
-    if (pane->GetPicture() == nullptr) return qwi_error::kFileIo;
+    if (pane->GetPicture() == nullptr)
+      return refused("it holds no image this system reads (PNG, GIF, BMP, ICO, JPEG or a picture)");
   }
   FitScrollArea(true);
   return 0;

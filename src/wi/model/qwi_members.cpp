@@ -19,6 +19,7 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_object_tree.h"
 
 namespace zelk {
@@ -65,8 +66,8 @@ struct ListText {
 
 int WriteListText(uint8_t* at, const ListText& text, int64_t room) {
   if (text.raw) return QwiRawText(at, text.bytes, room);
-  if (text.screen) return XArrayMakeScreenString(at, text.bytes.c_str(), room);
-  return XArrayMakeString(at, text.bytes.c_str(), room);
+  if (text.screen) return QwiScreenTextResult(at, text.bytes, room);
+  return QwiHostTextResult(at, text.bytes, room);
 }
 
 // A nested vector of the texts, sorted when asked; the empty character
@@ -201,13 +202,12 @@ int32_t DrawnFontSize(const TFont& font) {
 int FontResult(QwiObj* object, uint8_t* result, int64_t room) {
   TFont* font = object->font;
   if (font == nullptr) return qwi_error::kDomain;
-  std::string name = font->GetName().c_str();
+  std::string name = font->GetName().ToStdString();
   std::string lowered = name;
   for (char& c : lowered) c = char(std::tolower(uint8_t(c)));
   if (lowered == "zelk upright") name = "ZELK Mac";
   QwiNestedWriter writer(result, room - kFontHeldBack, {4});
-  if (int code = writer.Commit(XArrayMakeString(writer.Next(), name.c_str(), writer.RoomLeft()));
-      code != 0)
+  if (int code = writer.Commit(QwiHostTextResult(writer.Next(), name, writer.RoomLeft())); code != 0)
     return code;
   if (writer.RoomLeft() < int64_t(xarray::kFloatScalarBytes)) return qwi_error::kWsFull;
   int code = 0;
@@ -229,9 +229,13 @@ int FontResult(QwiObj* object, uint8_t* result, int64_t room) {
   return writer.Finish();
 }
 
-int SetFontName(TFont* font, QwiArg argument) {
+// The font's name goes to the font catalog, which names the machine's
+// families as the system does (UTF-8); a name that cannot go whole is
+// refused with the reason.
+int SetFontName(QwiTaskSite* task, TFont* font, QwiArg argument) {
   std::string name;
-  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0) return code;
+  if (int code = QwiReadHostText(task, argument, kAnyLength, HostTextUse::kLine, name); code != 0)
+    return code;
   if (name.empty()) return 0;
   std::string lowered = name;
   for (char& c : lowered) c = char(std::tolower(uint8_t(c)));
@@ -245,13 +249,13 @@ int SetFont(QwiObj* object, QwiArg argument) {
   if (font == nullptr) return qwi_error::kDomain;
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
-  if (shape.type == xarray::kCharacter) return SetFontName(font, argument);
+  if (shape.type == xarray::kCharacter) return SetFontName(object->ownerTask, font, argument);
   std::vector<QwiArg> items;
   if (shape.type != xarray::kNested || shape.rank != 1 || !QwiNestedItems(argument, items))
     return qwi_error::kDomain;
   if (items.size() > 4) return qwi_error::kLength;
   if (items.empty()) return 0;
-  if (int code = SetFontName(font, items[0]); code != 0) return code;
+  if (int code = SetFontName(object->ownerTask, font, items[0]); code != 0) return code;
   if (items.size() >= 2) {
     double size = 0;
     if (XArrayGetFloatAt(items[1].array, items[1].bytes, size, 0) != 0) return qwi_error::kDomain;
@@ -288,11 +292,10 @@ int SetColour(QwiObj* object, QwiArg argument) {
 
 int SetName(QwiObj* object, QwiArg argument) {
   if (object->IsSystem()) return qwi_error::kDomain;
-  uint8_t name[QwiObj::kMaxName + 1];
-  if (int code = XArrayGetRawString(argument.array, argument.bytes, name, QwiObj::kMaxName);
-      code != 0)
+  // The name as it is, every character (a NUL no longer ends it).
+  std::string wanted;
+  if (int code = XArrayGetRawText(argument.array, argument.bytes, wanted, QwiObj::kMaxName); code != 0)
     return code;
-  const std::string wanted = reinterpret_cast<const char*>(name);
   // Two siblings of one name: the second could never be reached by path.
   if (QwiSiblingNamed(object, wanted)) return qwi_error::kDomain;
   object->name = wanted;
@@ -469,8 +472,8 @@ int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, siz
       continue;
     }
     const int member = QwiPropertyIdFromName(name);
-    if (member < 0) return qwi_error::kDomain;
-    if (int code = object->Set(member, value); code != 0) return code;
+    if (member < 0) return QwiRefusal(object->ownerTask, qwi_error::kDomain, QwiNoMemberReason(name));
+    if (int code = object->Set(member, value); code != 0) return QwiMemberRefused(object, member, code);
     // User properties and handlers set no flag.
     if (member < qwi::kPropertyCount) object->propertySet.set(size_t(member));
   }
@@ -498,6 +501,60 @@ int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument) {
   entry->next = std::move(list);
   list = std::move(entry);
   return 0;
+}
+
+std::string QwiNoMemberReason(std::string_view name) {
+  // A name of letters is told; another (control characters, a long one)
+  // is not written into the message.
+  const bool plain = !name.empty() && name.size() <= 64 &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  return plain ? "There is no member " + std::string(name) + "." : std::string("There is no such member.");
+}
+
+int QwiMemberRefused(QwiObj* object, int member, int code) {
+  const std::string_view memberName = QwiMemberName(member);
+  if (object == nullptr || memberName.empty()) return code;
+  const std::string owner = object->IsSystem() ? std::string("System") : std::string(object->className);
+  uint8_t members[qwi::kMemberCount] = {};
+  uint8_t events[qwi::kEventCount] = {};
+  object->Describe(members, events);
+  const bool has = member >= 0 && member < qwi::kMemberCount && members[member];
+  const std::string what = owner + " " + std::string(memberName) + ": ";
+  std::string why;
+  switch (code) {
+    case qwi_error::kIndex: why = what + "a position outside the object."; break;
+    case qwi_error::kDomain:
+      why = has ? what + "a type or a number it does not take."
+                : (object->IsSystem() ? "The System object" : "A " + owner) + " has no member " +
+                      std::string(memberName) + ".";
+      break;
+    case qwi_error::kLength: why = what + "a number of items it does not take."; break;
+    case qwi_error::kRank: why = what + "an array of a rank it does not take."; break;
+    default: return code;
+  }
+  // The member's own reason, given first, stands.
+  return QwiRefusal(object->ownerTask, code, why);
+}
+
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why) {
+  if (task != nullptr) task->ReportFailure(why);
+  return code;
+}
+
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value) {
+  double number = 0;
+  uint32_t count = 0;
+  const bool read = QwiReadNumbers(argument, &number, 1, count) == 0 && count == 1;
+  if (read && number == std::floor(number) && number >= double(least) && number <= double(most)) {
+    value = int64_t(number);
+    return 0;
+  }
+  // The numbers as the session shows them, a negative one with its high minus.
+  const auto shown = [](int64_t n) { return n < 0 ? "¯" + std::to_string(-n) : std::to_string(n); };
+  return QwiRefusal(task, qwi_error::kDomain,
+                    std::string(member) + " takes one whole number" + (unit.empty() ? "" : " of " + std::string(unit)) +
+                        " from " + shown(least) + " to " + shown(most) + ".");
 }
 
 int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count) {
@@ -530,28 +587,34 @@ int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectio
   } catch (const std::bad_alloc&) {
     return qwi_error::kFileIo;
   }
-  return XArrayMakeScreenString(result, text.c_str(), room);
+  return QwiScreenTextResult(result, text, room);
 }
 
-int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
+int QwiSetEditText(QwiTaskSite* task, TRichEdit* edit, QwiArg argument, bool selectionOnly) {
   if (edit == nullptr) return qwi_error::kDomain;
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
   if (shape.rank > 2) return qwi_error::kDomain;
   if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
   std::string text;
-  if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text); code != 0)
-    return code;
+  if (int code = QwiReadScreenText(task, argument, UINT32_MAX, text); code != 0) return code;
   if (selectionOnly)
     edit->SelText.Set(AnsiString(text));
   else
-    edit->SetText(text.c_str());
+    edit->SetText(AnsiString(text));
   return 0;
 }
 
 int QwiEditClipboard(QwiTaskSite* task, TRichEdit* edit, int member) {
   const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
   if (int code = QwiMayUseClipboard(task, use); code != 0) return code;
+  if (member != 272) {
+    // The selection goes onto the clipboard whole, or not at all (a NUL,
+    // which no text on the clipboard holds).
+    std::string utf8;
+    const std::string internal = ScreenToInternalString(edit->GetSelText().ToStdString());
+    if (int code = QwiHostTextOfCharacters(task, internal, HostTextUse::kClipboard, utf8); code != 0) return code;
+  }
   if (member == 266) edit->Copy();
   else if (member == 267) edit->Cut();
   else return QwiFailuresToTask(task, qwi_error::kDomain, [&] { edit->Paste(); });
@@ -695,17 +758,17 @@ void QwiTrimLargeResult(QwiSystem* system) {
 }
 
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room) {
-  return XArrayMakeString(result, hostText.c_str(), room);
+  return QwiHostTextResult(result, hostText, room);
 }
 
 int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room) {
-  return XArrayMakeString(result, hostText.c_str(), room);
+  return QwiHostTextResult(result, hostText.ToStdString(), room);
 }
 
 int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room) {
   std::vector<ListText> texts;
   if (list != nullptr) {
-    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).c_str(), false});
+    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).ToStdString(), false});
   }
   return TextListResult(texts, result, room, false);
 }
@@ -720,17 +783,17 @@ int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* re
 }
 
 int QwiScreenTextResult(uint8_t* result, const std::string& screenText, int64_t room) {
-  return XArrayMakeScreenString(result, screenText.c_str(), room);
+  return QwiRawText(result, ScreenToInternalString(screenText), room);
 }
 
 int QwiScreenTextResult(uint8_t* result, const AnsiString& screenText, int64_t room) {
-  return XArrayMakeScreenString(result, screenText.c_str(), room);
+  return QwiScreenTextResult(result, screenText.ToStdString(), room);
 }
 
 int QwiScreenTextListResult(const TStrings* list, uint8_t* result, int64_t room) {
   std::vector<ListText> texts;
   if (list != nullptr) {
-    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).c_str(), false, true});
+    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).ToStdString(), false, true});
   }
   return TextListResult(texts, result, room, false);
 }
@@ -745,39 +808,30 @@ int QwiScreenTextListResult(const std::vector<std::string>* screenStrings, uint8
 }
 
 namespace {
-std::string WithoutAmpersands(const char* c) {
-  std::string text;
-  for (; *c != 0; ++c) {
-    if (*c == '&') {
-      if (c[1] == '&') text += *++c;
+// The text without its ampersands ("&&" stands for one), every other
+// character kept, a NUL too.
+std::string WithoutAmpersands(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '&') {
+      if (k + 1 < text.size() && text[k + 1] == '&') out += text[++k];
       continue;
     }
-    text += *c;
+    out += text[k];
   }
-  return text;
+  return out;
 }
 }  // namespace
 
-int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text) {
-  std::string whole;
-  if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, whole); code != 0)
-    return code;
-  text = WithoutAmpersands(whole.c_str());
-  return 0;
+int QwiGetStringNoAmpersandsAnyLength(QwiTaskSite* task, QwiArg argument, std::string& text) {
+  return QwiGetStringNoAmpersands(task, argument, text, UINT32_MAX);
 }
 
-int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit) {
-  std::vector<char> buffer(size_t(limit) + 1);
-  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
-    return code;
-  text.clear();
-  for (const char* c = buffer.data(); *c != 0; ++c) {
-    if (*c == '&') {
-      if (c[1] == '&') text += *++c;
-      continue;
-    }
-    text += *c;
-  }
+int QwiGetStringNoAmpersands(QwiTaskSite* task, QwiArg argument, std::string& text, uint32_t limit) {
+  std::string screen;
+  if (int code = QwiReadScreenText(task, argument, limit, screen); code != 0) return code;
+  text = WithoutAmpersands(screen);
   return 0;
 }
 

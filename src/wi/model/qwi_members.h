@@ -27,6 +27,21 @@ inline constexpr size_t kMaxMemberName = 511;
 
 // Marks what every object supports.
 void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
+// A request refused: the reason goes to the task (with the request's
+// error, QwiTaskSite::ReportFailure) and the error code is answered.
+int QwiRefusal(QwiTaskSite* task, int code, const std::string& why);
+// A member's refusal with the error code alone: a reason is given by the
+// code (a member the object's class does not have, an index outside it, a
+// value, a count or a rank it does not take), unless the member gave its
+// own first.  Other codes are answered as they are.
+int QwiMemberRefused(QwiObj* object, int member, int code);
+// The reason of a name that is no member: "There is no member NAME.".
+std::string QwiNoMemberReason(std::string_view name);
+// A whole number the member takes, from `least` to `most`: 0 and the
+// value, or DOMAIN ERROR with the reason ("limit takes ..."), naming the
+// member and what its number counts (`unit`, "bytes").
+int QwiReadWholeNumber(QwiTaskSite* task, QwiArg argument, std::string_view member, std::string_view unit,
+                       int64_t least, int64_t most, int64_t& value);
 // The "set" method: (name, value) pairs.
 int QwiSetProperties(QwiObj* object, QwiArg argument);
 // The (name, value) pairs of items[first...]: user properties, members and,
@@ -47,7 +62,8 @@ void QwiScaleUnits(const QwiObj* object, double& horizontal, double& vertical, b
 uint8_t* QwiAllocLargeResult(QwiObj* object, uint64_t size);
 // Cuts the pending large result to its array's length.
 void QwiTrimLargeResult(QwiSystem* system);
-// Host text as a character vector (translated to the internal set).
+// Host text (UTF-8: a file name, a filter, a font name) as a character
+// vector, through the inverse of the host's conversion (qwi_host_text.h).
 int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room);
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
 // A nested vector of character vectors, in list order; a null or empty list
@@ -74,7 +90,7 @@ int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& cou
 int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly);
 // Replaces the whole text, or the selection, with a character scalar,
 // vector or one-row matrix (CR stays CR).
-int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly);
+int QwiSetEditText(QwiTaskSite* task, TRichEdit* edit, QwiArg argument, bool selectionOnly);
 // The copy (266), cut (267) and paste (272) methods of an edit, as far as
 // the task may use the clipboard.  Text with a character ZELK does not know
 // is not pasted: the program's DOMAIN ERROR says which.
@@ -109,8 +125,8 @@ bool QwiToolTipsEnabled();
 void QwiSetToolTipsEnabled(bool enabled);
 // A character argument as a control's text (the screen set), every "&"
 // removed ("&&" leaves one).
-int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
+int QwiGetStringNoAmpersands(QwiTaskSite* task, QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).
-int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text);
+int QwiGetStringNoAmpersandsAnyLength(QwiTaskSite* task, QwiArg argument, std::string& text);
 
 }  // namespace zelk

@@ -197,6 +197,9 @@ class QwiObj : public TFirstClass, public TObject {
   // Tears down the object, its children, handlers and native control, and
   // deletes it.  The System object empties itself and stays.
   virtual void Destroy();
+  // New refused a pair after making the object, which is destroyed next:
+  // what making it changed outside it (in its parent) is undone first.
+  virtual void UndoMaking() {}
   virtual int EventCodeFromName(std::string_view name) { return QwiEventCodeFromName(name); }
   // Shows or hides the native control; objects without one do nothing.
   virtual void ShowNativeControl(bool /*show*/) {}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,12 +78,14 @@ class QwiResultWriter {
     used_ += length;
   }
 
-  // A character vector of a control's text, held in the screen set.
-  void ScreenText(const char* screen) {
-    if (screen == nullptr) screen = "";
-    const uint64_t n = std::strlen(screen);
-    const uint64_t length = 16 + ((n + 3) & ~uint64_t(3));
-    if (base_) XArrayMakeScreenString(At(0), screen, int64_t(length));
+  // A character vector of a control's text, held in the screen set: every
+  // character, a NUL too.
+  void ScreenText(std::string_view screen) {
+    const std::string internal = ScreenToInternalString(screen);
+    const uint64_t length = 16 + ((internal.size() + 3) & ~uint64_t(3));
+    if (base_)
+      XArrayMakeBytes(At(0), reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()),
+                      int64_t(length));
     used_ += length;
   }
 

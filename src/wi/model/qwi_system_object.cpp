@@ -18,10 +18,13 @@
 #include "components/base/font_family_names.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/timer_screen_mouse.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/settings/settings.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_host_text.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -78,19 +81,27 @@ int VersionVector(uint8_t* result, int64_t room) {
   return qwi_error::kOk;
 }
 
+// The clipboard's text, as the text controls read it (host/exchange's
+// inverse of what goes out), every character kept.
 int ClipboardText(uint8_t* result, int64_t room) {
-  std::vector<uint8_t> host;
-  if (!ReadClipboardHostText(host)) host.clear();
-  return XArrayMakeString(result, std::string(host.begin(), host.end()).c_str(), room);
+  std::vector<uint8_t> screen;
+  if (!ReadClipboardHostText(screen)) screen.clear();
+  return QwiRawText(
+      result, ScreenToInternalString(std::string_view(reinterpret_cast<const char*>(screen.data()), screen.size())),
+      room);
 }
 
-int PutClipboardText(QwiArg argument) {
-  std::string host;
-  // The value arrives in the internal set; the clipboard takes host text.
-  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, host); code != 0)
+// The text goes to the clipboard whole, as the text controls' copy puts
+// it, or is refused with the reason (a NUL, which no text on the clipboard
+// holds; a character with no Unicode equivalent).
+int PutClipboardText(QwiTaskSite* task, QwiArg argument) {
+  std::string utf8, internal;
+  if (int code = QwiReadHostText(task, argument, kAnyLength, HostTextUse::kClipboard, utf8); code != 0)
     return code;
-  PutClipboardHostText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(host.data()),
-                                                host.size()),
+  if (int code = XArrayGetRawText(argument.array, argument.bytes, internal, UINT32_MAX); code != 0)
+    return code;
+  const std::string screen = InternalToScreenString(internal);
+  PutClipboardHostText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(screen.data()), screen.size()),
                        true);
   return qwi_error::kOk;
 }
@@ -102,7 +113,7 @@ int DocumentFiles(FrontEnd& frontEnd, uint8_t* result, int64_t room) {
   std::string files;
   if (application)
     for (const std::string& path : application->DocumentList()) files += path + '\r';
-  if (int code = XArrayMakeString(result, files.c_str(), room); code != 0) return code;
+  if (int code = QwiHostTextResult(result, files, room); code != 0) return code;
   if (application) application->ForgetDocumentList();
   return qwi_error::kOk;
 }
@@ -124,7 +135,7 @@ int ApplicationDirectory(FrontEnd& frontEnd, uint8_t* result, int64_t room) {
   const std::string& place = files.bundle.empty() ? files.executable : files.bundle;
   std::filesystem::path folder = std::filesystem::path(place).lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();
-  return XArrayMakeString(result, folder.parent_path().string().c_str(), room);
+  return QwiHostTextResult(result, folder.parent_path().string(), room);
 }
 
 }  // namespace
@@ -229,7 +240,7 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
     case member::kText:
     case member::kUnicode:
       if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
-      return PutClipboardText(argument);
+      return PutClipboardText(ownerTask, argument);
     case member::kPointer: {
       int32_t pointer = 0;
       if (int code = XArrayGetInt(argument.array, argument.bytes, pointer); code != 0) return code;

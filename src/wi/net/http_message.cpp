@@ -17,6 +17,23 @@ bool HasControlOrBlank(std::string_view text) {
                      [](char c) { return uint8_t(c) <= 32 || uint8_t(c) == 127; });
 }
 
+// Why a text holding a blank or a control character cannot go on a request
+// line: the first such character named, by its place among the characters.
+std::string ControlOrBlankReason(std::string_view text, std::string_view what) {
+  size_t place = 0;
+  for (const char c : text) {
+    if ((uint8_t(c) & 0xC0) != 0x80) ++place;
+    const uint8_t b = uint8_t(c);
+    if (b == ' ')
+      return std::string(what) + " holds a blank (character " + std::to_string(place) +
+             "), which no request can carry: write it as %20";
+    if (b < 32 || b == 127)
+      return std::string(what) + " holds the control character ⎕UCS " + std::to_string(b) + " (character " +
+             std::to_string(place) + "), which no request can carry";
+  }
+  return {};
+}
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -68,8 +85,13 @@ int HexDigit(char c) {
 }  // namespace
 
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
-                  HttpTarget& target) {
-  if (HasControlOrBlank(url) || !IsWellFormedUtf8(url)) return false;
+                  HttpTarget& target, std::string* why) {
+  auto refuse = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return false;
+  };
+  if (HasControlOrBlank(url)) return refuse(ControlOrBlankReason(url, "it"));
+  if (!IsWellFormedUtf8(url)) return refuse("it is not well-formed UTF-8");
   std::string_view rest = url;
   bool secure = false;
   if (rest.substr(0, 7) == "http://") {
@@ -77,23 +99,27 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
   } else if (rest.substr(0, 8) == "https://") {
     rest.remove_prefix(8);
     secure = true;
-  } else if (rest.find("://") != std::string_view::npos) {
-    return false;
+  } else if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+    return refuse("its scheme " + std::string(rest.substr(0, scheme)) +
+                  ":// is not one an HTTPClient speaks (http:// and https://)");
   }
   const size_t colon = std::min(rest.find(':'), rest.size());
   const size_t slash = std::min(rest.find('/'), rest.size());
   const bool hasPort = slash > colon;
   const std::string_view host = rest.substr(0, hasPort ? colon : slash);
-  if (host.empty() || CharacterCount(host) > kLongestPart) return false;
+  if (host.empty()) return refuse("it names no host");
+  if (CharacterCount(host) > kLongestPart)
+    return refuse("its host name is longer than " + std::to_string(kLongestPart) + " characters");
   uint32_t port = secure ? kHttpsPort : kHttpPort;
   if (hasPort) {
     const std::string_view digits = rest.substr(colon + 1, slash - colon - 1);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return false;
-    if (port < 1 || port > 65535) return false;
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port < 1 || port > 65535)
+      return refuse("its port " + std::string(digits) + " is not a number from 1 to 65535");
   }
   const std::string_view path = slash < rest.size() ? rest.substr(slash) : std::string_view("/");
-  if (CharacterCount(path) > kLongestPart) return false;
+  if (CharacterCount(path) > kLongestPart)
+    return refuse("its path is longer than " + std::to_string(kLongestPart) + " characters");
   target.hostName.assign(host);
   target.urlPort = int32_t(port);
   target.secure = secure;
@@ -101,9 +127,11 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
   target.url = std::string(secure ? "https://" : "http://") + target.hostName + ":" +
                std::to_string(port) + std::string(path);
   if (!proxyHost.empty()) {
-    if (proxyHost.size() > kLongestPart || HasControlOrBlank(proxyHost) || proxyPort < 1 ||
-        proxyPort > 65535)
-      return false;
+    if (proxyHost.size() > kLongestPart)
+      return refuse("the proxy's host name is longer than " + std::to_string(kLongestPart) + " characters");
+    if (HasControlOrBlank(proxyHost)) return refuse(ControlOrBlankReason(proxyHost, "the proxy's host name"));
+    if (proxyPort < 1 || proxyPort > 65535)
+      return refuse("the proxy's port " + std::to_string(proxyPort) + " is not a number from 1 to 65535");
     target.host.assign(proxyHost);
     target.port = proxyPort;
     if (secure) {
@@ -112,7 +140,9 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
       target.tunnel = true;
       target.path = PercentEncodeBeyondAscii(path);
     } else {
-      if (CharacterCount(target.url) > kLongestPart) return false;
+      if (CharacterCount(target.url) > kLongestPart)
+        return refuse("the whole URL, which goes to the proxy, is longer than " + std::to_string(kLongestPart) +
+                      " characters");
       target.path = PercentEncodeBeyondAscii(target.url);
     }
   } else {

@@ -32,9 +32,10 @@ struct HttpTarget {
 // redirection may send any bytes).  With a proxy host a plain request goes
 // there with the whole URL as its path; a secure one tunnels through it.
 // The path sent has its bytes beyond ASCII percent-encoded; the URL kept
-// keeps them as they are.
+// keeps them as they are.  A refusal says why in `why`, when given (a
+// clause: "it holds a blank (character 9), ...").
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
-                  HttpTarget& target);
+                  HttpTarget& target, std::string* why = nullptr);
 
 // The bytes beyond ASCII as %XX (upper-case hex), as a URL carries them;
 // everything else as it is.

@@ -38,6 +38,9 @@ inline constexpr int kPlainLogin = -2003;
 // this client speaks (SMTP AUTH with PLAIN or LOGIN): nothing is sent
 // without the login asked for.
 inline constexpr int kNoLogin = -2004;
+// An address of the message is beyond ASCII, and the server offers no
+// SMTPUTF8 to take it in UTF-8: nothing is sent.
+inline constexpr int kNoSmtpUtf8 = -2005;
 }  // namespace net_error
 
 // While one stands, a write on this thread to a connection the peer has

@@ -609,7 +609,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
   using webview::FlagKey;
   using webview::StringKey;
   // The main thread never waits for the helper.
-  if (ownerTask != nullptr && !ownerTask->OnTaskThread()) return qwi_error::kDomain;
+  if (ownerTask != nullptr && !ownerTask->OnTaskThread()) return NetworkWaitRefused(ownerTask);
   // Nothing of the object is touched once the wait has begun: the window
   // may close meanwhile.
   MWebBrowser* browser = Browser();
@@ -727,7 +727,7 @@ int QwiBrowser::Load(QwiArg argument) {
   // The address whole: a NUL or a line end in it is refused with the
   // reason, never taken for its end.
   std::string url;
-  if (int code = ReadNetText(ownerTask, argument, qwi_browser::kLongestUrl, NetTextUse::kLine, url);
+  if (int code = QwiReadHostText(ownerTask, argument, qwi_browser::kLongestUrl, HostTextUse::kLine, url);
       code != 0)
     return code;
   MWebBrowser* browser = Browser();

@@ -402,7 +402,7 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
   if ((m == member::kOpen || m == member::kClose || m == member::kSize || m == member::kCount ||
        m == member::kId || m == member::kMessages || m == member::kReset) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   engine.task = ownerTask;
   switch (m) {
     case member::kSize:
@@ -426,15 +426,15 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, m == member::kPlainLogin ? engine.plainLogin
                                                              : engine.deleteOnRead);
-    case member::kHost: return NetTextResult(result, engine.host, room);
-    case member::kUser: return NetTextResult(result, engine.user, room);
-    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
+    case member::kHost: return QwiHostTextResult(result, engine.host, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);  // never shown
     case member::kPath: {
       std::string colon;
       if (!HostPathConvert(engine.path, PathForm::kColon, colon)) colon = engine.path;
-      return NetTextResult(result, colon, room);
+      return QwiHostTextResult(result, colon, room);
     }
-    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
+    case member::kAttachments: return QwiHostTextListResult(engine.attachments, result, room);
     case member::kBody: return QwiRawText(result, CrLfToCr(engine.body), room);
     case member::kHtml: return QwiRawText(result, CrLfToCr(engine.html), room);
     case member::kFrom: return QwiRawText(result, engine.Text("From"), room);
@@ -479,17 +479,20 @@ int QwiGetMail::Set(int m, QwiArg argument) {
   if ((m == member::kGetMessage || m == member::kGetSummary ||
        m == member::kDeleteMessage) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   engine.task = ownerTask;
   switch (m) {
-    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
-    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kHost: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.host);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
     case member::kTimeout: {
-      int32_t milliseconds = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
-      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      int64_t milliseconds = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
+                                        milliseconds);
+          code != 0)
+        return code;
+      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
       return 0;
     }
     case member::kDeleteOnRead:
@@ -501,9 +504,10 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     }
     case member::kPath: {
       std::string text, posix;
-      if (int code = ReadNetText(ownerTask, argument, kShortText, NetTextUse::kPath, text); code != 0)
+      if (int code = QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kPath, text); code != 0)
         return code;
-      if (!HostPathConvert(text, PathForm::kPosix, posix)) return qwi_error::kDomain;
+      if (!HostPathConvert(text, PathForm::kPosix, posix))
+        return QwiRefusal(ownerTask, qwi_error::kDomain, "The folder " + text + " is no path this system can name.");
       // A server session saves attachments only inside the folders the
       // client allows.
       std::string folder = posix;
@@ -514,13 +518,16 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     case member::kGetMessage:
     case member::kGetSummary:
     case member::kDeleteMessage: {
-      int32_t n = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, n) != 0) return qwi_error::kDomain;
-      const int code = m == member::kGetMessage   ? engine.GetMessage(n)
-                       : m == member::kGetSummary ? engine.GetSummary(n)
-                                                  : engine.DeleteMessage(n);
+      // The server numbers its messages from 1.
+      int64_t n = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "The message number", "", 1, INT32_MAX, n); code != 0)
+        return code;
+      const int code = m == member::kGetMessage   ? engine.GetMessage(int32_t(n))
+                       : m == member::kGetSummary ? engine.GetSummary(int32_t(n))
+                                                  : engine.DeleteMessage(int32_t(n));
       if (engine.interrupted) return qwi_error::kInterrupt;
-      if (code != 0) return code;
+      // What the server or the connection said is the reason.
+      if (code != 0) return QwiRefusal(ownerTask, code, engine.ServerReply());
       uint8_t* place = QwiAllocLargeResult(this, 64);
       if (place == nullptr) return qwi_error::kFileIo;
       return XArrayMakeInt(place, 0);

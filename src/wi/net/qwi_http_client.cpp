@@ -163,9 +163,9 @@ bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
   engine.serverReply.clear();
   engine.header.clear();
   engine.status = 0;
-  if (!SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target)) {
+  if (std::string why; !SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target, &why)) {
     engine.status = EINVAL;
-    engine.serverReply = "The URL " + engine.url + " cannot be requested.";
+    engine.serverReply = "The URL " + engine.url + " cannot be requested: " + why + ".";
     return false;
   }
   engine.url = target.url;
@@ -301,17 +301,17 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
     case member::kStatus:
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       return XArrayMakeIntPair(result, 0, engine.status);
-    case member::kUser: return NetTextResult(result, engine.user, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
     // The password is never shown.
-    case member::kPassword: return NetTextResult(result, {}, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);
     case member::kHeader: return ServerTextResult(result, engine.header, room, true);
     case member::kServerReply: return ServerTextResult(result, engine.serverReply, room, true);
     case member::kCookie: return ServerTextResult(result, engine.cookie, room, true);
-    case member::kReferrer: return NetTextResult(result, engine.referrer, room);
-    case member::kUrl: return NetTextResult(result, engine.url, room);
+    case member::kReferrer: return QwiHostTextResult(result, engine.referrer, room);
+    case member::kUrl: return QwiHostTextResult(result, engine.url, room);
     case member::kProxy: {
       QwiNestedWriter writer(result, room, {2});
-      writer.Commit(NetTextResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
+      writer.Commit(QwiHostTextResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
       writer.Commit(writer.RoomLeft() < int64_t(xarray::kIntegerScalarBytes)
                         ? qwi_error::kWsFull
                         : XArrayMakeInt(writer.Next(), engine.proxyPort));
@@ -329,7 +329,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
   // given to "new", run on the main thread).
   if ((m == member::kGet || m == member::kPost || m == member::kHead) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
     case member::kStyle: {
       int32_t style = 0;
@@ -339,15 +339,18 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       return 0;
     }
     case member::kTimeout: {
-      int32_t milliseconds = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
-      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      int64_t milliseconds = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
+                                        milliseconds);
+          code != 0)
+        return code;
+      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
       return 0;
     }
     case member::kLimit: {
-      int32_t bytes = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, bytes) != 0 || bytes < 0)
-        return qwi_error::kDomain;
+      int64_t bytes = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "limit", "bytes", 0, INT32_MAX, bytes); code != 0)
+        return code;
       engine.bodyLimit = uint64_t(bytes);
       return 0;
     }
@@ -357,11 +360,11 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.plainLogin = allowed;
       return 0;
     }
-    case member::kUser: return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.user);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.password);
     case member::kReferrer:
-      return ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kLine, engine.referrer);
+      return QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kLine, engine.referrer);
     case member::kProxy: {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -375,12 +378,13 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
       std::string host;
-      if (int code = ReadNetText(ownerTask, items[0], kLongestText, NetTextUse::kLine, host); code != 0)
+      if (int code = QwiReadHostText(ownerTask, items[0], kLongestText, HostTextUse::kLine, host); code != 0)
         return code;
-      int32_t port = 0;
-      if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
+      int64_t port = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, items[1], "The proxy's port", "", 1, 65535, port); code != 0)
+        return code;
       engine.proxyHost = std::move(host);
-      engine.proxyPort = port;
+      engine.proxyPort = int32_t(port);
       return 0;
     }
     case member::kGet:
@@ -397,7 +401,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
 
 int QwiHTTPClient::Request(int m, QwiArg argument) {
   std::string url;
-  if (int code = ReadNetText(ownerTask, argument, kLongestText, NetTextUse::kAny, url); code != 0)
+  if (int code = QwiReadHostText(ownerTask, argument, kLongestText, HostTextUse::kText, url); code != 0)
     return code;
   std::string contentType, body;
   engine.task = ownerTask;

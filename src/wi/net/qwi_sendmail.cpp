@@ -1,7 +1,9 @@
 // The Sendmail object and its SMTP engine.
 #include "wi/net/qwi_sendmail.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "base/charset.h"
@@ -97,11 +99,11 @@ int SendMailEngine::Command(NetConnection& link, const std::string& line, int ex
   }
 }
 
-int SendMailEngine::Hello(NetConnection& link, SmtpExtensions& offered) {
-  offered = {};
+int SendMailEngine::Hello(NetConnection& link, SmtpExtensions& heard) {
+  heard = {};
   const int refused = Command(link, "EHLO zelk\r\n", 2);
   if (refused == 0) {
-    offered = ReadSmtpExtensions(lastReplyText);
+    heard = ReadSmtpExtensions(lastReplyText);
     return 0;
   }
   // A server of the old kind knows HELO only (and offers nothing).
@@ -109,8 +111,8 @@ int SendMailEngine::Hello(NetConnection& link, SmtpExtensions& offered) {
   return Command(link, "HELO zelk\r\n", 2);
 }
 
-int SendMailEngine::Login(NetConnection& link, const SmtpExtensions& offered) {
-  if (offered.authPlain) {
+int SendMailEngine::Login(NetConnection& link, const SmtpExtensions& heard) {
+  if (heard.authPlain) {
     std::string token;
     token += '\0';
     token += user;
@@ -139,7 +141,7 @@ int SendMailEngine::Connect(std::unique_ptr<NetConnection>& into) {
     if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
   }
   if (int failure = Command(*link, {}, 2); failure != 0) return failure;
-  SmtpExtensions offered;
+  offered = {};
   if (int failure = Hello(*link, offered); failure != 0) return failure;
   // Encrypted wherever the server offers it; a certificate that is not
   // accepted ends the connection rather than going on in the clear.
@@ -182,22 +184,33 @@ int SendMailEngine::Close() {
   return 0;
 }
 
-bool SendMailEngine::Valid() const {
-  if (from.empty()) return false;
+std::string SendMailEngine::Invalidity() const {
+  if (from.empty()) return "The message has no sender (from).";
   const size_t recipients =
       MailAddresses(to).size() + MailAddresses(cc).size() + MailAddresses(bcc).size();
-  if (recipients > size_t(kMostRecipients)) return false;
-  if (body.empty() && attachments.empty()) return false;
-  size_t column = 0;
+  if (recipients > size_t(kMostRecipients))
+    return "The message has " + std::to_string(recipients) + " recipients; at most " +
+           std::to_string(kMostRecipients) + " may be given.";
+  if (body.empty() && attachments.empty()) return "The message has neither a body nor an attachment.";
+  size_t column = 0, character = 0;
   for (const char c : body) {
-    if (uint8_t(c) >= 128) return false;
+    // Characters are counted as the program gave them: one for each
+    // UTF-8 sequence.
+    if ((uint8_t(c) & 0xC0) != 0x80) ++character;
+    if (uint8_t(c) >= 128)
+      return "The body cannot go as mail text: its character " + std::to_string(character) +
+             " is beyond ASCII, and a body travels as 7-bit text.";
+    if (c == '\0')
+      return "The body cannot go as mail text: its character " + std::to_string(character) +
+             " is a NUL, which no mail text holds.";
     if (c == '\r' || c == '\n') {
       column = 0;
       continue;
     }
-    if (++column > kLongestLine) return false;
+    if (++column > kLongestLine)
+      return "The body has a line longer than " + std::to_string(kLongestLine) + " characters.";
   }
-  return true;
+  return {};
 }
 
 std::string SendMailEngine::ComposeMessage(int& failure) const {
@@ -256,7 +269,11 @@ int32_t SendMailEngine::SendMessage() {
     status = failure;
     return 3;
   }
-  if (!Valid()) return 5;
+  if (const std::string why = Invalidity(); !why.empty()) {
+    lastReplyCode = 0;
+    lastReplyText = why;
+    return 5;
+  }
   std::unique_ptr<NetConnection> once;
   NetConnection* link = connection.get();
   auto fail = [this](int code) {
@@ -269,8 +286,24 @@ int32_t SendMailEngine::SendMessage() {
     link = once.get();
   }
   const auto sender = MailAddresses(from);
-  if (int code = Command(*link, "MAIL FROM:<" + (sender.empty() ? from : sender[0]) + ">\r\n", 2);
-      code != 0)
+  const std::string envelopeFrom = sender.empty() ? from : sender[0];
+  // An address beyond ASCII goes only to a server that takes UTF-8 in the
+  // envelope (SMTPUTF8), the send saying so; to any other, nothing goes.
+  std::string wide;
+  for (const std::string* list : {&from, &to, &cc, &bcc})
+    for (const std::string& address : list == &from ? std::vector<std::string>{envelopeFrom} : MailAddresses(*list))
+      if (wide.empty() && std::any_of(address.begin(), address.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+        wide = address;
+  if (!wide.empty() && !offered.smtpUtf8) {
+    if (once) Command(*once, "QUIT\r\n", 2);
+    lastReplyCode = 0;
+    lastReplyText = "The address " + wide +
+                    " is beyond ASCII, and the server offers no SMTPUTF8 to take it: nothing was sent.";
+    status = net_error::kNoSmtpUtf8;
+    return 3;
+  }
+  const std::string utf8Envelope = wide.empty() ? "" : " SMTPUTF8";
+  if (int code = Command(*link, "MAIL FROM:<" + envelopeFrom + ">" + utf8Envelope + "\r\n", 2); code != 0)
     return fail(code);
   for (const std::string* list : {&to, &cc, &bcc}) {
     for (const std::string& address : MailAddresses(*list)) {
@@ -313,7 +346,7 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
   // given to "new", run on the main thread).
   if ((m == member::kOpen || m == member::kSendMessage || m == member::kClose) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   engine.task = ownerTask;
   switch (m) {
     case member::kStatus:
@@ -325,17 +358,17 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
     case member::kPlainLogin:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeBool(result, engine.plainLogin);
-    case member::kHost: return NetTextResult(result, engine.host, room);
-    case member::kUser: return NetTextResult(result, engine.user, room);
-    case member::kPassword: return NetTextResult(result, {}, room);  // never shown
-    case member::kAttachments: return NetTextListResult(engine.attachments, result, room);
+    case member::kHost: return QwiHostTextResult(result, engine.host, room);
+    case member::kUser: return QwiHostTextResult(result, engine.user, room);
+    case member::kPassword: return QwiHostTextResult(result, {}, room);  // never shown
+    case member::kAttachments: return QwiHostTextListResult(engine.attachments, result, room);
     case member::kBody: return ServerTextResult(result, engine.body, room, true);
-    case member::kFrom: return NetTextResult(result, engine.from, room);
-    case member::kTo: return NetTextResult(result, engine.to, room);
-    case member::kCc: return NetTextResult(result, engine.cc, room);
-    case member::kBcc: return NetTextResult(result, engine.bcc, room);
-    case member::kReplyTo: return NetTextResult(result, engine.replyTo, room);
-    case member::kSubject: return NetTextResult(result, engine.subject, room);
+    case member::kFrom: return QwiHostTextResult(result, engine.from, room);
+    case member::kTo: return QwiHostTextResult(result, engine.to, room);
+    case member::kCc: return QwiHostTextResult(result, engine.cc, room);
+    case member::kBcc: return QwiHostTextResult(result, engine.bcc, room);
+    case member::kReplyTo: return QwiHostTextResult(result, engine.replyTo, room);
+    case member::kSubject: return QwiHostTextResult(result, engine.subject, room);
     case member::kServerReply: return ServerTextResult(result, engine.ServerReply(), room, true);
     case member::kClear:
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
@@ -361,16 +394,19 @@ int QwiSendMail::Set(int m, QwiArg argument) {
   // given to "new", run on the main thread).
   if ((m == member::kOpen) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
-    case member::kHost: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.host);
-    case member::kUser: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.user);
+    case member::kHost: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.host);
+    case member::kUser: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.user);
     case member::kPassword:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.password);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.password);
     case member::kTimeout: {
-      int32_t milliseconds = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
-      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      int64_t milliseconds = 0;
+      if (int code = QwiReadWholeNumber(ownerTask, argument, "timeout", "milliseconds", INT32_MIN, INT32_MAX,
+                                        milliseconds);
+          code != 0)
+        return code;
+      engine.timeoutSeconds = int32_t((milliseconds + 999) / 1000);
       return 0;
     }
     case member::kPlainLogin: {
@@ -388,20 +424,25 @@ int QwiSendMail::Set(int m, QwiArg argument) {
         if (name.empty()) continue;  // fails when the mail is sent
         std::string path = name;
         if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
-        if (AttachableFile(path) != 0) return qwi_error::kDomain;
+        if (const int error = AttachableFile(path); error != 0)
+          return QwiRefusal(ownerTask, qwi_error::kDomain,
+                            "Cannot attach " + name + ": " +
+                                (error == ENODEV ? std::string("it is neither a file nor a folder")
+                                                 : std::string(std::strerror(error))) +
+                                ".");
       }
       engine.attachments = std::move(names);
       return 0;
     }
-    case member::kBody: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kAny, engine.body);
-    case member::kFrom: return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.from);
-    case member::kTo: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.to);
-    case member::kCc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.cc);
-    case member::kBcc: return ReadNetText(ownerTask, argument, kAnyLength, NetTextUse::kLine, engine.bcc);
+    case member::kBody: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kText, engine.body);
+    case member::kFrom: return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.from);
+    case member::kTo: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.to);
+    case member::kCc: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.cc);
+    case member::kBcc: return QwiReadHostText(ownerTask, argument, kAnyLength, HostTextUse::kLine, engine.bcc);
     case member::kReplyTo:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.replyTo);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.replyTo);
     case member::kSubject:
-      return ReadNetText(ownerTask, argument, kShortText, NetTextUse::kLine, engine.subject);
+      return QwiReadHostText(ownerTask, argument, kShortText, HostTextUse::kLine, engine.subject);
     case member::kClear:
     case member::kClose:
     case member::kOpen:
@@ -417,7 +458,7 @@ int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::s
   const uint8_t* data = argument.array + xarray::kHeaderBytes + 4 * uint64_t(shape.rank);
   auto add = [&](std::string_view piece) {
     std::string name;
-    if (int code = NetTextOfCharacters(task, piece, NetTextUse::kPath, name); code != 0) return code;
+    if (int code = QwiHostTextOfCharacters(task, piece, HostTextUse::kPath, name); code != 0) return code;
     read.push_back(std::move(name));
     return 0;
   };
@@ -455,7 +496,7 @@ int QwiReadAttachmentList(QwiTaskSite* task, QwiArg argument, std::vector<std::s
     if (shape.rank != 1) return qwi_error::kDomain;
     for (const QwiArg& item : items) {
       std::string name;
-      if (int code = ReadNetText(task, item, kShortText, NetTextUse::kPath, name); code != 0) return code;
+      if (int code = QwiReadHostText(task, item, kShortText, HostTextUse::kPath, name); code != 0) return code;
       read.push_back(std::move(name));
     }
   }

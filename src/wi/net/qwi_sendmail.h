@@ -25,7 +25,7 @@ struct SendMailEngine {
   SendMailEngine();
   ~SendMailEngine();
 
-  // In UTF-8, as they go (net_text.h); the attachments are file paths.
+  // In UTF-8, as they go (wi/model/qwi_host_text.h); the attachments are file paths.
   std::string subject, from, to, cc, bcc, replyTo, body, host, user, password;
   std::vector<std::string> attachments;
   // 0 after an operation that succeeded; else an errno value, a negative
@@ -54,14 +54,19 @@ struct SendMailEngine {
   // The message as it goes after DATA (before dot-stuffing).
   std::string ComposeMessage(int& failure) const;
   // 5 when the message may not go: no sender, over 100 recipients, no
-  // content, or a body that is not 7-bit text in lines of at most 1000.
-  bool Valid() const;
+  // content, or a body that is not 7-bit text (a character beyond ASCII,
+  // a NUL) in lines of at most 1000.  Invalidity says why (empty: valid),
+  // and serverreply tells it after a send refused so.
+  bool Valid() const { return Invalidity().empty(); }
+  std::string Invalidity() const;
+  // What the server's answer to EHLO offered on the connection last made.
+  SmtpExtensions offered;
 
  private:
   int Connect(std::unique_ptr<NetConnection>& into);
   // EHLO (HELO for a server that does not know it), and what it offers.
-  int Hello(NetConnection& link, SmtpExtensions& offered);
-  int Login(NetConnection& link, const SmtpExtensions& offered);
+  int Hello(NetConnection& link, SmtpExtensions& heard);
+  int Login(NetConnection& link, const SmtpExtensions& heard);
   // Sends a command (unless empty) and reads the reply: 0 when its code is
   // `expected` (its first digit), else the failure.
   int Command(NetConnection& link, const std::string& line, int expected);

@@ -97,7 +97,7 @@ int QwiSocket::Get(int m, uint8_t* result, int64_t room) {
   // given to "new", run on the main thread).
   if ((m == member::kAccept || m == member::kReceive) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
     case member::kHandle:
     case member::kType:
@@ -147,18 +147,23 @@ int QwiSocket::Set(int m, QwiArg argument) {
   // given to "new", run on the main thread).
   if ((m == member::kOpen || m == member::kSend) &&
       ownerTask != nullptr && !ownerTask->OnTaskThread())
-    return qwi_error::kDomain;
+    return NetworkWaitRefused(ownerTask);
   switch (m) {
     case member::kHandle: {
       int32_t value = 0;
       if (int code = ReadInteger(argument, value); code != 0) return code;
-      if (descriptor >= 0 || value < 1) return qwi_error::kDomain;
+      if (descriptor >= 0)
+        return QwiRefusal(ownerTask, qwi_error::kDomain,
+                          "The socket holds a connection already: close it before it takes another.");
       // Only a connection this task's accept handed out and no object has
       // taken yet: any other number could be a file or a pipe of the
       // process.
       auto& accepted = System()->acceptedDescriptors;
       const auto found = std::find(accepted.begin(), accepted.end(), value);
-      if (found == accepted.end()) return qwi_error::kDomain;
+      if (value < 1 || found == accepted.end())
+        return QwiRefusal(ownerTask, qwi_error::kDomain,
+                          "The handle " + std::to_string(value) +
+                              " is no connection an accept of this task handed out and no socket has taken yet.");
       accepted.erase(found);
       descriptor = value;
       state = qwi_socket::kConnected;
@@ -173,13 +178,14 @@ int QwiSocket::Set(int m, QwiArg argument) {
     case member::kOpen: {
       QwiArrayShape shape;
       std::vector<QwiArg> items;
-      if (!QwiReadShape(argument, shape) || shape.type != xarray::kNested ||
-          !QwiNestedItems(argument, items))
-        return qwi_error::kDomain;
-      if (items.size() != 2) return qwi_error::kLength;
+      const bool nested =
+          QwiReadShape(argument, shape) && shape.type == xarray::kNested && QwiNestedItems(argument, items);
+      if (!nested || items.size() != 2)
+        return QwiRefusal(ownerTask, nested ? qwi_error::kLength : qwi_error::kDomain,
+                          "open takes two items: the host (a name or an address) and the port.");
       // The name as the system looks it up: UTF-8, whole.
       std::string host;
-      if (int code = ReadNetText(ownerTask, items[0], kLongestHost, NetTextUse::kLine, host); code != 0)
+      if (int code = QwiReadHostText(ownerTask, items[0], kLongestHost, HostTextUse::kLine, host); code != 0)
         return code;
       int32_t portNumber = 0;
       if (int code = ReadInteger(items[1], portNumber); code != 0) return code;
@@ -190,7 +196,9 @@ int QwiSocket::Set(int m, QwiArg argument) {
       const uint8_t* bytes = nullptr;
       uint64_t count = 0;
       lastError = 0;
-      if (!CharacterBytes(argument, bytes, count)) return qwi_error::kDomain;
+      if (!CharacterBytes(argument, bytes, count))
+        return QwiRefusal(ownerTask, qwi_error::kDomain,
+                          "send takes a character scalar or vector: its characters are the bytes sent.");
       const int32_t outcome = Send(bytes, count);
       return interrupted_ ? qwi_error::kInterrupt : IntegerResult(outcome);
     }
@@ -386,7 +394,8 @@ int32_t QwiSocket::Accept() {
 
 int QwiSocket::Receive(uint8_t* result, int64_t room) {
   if (room < qwi_socket::kLeastReceiveRoom) return qwi_error::kWsFull;
-  if (descriptor < 0 || state != qwi_socket::kConnected) return qwi_error::kDomain;
+  if (descriptor < 0 || state != qwi_socket::kConnected)
+    return QwiRefusal(ownerTask, qwi_error::kDomain, "The socket holds no connection to receive from.");
   // The result's length is 16 and the bytes rounded up to a whole word.
   const int64_t most = std::min<int64_t>(((room - 16) / 4) * 4, INT32_MAX - 16);
   XArrayMakeBytes(result, nullptr, 0, room);

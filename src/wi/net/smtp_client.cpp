@@ -63,6 +63,7 @@ SmtpExtensions ReadSmtpExtensions(std::string_view ehloText) {
     }
     if (words.empty()) continue;
     if (words[0] == "STARTTLS") offered.startTls = true;
+    if (words[0] == "SMTPUTF8") offered.smtpUtf8 = true;
     if (words[0] != "AUTH") continue;
     for (size_t k = 1; k < words.size(); ++k) {
       if (words[k] == "PLAIN") offered.authPlain = true;

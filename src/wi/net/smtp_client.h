@@ -31,6 +31,7 @@ struct SmtpExtensions {
   bool startTls = false;   // STARTTLS
   bool authPlain = false;  // AUTH with the mechanism PLAIN
   bool authLogin = false;  // AUTH with the mechanism LOGIN
+  bool smtpUtf8 = false;   // SMTPUTF8: addresses beyond ASCII, in UTF-8
 };
 SmtpExtensions ReadSmtpExtensions(std::string_view ehloText);
 

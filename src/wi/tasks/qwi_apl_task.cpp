@@ -106,20 +106,16 @@ int ReadHostName(QwiTaskSite* site, std::string_view internal, std::string& name
 // A program's text as the session window keeps it (screen characters, CR
 // between lines): 0, or 12 with the reason told for a character that would
 // come back as another: one the screen gives back as another code (a
-// control that the set codes twice, as the backspace), and a line feed,
-// which ends a line in the window and so reads back as CR.
+// control that the set codes twice, as the backspace; every control's text
+// refuses it), and a line feed, which ends a line in the window and so
+// reads back as CR.
 int SessionWindowText(QwiTaskSite* site, std::string_view internal, int pair, std::string& screen) {
-  for (size_t k = 0; k < internal.size(); ++k) {
-    const uint8_t code = uint8_t(internal[k]);
-    const char* why = nullptr;
-    if (ScreenToInternalChar(InternalToScreenChar(code, pair), pair) != code)
-      why = "the screen gives back another code for it.";
-    else if (code == ch::kLineFeed)
-      why = "a line feed ends a line there, which reads back as CR.";
-    if (why != nullptr)
-      return Refuse(site, "The session window cannot keep the text's character " + std::to_string(k + 1) + " (" +
-                              CharacterName(code) + "): " + why);
-  }
+  const size_t lineFeed = internal.find(char(ch::kLineFeed));
+  std::string why;
+  if (!InternalToScreenText(internal.substr(0, lineFeed), screen, &why, pair)) return Refuse(site, why);
+  if (lineFeed != std::string_view::npos)
+    return Refuse(site, "The session window cannot keep the text's character " + std::to_string(lineFeed + 1) +
+                            " (" + CharacterName(ch::kLineFeed) + "): a line feed ends a line there, which reads back as CR.");
   screen = InternalToScreenString(internal, pair);
   return qwi_error::kOk;
 }
@@ -334,15 +330,21 @@ int QwiAPLTask::Execute(QwiArg argument) {
   std::string line;
   if (int code = XArrayGetRawText(argument.array, argument.bytes, line, qwi_apl_task::kLongestLine); code != 0)
     return code;
-  // The line shows in the child's session as if it had been typed there.
-  if (TAPLShellWindow* window = SessionWindow()) {
-    std::string screenLine = InternalToScreenString(line, TranslationPair());
-    if (child_->IsWaitingForInput())
-      window->ShowSubmittedLine(screenLine);
-    else
-      child_->pendingEcho = std::move(screenLine);
+  // The line shows in the child's session as if it had been typed there:
+  // at once when the child waits for it, else when its turn comes (after
+  // the lines given before it, at the child's next waits).
+  TAPLShellWindow* window = SessionWindow();
+  const std::string echo = window != nullptr ? InternalToScreenString(line, TranslationPair()) : std::string();
+  const bool takenNow = child_->IsWaitingForInput() && child_->WaitingLines() == 0;
+  switch (child_->SubmitLine(line, takenNow ? std::string() : echo)) {
+    case 0: break;
+    case APLTask::kTooManyLines:
+      return Refuse(ownerTask, "The child task has " + std::to_string(APLTask::kMostWaitingLines) +
+                                   " lines waiting to run already: wait for its onReady before giving it more.");
+    default: return qwi_error::kLength;
   }
-  return child_->SubmitLine(line) == 0 ? qwi_error::kOk : qwi_error::kLength;
+  if (takenNow && window != nullptr) window->ShowSubmittedLine(echo);
+  return qwi_error::kOk;
 }
 
 int QwiAPLTask::Signal(QwiArg argument) {

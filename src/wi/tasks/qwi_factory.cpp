@@ -9,6 +9,7 @@
 
 #include "components/model/form.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "wi/charts/qwi_chart.h"
 #include "wi/drawing/qwi_printer.h"
 #include "wi/forms/qwi_containers.h"
@@ -90,10 +91,11 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
       return qwi_error::kDomain;
     classArgument = items[0];
   }
-  char text[qwi::kMaxMemberName + 1];
-  if (XArrayGetString(classArgument.array, classArgument.bytes, text, qwi::kMaxMemberName) != 0)
+  // Every character counts: a NUL or ⍬ makes the name no class's.
+  std::string text;
+  if (XArrayGetRawText(classArgument.array, classArgument.bytes, text, qwi::kMaxMemberName) != 0)
     return qwi_error::kDomain;
-  lowered = text;
+  lowered = InternalToHostTextMarked(text, HostTextUse::kText);
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }
@@ -263,6 +265,7 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   object->HookDefaultEvents();
 
   if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
+    object->UndoMaking();
     object->Destroy();
     return code;
   }

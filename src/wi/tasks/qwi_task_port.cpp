@@ -50,11 +50,13 @@ int QwiTaskPort::EventCode(QwiObj* object, std::string_view name) {
 }
 
 int QwiTaskPort::Get(QwiObj* object, int member, uint8_t* result, uint64_t room) {
-  return object->Get(member, result, int64_t(room));
+  const int code = object->Get(member, result, int64_t(room));
+  return code == 0 ? 0 : QwiMemberRefused(object, member, code);
 }
 
 int QwiTaskPort::Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) {
-  return object->Set(member, QwiArg{value, bytes});
+  const int code = object->Set(member, QwiArg{value, bytes});
+  return code == 0 ? 0 : QwiMemberRefused(object, member, code);
 }
 
 // The browser's by-name members come with the browser; until then its

@@ -179,15 +179,17 @@ TEST_F(ApplicationKeys, FunctionKeyTextsAreKeptPerShiftState) {
 
 TEST_F(ApplicationKeys, ReturnGoesToAComponentThatWantsIt) {
   Open();
+  // The first control hears that it has the focus as the form comes up.
+  EXPECT_EQ(log_.Take(), "Name.Enter");
   TControl* name = FindControl(form_, "Name");
   ASSERT_NE(name, nullptr);
   name->wants_return = true;
-  log_.Take();
   Key(os::keycode::kReturn, 0, "");
   EXPECT_EQ(log_.Take(), "") << "no button click";
   name->wants_return = false;
   Key(os::keycode::kReturn, 0, "");
-  EXPECT_EQ(log_.Take(), "Name.Exit OK.Click");
+  // The default button takes the focus, with both its events, and is pressed.
+  EXPECT_EQ(log_.Take(), "Name.Exit OK.Enter OK.Click");
 }
 
 // Moves the focus elsewhere when the focused control is left.
@@ -203,6 +205,7 @@ TEST_F(ApplicationKeys, AnExitHandlerThatMovesTheFocusPreventsTheClick) {
   thief.elsewhere = FindControl(form_, "City");
   TControl* name = FindControl(form_, "Name");
   name->OnExit.Set(&thief, &FocusThief::Exit);
+  log_.Take();
   Key(os::keycode::kReturn);
   EXPECT_EQ(log_.Take(), "");
   EXPECT_EQ(form_->ModalResult, 0);
@@ -321,11 +324,10 @@ TEST_F(MessageBoxes, DroppedRolesTakeNoKeys) {
             mb_result::kOK);
 }
 
-TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersCancelElseTheDefault) {
-  EXPECT_EQ(Run("closed", 130, Close), mb_result::kCancel);
-  EXPECT_EQ(Run("closed", 4, Close), mb_result::kYes);
-  EXPECT_EQ(Run("closed", 1, Close), mb_result::kOK);
-  EXPECT_EQ(Run("closed", 64, Close), 0) << "no button at all";
+// Closed without a button, whatever buttons it shows, a box answers 0:
+// neither its default nor its cancel button.
+TEST_F(MessageBoxes, ClosingWithoutAButtonAnswersNothing) {
+  for (int32_t flags : {130, 4, 8, 1, 64}) EXPECT_EQ(Run("closed", flags, Close), 0) << flags;
 }
 
 TEST_F(MessageBoxes, TheBoxGrowsWithItsText) {

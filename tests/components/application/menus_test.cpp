@@ -43,9 +43,14 @@ TEST(MenuItems, TheMarkIsClearedOnceAfterUnchecking) {
   uint8_t mark = 0;
   std::string text;
   item.Checked = true;
+  // A radio item's mark is the bullet, any other item's the check mark.
+  item.RadioItem = true;
   item.GetCommandStatus(enabled, uses_mark, mark, text);
   EXPECT_TRUE(uses_mark);
-  EXPECT_EQ(mark, 0xA5);
+  EXPECT_EQ(mark, TMenuItem::kBulletMark);
+  item.RadioItem = false;
+  item.GetCommandStatus(enabled, uses_mark, mark, text);
+  EXPECT_EQ(mark, TMenuItem::kCheckMark);
   item.SetChecked(false);
   item.GetCommandStatus(enabled, uses_mark, mark, text);
   EXPECT_TRUE(uses_mark) << "the shown mark is cleared";
@@ -94,6 +99,25 @@ TEST_F(MenuTree, RadioItemsOfAGroupAcrossTheWholeBar) {
   CommandStatus status;
   EXPECT_TRUE(menu_.GetCommandStatus(103, status));
   EXPECT_TRUE(status.uses_mark);
+}
+
+// A checked line shows the mark of its kind: a radio item of a group a
+// bullet, any other item a check mark; a mark a command status gave keeps
+// its own kind (the check mark, or another code, such as a choice's 1,
+// shown as the bullet).
+TEST_F(MenuTree, ACheckedLineShowsTheMarkOfItsKind) {
+  small_.SetChecked(true);
+  plain_.Checked = true;
+  std::vector<MenuLine> lines = MenuLinesOf(view_.MenuItems());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[0].checked && lines[0].bullet) << "a radio item";
+  EXPECT_FALSE(lines[1].checked);
+  EXPECT_TRUE(lines[2].checked && !lines[2].bullet) << "a check item";
+  small_.Mark = TMenuItem::kCheckMark;
+  plain_.Mark = 1;
+  lines = MenuLinesOf(view_.MenuItems());
+  EXPECT_FALSE(lines[0].bullet);
+  EXPECT_TRUE(lines[2].bullet);
 }
 
 TEST_F(MenuTree, PlacesSubmenusAndTheItemsWithoutAMenu) {

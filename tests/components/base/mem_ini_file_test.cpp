@@ -50,18 +50,22 @@ TEST(MemIniFile, ReadsAndWritesBack) {
   EXPECT_EQ(Read(path), "\n[A]\nx=1\ny\nz=2\n=v\n;comment\n\n[A]\n");
 }
 
-// The rest of a line longer than the buffer is dropped, never read as a
-// line of its own.
-TEST(MemIniFile, LongLinesLoseTheirRest) {
+// A line is read whole however long it is, and a long value is written
+// whole and read back so.
+TEST(MemIniFile, LongLinesAreReadAndWrittenWhole) {
   test::TemporaryFolder folder;
   std::string path =
       Write(folder.path() + "/b.ini", "[S]\n" + std::string(600, 'k') + "\nnext=1\n");
   TMemIniFile ini(AnsiString(path.c_str()));
   Lines keys;
   ini.ReadSection(AnsiString("S"), keys);
-  ASSERT_EQ(keys.items.size(), 2u);
-  EXPECT_EQ(keys.items[0].size(), 511u);
-  EXPECT_EQ(keys.items[1], "next");
+  EXPECT_EQ(keys.items, (std::vector<std::string>{std::string(600, 'k'), "next"}));
+  const std::string value = "/home/" + std::string(5000, 'v');
+  ini.WriteString(AnsiString("S"), AnsiString("path"), AnsiString(value.c_str()));
+  ASSERT_EQ(ini.UpdateFile(), 0);
+  TMemIniFile again(AnsiString(path.c_str()));
+  EXPECT_EQ(again.ReadString(AnsiString("S"), AnsiString("path"), AnsiString("")).ToStdString(), value);
+  EXPECT_EQ(again.ReadString(AnsiString("S"), AnsiString("next"), AnsiString("")).ToStdString(), "1");
 }
 
 TEST(MemIniFile, DeletingTheLastKeyRemovesTheSection) {

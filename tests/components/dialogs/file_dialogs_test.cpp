@@ -11,6 +11,8 @@
 #include "components/dialogs/file_dialog_form.h"
 #include "components/dialogs/file_dialogs.h"
 #include "components/window_test_support.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
@@ -100,12 +102,19 @@ class FileDialogs : public ::testing::Test {
     os::InjectSystemKey(form.GetSystemWindow(), code, true, 0);
     os::InjectSystemKey(form.GetSystemWindow(), code, false, 0);
   }
-  // Small letters, digits and "." typed as the keyboard types them.
+  // Small letters, digits, "." and blanks typed as the keyboard types them;
+  // a letter beyond ASCII (UTF-8) comes as the text of the U key, as a
+  // keyboard with that letter sends it.
   static void Type(TForm& form, const std::string& text) {
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
+      size_t used = 1;
+      while (at + used < text.size() && (uint8_t(text[at + used]) & 0xC0) == 0x80) ++used;
+      const std::string typed = text.substr(at, used);
+      const uint8_t c = used == 1 ? uint8_t(typed[0]) : uint8_t('u');
+      at += used;
       for (int key = 0; key < 0x80; ++key) {
-        if (os::UsCharacterOfKey(uint8_t(key), false) != uint8_t(c)) continue;
-        os::InjectSystemKey(form.GetSystemWindow(), uint8_t(key), true, 0, std::string(1, c));
+        if (os::UsCharacterOfKey(uint8_t(key), false) != c) continue;
+        os::InjectSystemKey(form.GetSystemWindow(), uint8_t(key), true, 0, typed);
         os::InjectSystemKey(form.GetSystemWindow(), uint8_t(key), false, 0);
         break;
       }
@@ -186,34 +195,61 @@ TEST_F(FileDialogs, ChoosingAFolder) {
   EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects")) << "nothing selected: the folder shown";
 }
 
+// Saving over a file asks first, with Yes, No and Cancel: only Yes
+// replaces it; No, Cancel, Escape and the close box go back to the dialog
+// with the file left alone.
 TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
-  TSaveDialog save;
-  save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
-  // The first answer is No: the dialog stays; then a new name is saved.
-  int boxes = 0;
-  uint64_t answer = os::AddTimer(300, 200, [&] {
-    if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
-      ++boxes;
-      Key(*box, os::keycode::kEscape);  // no cancel button: Escape does nothing
-      box->HandleNotification(mb_result::kNo, nullptr);
-    }
-  });
-  std::string folder;
-  bool chosen = Run(save, [&](TFileDialogForm& form) {
-    folder = form.Folder();
-    form.Confirm();
-    form.SetName("c.aws");
-    form.Confirm();
-  });
-  os::CancelTimer(answer);
-  EXPECT_EQ(folder, folder_ / "Projects");
-  EXPECT_EQ(boxes, 1);
-  ASSERT_TRUE(chosen);
-  EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/c.aws"));
-  std::ifstream kept(folder_ / "Projects/b.aws");
-  std::string content;
-  kept >> content;
-  EXPECT_EQ(content, "x");
+  enum class Answer { kEscape, kCloseBox, kNo, kCancel, kYes };
+  for (const Answer way : {Answer::kEscape, Answer::kCloseBox, Answer::kNo, Answer::kCancel, Answer::kYes}) {
+    SCOPED_TRACE(int(way));
+    TSaveDialog save;
+    save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
+    int boxes = 0;
+    bool offersCancel = false;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+      if (!box) return;
+      // A box still up after its answer did not take it: it is ended, and
+      // counted again, so that the test fails rather than waits.
+      if (++boxes > 1) {
+        box->HandleNotification(mb_result::kNo, nullptr);
+        return;
+      }
+      offersCancel = box->CancelButton != nullptr && box->CancelButton->GetPane()->GetDescriptor() == "Cancel";
+      switch (way) {
+        case Answer::kEscape: Key(*box, os::keycode::kEscape); break;
+        case Answer::kCloseBox: {
+          os::Event close;
+          close.kind = os::EventKind::CloseBox;
+          close.window = box->GetSystemWindow();
+          os::PostEvent(close);
+          break;
+        }
+        case Answer::kNo: box->HandleNotification(mb_result::kNo, nullptr); break;
+        case Answer::kCancel: box->HandleNotification(mb_result::kCancel, nullptr); break;
+        case Answer::kYes: box->HandleNotification(mb_result::kYes, nullptr); break;
+      }
+    });
+    std::string folder;
+    bool stayed = false;
+    const bool chosen = Run(save, [&](TFileDialogForm& form) {
+      folder = form.Folder();
+      form.Confirm();
+      stayed = RunningFileDialog() == &form && form.ModalResult == 0;
+      if (stayed) form.Cancel();
+    });
+    os::CancelTimer(answer);
+    EXPECT_EQ(folder, folder_ / "Projects");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(offersCancel);
+    EXPECT_EQ(chosen, way == Answer::kYes);
+    EXPECT_EQ(stayed, way != Answer::kYes);
+    if (way == Answer::kYes) EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
+    std::ifstream kept(folder_ / "Projects/b.aws");
+    std::string content;
+    kept >> content;
+    EXPECT_EQ(content, "x");
+  }
 }
 
 // The keys go where the dialog asks for a name: a name typed and Return
@@ -284,6 +320,45 @@ TEST_F(FileDialogs, ADefaultExtensionIsAppliedWhenAsked) {
   }
 }
 
+// A name from the disc as the name field and the messages show it.
+std::string Shown(const std::string& utf8) { return InternalToScreenString(HostTextToInternal(utf8)); }
+
+// Names on the disc are UTF-8.  The list shows each as it is (letters
+// beyond ASCII, ⍬, letters the interpreter has no code for); the name
+// field and the folder pop-up show it in the controls' screen set; and
+// what the user picks or types is the disc's exact name, one the screen
+// set shows as another's too (x∧y beside x^y).
+TEST_F(FileDialogs, NamesBeyondAsciiShowAsTheyAreAndComeBackExact) {
+  const std::filesystem::path folder = folder_ / "Dossier été";
+  std::filesystem::create_directories(folder / "Sous-dossier ü");
+  const std::vector<std::string> names = {"Grüße.txt", "a⍬b.txt", "Ωμέγα.txt", "x^y.txt", "x∧y.txt"};
+  for (const std::string& name : names) std::ofstream(folder / name) << "x";
+  for (const std::string& name : names) {
+    TOpenDialog open;
+    open.InitialDir = AnsiString(folder.c_str());
+    std::string shown;
+    ASSERT_TRUE(Run(open, [&](TFileDialogForm& form) {
+      form.SelectName(name);
+      shown = form.NameShown();
+      if (name == names.front()) {
+        app_.UpdateWindows();
+        EXPECT_TRUE(WindowMatchesGolden(form, "open_dialog_names_beyond_ascii", 8));
+      }
+      Key(form, os::keycode::kReturn);
+    }));
+    EXPECT_EQ(shown, Shown(name));
+    EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder / name)) << name;
+  }
+
+  TSaveDialog save;
+  save.InitialDir = AnsiString(folder.c_str());
+  ASSERT_TRUE(Run(save, [&](TFileDialogForm& form) {
+    Type(form, "neu ü.txt");
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder / "neu ü.txt"));
+}
+
 TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {
   std::ofstream(folder_ / "Projects/odd:one.aws") << "x";
   TOpenDialog open;
@@ -325,6 +400,7 @@ TEST_F(FileDialogs, ANameThatLeadsToNoFileIsRefusedWithTheReason) {
       {false, "dangling.aws", "\"dangling.aws\" cannot be opened: it is a link to a file that does not exist."},
       {false, "/dev/null", "\"null\" cannot be opened: it is not a file."},
       {true, "nowhere/new.aws", "\"new.aws\" cannot be saved: its folder "},
+      {false, "fehlt ü⍬.aws", "\"fehlt ü⍬.aws\" cannot be opened: there is no such file."},
   };
   for (const auto& c : cases) {
     std::vector<std::string> told;
@@ -355,7 +431,7 @@ TEST_F(FileDialogs, ANameThatLeadsToNoFileIsRefusedWithTheReason) {
     EXPECT_FALSE(chosen) << c.name;
     EXPECT_EQ(stayedIn, folder_ / "Projects") << c.name;
     ASSERT_EQ(told.size(), 1u) << c.name;
-    EXPECT_EQ(told[0].rfind(c.reason, 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind(Shown(c.reason), 0), 0u) << told[0];
   }
 }
 

@@ -69,8 +69,16 @@ TEST(DrawGrid, ANewGrid) {
   for (int32_t c = 0; c < 5; ++c) {
     for (int32_t r = 0; r < 5; ++r) EXPECT_TRUE(grid.Cells[c][r].Get().IsEmpty());
   }
+  // The cells draw in the control's own font, Monaco at 9 to begin with,
+  // and follow every change of it.
+  EXPECT_EQ(grid.Font.Get()->GetName(), "Monaco");
+  EXPECT_EQ(grid.Font.Get()->GetHeight(), 9);
   EXPECT_EQ(grid.ControlFont().GetName(), "Monaco");
   EXPECT_EQ(grid.ControlFont().GetHeight(), 9);
+  grid.Font.Get()->SetSize(24);
+  grid.Font.Get()->SetStyle(1);
+  EXPECT_EQ(grid.ControlFont().GetSize(), 24);
+  EXPECT_EQ(grid.ControlFont().GetStyle(), 1);
 }
 
 TEST(DrawGrid, CountsAndSizes) {

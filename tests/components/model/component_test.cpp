@@ -118,9 +118,12 @@ TEST(Component, KeyHandlersChangeTheKey) {
 TEST(Component, DestroyingTheFocusOrCaptureClearsIt) {
   auto* c = new TComponent();
   SMouseDownEvent down;
+  // A mouse-down captures the mouse; the focus is the click's to move.
+  SetFocusedControl(nullptr);
   c->FireMouseDown(down);
-  EXPECT_EQ(GetFocusedControl(), c);
+  EXPECT_EQ(GetFocusedControl(), nullptr);
   EXPECT_EQ(GetMouseCapture(), c);
+  SetFocusedControl(c);
   delete c;
   EXPECT_EQ(GetFocusedControl(), nullptr);
   EXPECT_EQ(GetMouseCapture(), nullptr);

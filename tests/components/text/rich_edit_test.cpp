@@ -158,17 +158,19 @@ TEST(RichEdit, PagesOfTheText) {
   EXPECT_FALSE(f.control->ScrollToPage(1, 3, 300, 80));
 }
 
-TEST(RichEdit, APrintFailureIsShownAndTheControlPutBack) {
+// A failed print says why, in the printing layer's words.
+TEST(RichEdit, APrintFailureIsShownWithItsReasonAndTheControlPutBack) {
   ControlFixture<TRichEdit> f;
   f.Set("some text");
   f.control->SetSelection(2, 4);
   // No printing layer (another test's interface objects may have given one).
   SetRichEditPrintJob(nullptr);
   f.control->Print();
-  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: Error printing text"});
+  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: Error printing text: printing is not available"});
   SetRichEditPrintJob([](TRichEdit& control) { throw std::runtime_error("the printer is gone"); });
   f.control->Print();
-  EXPECT_EQ(f.messages.size(), 2u);
+  ASSERT_EQ(f.messages.size(), 2u);
+  EXPECT_EQ(f.messages[1], "ZELK Error: Error printing text: the printer is gone");
   bool printed = false;
   SetRichEditPrintJob([&printed](TRichEdit& control) {
     printed = true;
@@ -409,13 +411,23 @@ TEST_F(StyledFiles, ADamagedSidecarLoadsThePlainTextAndSaysSo) {
   EXPECT_EQ(f.messages[0], "ZELK Error: The text styles are damaged - the text is shown without them");
 }
 
-TEST_F(StyledFiles, AFileThatCannotBeReadOrWrittenIsReported) {
+// With the system's reason, every road in and out.
+TEST_F(StyledFiles, AFileThatCannotBeReadOrWrittenIsReportedWithTheReason) {
   ControlFixture<MRichEdit> f;
   f.control->LoadFromFile(Path("missing.txt"));
-  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error loading text"});
+  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error loading text: No such file or directory"});
+  f.control->LoadStyledText(Path("missing.txt"));
+  f.control->InsertUtf8TextFile(Path("missing.txt"));
   f.Set("abc");
   EXPECT_EQ(f.control->SaveStyledText(Path("no/such/folder.txt"), 1), 1);
-  EXPECT_EQ(f.messages.back(), "ZELK Error: File I/O error saving text");
+  f.control->SaveUtf8Text(Path("no/such/folder.txt"));
+  EXPECT_EQ(f.messages, (std::vector<std::string>{
+                            "ZELK Error: File I/O error loading text: No such file or directory",
+                            "ZELK Error: File I/O error loading text: No such file or directory",
+                            "ZELK Error: File I/O error loading text: No such file or directory",
+                            "ZELK Error: File I/O error saving text: No such file or directory",
+                            "ZELK Error: File I/O error saving text: No such file or directory",
+                        }));
 }
 
 TEST_F(StyledFiles, AnUnwritableSidecarIsReportedAndTheTextStillSaved) {
@@ -425,7 +437,7 @@ TEST_F(StyledFiles, AnUnwritableSidecarIsReportedAndTheTextStillSaved) {
   f.Set("abc");
   f.control->SetRangeColor(0, 1, 0xFF);
   EXPECT_EQ(f.control->SaveStyledText(path, 2), 0);
-  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error saving text styles"});
+  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error saving text styles: Is a directory"});
   std::vector<uint8_t> bytes;
   EXPECT_EQ(ReadWholeFile(path, 100, &bytes), 0);
   EXPECT_EQ(bytes.size(), 3u);

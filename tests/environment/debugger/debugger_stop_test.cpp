@@ -505,7 +505,8 @@ TEST_F(DebuggerWindow, ItsButtonsFitAnyWidth) {
 }
 
 // Unsaved changes in the window: choosing another level or resuming asks
-// first; Cancel keeps everything as it was, No drops the changes.
+// first; Cancel (and the close box) keeps everything as it was, No drops
+// the changes.
 TEST_F(DebuggerWindow, UnsavedChangesAreAskedAbout) {
   TAPLDebugWin* w = Window();
   ASSERT_NE(w, nullptr);
@@ -533,6 +534,17 @@ TEST_F(DebuggerWindow, UnsavedChangesAreAskedAbout) {
   w->Resume(0);
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0], "ZELK Warning: You have edited G\r\n\r\nSave changes before resuming execution?");
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_EQ(Top().substr(0, 4), "G[1]");
+  // A question closed by its close box answers no button: as Cancel, the
+  // changes stay and nothing resumes.
+  h.boxes.clear();
+  h.boxAnswer = 0;
+  w->StackList().SetItemIndex(1);
+  w->Resume(0);
+  ASSERT_EQ(h.boxes.size(), 2u);
+  EXPECT_EQ(w->ObjectName(), "G");
+  EXPECT_TRUE(w->IsModified());
   EXPECT_EQ(h.Waits(), waits);
   EXPECT_EQ(Top().substr(0, 4), "G[1]");
 }

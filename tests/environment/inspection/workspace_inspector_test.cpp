@@ -231,22 +231,56 @@ TEST_F(InspectedWorkspace, TheExplorerEditsAndFixesAFunction) {
   explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
   EXPECT_EQ(h.boxes.size(), 2u);
   EXPECT_EQ(explorer->SelectedName(), "TWICE");
+  EXPECT_EQ(explorer->Tree().GetSelected(), NodeNamed(explorer->Tree(), "TWICE"));
   EXPECT_FALSE(explorer->IsModified());
   h.Session()->BringToFront();
   ASSERT_TRUE(h.TypeLine("(-TWICE) 5"));
   EXPECT_NE(h.SessionText().find("(-TWICE) 5\n10\n"), std::string::npos) << h.SessionText();
 
-  // Unsaved changes left with Escape or the close box (Cancel): the edits
-  // stay in the editor, unsaved, and the new selection is not shown.
+  // Unsaved changes left with Cancel (Escape), with the close box, or with
+  // Yes and a fix that fails: the edits stay in the editor, unsaved, the
+  // new selection is not shown, and the list goes back to the object
+  // shown, so that choosing the other one again asks again.
+  // While APL executes, the question is whether to abandon them, which
+  // Cancel and the close box decline.
+  const struct {
+    const char* name;
+    int32_t at;  // where the edit goes: -1 the end
+    std::string edit;
+    int answer;
+    bool executing;
+  } kept[] = {
+      {"Cancel", -1, "+3", 2, false},
+      {"the close box", -1, "+3", 0, false},
+      {"Yes, and the fix fails on a broken header", 0, "(", 6, false},
+      {"Cancel to abandoning them", -1, "+3", 2, true},
+      {"the close box of abandoning them", -1, "+3", 0, true},
+  };
+  APLTask& task = *shell.task;
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.name);
+    // As if the task were running a line.
+    task.waitingForInput = !c.executing;
+    const int32_t at = c.at < 0 ? pane.GetTextLength() : c.at;
+    pane.SelectRange(at, at);
+    pane.ReplaceSelection(c.edit);
+    const std::string edited = pane.CopyText();
+    h.boxAnswer = c.answer;
+    for (int time = 1; time <= 2; ++time) {
+      const size_t asked = h.boxes.size();
+      explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+      EXPECT_GE(h.boxes.size(), asked + 1) << "not asked the " << time << ". time";
+      EXPECT_EQ(explorer->SelectedName(), "TWICE");
+      EXPECT_EQ(explorer->Tree().GetSelected(), NodeNamed(explorer->Tree(), "TWICE"));
+      EXPECT_EQ(pane.CopyText(), edited);
+      EXPECT_TRUE(explorer->IsModified());
+    }
+    pane.SelectRange(at, at + int32_t(c.edit.size()));
+    pane.ReplaceSelection("");
+  }
+  task.waitingForInput = true;
   pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
   pane.ReplaceSelection("+3");
-  const std::string edited = pane.CopyText();
-  h.boxAnswer = 2;  // Cancel
-  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
-  EXPECT_EQ(h.boxes.size(), 3u);
-  EXPECT_EQ(explorer->SelectedName(), "TWICE");
-  EXPECT_EQ(pane.CopyText(), edited);
-  EXPECT_TRUE(explorer->IsModified());
   h.boxAnswer = 7;  // No: dropped
   explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "ADD"));
   EXPECT_FALSE(explorer->IsModified());

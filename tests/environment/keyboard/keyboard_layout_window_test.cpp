@@ -11,6 +11,7 @@
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/front_end.h"
+#include "app/window_menu.h"
 #include "components/controls/paint_box_splitter.h"
 #include "components/window_test_support.h"
 #include "environment/session_test_support.h"
@@ -197,6 +198,37 @@ TEST(KeyboardLayoutWindowOfAShell, OpensAgainAfterItWasClosed) {
   h.Settle();
   EXPECT_TRUE(shell->keyboardLayoutWindow->IsVisible());
   EXPECT_EQ(shell->keyboardLayoutWindow->GetDescriptor(), "Keyboard Layout - Standard (classic) APL");
+}
+
+// The window's title names the layout shown, in its caption and in the
+// Window menu alike, and follows Ctrl+N.
+TEST(KeyboardLayoutWindowOfAShell, TheWindowMenuNamesTheLayoutShown) {
+  testing::SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  h.frontEnd.settings.block.apl_keyboard = true;
+  h.frontEnd.settings.block.unified_keyboard = false;
+  APLShell* shell = h.frontEnd.FirstShell();
+  shell->ShowKeyboardLayoutWindow();
+  TAPLShellWindow* window = shell->keyboardLayoutWindow;
+  ASSERT_NE(window, nullptr);
+  h.Settle();
+  auto listed = [&] {
+    for (const WindowMenuEntry& entry : WindowMenuEntries(h.frontEnd))
+      if (entry.window == window) return entry.text;
+    return std::string("not listed");
+  };
+  for (const char* title : {"Keyboard Layout - Standard (classic) APL", "Keyboard Layout - Default non-APL"}) {
+    SCOPED_TRACE(title);
+    EXPECT_EQ(window->GetDescriptor(), title);
+    EXPECT_EQ(window->GetTitle(), title);
+    EXPECT_EQ(listed(), std::string("  ") + title);
+    // Ctrl+N: the other keyboard.
+    os::Event press{};
+    press.char_code = 'n';
+    press.modifiers = os::modifier::kCommand;
+    ASSERT_TRUE(dynamic_cast<TAPLKeymapWin*>(window)->HandleKey(press));
+  }
 }
 
 }  // namespace

@@ -15,15 +15,19 @@
 #include <memory>
 
 #include "app/apl_keyboard.h"
+#include "app/application.h"
 #include "app/front_end.h"
+#include "components/application/menus.h"
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "components/controls/paint_box_splitter.h"
 #include "components/dialogs/file_dialog_form.h"
 #include "components/window_test_support.h"
 #include "environment/preferences/preferences_dialog.h"
+#include "environment/session_test_support.h"
 #include "host/exchange/char_translation.h"
 #include "host/settings/settings.h"
+#include "platform/framework/periodical.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
@@ -123,10 +127,20 @@ class KeymapEditor : public ::testing::Test {
 };
 
 TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
-  const std::string path = StandardFile("mine.mkm");
+  // A name beyond ASCII: the title shows it (in the screen set) and the
+  // desktop has it whole.
+  const std::string path = StandardFile("mine ü⍬.mkm");
   editor_->SetFile(ColonFromPosix(path), true);
   EXPECT_FALSE(editor_->Modified());
-  EXPECT_EQ(editor_->GetTitle(), ColonFromPosix(path));
+  // The title names the file by its path as the user knows it ("/" between
+  // folders), in the screen set: the whole path, or its end with the file's
+  // name whole; the desktop's title has the name whole in UTF-8.
+  const std::string title = editor_->GetTitle();
+  EXPECT_EQ(title.find(':'), std::string::npos) << title;
+  ASSERT_NE(title.find(HostTextToScreenText("/mine ü⍬.mkm")), std::string::npos) << title;
+  EXPECT_TRUE(HostTextToScreenText(path).ends_with(title.substr(title.find('/')))) << title;
+  EXPECT_NE(editor_->GetSystemWindow()->Title().find("/mine ü⍬.mkm"), std::string::npos)
+      << editor_->GetSystemWindow()->Title();
   // What the file holds after a save with no change: the Caps Lock byte a
   // copy of the Shift byte, byte 5 of byte 4, codes without a key zero.
   KeymapTable expected = *frontEnd_.keymaps.Table(false);
@@ -299,6 +313,32 @@ TEST_F(KeymapEditor, ADefaultFileIsCopiedAndTheCopyGoesOnCancel) {
   EXPECT_EQ(messages_.back().substr(messages_.back().size() - 4), "|136");
 }
 
+// Cancel, then Yes to "Save before closing?": the copy holds the change
+// and stays, though the editing was not confirmed.
+TEST_F(KeymapEditor, ACopySavedAtTheClosingQuestionStays) {
+  const std::string copy = folder_ / "zelk_keyboard_std.mkm";
+  bool result = true;
+  WhileShowing(
+      [&] {
+        TFileDialogForm* form = RunningFileDialog();
+        ASSERT_NE(form, nullptr);
+        form->GoTo(folder_.path());
+        form->SetName("zelk_keyboard_std.mkm");
+        os::AddTimer(200, 0, [&] {
+          DragFromPalette(0x15, key::kQ, 3);
+          answer_ = msgbox::kAnswerYes;
+          editor_->CancelClick(nullptr);
+        });
+        form->Confirm();
+      },
+      [&] { result = editor_->Run(); });
+  EXPECT_FALSE(result);
+  ASSERT_TRUE(std::filesystem::exists(copy)) << "the saved copy is deleted";
+  KeymapTable read{};
+  ASSERT_EQ(ReadKeymapFile(copy, read), 0);
+  EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
+}
+
 TEST_F(KeymapEditor, TheKeymapInUseIsCopiedAndKeptOnOK) {
   editor_->SetFile("", false);
   const std::string copy = folder_ / "zelk_keyboard_uni.mkm";
@@ -359,7 +399,8 @@ TEST_F(KeymapEditor, AFailedSaveOffersTheSaveDialogUntilItSucceeds) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1], "ZELK Error|Error writing keymap file. Please choose a valid name and location.|65");
   EXPECT_EQ(PosixFromColon(editor_->GetFileName()), folder_ / "saved.mkm");
-  EXPECT_EQ(editor_->GetTitle(), editor_->GetFileName());
+  EXPECT_TRUE(std::string(folder_ / "saved.mkm").ends_with(editor_->GetTitle().substr(editor_->GetTitle().find('/'))))
+      << editor_->GetTitle();
   KeymapTable read{};
   ASSERT_EQ(ReadKeymapFile(folder_ / "saved.mkm", read), 0);
   EXPECT_EQ(read[size_t(key::kQ) * 6 + 3], 0x15);
@@ -485,6 +526,87 @@ TEST_F(KeymapEditor, ThePictures) {
   dialog.Show();
   Drain(app_);
   EXPECT_TRUE(WindowMatchesGolden(dialog, "keymap_clear_dialog", 64));
+}
+
+// In a session, where every window shows the menu bar of its kind, the
+// editor shows none, not even once it is the active window: its buttons are
+// its commands, and the bar's would reach past it while it runs (other
+// windows, Preferences again, Quit).  Its client area stays as its layout
+// made it, every pane where the layout put it.
+TEST(KeymapEditorInASession, ShowsNoMenuBarAndKeepsItsClientArea) {
+  testing::SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_NE(h.Window()->GetMenu(), nullptr);
+  const std::string file = h.home.path() + "/mine.mkm";
+  ASSERT_EQ(WriteKeymapFile(file, *h.frontEnd.keymaps.Table(false)), 0);
+
+  // Where the layout puts the panes: an editor built and never shown.
+  struct Frames {
+    int32_t clientHeight = 0;
+    std::vector<os::Rect> panes;
+    // The panes' frames as "top left bottom right", for a readable failure.
+    std::vector<std::string> Text() const {
+      std::vector<std::string> text;
+      for (const os::Rect& r : panes)
+        text.push_back(std::to_string(r.top) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+                       std::to_string(r.right));
+      return text;
+    }
+  };
+  auto framesOf = [](TAPLKeymapEditWin& editor) {
+    Frames frames{editor.GetClientHeight(), {}};
+    for (int32_t id : {TAPLKeymapEditWin::kPalettePane, TAPLKeymapWin::kPicturePane, TAPLKeymapEditWin::kClearPane,
+                       TAPLKeymapEditWin::kCancelPane, TAPLKeymapEditWin::kOKPane})
+      frames.panes.push_back(editor.FindPaneByID(id)->CalcLocalFrameRect());
+    return frames;
+  };
+  Frames laidOut;
+  {
+    TAPLKeymapEditWin unshown(h.frontEnd, nullptr);
+    laidOut = framesOf(unshown);
+  }
+
+  // What the running editor shows, read while it runs modally; then Cancel.
+  struct Watch : LPeriodical {
+    void SpendTime(const os::Event&) override {
+      for (TForm* form : TForm::AllForms()) {
+        auto* editor = dynamic_cast<TAPLKeymapEditWin*>(form);
+        if (!editor || !editor->IsModal() || !editor->IsVisible() || seen) continue;
+        seen = true;
+        // As a window becoming active has the application install its bar.
+        app->SwitchMenuBar(editor->WindowKind(), true, nullptr);
+        app->UpdateMenus();
+        bar = editor->GetMenu() != nullptr;
+        for (LPane* pane : editor->GetSubPanes()) bar = bar || dynamic_cast<TMenuBarView*>(pane) != nullptr;
+        shown = framesOf(*editor);
+        const os::Rect client = editor->GetClientRect();
+        for (const os::Rect& r : shown.panes)
+          inside = inside && r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom;
+        for (int32_t id : {TAPLKeymapEditWin::kClearPane, TAPLKeymapEditWin::kCancelPane, TAPLKeymapEditWin::kOKPane})
+          usable = usable && editor->FindPaneByID(id)->IsVisible() && editor->FindPaneByID(id)->IsEnabled();
+        editor->CancelClick(nullptr);
+      }
+    }
+    CZELK* app = nullptr;
+    std::function<Frames(TAPLKeymapEditWin&)> framesOf;
+    bool seen = false, bar = true, inside = true, usable = true;
+    Frames shown;
+  } watch;
+  watch.app = h.app.get();
+  watch.framesOf = framesOf;
+  watch.StartIdling();
+  EXPECT_EQ(EditKeymapFile(h.frontEnd, file, true), "");
+  watch.StopIdling();
+  ASSERT_TRUE(watch.seen) << "no editor showed";
+  EXPECT_FALSE(watch.bar);
+  EXPECT_EQ(watch.shown.clientHeight, laidOut.clientHeight);
+  EXPECT_EQ(watch.shown.Text(), laidOut.Text());
+  EXPECT_TRUE(watch.inside);
+  EXPECT_TRUE(watch.usable);
+  // The session's bar is still its own.
+  h.Settle();
+  EXPECT_NE(h.Window()->GetMenu(), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/apl_shell.h"
@@ -15,11 +16,12 @@
 #include "host/exchange/char_translation.h"
 #include "host/settings/settings.h"
 #include "interpreter/engine/session_glue.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool HasPart(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ApplyPreferences, ChangesAreFoundByGroup) {
   Settings settings;
@@ -117,8 +119,8 @@ TEST_F(ApplyInSessionTest, MessagesComeInTheirOrderOnceEachAndTheFileIsWritten) 
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, 120);
   std::ifstream in(h.frontEnd.settings.preferenceFilePath, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(Contains(text, "*quad_pw: 120\n")) << text;
-  EXPECT_TRUE(Contains(text, "*std_keymap: mine.mkm\n")) << text;
+  EXPECT_TRUE(HasPart(text, "*quad_pw: 120\n")) << text;
+  EXPECT_TRUE(HasPart(text, "*std_keymap: mine.mkm\n")) << text;
 
   // Nothing changed: no message; only an edited keyboard file sends 103.
   editorLog.clear();
@@ -132,6 +134,29 @@ TEST_F(ApplyInSessionTest, MessagesComeInTheirOrderOnceEachAndTheFileIsWritten) 
   delete session;
 }
 
+// Confirmed with nothing changed, the preferences are written all the
+// same: a missing file is made, one an older version wrote with CR line
+// ends is written anew, and a file that cannot be written is told of.
+TEST_F(ApplyInSessionTest, ConfirmedWithNothingChangedTheFileIsWrittenAllTheSame) {
+  const std::string path = h.frontEnd.settings.preferenceFilePath;
+  ASSERT_FALSE(path.empty());
+  std::filesystem::remove(path);
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  EXPECT_EQ(test::ReadWholeFile(path).rfind("! Preference file for ZELK\n", 0), 0u) << test::ReadWholeFile(path);
+  test::WriteWholeFile(path, "! mine\r*font: serif\r");
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  EXPECT_EQ(test::ReadWholeFile(path), "! mine\n*font: serif\n");
+  EXPECT_TRUE(h.boxes.empty());
+  test::WriteWholeFile(h.home / "plain", "a file, not a folder");
+  h.frontEnd.settings.preferenceFilePath = h.home / "plain/ZELK Preferences";
+  ApplyPreferences(h.frontEnd, task, h.frontEnd.settings.block, false);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(HasPart(h.boxes[0], "Cannot save the preferences in " + (h.home / "plain/ZELK Preferences") +
+                                       ": Not a directory"))
+      << h.boxes[0];
+  h.frontEnd.settings.preferenceFilePath = path;
+}
+
 TEST_F(ApplyInSessionTest, ANewMountTableWaitsForTheNextInputWait) {
   SettingsBlock chosen = h.frontEnd.settings.block;
   chosen.library3 = h.home.path() + "/";
@@ -142,7 +167,7 @@ TEST_F(ApplyInSessionTest, ANewMountTableWaitsForTheNextInputWait) {
   EXPECT_TRUE(task->MountTablePending());
   task->waitingForInput = true;
   ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(Contains(h.boxes[0], "library 4 is longer than 254 characters")) << h.boxes[0];
+  EXPECT_TRUE(HasPart(h.boxes[0], "library 4 is longer than 254 characters")) << h.boxes[0];
   EXPECT_EQ(h.frontEnd.settings.block.library4, std::string(400, 'x'));
   // The next line runs, and the task takes the table before it waits again.
   ASSERT_TRUE(h.TypeLine("1+1"));

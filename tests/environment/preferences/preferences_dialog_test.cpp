@@ -20,6 +20,7 @@
 #include "environment/preferences/preference_fields.h"
 #include "environment/windows/edit_window.h"
 #include "environment/windows/shell_text.h"
+#include "host/exchange/char_translation.h"
 #include "host/settings/server_policy.h"
 #include "host/settings/settings.h"
 #include "platform/framework/commander.h"
@@ -129,6 +130,27 @@ TEST_F(PreferencesDialogTest, OkWithNothingTouchedChangesNoSetting) {
     for (const SettingRow& row : SettingsTable)
       EXPECT_TRUE(SameSettingValue(row, chosen, block)) << row.name << (metric ? " metric" : "");
   }
+}
+
+// Folders and keymap files are named as the disc names them (UTF-8): a
+// field shows the name in the screen set, and gives back the disc's name,
+// exactly while untouched (a letter the interpreter has no code for shows
+// as a question mark) and through the one conversion once typed.
+TEST_F(PreferencesDialogTest, FileNamesShowAndComeBackAsTheDiscNamesThem) {
+  SettingsBlock block = settings.block;
+  block.library3 = "/data/Grüße ⍬/";
+  block.library4 = "/data/Ωμέγα/";
+  block.std_keymap = "/data/Tasten ü.mkm";
+  dialog->SetSettings(block);
+  EXPECT_EQ(dialog->LibraryField(3)->Text.Get().ToStdString(), HostTextToScreenText("/data/Grüße ⍬/"));
+  EXPECT_EQ(dialog->KeymapField(0)->Text.Get().ToStdString(), HostTextToScreenText("/data/Tasten ü.mkm"));
+  Type(dialog->LibraryField(2), HostTextToScreenText("/data/neu ü⍬/").c_str());
+  ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
+  const SettingsBlock chosen = dialog->GetSettings();
+  EXPECT_EQ(chosen.library2, "/data/neu ü⍬/");
+  EXPECT_EQ(chosen.library3, "/data/Grüße ⍬/");
+  EXPECT_EQ(chosen.library4, "/data/Ωμέγα/");
+  EXPECT_EQ(chosen.std_keymap, "/data/Tasten ü.mkm");
 }
 
 TEST_F(PreferencesDialogTest, TheUnitSwitchRereadsTheMarginsInTheOldUnit) {

@@ -19,6 +19,8 @@
 #include "app/front_end.h"
 #include "components/dialogs/printer.h"
 #include "environment/pdf_reading.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/preference_file.h"
 #include "host/settings/settings.h"
 #include "platform/gfx/bitmap.h"
@@ -347,15 +349,21 @@ TEST_F(PrintingTest, APrinterThatCannotBeReachedKeepsThePages) {
   const std::string savedHome = home ? home : "";
   setenv("HOME", folder.path().c_str(), 1);
   AppPrintSpec().settings.destination = "Office";
-  const std::string failure = PrintDocument(Lines(3, "kept "), PrintLayout{}, "Kept job");
-  EXPECT_TRUE(Contains(failure, "The printer Office did not take the job")) << failure;
-  const std::string kept = Printer().DeliveredTo();
-  EXPECT_TRUE(Contains(failure, kept));
-  EXPECT_EQ(kept, folder.path() + "/Kept job (not printed).pdf");
-  EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
-  EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
+  // The job is named after its window, whose title is screen text; the
+  // file takes the name in UTF-8, ⍬ among it.
+  for (const std::string title : {"Kept job", "Kept ⍬ Grüße"}) {
+    const std::string failure =
+        PrintDocument(Lines(3, "kept "), PrintLayout{}, InternalToScreenString(HostTextToInternal(title)));
+    EXPECT_TRUE(Contains(failure, "The printer Office did not take the job")) << failure;
+    const std::string kept = Printer().DeliveredTo();
+    EXPECT_TRUE(Contains(failure, kept));
+    EXPECT_EQ(kept, folder.path() + "/" + title + " (not printed).pdf");
+    EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
+    EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
+  }
   // Kept again, the pages take a name nothing holds: neither the file kept
   // before nor a link of the user's (one leading nowhere is there as well).
+  const std::string kept = folder.path() + "/Kept job (not printed).pdf";
   const std::string link = folder.path() + "/Kept job (not printed 2).pdf";
   std::filesystem::create_symlink(folder.path() + "/nowhere", link);
   PrintDocument(Lines(2, "again "), PrintLayout{}, "Kept job");

@@ -772,14 +772,16 @@ TEST(SessionWindow, LooksLikeASession) {
 }
 
 // A workspace named at start-up (as "zelk-window WS" names it) is loaded
-// silently; the session's title names it all the same.
+// silently, the load's command not shown: what the workspace's latent
+// expression prints stands where the first prompt stood.  The session's
+// title names it all the same.
 TEST(SessionWindow, AWorkspaceLoadedAtStartUpNamesTheSession) {
   test::TemporaryFolder folder;
   {
     SessionHarness first;
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(first.Ready());
-    ASSERT_TRUE(first.Enter("X←⍳5"));
+    ASSERT_TRUE(first.Enter("X←⍳5 ⋄ ⎕LX←'''started'''"));
     ASSERT_TRUE(first.Enter(")SAVE " + folder.path() + "/STARTED"));
   }
   std::string file;
@@ -790,8 +792,25 @@ TEST(SessionWindow, AWorkspaceLoadedAtStartUpNamesTheSession) {
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.Ready());
   ASSERT_TRUE(h.Enter("X"));
-  EXPECT_TRUE(Contains(h.Text(), "      X\n1 2 3 4 5\n")) << h.Text();
+  EXPECT_EQ(h.Text().rfind("CLEAR WS\nstarted\n      X\n1 2 3 4 5\n", 0), 0u) << h.Text();
   EXPECT_EQ(h.Window()->GetTitle(), "ZELK Session 1: STARTED");
+}
+
+// A workspace named with ⍬, a line-drawing character and letters beyond
+// ASCII is named whole where its windows meet the desktop: the session's
+// title and an editor's (built in the host set, which has no ⍬, they
+// ended there).
+TEST(SessionWindow, TitlesNameTheWorkspaceWhole) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter(")WSID Grüße⍬┌x"));
+  os::Window* session = h.Window()->GetSystemWindow();
+  EXPECT_TRUE(h.RunUntil([&] { return session->Title() == "ZELK Session 1: Grüße⍬┌x"; })) << session->Title();
+  ASSERT_TRUE(h.PostLine(")EDIT BAR"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("BAR") != nullptr; }));
+  EXPECT_EQ(shell.FindWindowByName("BAR")->GetSystemWindow()->Title(), "Edit Grüße⍬┌x:BAR");
 }
 
 // A line longer than the window is reached by the horizontal bar, which

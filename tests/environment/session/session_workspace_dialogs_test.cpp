@@ -16,6 +16,8 @@
 #include "components/dialogs/file_dialogs.h"
 #include "environment/session/session_menu_commands.h"
 #include "environment/session/session_menu_site.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk::testing {
@@ -100,6 +102,27 @@ TEST_F(SessionWorkspaceDialogs, SaveAsNewCopyAndOpen) {
   ASSERT_TRUE(h_.TypeLine("Y"));
   EXPECT_TRUE(Contains(h_.SessionText(), "\n      Y\n7\n")) << h_.SessionText();
   EXPECT_EQ(h_.frontEnd.FirstShell()->task->GetWorkspaceName(), "First");
+}
+
+// A workspace saved under a name beyond ASCII (⍬, letters beyond ASCII)
+// is on the disc under that name's UTF-8, and Save As offers it as such:
+// saved again, it replaces that file (the name went to the dialog in the
+// host set, which has no ⍬, and another file was written).
+TEST_F(SessionWorkspaceDialogs, SaveAsOffersTheWorkspacesNameAsTheDiscHasIt) {
+  ASSERT_TRUE(h_.TypeLine("X←⍳5"));
+  Command(session_menu::kSaveWorkspaceAs, Choose("Grüße ⍬"));
+  ASSERT_TRUE(std::filesystem::exists(library_ + "/Grüße ⍬"));
+  h_.boxAnswer = 6;
+  std::string offered;
+  Command(session_menu::kSaveWorkspaceAs, [&](TFileDialogForm& form) {
+    offered = form.NameShown();
+    form.GoTo(library_);
+    form.Confirm();
+  });
+  EXPECT_EQ(offered, InternalToScreenString(HostTextToInternal("Grüße ⍬")));
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(library_)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{"Grüße ⍬"});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // An ending that cannot wait for a save (the grace period over, signals
 // that insist) leaves no temporary of the save behind: the process that
-// ends removes the file it was writing.
+// ends removes the file it was writing, a print job's file among them.
 #include "host/files/hangup_signals.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "components/dialogs/printer.h"
 #include "host/files/workspace_files.h"
 #include "support/temporary_folder.h"
 
@@ -65,9 +66,28 @@ TEST(HangupEnding, DISABLED_StuckSaveProcess) {
   SaveWorkspaceFile(calls, std::string(folder) + "/CONTINUE", pieces, osError);
 }
 
-// Runs the stuck save in a process of its own: its wait status and what it
-// wrote on standard error.
-std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::string& grace, int laterSignals) {
+// The same for a print job whose document is being written: the job's
+// file, not yet the document, goes with the process.
+ssize_t StuckPrintWrite(int fd, const void* data, size_t count) {
+  static StuckSave stuck(std::atoi(std::getenv("ZELK_STUCK_SAVE_LATER_SIGNALS")));
+  return stuck.Write(fd, data, count);
+}
+
+TEST(HangupEnding, DISABLED_StuckPrintProcess) {
+  const char* folder = std::getenv("ZELK_STUCK_SAVE_FOLDER");
+  if (folder == nullptr || std::getenv("ZELK_STUCK_SAVE_LATER_SIGNALS") == nullptr) GTEST_SKIP();
+  hangup::CatchSignals();
+  SetPrintFileCalls({StuckPrintWrite, ::fsync, ::close});
+  TPrinter& printer = Printer();
+  printer.jobFolder = folder;
+  printer.BeginDoc();
+  printer.EndDoc();
+}
+
+// Runs the stuck save (or print job) in a process of its own: its wait
+// status and what it wrote on standard error.
+std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::string& grace, int laterSignals,
+                                         const std::string& process = "DISABLED_StuckSaveProcess") {
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> environment = {"ZELK_STUCK_SAVE_FOLDER=" + folder, "ZELK_HANGUP_GRACE_MS=" + grace,
                                           "ZELK_STUCK_SAVE_LATER_SIGNALS=" + std::to_string(laterSignals)};
@@ -85,7 +105,7 @@ std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::s
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string filter = "--gtest_filter=HangupEnding.DISABLED_StuckSaveProcess";
+  const std::string filter = "--gtest_filter=HangupEnding." + process;
   int errors[2];
   if (pipe(errors) != 0) return {-1, ""};
   const pid_t pid = fork();
@@ -127,13 +147,17 @@ TEST(HangupEnding, ASaveCutShortLeavesNoTemporary) {
       {"the grace period ends", "300", 0, "could not be saved as CONTINUE in time"},
       {"a third signal once the save had its time", "30000", 1, "ended before the workspace could be saved"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TemporaryFolder folder;
-    const auto [status, told] = RunStuckSave(folder.path(), c.grace, c.laterSignals);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
-    EXPECT_NE(told.find(c.told), std::string::npos) << told;
-    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
+  // A workspace being saved, and a print job's document being written.
+  for (const char* process : {"DISABLED_StuckSaveProcess", "DISABLED_StuckPrintProcess"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(process);
+      test::TemporaryFolder folder;
+      const auto [status, told] = RunStuckSave(folder.path(), c.grace, c.laterSignals, process);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
+    }
   }
 }
 

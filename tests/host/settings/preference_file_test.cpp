@@ -46,12 +46,11 @@ struct Capture {
   std::FILE* stream;
 };
 
-std::vector<std::string> ReadAllLines(const std::string& text, size_t size = kSettingsLineBuffer) {
+std::vector<std::string> ReadAllLines(const std::string& text) {
   MemoryStream in(text);
   std::vector<std::string> lines;
-  std::vector<char> buffer(size);
-  while (ReadSettingsLine(buffer.data(), size, in.stream) != nullptr)
-    lines.emplace_back(buffer.data());
+  std::string line;
+  while (ReadSettingsLine(in.stream, line)) lines.push_back(line);
   return lines;
 }
 
@@ -91,16 +90,14 @@ TEST(ReadSettingsLine, LineEnds) {
   for (const Case& c : cases) EXPECT_EQ(ReadAllLines(c.text), c.lines) << c.title;
 }
 
-TEST(ReadSettingsLine, TheRestOfALongLineIsDropped) {
-  const std::string line(600, 'x');
-  EXPECT_EQ(ReadAllLines(line + "\rnext\r"),
-            (std::vector<std::string>{std::string(511, 'x'), "next\n"}));
-  // The rest ends at any line end, CR LF as one.
-  EXPECT_EQ(ReadAllLines("abcdef\r\nnx", 4), (std::vector<std::string>{"abc", "nx"}));
-  EXPECT_EQ(ReadAllLines("abcdef\nnx", 4), (std::vector<std::string>{"abc", "nx"}));
-  EXPECT_EQ(ReadAllLines("abcdef", 4), (std::vector<std::string>{"abc"}));
-  // A line that just fills the buffer loses only its line end.
-  EXPECT_EQ(ReadAllLines("abc\rd", 4), (std::vector<std::string>{"abc", "d"}));
+// However long, a line is read whole: the preference file and the INI
+// files keep paths and lists that may run past any buffer.
+TEST(ReadSettingsLine, LongLinesAreReadWhole) {
+  const std::string line(600, 'x'), longer(100000, 'y');
+  EXPECT_EQ(ReadAllLines(line + "\rnext\r"), (std::vector<std::string>{line + "\n", "next\n"}));
+  EXPECT_EQ(ReadAllLines(longer + "\r\n" + line), (std::vector<std::string>{longer + "\n", line}));
+  // NUL bytes are part of the line.
+  EXPECT_EQ(ReadAllLines(std::string("a\0b\nc", 5)), (std::vector<std::string>{std::string("a\0b\n", 4), "c"}));
 }
 
 TEST(WriteTextLF, LineEndsBecomeLF) {
@@ -144,15 +141,16 @@ TEST(ReadPreferenceStream, EveryLineEndReadsAlike) {
   }
 }
 
-TEST(ReadPreferenceStream, TheRestOfALongLineIsNoLineOfItsOwn) {
-  // 511 characters of a comment, then what looks like a setting on the same
-  // file line: it is part of the comment.
+TEST(ReadPreferenceStream, ALongLineIsOneLineReadWhole) {
+  // A comment of 511 characters and more, then what looks like a setting on
+  // the same line: it is part of the comment.  A setting's long value is
+  // read whole.
   Settings settings = Defaults();
   MemoryStream in("!" + std::string(510, '-') + "*quad_pw: 99\r*font: " + std::string(600, 'f') +
                   "\r*digits: 12\r");
   ReadPreferenceStream(settings, in.stream);
   EXPECT_EQ(settings.block.quad_pw, Defaults().block.quad_pw);
-  EXPECT_EQ(settings.block.font, std::string(511 - 7, 'f'));
+  EXPECT_EQ(settings.block.font, std::string(600, 'f'));
   EXPECT_EQ(settings.block.text_font_size, 12);
   // A NUL byte ends the line's text.
   Settings withNul = Defaults();
@@ -296,6 +294,22 @@ TEST_F(PreferenceFileTest, RoundTrip) {
   ASSERT_TRUE(WritePreferenceFile(second));
   EXPECT_EQ(File(), rewritten);
   EXPECT_EQ(Start().block.quad_pw, 80);
+}
+
+// A setting longer than any line buffer (a library folder deep down) is
+// written whole and read back whole, and kept whole when another setting
+// rewrites the file.
+TEST_F(PreferenceFileTest, ALongSettingRoundTripsWhole) {
+  const std::string folder = "/srv/" + std::string(700, 'p') + "/apl";
+  Settings first = Start();
+  first.block.library3 = folder;
+  ASSERT_TRUE(WritePreferenceFile(first));
+  Settings second = Start();
+  EXPECT_EQ(second.block.library3, folder);
+  second.block.quad_pw = 99;
+  ASSERT_TRUE(WritePreferenceFile(second));
+  EXPECT_NE(File().find("*library3: " + folder + "\n"), std::string::npos) << File();
+  EXPECT_EQ(Start().block.library3, folder);
 }
 
 TEST_F(PreferenceFileTest, AnUnchangedFileIsLeftAlone) {

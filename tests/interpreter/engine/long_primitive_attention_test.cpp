@@ -2,60 +2,83 @@
 // INTERRUPT within a block of its work: the value it was making is never
 // assigned, and what follows on the line does not run.  An attention that
 // comes too late to stop the primitive still ends the line with INTERRUPT.
+// Every loop of the primitive reports its work to the attention's ticker as
+// it goes, a tick's worth or so at a time: a loop that reports only after a
+// long stretch (a table built whole, a run copied whole, a long pattern
+// compared at a place) would stop at the attention only once that stretch
+// is done.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "interpreter/scalar/attention_poll.h"
 #include "scripted_session.h"
 
 namespace zelk {
 namespace {
 
 // Reports one attention at the poll `attentionAfter` polls after the line
-// `watched` was read (none when 0), and counts the polls from that read to
-// the read of the next line.
+// `watched` was read for the last time (none when 0), and counts the polls
+// from its first reading to the read of the next line.
 struct AttentionInLine : test::ScriptedSession {
   std::string watched;  // internal characters
+  int readings = 0;     // of the watched line
+  int attentionReading = 1;
   long attentionAfter = 0;
   long readAt = -1;
   long pollsInLine = -1;
+  int64_t largestStep = -1;  // the most work the first reading's loops reported at once
+  size_t outputAtLastReading = 0;
   bool ReadTaskLine(std::string& line) override {
-    if (readAt >= 0 && pollsInLine < 0) pollsInLine = polls - readAt;
+    if (readings == 1 && pollsInLine < 0) {
+      pollsInLine = polls - readAt;
+      largestStep = ws->largestAttentionStep;
+    }
+    const size_t outputAt = output.size();
     const bool read = ScriptedSession::ReadTaskLine(line);
-    if (line == watched) readAt = polls;
+    if (line == watched) {
+      outputAtLastReading = outputAt;
+      ++readings;
+      readAt = polls;
+      ws->largestAttentionStep = 0;
+    }
     return read;
   }
   int PollInterpreter() override {
     ++polls;
-    return attentionAfter > 0 && readAt >= 0 && polls - readAt == attentionAfter ? 1 : 0;
+    return attentionAfter > 0 && readings == attentionReading && polls - readAt == attentionAfter ? 1 : 0;
   }
 };
 
 struct LineRun {
-  std::string shown;
-  long pollsInLine;
+  std::string shown;  // from the last reading of the line on
+  long pollsInLine;   // of its first reading
+  int64_t largestStep;
 };
 
 // Types `setup`, then `line` with the name `argument` put in place of each
-// `@`, then `after`.
+// `@`, then `after`; that `readings` times, the attention in the last.
 LineRun RunLine(const std::vector<std::string>& setup, std::string line,
                 const std::string& argument, long attentionAfter,
-                const std::vector<std::string>& after) {
+                const std::vector<std::string>& after, int readings = 1) {
   for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at))
     line.replace(at, 1, argument);
   AttentionInLine s;
   s.watched = Utf8LineToInternal(line);
   s.attentionAfter = attentionAfter;
+  s.attentionReading = readings;
   std::vector<std::string> typed = setup;
-  typed.push_back(line);
-  typed.insert(typed.end(), after.begin(), after.end());
+  for (int k = 0; k < readings; ++k) {
+    typed.push_back(line);
+    typed.insert(typed.end(), after.begin(), after.end());
+  }
   for (const std::string& t : typed) s.lines.push_back(Utf8LineToInternal(t));
   Workspace ws(size_t(96) << 20, InterpreterVocabulary());
   ws.services = &s;
   s.ws = &ws;
   RunInterpreterTask(ws, TaskStartSettings{});
-  return {test::TranscriptOf(s.output), s.pollsInLine};
+  return {test::TranscriptOf(s.output.substr(s.outputAtLastReading)), s.pollsInLine, s.largestStep};
 }
 
 // The setup lines that make S, the small argument.
@@ -72,17 +95,24 @@ struct LongPrimitive {
   const char* expression;          // @ stands for the argument
 };
 
+// The most work a loop may report at once: a tick's worth, and the step
+// that reaches it (a word of places for a pattern, a slice of a row).
+constexpr int64_t kLongestStep = 3 * kElementsPerPollTick;
+
 // The line assigns the primitive's value to A, which was 0, and shows X
 // after it.  The polls the line makes with the small argument are the
 // executor's; with the big one the primitive's own come between them, more
 // of them than the executor makes after it, so that an attention reported
 // at the poll after the small line's last comes while the primitive works.
+// Run to its end first, the primitive's loops report their work a tick's
+// worth at a time.
 void ExpectInterruptedInside(const LongPrimitive& p) {
   const std::string line = std::string("A←0 ⋄ A←") + p.expression + " ⋄ 'X'";
   const std::vector<std::string> after = {"A≡0", "'after'"};
   const LineRun small = RunLine(SmallOnly(p.setup), line, "S", 0, after);
   ASSERT_NE(small.shown.find("\nX\n      A≡0\n0\n"), std::string::npos) << p.name << "\n" << small.shown;
-  const LineRun stopped = RunLine(p.setup, line, "B", small.pollsInLine + 1, after);
+  const LineRun stopped = RunLine(p.setup, line, "B", small.pollsInLine + 1, after, 2);
+  EXPECT_LE(stopped.largestStep, kLongestStep) << p.name << ": work reported only after a long stretch";
   EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << p.name << "\n" << stopped.shown;
   EXPECT_EQ(stopped.shown.find("\nX\n"), std::string::npos) << p.name << "\n" << stopped.shown;
   EXPECT_NE(stopped.shown.find("      A≡0\n1\n      'after'\nafter\n"), std::string::npos)
@@ -154,7 +184,8 @@ TEST(LongPrimitiveAttention, ProductsAndNumbers) {
       {"floor", kFloats, "⌊@"},
       {"roll", kCount, "?@⍴1000"},
       {"deal", kCount, "@?@"},
-      {"decode", kMatrix, "10⊥@"},
+      // Three digits a column: ten to the 1500th would overflow at once.
+      {"decode", {"B←3 1E6⍴⍳7", "S←3 2⍴⍳7"}, "10⊥@"},
       {"encode", kIntegers, "(3⍴1000)⊤@"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
@@ -182,6 +213,76 @@ TEST(LongPrimitiveAttention, StructuresAndItems) {
       {"each of a primitive", {"B←?3E5⍴1E6", "S←?3⍴1E6"}, "-¨@"},
       {"each of a primitive on pairs", {"B←?3E5⍴1E6", "S←?3⍴1E6"}, "@,¨@"},
       {"first of each", kNested, "↑¨@"},
+  };
+  for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+// A long pattern is compared a slice at a time at each place of find; the
+// searches build their tables, and scan a long table for one value, a
+// tick's worth at a time.
+TEST(LongPrimitiveAttention, LongPatternsAndSearchTables) {
+  const LongPrimitive cases[] = {
+      {"find of a long integer pattern",
+       {"B←1E5⍴1 2 3", "S←3⍴1 2 3", "D←(1E5+2048)⍴1 2 3"},
+       "@⍷D"},
+      {"find of a long character pattern",
+       {"B←1E5⍴'ab'", "S←'ab'", "D←(1E5+2048)⍴'ab'"},
+       "@⍷D"},
+      {"find of a long boolean pattern", {"B←1E5⍴1 0 1", "S←1 0 1", "D←(1E5+64)⍴1 0 1"}, "@⍷D"},
+      {"find of a long float pattern",
+       {"B←2.5E5⍴1.5 2.5", "S←1.5 2.5", "D←(2.5E5+32)⍴1.5 2.5"},
+       "@⍷D"},
+      {"find of a long pattern in a matrix",
+       {"B←1 2.5E5⍴1.5 2.5", "S←1 2⍴1.5 2.5", "D←(2,2.5E5+32)⍴1.5 2.5"},
+       "@⍷D"},
+      {"float membership", kFloats, "@∊@+1"},
+      {"integer index-of of a wide range", {"B←?3E6⍴2E9", "S←?3⍴2E9"}, "@⍳@+1"},
+      {"index-of one value", kFloats, "@⍳0.25"},
+      {"membership of one value", kFloats, "~0.25∊@"},
+  };
+  for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+// Conversions and formatting, each a loop over the data (or over its
+// fields) from the first element to the last.
+TEST(LongPrimitiveAttention, ConversionsAndFormatting) {
+  // Formatting a number takes many steps: fewer numbers serve, enough for
+  // the fields' ticks to outnumber the executor's polls after them.
+  const std::vector<std::string> floats = {"B←1.5E6⍴1.5 2.5", "S←3⍴1.5 2.5"};
+  const std::vector<std::string> integers = {"B←?1.5E6⍴1E6", "S←?3⍴1E6"};
+  const LongPrimitive cases[] = {
+      {"floats as characters", kFloats, "3 ⎕DR @"},
+      {"booleans as characters", kBooleans, "4 ⎕DR @"},
+      {"characters as integers", {"B←3E6⍴'abcd'", "S←4⍴'abcd'"}, "2 ⎕DR @"},
+      {"format by specification", floats, "'F10.2' ⎕FMT @"},
+      {"format by specification of integers", integers, "'F12.3' ⎕FMT @"},
+      {"format of a matrix by specification", kMatrix, "'I5' ⎕FMT @"},
+      {"format with a width", integers, "2⍕@"},
+      {"format with widths and precision", floats, "10 2⍕@"},
+      {"format with automatic widths", floats, "0 2⍕@"},
+      {"format by example", integers, "'5555555'⍕@"},
+      {"format by field widths", integers, "10 2⍺@"},
+      {"format by picture", integers, "'ZZZZZZ9'⍺@"},
+      {"string search", kCharacters, "⎕SS @ 'b' 'xy'"},
+      {"transfer form", floats, "2 ⎕TF '@'"},
+  };
+  for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+// Structural primitives that move a whole argument as one run: a vector's
+// run is moved a tick's worth at a time.
+TEST(LongPrimitiveAttention, RunsMovedWhole) {
+  const LongPrimitive cases[] = {
+      {"overtake", kFloats, "(2×⍴@)↑@"},
+      {"take of rows", kMatrix, "(¯1+⍴@)↑@"},
+      {"drop", kFloats, "1↓@"},
+      {"catenate", kFloats, "@,@"},
+      {"catenate of items", {"B←1E6⍴(1 2)(3 4 5)", "S←3⍴(1 2)(3 4 5)"}, "@,@"},
+      {"catenate first", kMatrix, "@⍪@"},
+      {"reshape of a matrix", kMatrix, "(⌽⍴@)⍴@"},
+      {"ravel of a matrix", kMatrix, ",@"},
+      {"rotate first", kMatrix, "1⊖@"},
+      {"reverse first", kMatrix, "⊖@"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
 }

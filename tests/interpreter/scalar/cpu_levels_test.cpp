@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -290,8 +291,8 @@ std::vector<uint32_t> FindReference(const std::vector<T>& data, const std::vecto
   return answer;
 }
 
-template <typename T, typename Kernel>
-void CheckFind(Kernel kernel, std::mt19937& random, int alphabet) {
+template <typename T, typename Kernel, typename Narrow>
+void CheckFind(Kernel kernel, Narrow narrow, std::mt19937& random, int alphabet) {
   for (int64_t n : {32, 33, 64, 100, 1000})
     for (size_t length : {1, 2, 3, 7}) {
       std::vector<T> values(static_cast<size_t>(n));
@@ -301,22 +302,45 @@ void CheckFind(Kernel kernel, std::mt19937& random, int alphabet) {
       const std::vector<uint32_t> expected = FindReference(values, pattern, words);
       Loose<T> data(values);
       for (CpuLevel level : RunningLevels()) {
-        // Two calls for the words, as the caller slices them.
+        // Two calls for the words, as the caller slices them; then calls of
+        // the least budget, each of which does the words of one step.
         Loose<uint32_t> bits{size_t(words)};
         const uint64_t half = words / 2;
-        kernel(data.data(), pattern.data(), length, 0, half, bits.data(), level);
-        kernel(data.data(), pattern.data(), length, half, words - half, bits.data(), level);
-        for (uint64_t w = 0; w < words; ++w)
+        kernel(data.data(), pattern.data(), length, 0, half, INT64_MAX, bits.data(), level);
+        kernel(data.data(), pattern.data(), length, half, words - half, INT64_MAX, bits.data(), level);
+        Loose<uint32_t> stepped{size_t(words)};
+        for (uint64_t w = 0; w < words;) {
+          const FoundWords done = kernel(data.data(), pattern.data(), length, w, words - w, 1,
+                                         stepped.data(), level);
+          ASSERT_GT(done.words, 0u);
+          ASSERT_GT(done.compared, 0);
+          w += done.words;
+        }
+        // Each word narrowed a slice of two pattern elements at a time, as
+        // a long pattern is.
+        Loose<uint32_t> narrowed{size_t(words)};
+        for (uint64_t w = 0; w < words; ++w) {
+          uint32_t places = ~0u;
+          int64_t compared = 0;
+          for (uint64_t from = 0; from < length; from += 2)
+            places = narrow(data.data(), pattern.data(), from, std::min<uint64_t>(2, length - from), w,
+                            places, compared, level);
+          StoreFoundPlaces(narrowed.data(), w, places);
+        }
+        for (uint64_t w = 0; w < words; ++w) {
           ASSERT_EQ(bits[w], expected[w]) << At(level, n) << " length " << length << " word " << w;
+          ASSERT_EQ(stepped[w], expected[w]) << At(level, n) << " length " << length << " word " << w;
+          ASSERT_EQ(narrowed[w], expected[w]) << At(level, n) << " length " << length << " word " << w;
+        }
       }
     }
 }
 
 TEST(CpuLevels, FindMarksTheSamePlacesAtEveryLevel) {
   std::mt19937 random(23);
-  CheckFind<int32_t>(FindIntegerWords, random, 3);
-  CheckFind<uint8_t>(FindCharacterWords, random, 2);
-  CheckFind<uint8_t>(FindCharacterWords, random, 256);
+  CheckFind<int32_t>(FindIntegerWords, NarrowIntegerPlaces, random, 3);
+  CheckFind<uint8_t>(FindCharacterWords, NarrowCharacterPlaces, random, 2);
+  CheckFind<uint8_t>(FindCharacterWords, NarrowCharacterPlaces, random, 256);
 }
 
 }  // namespace

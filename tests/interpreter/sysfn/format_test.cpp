@@ -1,5 +1,6 @@
-// Monadic ⍕ against the session display of the same value, the rounding
-// and digit rules of the field writers, and attentions during long formats.
+// Monadic ⍕ against the session display of the same value, and the rounding
+// and digit rules of the field writers.  (Attentions during long formats:
+// long_primitive_attention_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,22 +52,6 @@ TEST_F(FormatLineTest, ResultShapes) {
   EXPECT_EQ(Run("⍴⍕5"), "1\n");
   EXPECT_EQ(Run("⍴⍕0 3⍴0"), "0 0\n");
   EXPECT_EQ(Run("⍕[1]1 2"), "AXIS ERROR\n      ⍕[1]1 2\n      ∧\n");
-}
-
-// An attention while a long format runs stops it with INTERRUPT, for each
-// of the formats.
-TEST_F(FormatLineTest, AnAttentionInterruptsALongFormat) {
-  Run("V←⍳5000");
-  ws_->setU16(host::kAttentionMode, 1);
-  const std::vector<std::string> lines = {"X←'F12.3'⎕FMT V", "X←2⍕V", "X←10 2⍺V",
-                                          "X←'ZZZZZZ9'⍺V", "X←'5555555'⍕V", "X←⍕V"};
-  for (const std::string& line : lines) {
-    // The first attention during a line only marks it; the second acts.
-    session_.attentionPolls = {session_.polls + 1000, session_.polls + 1001};
-    EXPECT_NE(Run(line).find("INTERRUPT"), std::string::npos) << line;
-  }
-  session_.attentionPolls.clear();
-  EXPECT_EQ(Run("⍴'F12.3'⎕FMT V"), "5000 12\n");
 }
 
 // Digit strings, rounding with the carry, and the fixed and exponent writers.

@@ -40,6 +40,10 @@ std::vector<std::string> Pages(const std::string& path) {
 class PrinterObject : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pages a printer does not take are kept in the home folder: the
+    // test's own, never the user's.
+    savedHome_ = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", h.home.path().c_str(), 1);
     saved_ = AppPrintSpec();
     AppPrintSpec() = TPrintSpecification{};
     InstallWindowingObjects(h.frontEnd);
@@ -50,6 +54,7 @@ class PrinterObject : public ::testing::Test {
   void TearDown() override {
     AppPrintSpec() = saved_;
     ReleasePrinterFlag();
+    setenv("HOME", savedHome_.c_str(), 1);
   }
   std::string Pdf() const { return h.home.path() + "/printed.pdf"; }
   // The session's text after the typed line.
@@ -66,6 +71,7 @@ class PrinterObject : public ::testing::Test {
 
  private:
   TPrintSpecification saved_;
+  std::string savedHome_;
 };
 
 TEST_F(PrinterObject, ANewObjectReportsItsDefaults) {
@@ -120,6 +126,34 @@ TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
   // The printer is free again, and the object's position back at 0 0.
   EXPECT_FALSE(PrinterFlagTaken());
   EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'position'"), "0 0\n"));
+}
+
+// A job ends as "close" ends it when its object goes, by a Delete in the
+// line that printed or in a function: the page reaches its file, no
+// temporary is left, and the printer is free for the next job.
+TEST_F(PrinterObject, AnObjectThatGoesEndsItsJobAsCloseDoes) {
+  const struct {
+    const char* name;
+    const char* lines;
+  } cases[] = {
+      {"deleted in the line",
+       "'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'one page' ⋄ 'P' ⎕WI 'Delete'"},
+      {"deleted in a function",
+       "⎕FX 'JOB' '''P'' ⎕WI ''new'' ''Printer''' '''P'' ⎕WI ''print'' ''one page''' '''P'' ⎕WI ''Delete''' ⋄ JOB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Pdf());
+    ASSERT_TRUE(h.TypeLine(c.lines));
+    ASSERT_TRUE(std::filesystem::exists(Pdf())) << h.SessionText();
+    const std::vector<std::string> pages = Pages(Pdf());
+    ASSERT_EQ(pages.size(), 1u) << h.SessionText();
+    EXPECT_TRUE(Contains(pages[0], "one page")) << pages[0];
+    for (const auto& entry : std::filesystem::directory_iterator(h.home.path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("printed.pdf.", 0), std::string::npos) << entry.path();
+    EXPECT_FALSE(PrinterFlagTaken());
+    EXPECT_FALSE(Printer().Printing());
+  }
 }
 
 TEST_F(PrinterObject, ALongTextBreaksIntoPages) {
@@ -238,12 +272,40 @@ TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   answer = Answer("'F.C' ⎕WI 'print'");
   EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
   EXPECT_TRUE(Contains(answer, "did not take the job")) << answer;
+  answer = Answer("⎕PW←300 ⋄ 'F.R' ⎕WI 'print'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: The printer no-such-printer-here did not take the job"))
+      << answer;
   ASSERT_TRUE(TakePrinterFlag());
   answer = Answer("'F.R' ⎕WI 'print'");
-  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text")) << answer;
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text: the printer is busy")) << answer;
   ReleasePrinterFlag();
   h.Settle(5);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// What a program prints, and what it names a job, leave whole: printed
+// text with ⍬, line-drawing characters and letters beyond ASCII is on the
+// page as those characters (⍬ printed as another character or none), and
+// a rich edit's job title names the file a job the printer does not take
+// is kept in, in UTF-8 (a ⍬ cut the name).
+TEST_F(PrinterObject, PrintedTextAndJobTitlesKeepEveryCharacter) {
+  ASSERT_TRUE(h.TypeLine("⎕PW←300 ⋄ 'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'Grüße ⍴⍬ ┌─┐' ⋄ 'P' ⎕WI 'close' ⋄ 'P' ⎕WI 'delete'"));
+  ASSERT_TRUE(h.RunUntil([] { return !PrinterFlagTaken(); }));
+  EXPECT_TRUE(Contains(test::PdfText(Pdf()), "Grüße ⍴⍬ ┌─┐")) << test::PdfText(Pdf());
+
+  // A job the printer does not take is kept in the home folder.
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", h.home.path().c_str(), 1);
+  AppPrintSpec().settings.destination = "no-such-printer-here";
+  Answer("'F' ⎕WI 'new' 'Form' ('scale' 3) ('size' 200 300) ⋄ "
+         "'F.R' ⎕WI 'new' 'RichEdit' ('scale' 3) ('where' 0 0) ('size' 120 250) ('text' 'kept') ⋄ "
+         "'F.R' ⎕WI 'print' 'Bericht ⍬ ü'");
+  std::string kept;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(h.home.path()))
+    if (entry.path().filename() == "Bericht ⍬ ü (not printed).pdf") kept = entry.path();
+  setenv("HOME", savedHome.c_str(), 1);
+  ASSERT_FALSE(kept.empty()) << "no file kept under the job's title";
+  EXPECT_TRUE(Contains(test::PdfText(kept), "kept"));
 }
 
 // A rich edit's print puts its text into the document page after page,

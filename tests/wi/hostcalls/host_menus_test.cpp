@@ -11,6 +11,7 @@
 #include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "wi/hostcalls/host_menus.h"
 
 namespace zelk {
@@ -82,6 +83,19 @@ TEST(ProgramMenuText, TitlesItemsAndTheirErrors) {
     for (const ProgramMenuItem& item : menu.items) items.push_back(item.text);
     EXPECT_EQ(items, c.items) << c.name;
   }
+}
+
+// The menus are drawn in the screen set, as every control's text is: ⍬
+// and the line-drawing characters, which the host set has no code for,
+// keep theirs (through the host set they became another character or none).
+TEST(ProgramMenuText, TitlesAndItemsKeepEveryCharacterTheScreenShows) {
+  const std::string title = HostTextToInternal("Grüße ⍬┌"), item = HostTextToInternal("a⍬b ü");
+  const std::string internal = title + Internal("<") + item;
+  ProgramMenu menu;
+  ASSERT_EQ(ParseProgramMenuText(reinterpret_cast<const uint8_t*>(internal.data()), internal.size(), 0, menu), 0);
+  EXPECT_EQ(ScreenToInternalString(menu.title), title);
+  ASSERT_EQ(menu.items.size(), 1u);
+  EXPECT_EQ(ScreenToInternalString(menu.items[0].text), item);
 }
 
 TEST(ProgramMenuText, MarksWithinAnItem) {

@@ -302,9 +302,9 @@ TEST_F(QwiMembersTest, LargeResultsAndStringHelpers) {
   EXPECT_EQ(system.pendingLargeResult->size(), 20u);
 
   std::string text;
-  ASSERT_EQ(QwiGetStringNoAmpersands(Arg(Text(Internal("&Save && Quit&"))), text, 100), 0);
+  ASSERT_EQ(QwiGetStringNoAmpersands(nullptr, Arg(Text(Internal("&Save && Quit&"))), text, 100), 0);
   EXPECT_EQ(text, "Save & Quit");
-  EXPECT_EQ(QwiGetStringNoAmpersands(Arg(Int(1)), text, 100), 12);
+  EXPECT_EQ(QwiGetStringNoAmpersands(nullptr, Arg(Int(1)), text, 100), 12);
 
   const std::vector<std::string> strings{"one", "two"};
   ASSERT_EQ(QwiStringListResult(&strings, result, sizeof result), 0);

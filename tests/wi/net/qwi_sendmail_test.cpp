@@ -53,9 +53,11 @@ class QwiSendMailTest : public ::testing::Test {
     system.Destroy();
     server.Stop();
   }
-  void StartServer() {
+  void StartServer(const std::vector<std::string>& options = {}) {
     std::filesystem::create_directories(Root() / "box");
-    server.Start("smtp_test_server.py", {(Root() / "box").string()});
+    std::vector<std::string> arguments{(Root() / "box").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    server.Start("smtp_test_server.py", arguments);
     ASSERT_GT(server.port, 0);
     ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
   }
@@ -325,9 +327,9 @@ TEST_F(QwiSendMailTest, HeaderTextBeyondAsciiTravelsAsEncodedWords) {
 
 // The texts reach the server whole, never cut at a ⍬ or a NUL: the
 // subject and a display name as encoded words that read back as they were
-// given, a body with a NUL as it is, a file of an APL name with that name.
-// A body beyond ASCII is no 7-bit text: the message is not valid (5) and
-// nothing goes.
+// given, a file of an APL name with that name.  A body beyond ASCII, or
+// holding a NUL, is no 7-bit mail text: the message is not valid (5),
+// nothing goes, and serverreply says why.
 TEST_F(QwiSendMailTest, TextsReachTheServerWhole) {
   StartServer();
   Compose();
@@ -336,6 +338,12 @@ TEST_F(QwiSendMailTest, TextsReachTheServerWhole) {
   EXPECT_EQ(Read(kSubject), HostTextToInternal(subject));
   ASSERT_EQ(mail->Set(kFrom, Arg(Text(HostTextToInternal("Zoë ⍬ <z@example.org>")))), 0);
   ASSERT_EQ(mail->Set(kBody, Arg(Text(Internal("a") + '\0' + Internal("b")))), 0);
+  EXPECT_EQ(Read(kBody), Internal("a") + '\0' + Internal("b"));
+  EXPECT_EQ(Method(kSendMessage), 5);
+  EXPECT_EQ(Read(kServerReply),
+            Internal("0 The body cannot go as mail text: its character 2 is a NUL, which no mail text holds."));
+  EXPECT_TRUE(Stored().empty());
+  ASSERT_EQ(mail->Set(kBody, Arg(Text(Internal("a\rb")))), 0);
   const auto file = Root() / "Grüße ⍬.txt";
   std::ofstream(file, std::ios::binary) << "data";
   ASSERT_EQ(mail->Set(kAttachments, Arg(Nested({Text(HostTextToInternal(file.string()))}))), 0);
@@ -349,14 +357,49 @@ TEST_F(QwiSendMailTest, TextsReachTheServerWhole) {
   EXPECT_EQ(DecodeMailHeaderText(MailHeaderField(header, "From").value_or("")),
             HostTextToInternal("Zoë ⍬ <z@example.org>"))
       << m;
-  EXPECT_NE(m.find(std::string("\na\0b\n", 5)), std::string::npos) << m;
+  EXPECT_NE(m.find("\na\nb\n"), std::string::npos) << m;
   EXPECT_NE(m.find(NoCR(Base64Encode(AppleFileRecord("Grüße ⍬.txt", true, {}, {}), true))), std::string::npos) << m;
   EXPECT_NE(m.find(NoCR(Base64Encode("data", true))), std::string::npos) << m;
 
   ASSERT_EQ(mail->Set(kBody, Arg(Text(HostTextToInternal("a⍬b")))), 0);
   EXPECT_EQ(Read(kBody), HostTextToInternal("a⍬b"));
   EXPECT_EQ(Method(kSendMessage), 5);
+  EXPECT_EQ(Read(kServerReply),
+            HostTextToInternal("0 The body cannot go as mail text: its character 2 is beyond ASCII, and a body "
+                               "travels as 7-bit text."));
   EXPECT_EQ(Stored().size(), 1u);
+}
+
+// An address beyond ASCII goes in the envelope only to a server that
+// offers SMTPUTF8, and then in UTF-8 with the send saying so; a server
+// that does not is sent nothing, and the send fails (3) naming the
+// address.
+TEST_F(QwiSendMailTest, AddressesBeyondAsciiGoOnlyToServersThatTakeThem) {
+  const std::string wide = "c⍬@example.org";
+  for (const bool takesUtf8 : {false, true}) {
+    SCOPED_TRACE(takesUtf8 ? "SMTPUTF8" : "ASCII only");
+    StartServer(takesUtf8 ? std::vector<std::string>{"--smtputf8"} : std::vector<std::string>{});
+    Compose();
+    ASSERT_EQ(mail->Set(kCc, Arg(Text(HostTextToInternal(wide)))), 0);
+    const std::string log = (Root() / "box" / "commands.log").string();
+    if (!takesUtf8) {
+      EXPECT_EQ(Method(kSendMessage), 3);
+      EXPECT_EQ(Status().second, -2005);
+      EXPECT_EQ(Read(kServerReply),
+                HostTextToInternal("0 The address " + wide +
+                                   " is beyond ASCII, and the server offers no SMTPUTF8 to take it: nothing was sent."));
+      EXPECT_EQ(ReadFile(log).find("MAIL FROM"), std::string::npos) << ReadFile(log);
+      EXPECT_TRUE(Stored().empty());
+    } else {
+      EXPECT_EQ(Method(kSendMessage), 0);
+      const std::string said = ReadFile(log);
+      EXPECT_NE(said.find("MAIL FROM:<ann@example.org> SMTPUTF8\n"), std::string::npos) << said;
+      EXPECT_NE(said.find("RCPT TO:<" + wide + ">\n"), std::string::npos) << said;
+      EXPECT_EQ(Stored().size(), 1u);
+    }
+    server.Stop();
+    std::filesystem::remove_all(Root() / "box");
+  }
 }
 
 TEST_F(QwiSendMailTest, RefusalsAndAbsentServersGiveStatuses) {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -17,14 +19,21 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/application.h"
 #include "app/front_end.h"
 #include "app/plain_session_window.h"
 #include "app/remote_session_test_support.h"
+#include "environment/debugger/stopped_dialog.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "host/exchange/char_translation.h"
+#include "platform/framework/application.h"
+#include "platform/framework/window.h"
+#include "platform/os/event_loop.h"
 #include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_events.h"
 #include "wi/model/qwi_object_tree.h"
+#include "wi/tasks/qwi_apl_task.h"
 #include "wi/tasks/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -235,11 +244,11 @@ TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
       {"'T' ⎕WI 'host' 'no such host'",
        "DOMAIN ERROR: A host name holds letters, digits, '.', '-', ':' and '_' only: its character 3 (⎕UCS 32) is "
        "none of them."},
-      {"'T' ⎕WI 'host' 42", "DOMAIN ERROR"},
-      {"'T' ⎕WI 'host' (1024⍴'a')", "LENGTH ERROR"},
-      {"'T' ⎕WI 'port' 'x'", "DOMAIN ERROR"},
-      {"'T' ⎕WI 'where' 1 2 3", "LENGTH ERROR"},
-      {"'T' ⎕WI 'size' 1", "LENGTH ERROR"},
+      {"'T' ⎕WI 'host' 42", "DOMAIN ERROR: APL host: a type or a number it does not take."},
+      {"'T' ⎕WI 'host' (1024⍴'a')", "LENGTH ERROR: APL host: a number of items it does not take."},
+      {"'T' ⎕WI 'port' 'x'", "DOMAIN ERROR: APL port: a type or a number it does not take."},
+      {"'T' ⎕WI 'where' 1 2 3", "LENGTH ERROR: APL where: a number of items it does not take."},
+      {"'T' ⎕WI 'size' 1", "LENGTH ERROR: APL size: a number of items it does not take."},
       {"'T' ⎕WI 'wssize' 50000 ⋄ 'T' ⎕WI 'wssize'", "102400"},
       {"'T' ⎕WI 'wssize' 0 ⋄ 'T' ⎕WI 'wssize'", "0"},
       {"'T' ⎕WI 'where' 1 2 3 4 ⋄ 'T' ⎕WI 'where'", "1 2 3 4"},
@@ -375,6 +384,302 @@ TEST_F(APLTaskObject, AChildAtItsStoppedDialogReadsAsStopped) {
     ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
     ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
   }
+}
+
+// An APL text as a quoted literal, its quotes doubled.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+// The lines the program gives T while it computes, then while it waits at
+// its stopped dialog.
+const char* const kLinesGivenLater[] = {"A←1", "B←A+1", "C←B+1", "D←C+1", "E←D+1"};
+
+// Lines a program gives a child that cannot take them yet (it computes, or
+// it waits at its stopped dialog for the user's answer) are kept, in the
+// order given: once the child can take them each runs whole, onExecute
+// then onReady, and shows in the child's session as typed; none is lost
+// or run twice.  A child here and one on a server alike.
+TEST_F(APLTaskObject, LinesGivenWhileTheChildCannotTakeThemRunInOrder) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  // The dialog stays up, as for a user who has not answered yet, until the
+  // program has given its lines; then the user clicks Stop.
+  int waitingAtDialog = -1;
+  h.frontEnd.stoppedDialog = [&](APLTask& task, const std::string&, int32_t, const std::optional<std::string>&) {
+    const size_t lines = std::size(kLinesGivenLater);
+    EXPECT_TRUE(h.RunUntil([&] { return task.WaitingLines() >= lines; })) << task.WaitingLines();
+    waitingAtDialog = int(task.WaitingLines());
+    return 2;
+  };
+  ASSERT_TRUE(h.TypeLine("⎕FX 'WAIT S' 'L:→(S=''T'' ⎕WI ''status'')/0' '⎕DL 0.01' '→L'"));
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "on a server" : "here");
+    waitingAtDialog = -1;
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
+    for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+    if (remote)
+      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+    APLTask* child = Child();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+    ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV←'' ⋄ LN←0⍴⊂''"));
+    const int waits = child->inputWaits;
+    // Two lines while L computes, three while the dialog is up.
+    std::string program = "'T' ⎕WI 'execute' 'L' ⋄ WAIT 0";
+    for (size_t k = 0; k < std::size(kLinesGivenLater); ++k) {
+      if (k == 2) program += " ⋄ 'T' ⎕WI 'interrupt' ⋄ WAIT 4";
+      program += " ⋄ 'T' ⎕WI 'execute' " + Quoted(kLinesGivenLater[k]);
+    }
+    ASSERT_TRUE(h.TypeLine(program)) << h.SessionText();
+    EXPECT_EQ(waitingAtDialog, int(std::size(kLinesGivenLater)));
+    ASSERT_TRUE(h.RunUntil([&] {
+      return child->IsWaitingForInput() && child->WaitingLines() == 0 &&
+             child->inputWaits > waits + int(std::size(kLinesGivenLater));
+    })) << h.SessionText();
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'A B C D E'"));
+    const size_t mark = h.SessionText().size();
+    for (const char* line : {"X←⎕WE 0", "EV", "⍴LN", "⊃1↓LN", "∨/'1 2 3 4 5'⍷'T' ⎕WI 'text'"})
+      ASSERT_TRUE(h.TypeLine(line)) << line;
+    const std::string t = Since(mark);
+    // L runs and stops; each line then runs at a wait of its own.
+    EXPECT_TRUE(Contains(t, "      EV\nXERXRXRXRXRXRXR\n      ⍴LN\n7\n")) << t;
+    EXPECT_TRUE(Contains(t, "      ⊃1↓LN\nA←1\nB←A+1\nC←B+1\nD←C+1\nE←D+1\nA B C D E\n")) << t;
+    EXPECT_TRUE(Contains(t, "⍷'T' ⎕WI 'text'\n1\n")) << t;
+    // The child's session shows each line once, in its place.
+    auto* window = dynamic_cast<TAPLPlainSession*>(child->shell->sessionWindow);
+    ASSERT_NE(window, nullptr);
+    const std::string text = SessionTextOf(*window);
+    size_t at = text.find("      L\n");
+    EXPECT_NE(at, std::string::npos) << text;
+    for (const char* line : kLinesGivenLater) {
+      const std::string shown = std::string("      ") + line + "\n";
+      const size_t next = text.find(shown, at);
+      ASSERT_NE(next, std::string::npos) << line << "\n" << text;
+      EXPECT_EQ(text.find(shown, next + 1), std::string::npos) << line << "\n" << text;
+      at = next;
+    }
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  }
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// The lines a child keeps for later are bounded: one beyond them is refused
+// with DOMAIN ERROR and the reason, and the child is not given it.
+TEST_F(APLTaskObject, TooManyLinesForLaterAreRefusedWithTheReason) {
+  ASSERT_TRUE(h.TypeLine("⎕PW←250 ⋄ 'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'"));
+  APLTask* child = Child();
+  // It sleeps: the lines it is given meanwhile wait.
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' '⎕DL 1000'"));
+  ASSERT_TRUE(h.RunUntil([&] { return !child->IsWaitingForInput(); }));
+  // All but one of the lines it may keep, then the program's last two.
+  for (size_t k = 1; k < APLTask::kMostWaitingLines; ++k) ASSERT_EQ(child->SubmitLine("⍬"), 0);
+  const size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'A←1'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'B←1'"));
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'execute' 'A←1'\n      'T' ⎕WI 'execute' 'B←1'\nDOMAIN ERROR: The child task "
+                          "has 4096 lines waiting to run already: wait for its onReady before giving it more.\n"))
+      << t;
+  EXPECT_EQ(child->WaitingLines(), APLTask::kMostWaitingLines);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+}
+
+// Whatever the child is doing, the object's going ends it: its session,
+// its windows and any box or dialog it holds open go, on a server too, and
+// no one is asked anything.  Each state the child can be in, each way the
+// object can go.  The program that holds T waits in its event loop and
+// ends T from the handler of a signal the test raises once T is in the
+// state (a modal box runs its own loop: only the program can act then).
+enum class Held { kComputing, kReading, kWindowUp, kStoppedDialog };
+struct ChildState {
+  const char* name;
+  const char* line;  // what the child is given to be in the state (its L loops)
+  Held held;
+};
+const ChildState kChildStates[] = {
+    {"computing", "L", Held::kComputing},
+    {"in ⎕DL", "⎕DL 1000", Held::kComputing},
+    // Its program traps the interrupt the ending gives it and goes on.
+    {"trapping the interrupt", "LT", Held::kComputing},
+    {"trapping the interrupt in ⎕DL", "LD", Held::kComputing},
+    {"at its stopped dialog", "L", Held::kStoppedDialog},
+    {"reading ⎕", "X←⎕", Held::kReading},
+    {"reading ⍞", "X←⍞", Held::kReading},
+    {"in a message box", "X←'M' ⎕WI 'New' 'MsgBox' ('text' 'Held') ⋄ 'M' ⎕WI 'Show'", Held::kWindowUp},
+    {"in its event loop with a modal form",
+     "'F' ⎕WI 'New' 'Form' ('caption' 'Held') ⋄ X←'F' ⎕WI 'wait' ⋄ X←⎕WE 'F'", Held::kWindowUp},
+};
+struct ChildEnding {
+  const char* name;
+  const char* holder;  // the object that holds T: T itself, or its parent P
+  const char* action;  // how the first session ends it
+};
+const ChildEnding kChildEndings[] = {
+    {"deleted", "T", "'T' ⎕WI 'Delete'"},
+    {"closed", "T", "'T' ⎕WI 'Close'"},
+    {"its parent's session ends", "P", "'P' ⎕WI 'Delete'"},
+};
+
+TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  // The real dialog and real boxes: modal runs of the child's own.
+  InstallStoppedDialog(h.frontEnd);
+  const auto recordBox = h.frontEnd.messageBox;
+  h.frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int flags) {
+    h.boxes.push_back(caption + ": " + text);
+    return ShowApplicationMessageBox(text, caption, flags);
+  };
+  auto shownWindows = [] {
+    int n = 0;
+    for (LWindow* window : LWindow::AllWindows()) n += window->IsVisible();
+    return n;
+  };
+  auto* port = dynamic_cast<QwiTaskPort*>(parent->windowing.get());
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(h.TypeLine("⎕FX 'LOOP' 'L:X←⎕WE 0 ⋄ X←⎕DL 0.02 ⋄ →(~DONE)/L'"));
+  // Every state, deleted; every way to go, at the stopped dialog.
+  struct Case {
+    const ChildState& state;
+    const ChildEnding& ending;
+  };
+  std::vector<Case> cases;
+  for (const ChildState& state : kChildStates) cases.push_back({state, kChildEndings[0]});
+  const ChildState& atDialog =
+      *std::find_if(std::begin(kChildStates), std::end(kChildStates),
+                    [](const ChildState& state) { return state.held == Held::kStoppedDialog; });
+  for (const ChildEnding& ending : kChildEndings)
+    if (&ending != &kChildEndings[0]) cases.push_back({atDialog, ending});
+  for (const bool remote : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(remote ? "on a server, " : "here, ") + c.state.name + ", " + c.ending.name);
+      const int windowsBefore = shownWindows();
+      // T in the first session, or in its child P.
+      const bool inP = std::string(c.ending.holder) == "P";
+      const std::string t = "T";
+      auto give = [&](const std::string& line) { return inP ? "'P' ⎕WI 'execute' " + Quoted(line) : line; };
+      if (inP) {
+        ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'New' 'APL' ⋄ 'P' ⎕WI 'background' 1"));
+        ASSERT_TRUE(ParentLineChildRuns("'P' ⎕WI 'open'"));
+      }
+      std::string make = "'" + t + "' ⎕WI 'New' 'APL' ⋄ '" + t + "' ⎕WI 'visible' 0";
+      if (remote)
+        make += " ⋄ '" + t + "' ⎕WI 'host' '127.0.0.1' ⋄ '" + t + "' ⎕WI 'port' " + std::to_string(server.port());
+      ASSERT_TRUE(h.TypeLine(give(make)));
+      const size_t tasksBefore = h.frontEnd.Tasks().size();
+      ASSERT_TRUE(h.TypeLine(give("'" + t + "' ⎕WI 'open'")));
+      ASSERT_TRUE(h.RunUntil([&] {
+        const auto& tasks = h.frontEnd.Tasks();
+        return tasks.size() > tasksBefore && tasks.back()->IsWaitingForInput();
+      })) << server.ErrorText() << h.SessionText();
+      APLTask* child = h.frontEnd.Tasks().back();
+      const auto giveChild = [&](const std::string& line) {
+        return give("'" + t + "' ⎕WI 'execute' " + Quoted(line));
+      };
+      const int waits = child->inputWaits;
+      ASSERT_TRUE(
+          h.TypeLine(giveChild("⎕FX 'L' '→1' ⋄ ⎕FX 'LT' 'X←⎕ERX 1' '→1' ⋄ ⎕FX 'LD' 'X←⎕ERX 1' 'X←⎕DL 1000' '→1'")));
+      ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
+      ASSERT_TRUE(h.TypeLine("⎕FX 'END' 'DONE←1' " + Quoted(c.ending.action) + " ⋄ '#' ⎕WI 'onSignal' 'END'"));
+      // Once T is in its state, the program hears a signal and ends it.  The
+      // look is taken at every turn of the loop, and by a timer inside a
+      // modal run (the window clock is a fake one that the loop's waits
+      // move).
+      bool interrupted = false, signalled = false, gaveUp = false;
+      std::chrono::steady_clock::time_point signalledAt;
+      const auto look = [&] {
+        // A box that stays after the signal holds the loop (and this test)
+        // in its own run: it is taken away when the test gives up.
+        if (signalled && !gaveUp && std::chrono::steady_clock::now() - signalledAt > std::chrono::seconds(20)) {
+          ADD_FAILURE() << "a modal run outlived the end of its task";
+          gaveUp = true;
+          LApplication::EndModalRunsOf(static_cast<const tasks::Task*>(child));
+        }
+        if (signalled) return;
+        const bool computing = !child->IsWaitingForInput();
+        bool inState = false;
+        switch (c.state.held) {
+          case Held::kComputing: inState = computing; break;
+          case Held::kReading: inState = child->IsWaitingForInput() && child->inputWaits > waits + 1; break;
+          case Held::kWindowUp: inState = shownWindows() > windowsBefore; break;
+          case Held::kStoppedDialog:
+            if (computing && !interrupted && !child->atStoppedDialog) {
+              child->Interrupt(true);
+              interrupted = true;
+            }
+            inState = child->atStoppedDialog && LApplication::ModalDepth() > 0;
+            break;
+        }
+        if (!inState) return;
+        signalled = true;
+        signalledAt = std::chrono::steady_clock::now();
+        QwiFireEvent(&port->System(), qwi_apl_task::kOnSignal);
+      };
+      const uint64_t timer = os::AddTimer(20, 20, look);
+      const int parentWaits = parent->inputWaits;
+      ASSERT_TRUE(h.PostLine("DONE←0 ⋄ " + giveChild(c.state.line) + " ⋄ LOOP"));
+      const bool ended = h.RunUntil([&] {
+        look();
+        return parent->inputWaits > parentWaits && parent->IsWaitingForInput() && h.frontEnd.Tasks().size() == 1 &&
+               LApplication::ModalDepth() == 0 && shownWindows() == windowsBefore;
+      });
+      os::CancelTimer(timer);
+      EXPECT_TRUE(signalled);
+      EXPECT_TRUE(ended) << h.frontEnd.Tasks().size() << " tasks, " << LApplication::ModalDepth()
+                         << " modal runs, " << shownWindows() - windowsBefore << " more windows shown\n"
+                         << Since(h.SessionText().size() > 600 ? h.SessionText().size() - 600 : 0);
+      if (remote) EXPECT_TRUE(h.RunUntil([&] { return server.SessionProcesses().empty(); }));
+      // The keys go back to the session, as the window system gives them
+      // back to the window that had them when a box goes (this headless
+      // one passes no focus).
+      h.SessionWindow()->Select();
+      if (!ended) return;
+      // No box but the program's own.
+      std::erase(h.boxes, std::string(": Held"));
+      EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+      h.boxes.clear();
+    }
+  }
+  // Last, the application quits while a child here and one on the server
+  // trap the interrupt: it ends, and they with it.  Both are made first,
+  // and the one here computes last: a local child computing slows its
+  // parent's lines.
+  SCOPED_TRACE("the application quits");
+  std::vector<std::pair<std::string, APLTask*>> children;
+  for (const bool remote : {false, true}) {
+    const std::string t = remote ? "'TR'" : "'TL'";
+    std::string make = t + " ⎕WI 'New' 'APL' ⋄ " + t + " ⎕WI 'visible' 0";
+    if (remote) make += " ⋄ " + t + " ⎕WI 'host' '127.0.0.1' ⋄ " + t + " ⎕WI 'port' " + std::to_string(server.port());
+    ASSERT_TRUE(h.TypeLine(make));
+    const size_t tasksBefore = h.frontEnd.Tasks().size();
+    ASSERT_TRUE(h.TypeLine(t + " ⎕WI 'open'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() > tasksBefore && Child()->IsWaitingForInput(); }))
+        << server.ErrorText() << h.SessionText();
+    ASSERT_TRUE(ParentLineChildRuns(t + " ⎕WI 'execute' " + Quoted("⎕FX 'LT' 'X←⎕ERX 1' '→1'")));
+    children.emplace_back(t, Child());
+  }
+  for (auto each = children.rbegin(); each != children.rend(); ++each) {
+    const auto& [t, child] = *each;
+    ASSERT_TRUE(h.TypeLine(t + " ⎕WI 'execute' 'LT'"));
+    ASSERT_TRUE(h.RunUntil([&, child = child] { return !child->IsWaitingForInput(); }));
+  }
+  // The quit's own question (the workspaces hold something) is answered
+  // OK; nothing else is asked.
+  h.frontEnd.messageBox = recordBox;
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); })) << h.frontEnd.Tasks().size() << " tasks";
+  EXPECT_TRUE(h.RunUntil([&] { return server.SessionProcesses().empty(); }));
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Warning: Any unsaved changes will be lost. Exit anyway?"});
 }
 
 TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
@@ -608,7 +913,7 @@ TEST_F(APLTaskObject, ATextThatCannotGoWholeIsRefusedWithTheReason) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text' 'kept'"));
   const Refusal textRefusals[] = {
       {"'T' ⎕WI 'text' ('ab',(⎕UCS 8),'c')",
-       "The session window cannot keep the text's character 3 (⎕UCS 8): the screen gives back another code for it."},
+       "The text cannot go whole to a control: its character 3 (⎕AV[⎕IO+8]) would come back as ⎕AV[⎕IO+136]."},
       {"'T' ⎕WI 'text' ('a',(⎕UCS 10),'b')",
        "The session window cannot keep the text's character 2 (⎕UCS 10): a line feed ends a line there, which "
        "reads back as CR."},

@@ -1,0 +1,174 @@
+// A New that fails leaves nothing behind: the object is made, a pair it is
+// given is refused, and what the object made on its way in (a control in
+// the form, a menu bar, a window, a tab, a child object) goes with it.
+// Every class is made where it may live, given a pair nobody takes, first
+// alone and then after one that shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "components/model/component.h"
+#include "components/model/control.h"
+#include "components/model/form.h"
+#include "host/exchange/char_translation.h"
+#include "platform/framework/pane.h"
+#include "platform/framework/window.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_object_tree.h"
+#include "wi/model/qwi_tables.h"
+#include "wi/tasks/qwi_factory.h"
+#include "wi/tasks/qwi_task_port.h"
+
+namespace zelk::testing {
+namespace {
+
+// Where a class that a form cannot hold directly is made: under an object
+// of another class, made first under the form (or under the System object,
+// where `parentClass` is null and the class is made at the top).
+struct Placement {
+  const char* className;
+  const char* parentClass;
+};
+const Placement kPlacements[] = {
+    {"Page", "Selector"},
+    {"Series", "Chart"},
+    // An item of a menu, and a popup menu, as well as a title of the
+    // form's bar.
+    {"Menu", "Menu"},
+    {"Menu", "#"},
+};
+
+// What a failed New could leave: everything the form and the System object
+// hold, and the windows.
+struct Held {
+  int components = 0;
+  int objects = 0;
+  int windows = 0;
+  int shownWindows = 0;
+  const void* menuBar = nullptr;
+  int32_t menuBarHeight = 0;
+  os::Rect edit{};
+  bool operator==(const Held&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Held& held) {
+  return out << held.components << " components, " << held.objects << " objects, " << held.windows << " windows ("
+             << held.shownWindows << " shown), menu bar " << held.menuBar << " of height " << held.menuBarHeight
+             << ", the edit at " << held.edit.top << " " << held.edit.left;
+}
+
+class FailedNew : public ::testing::Test {
+ protected:
+  bool Type(const std::string& line) {
+    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
+    h.SessionWindow()->Select();
+    return h.TypeLine(line);
+  }
+
+  void SetUp() override {
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    ASSERT_TRUE(Type("⎕PW←250 ⋄ '#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 300 400) ('visible' 1)"));
+    // A control whose place shows whether the form's content moved (a
+    // menu bar pushes it down).
+    ASSERT_TRUE(Type("'F.E' ⎕WI 'New' 'Edit' ('where' 10 10 24 100)"));
+  }
+
+  QwiTaskPort* Port() { return dynamic_cast<QwiTaskPort*>(h.frontEnd.FirstShell()->task->windowing.get()); }
+
+  QwiObj* Find(const std::string& path) {
+    const size_t dot = path.find('.');
+    return QwiFindObject(Port(), HostToInternalString(path.substr(0, dot)),
+                         dot == std::string::npos ? std::string() : HostToInternalString(path.substr(dot + 1)));
+  }
+
+  Held Now() {
+    Held held;
+    std::function<void(const TComponent*)> count = [&](const TComponent* component) {
+      for (const TComponent* child : component->Children()) {
+        ++held.components;
+        count(child);
+      }
+    };
+    auto* form = dynamic_cast<TForm*>(Find("F")->nativeControl);
+    count(form);
+    held.menuBar = form->GetMenu();
+    held.menuBarHeight = form->MenuBarHeight;
+    auto* edit = dynamic_cast<TControl*>(Find("F.E")->nativeControl);
+    if (LPane* pane = edit != nullptr ? edit->GetPane() : nullptr) held.edit = pane->CalcPortFrameRect();
+    std::function<void(const QwiObj*)> objects = [&](const QwiObj* object) {
+      for (const QwiObj* child = object->firstChild; child != nullptr; child = child->nextSibling) {
+        ++held.objects;
+        objects(child);
+      }
+    };
+    objects(&Port()->System());
+    for (LWindow* window : LWindow::AllWindows()) {
+      ++held.windows;
+      held.shownWindows += window->IsVisible();
+    }
+    return held;
+  }
+
+  AppHarness h;
+};
+
+TEST_F(FailedNew, LeavesNothingBehindForEveryClass) {
+  struct Case {
+    std::string className, parentClass;  // parentClass: "" the form, "#" the System object
+  };
+  std::vector<Case> cases;
+  for (int number = 0; number < qwi::kClassNumbers; ++number) {
+    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
+    const std::string name(QwiClassName(number));
+    if (name.empty()) continue;
+    // In the form where it may be (first: a menu's parent made later
+    // leaves a bar), else at the top, and where the table places it.
+    const bool inForm = QwiClassAllowedUnder(number, 0, true);
+    const auto placed = std::count_if(std::begin(kPlacements), std::end(kPlacements),
+                                      [&](const Placement& placement) { return name == placement.className; });
+    if (inForm || placed == 0) cases.push_back({name, inForm ? "" : "#"});
+    for (const Placement& placement : kPlacements)
+      if (name == placement.className) cases.push_back({name, placement.parentClass});
+  }
+  // A pair no class takes; after one that shows the object.
+  const char* const kRefused[] = {"('nosuch' 1)", "('visible' 1) ('nosuch' 1)"};
+  int refused = 0;
+  for (const Case& c : cases) {
+    // Under a parent of its own where it needs one, made anew each time.
+    std::string path = "X";
+    if (c.parentClass.empty()) path = "F.X";
+    if (c.parentClass != "" && c.parentClass != "#") {
+      ASSERT_TRUE(Type("'F.P' ⎕WI 'New' '" + c.parentClass + "'"));
+      path = "F.P.X";
+    }
+    for (const char* pairs : kRefused) {
+      SCOPED_TRACE(c.className + " under " + (c.parentClass.empty() ? "the form" : c.parentClass) + ", " + pairs);
+      const Held before = Now();
+      const size_t mark = h.SessionText().size();
+      ASSERT_TRUE(Type("'" + path + "' ⎕WI 'New' '" + c.className + "' " + pairs));
+      ASSERT_TRUE(h.Settle());
+      const std::string said = h.SessionText().substr(mark);
+      if (said.find("ERROR") == std::string::npos) {
+        ADD_FAILURE() << "made with a pair nobody takes: " << said;
+        ASSERT_TRUE(Type("'" + path + "' ⎕WI 'Delete'"));
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(Find(path), nullptr);
+      EXPECT_EQ(Now(), before) << said;
+    }
+    if (path == "F.P.X") ASSERT_TRUE(Type("'F.P' ⎕WI 'Delete'"));
+  }
+  EXPECT_GT(refused, 40);
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,70 @@
+// A member that refuses what it is given says why: every property of every
+// class a form holds is given values of the wrong shape and type, and each
+// error it answers must carry its reason ("DOMAIN ERROR: ...", never the
+// bare name of the error).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_test_support.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_tables.h"
+#include "wi/tasks/qwi_factory.h"
+
+namespace zelk::testing {
+namespace {
+
+class MemberRefusals : public ::testing::Test {
+ protected:
+  bool Type(const std::string& line) {
+    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
+    h.SessionWindow()->Select();
+    return h.TypeLine(line);
+  }
+
+  void SetUp() override {
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    ASSERT_TRUE(Type("⎕PW←250 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 300 400)"));
+    // TRY: the first line of the message of the error that setting member
+    // N of O to V gives ('' when it is taken).  SWEEP: each property of O
+    // whose error says no more than its name, with what it said (its name
+    // left alone: the object would be another).
+    ASSERT_TRUE(Type("⎕FX 'R←O TRY N' 'R←'''' ⋄ X←⎕ERX 3' 'O ⎕WI N V ⋄ →0' 'R←⎕EM[1;]'"));
+    ASSERT_TRUE(Type("⎕FX 'R←SWEEP O;P;E' 'R←⍬ ⋄ P←(~(O ⎕WI ''properties'')∊⊂''name'')/O ⎕WI ''properties''' 'L:→(0=⍴P)/0 ⋄ E←O TRY ↑P' "
+                     "'→((∧/'' ''=E)∨∨/'':''=E)/N ⋄ R←R,⊂(↑P),'' '',E' 'N:P←1↓P ⋄ →L'"));
+  }
+
+  AppHarness h;
+};
+
+TEST_F(MemberRefusals, EveryPropertyOfEveryClassSaysWhyItRefuses) {
+  int swept = 0;
+  for (int number = 0; number < qwi::kClassNumbers; ++number) {
+    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
+    const std::string name(QwiClassName(number));
+    if (name.empty() || !QwiClassAllowedUnder(number, 0, true)) continue;
+    SCOPED_TRACE(name);
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(Type("'F.X' ⎕WI 'New' '" + name + "' ⋄ ⍴'F.X' ⎕WI 'properties'"));
+    if (h.SessionText().find("ERROR", mark) != std::string::npos) continue;  // not made here
+    ++swept;
+    // A value of the wrong rank, and one of the wrong depth and type.
+    for (const char* value : {"2 2 2⍴1", "⊂⊂'x'"}) {
+      ASSERT_TRUE(Type(std::string("V←") + value + " ⋄ B←SWEEP 'F.X'"));
+      const size_t before = h.SessionText().size();
+      ASSERT_TRUE(Type("⍴B"));
+      const std::string count = h.SessionText().substr(before);
+      if (count.find("\n0\n") == std::string::npos) {
+        ASSERT_TRUE(Type("⊃B"));
+        ADD_FAILURE() << value << ": bare errors:\n" << h.SessionText().substr(before);
+      }
+    }
+    ASSERT_TRUE(Type("'F.X' ⎕WI 'Delete'"));
+  }
+  EXPECT_GT(swept, 30);
+}
+
+}  // namespace
+}  // namespace zelk::testing
