@@ -564,7 +564,14 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
           });
         };
         answerStop();
-        while (gate_.RunDeferredForm()) answerStop();
+        // While it is up the session reads as being at its stopped dialog.
+        for (;;) {
+          atStoppedDialog = true;
+          const bool answered = gate_.RunDeferredForm();
+          atStoppedDialog = false;
+          if (!answered) break;
+          answerStop();
+        }
         gate_.ForgetForms();
       }
       link_.StartReply();
