@@ -17,7 +17,6 @@
 #include "app/apl_task_remote_internal.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
-#include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/error_codes.h"
 #include "components/dialogs/printer.h"
@@ -381,10 +380,9 @@ void APLTaskRemote::SessionNotBegun(uint32_t status) {
   link_.Close();
   GetFrontEnd().Log("a remote task could not be started: " + why);
   if (!refusalInBox) return;
-  if (status == errc::kWsFull)
-    ReportOutOfMemory(GetFrontEnd(), why, severity::kReport);
-  else
-    OnMain([this, why] { GetFrontEnd().ShowBoxHoldingNothing(why, "ZELK Error"); });
+  // In a box that holds nothing, as the link's other failures.
+  const std::string text = status == errc::kWsFull ? "Out of memory - " + why : why;
+  OnMain([this, text] { GetFrontEnd().ShowBoxHoldingNothing(text, "ZELK Error"); });
 }
 
 void APLTaskRemote::EndSession() {
@@ -554,8 +552,28 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         internalStopMessage = std::move(text);
       }
       requestResult = stop_answer::kSuspend;
-      // A watch expression's line is never stopped in.
-      if (!(shell && shell->OutputWindow())) CallInMainThread(&APLTask::StopInMainThread);
+      // A watch expression's line is never stopped in.  The stopped dialog
+      // holds only this session: put off where the stop is answered on the
+      // main thread, it is shown from here, and the stop answered again
+      // with the dialog's answer (an interrupt while it is up: suspended).
+      if (!(shell && shell->OutputWindow())) {
+        const auto answerStop = [this] {
+          OnMain([this] {
+            ClientGate::HeldDialogs held(Gate());
+            StopInMainThread();
+          });
+        };
+        answerStop();
+        // While it is up the session reads as being at its stopped dialog.
+        for (;;) {
+          atStoppedDialog = true;
+          const bool answered = gate_.RunDeferredForm();
+          atStoppedDialog = false;
+          if (!answered) break;
+          answerStop();
+        }
+        gate_.ForgetForms();
+      }
       link_.StartReply();
       link_.AddInt(requestResult);
       Reply();

@@ -80,14 +80,24 @@ TEST(ProgramBoxJourney, AChildsStoppedBoxDoesNotHoldTheProgram) {
   DefineProgram(app, server);
   app.TypeLine("'T' ⎕WI 'open' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'execute' '⎕FX ''LOOP'' ''X←⍕⎕AI ⋄ →1''' ⋄ TICKS 5 ⋄ "
                "'T' ⎕WI 'execute' 'LOOP' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'interrupt' ⋄ TICKS 300");
-  ASSERT_TRUE(app.WaitForWindow("Execution stopped", 30000)) << app.SessionTextOf(0) << server.ErrorText();
+  // The box is the child session's, named so ("From SESSION on SERVER:
+  // Execution stopped").
+  std::string stopped;
+  ASSERT_TRUE(app.WaitFor([&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.title.rfind("From ", 0) == 0 && row.title.ends_with(": Execution stopped")) {
+        stopped = row.title;
+        return true;
+      }
+    return false;
+  }, 30000)) << app.SessionTextOf(0) << server.ErrorText();
   app.Screenshot("child-stopped");
   const int atBox = LastTick(app.SessionTextOf(0));
   EXPECT_TRUE(app.WaitFor([&] { return LastTick(app.SessionTextOf(0)) >= atBox + 5; }, 5000))
       << atBox << "\n" << app.SessionTextOf(0);
-  EXPECT_TRUE(app.FindWindow("Execution stopped").has_value()) << "the box waits for its user";
-  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
-  EXPECT_TRUE(app.WaitForNoWindow("Execution stopped"));
+  EXPECT_TRUE(app.FindWindow(stopped).has_value()) << "the box waits for its user";
+  ASSERT_TRUE(app.ClickControl(stopped, "Stop"));
+  EXPECT_TRUE(app.WaitForNoWindow(stopped));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

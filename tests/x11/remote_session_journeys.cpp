@@ -67,6 +67,14 @@ void AllowOnTheWorkspacePage(App& app, const std::string& list, const std::strin
   EXPECT_NE(preferences.find(setting + ": allow"), std::string::npos) << preferences;
 }
 
+// The first session (the user's own) in front, by a click low in it.
+bool ToFirstSession(App& app) {
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+  if (!first) return false;
+  app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
+  return app.WaitForActive(first->title, 10000);
+}
+
 TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   test::ServerProcess server;
   App app;
@@ -145,9 +153,18 @@ TEST(RemoteSessionJourney, TheDebuggerStepsARemoteFunction) {
   app.TypeLine("2 ⎕STOP 'SHOW'");
   ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n2\n") != std::string::npos; })) << childText();
   app.TypeLine("SHOW");
-  ASSERT_TRUE(app.WaitForActive("Execution stopped", 10000)) << app.ActiveTitle() << "\n" << childText();
+  // The stopped dialog is the child session's, named so, and holds only it.
+  const std::string stopped = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) +
+                              ": Execution stopped";
+  ASSERT_TRUE(app.WaitForActive(stopped, 10000)) << app.ActiveTitle() << "\n" << childText();
+  EXPECT_FALSE(app.FindWindow(stopped)->modal);
   app.Screenshot("stopped");
-  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine("⍳5");
+  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4 5\n", 10000)) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(stopped, 10000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl(stopped, "Debug"));
   ASSERT_TRUE(app.WaitForWindow("Debug", 10000)) << app.ActiveTitle();
   ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n111\n") != std::string::npos; })) << childText();
   EXPECT_EQ(childText().find("\n222\n"), std::string::npos) << childText();
@@ -302,14 +319,6 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
-// The first session (the user's own) in front, by a click low in it.
-bool ToFirstSession(App& app) {
-  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
-  if (!first) return false;
-  app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
-  return app.WaitForActive(first->title, 10000);
-}
-
 // A server session's program that shows its MsgBox again and again, or a
 // file dialog, holds nothing but its session.  The box names the session and its server in
 // its title and across its top, and no modal run holds the application:
@@ -325,6 +334,8 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
   auto childText = [&] { return app.Ask("sessionof " + child); };
   const std::string box = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": ZELK";
+  const std::string stopped = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) +
+                              ": Execution stopped";
   app.TypeLine("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Your session has ended. Click OK.')");
   app.TypeLine("⎕FX 'LOOP' 'N←0' 'L:X←''M'' ⎕WI ''Show'' ⋄ N←N+1' '→L'");
   app.TypeLine("LOOP");
@@ -355,9 +366,9 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
   // The program stops as any interrupted function stops (the stopped
   // dialog, where the preferences ask for it).
-  ASSERT_TRUE(app.WaitForActive("Execution stopped", 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << childText();
   app.Screenshot("interrupted");
-  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  ASSERT_TRUE(app.ClickControl(stopped, "Stop"));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine("N");
   EXPECT_TRUE(app.WaitFor([&] { return childText().find("      N\n1\n") != std::string::npos; }, 10000))
@@ -369,8 +380,8 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
   ASSERT_TRUE(app.ClickControl(box, "Interrupt the session"));
   EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
-  ASSERT_TRUE(app.WaitForActive("Execution stopped", 15000)) << app.ActiveTitle() << "\n" << childText();
-  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.ClickControl(stopped, "Stop"));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine(")SICL");
 

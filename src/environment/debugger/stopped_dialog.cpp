@@ -1,6 +1,8 @@
 // The stopped dialog.
 #include "environment/debugger/stopped_dialog.h"
 
+#include <memory>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/debugger_stop_text.h"
@@ -86,7 +88,8 @@ int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
   TForm* owner = task.shell ? task.shell->sessionWindow : nullptr;
   TAPLStoppedDialog* dialog = nullptr;
   try {
-    dialog = new TAPLStoppedDialog(owner);
+    // A server session's dialog is its gate's to keep, no window's.
+    dialog = new TAPLStoppedDialog(task.Gate() ? nullptr : owner);
   } catch (...) {
     return 0;
   }
@@ -99,8 +102,14 @@ int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
     dialog->SetLeft(placed.left);
     dialog->SetTop(placed.top);
   }
-  const int32_t result = dialog->ShowModal();
-  dialog->Release();
+  // Run modally, or (a server session's) put off by its gate, which shows
+  // it holding only that session and answers it when the stop is asked
+  // again.
+  std::unique_ptr<TForm> form(dialog);
+  int32_t result = 0;
+  const TForm* ran = RunDialogForm(form, result);
+  if (form) form.release()->Release();
+  if (ran == nullptr) return 0;
   // Typing goes back to the session the dialog came over, unless that
   // session is ending (the dialog went with it).
   if (task.shell && !task.sessionEndingRequested) SelectShellWindow(task.shell->sessionWindow);

@@ -45,6 +45,7 @@
 #include "components/dialogs/printer.h"
 #include "components/model/hint_window.h"
 #include "components/model/timer_screen_mouse.h"
+#include "environment/debugger/stopped_dialog.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
 #include "platform/framework/application.h"
@@ -1157,6 +1158,41 @@ TEST(RemoteClientGate, TheBoxesAboutALinkHoldNothing) {
     EXPECT_TRUE(Contains(s.h.SessionText(), "      2+2\n4\n")) << s.h.SessionText();
     box()->ModalResult = msgbox::kAnswerOk;
     ASSERT_TRUE(s.h.RunUntil([&] { return box() == nullptr; }));
+    EXPECT_FALSE(modal.Came());
+  }
+}
+
+// A stop in a server session's program brings the stopped dialog holding
+// only that session: no modal run holds the application, the user's own
+// session runs lines meanwhile, and the dialog names the session.  Its
+// answer reaches the stop; an interrupt of the session while it is up
+// takes it away, and the function stays suspended.
+TEST(RemoteClientGate, AServerSessionsStoppedDialogHoldsOnlyItsSession) {
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "interrupted" : "answered");
+    GateSession s;
+    ASSERT_TRUE(s.Open()) << s.Failure();
+    InstallStoppedDialog(s.h.frontEnd);
+    ModalRunWatch modal;
+    ASSERT_TRUE(s.Line("⎕FX 'F' 'X←1' 'X←2'")) << s.Text();
+    ASSERT_TRUE(s.Line("2 ⎕STOP 'F'")) << s.Text();
+    s.Submit("F");
+    ASSERT_TRUE(s.h.RunUntil([&] { return ProgramFormUp() != nullptr || modal.Came(); })) << s.Text();
+    ASSERT_FALSE(modal.Came()) << "a modal run held the application";
+    auto* dialog = dynamic_cast<TAPLStoppedDialog*>(ProgramFormUp());
+    ASSERT_NE(dialog, nullptr) << ProgramFormUp()->GetDescriptor();
+    EXPECT_EQ(LApplication::ModalDepth(), 0u);
+    ASSERT_TRUE(s.LocalLine("2×21")) << s.h.SessionText();
+    EXPECT_TRUE(Contains(s.h.SessionText(), "      2×21\n42\n")) << s.h.SessionText();
+    EXPECT_EQ(ProgramFormUp(), dialog);
+    if (interrupted) s.task->Interrupt(true);
+    else dialog->ModalResult = stopped_result::kStop;
+    ASSERT_TRUE(s.Done()) << s.Text();
+    EXPECT_EQ(ProgramFormUp(), nullptr);
+    ASSERT_TRUE(s.Line("X")) << s.Text();
+    EXPECT_EQ(s.Answer(), "1\n      \n") << s.Text();
+    ASSERT_TRUE(s.Line(")SI")) << s.Text();
+    EXPECT_TRUE(Contains(s.Answer(), "F[2] *")) << s.Text();
     EXPECT_FALSE(modal.Came());
   }
 }

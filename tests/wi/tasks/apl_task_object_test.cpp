@@ -617,7 +617,8 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
               child->Interrupt(true);
               interrupted = true;
             }
-            inState = child->atStoppedDialog && LApplication::ModalDepth() > 0;
+            // A server session's dialog holds only its session: no modal run.
+            inState = child->atStoppedDialog && (remote || LApplication::ModalDepth() > 0);
             break;
         }
         if (!inState) return;
