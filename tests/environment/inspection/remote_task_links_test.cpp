@@ -45,7 +45,7 @@ std::string Internal(const std::string& utf8) {
   }
 }
 
-std::string Host(const std::string& utf8) {
+std::string LinkHost(const std::string& utf8) {
   std::string out;
   for (char c : Internal(utf8)) out += c == '\r' ? '\r' : char(InternalToHostChar(uint8_t(c)));
   return out;
@@ -77,7 +77,7 @@ TEST(RemoteTaskLinks, TheEditorLinkAndInspectorAnswerFromTheServer) {
   EXPECT_EQ(link->GetDefinition("NEW", text), 0);
   EXPECT_EQ(text, "");
   int32_t errorLine = -1;
-  EXPECT_EQ(link->Fix(Host("Z←F X\nZ←X+10\nZ←Z×2"), false, errorLine, "F"), 0);
+  EXPECT_EQ(link->Fix(LinkHost("Z←F X\nZ←X+10\nZ←Z×2"), false, errorLine, "F"), 0);
   EXPECT_EQ(link->SetStopLine("F", 2, true), 0);
   std::vector<uint8_t> flags(10);
   EXPECT_EQ(link->GetStopLines("F", flags), 0);
@@ -103,7 +103,7 @@ TEST(RemoteTaskLinks, TheEditorLinkAndInspectorAnswerFromTheServer) {
   EXPECT_FALSE(inspector->VariableValue(inspector->LookupSymbol(HostToInternalString("F")), value));
   DefinitionText definition;
   EXPECT_EQ(inspector->Definition("F", definition), 0);
-  EXPECT_EQ(definition.text, Host("Z←F X\nZ←X+10\nZ←Z×2"));
+  EXPECT_EQ(definition.text, LinkHost("Z←F X\nZ←X+10\nZ←Z×2"));
   EXPECT_GE(definition.year, 2000);
 
   // The stop set through the link is reached; the debugger's state
@@ -126,10 +126,10 @@ TEST(RemoteTaskLinks, TheEditorOpensAndFixesARemoteFunction) {
   TAPLEditWin* editor = r.Editor("F");
   ASSERT_NE(editor, nullptr);
   TAPLTextPane* pane = editor->TextPane();
-  EXPECT_EQ(pane->CopyText(), Host("Z←F X\nZ←X+1"));
+  EXPECT_EQ(pane->CopyText(), LinkHost("Z←F X\nZ←X+1"));
   // A new line at the end, fixed in the server.
   pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
-  pane->ReplaceSelection(Host("\nZ←Z×3"));
+  pane->ReplaceSelection(LinkHost("\nZ←Z×3"));
   ASSERT_EQ(editor->Fix(), 0) << (r.h.boxes.empty() ? "" : r.h.boxes.back());
   ASSERT_TRUE(r.Line("F 1"));
   EXPECT_NE(r.Text().find("      F 1\n6\n"), std::string::npos) << r.Text();
