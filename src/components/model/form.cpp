@@ -667,11 +667,11 @@ void TForm::Show() {
   // The first control of the tab order takes the keyboard when the form
   // comes up, unless one had it before; it hears so, as every control the
   // focus comes to does (the events of a control's focus always agree).
-  TComponent* entered = nullptr;
+  LCommander* entered = nullptr;
   if (!IsOnDuty() && !GetLatentSub()) {
     if (LCommander* first = FirstCommander()) {
       SetLatentSub(first);
-      entered = ComponentOfPane(dynamic_cast<LPane*>(first));
+      entered = first;
     }
   }
   LWindow::Show();
@@ -685,8 +685,12 @@ void TForm::Show() {
     Select();
     if (!IsOnDuty()) RestoreTarget();
   }
+  TForm* self = this;
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
-  if (entered != nullptr) entered->FireEnter();
+  // The handler may have deleted the form, or the control with it: the
+  // control hears it only if it is still the form's first.
+  if (entered == nullptr || being_destroyed_ == self || FirstCommander() != entered) return;
+  if (TComponent* control = ComponentOfPane(dynamic_cast<LPane*>(entered))) control->FireEnter();
 }
 
 void TForm::ShowBehind(LWindow* front) {
