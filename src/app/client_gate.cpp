@@ -195,15 +195,18 @@ std::string ClientGate::SessionName() const {
   return task_.shell && task_.shell->sessionWindow ? task_.shell->sessionWindow->GetDescriptor() : std::string();
 }
 
-ClientGate::HeldDialogs::HeldDialogs(ClientGate* gate) {
-  if (gate == nullptr) return;
-  gate->nextAnswered_ = 0;
-  previous_ = SetDialogFormRunner(&gate->formRunner_);
+ClientGate::ScopedFormRunner::ScopedFormRunner(DialogFormRunner* runner) {
+  if (runner == nullptr) return;
+  previous_ = SetDialogFormRunner(runner);
   set_ = true;
 }
 
-ClientGate::HeldDialogs::~HeldDialogs() {
+ClientGate::ScopedFormRunner::~ScopedFormRunner() {
   if (set_) SetDialogFormRunner(previous_);
+}
+
+ClientGate::HeldDialogs::HeldDialogs(ClientGate* gate) : ScopedFormRunner(gate ? &gate->formRunner_ : nullptr) {
+  if (gate != nullptr) gate->nextAnswered_ = 0;
 }
 
 TForm* ClientGate::FormRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
@@ -273,15 +276,7 @@ void ClientGate::ForgetForms() {
   });
 }
 
-ClientGate::Notices::Notices(ClientGate* gate) {
-  if (gate == nullptr) return;
-  previous_ = SetDialogFormRunner(&gate->noticeRunner_);
-  set_ = true;
-}
-
-ClientGate::Notices::~Notices() {
-  if (set_) SetDialogFormRunner(previous_);
-}
+ClientGate::Notices::Notices(ClientGate* gate) : ScopedFormRunner(gate ? &gate->noticeRunner_ : nullptr) {}
 
 TForm* ClientGate::NoticeRunner::Run(std::unique_ptr<TForm> form, int32_t& answer) {
   answer = 0;

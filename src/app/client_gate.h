@@ -153,17 +153,23 @@ class ClientGate {
   // the user may interrupt the session from it (its button, Command-period)
   // or close the session instead.  The request is then made again, and
   // its dialogs answered, in order, with the forms that ran.
-  // Main thread, around a window request's step: the dialogs' runner.
-  class HeldDialogs {
+  // Installs a dialogs' runner for its lifetime and puts the one before it
+  // back; none installs nothing.  Main thread.
+  class ScopedFormRunner {
    public:
-    explicit HeldDialogs(ClientGate* gate);
-    ~HeldDialogs();
-    HeldDialogs(const HeldDialogs&) = delete;
-    HeldDialogs& operator=(const HeldDialogs&) = delete;
+    explicit ScopedFormRunner(DialogFormRunner* runner);
+    ~ScopedFormRunner();
+    ScopedFormRunner(const ScopedFormRunner&) = delete;
+    ScopedFormRunner& operator=(const ScopedFormRunner&) = delete;
 
    private:
     DialogFormRunner* previous_ = nullptr;
     bool set_ = false;
+  };
+  // Main thread, around a window request's step: the dialogs' runner.
+  class HeldDialogs : ScopedFormRunner {
+   public:
+    explicit HeldDialogs(ClientGate* gate);
   };
   // The session's thread: shows the form kept, waits for its answer and
   // keeps it for the request made again (true); false when none was kept,
@@ -182,16 +188,9 @@ class ClientGate {
   // is named as the session's and comes once the session's box before it
   // has gone (at most kMostNoticesWaiting wait; more go to the log).  Main
   // thread.
-  class Notices {
+  class Notices : ScopedFormRunner {
    public:
     explicit Notices(ClientGate* gate);
-    ~Notices();
-    Notices(const Notices&) = delete;
-    Notices& operator=(const Notices&) = delete;
-
-   private:
-    DialogFormRunner* previous_ = nullptr;
-    bool set_ = false;
   };
   static constexpr size_t kMostNoticesWaiting = 8;
   // The pace of the program's forms (tests).

@@ -271,17 +271,7 @@ int ClientComponentFiles::LockFile(HostFileRef ref, int retries, int32_t& osErro
   }
   if (retries < 0) return hostfile::kBusy;
   for (int attempt = 0;; ++attempt) {
-    const int status = services_->ClientComponentLock(ref, true);
-    if (status == link_file_locks::kDone) {
-      osError = 0;
-      return hostfile::kDone;
-    }
-    if (status != link_file_locks::kHeld) {
-      osError = Failure();
-      return hostfile::kError;
-    }
-    osError = EBUSY;
-    if (retries == 0) return hostfile::kBusy;
+    if (const int status = TryLock(ref, false, osError); status != hostfile::kBusy || retries == 0) return status;
     Pause(timing_.lockPauseMs);
     if (attempt >= retries || services_ == nullptr) return hostfile::kBusy;
   }
@@ -293,7 +283,11 @@ int ClientComponentFiles::HoldFile(HostFileRef ref, int32_t& osError) {
     osError = EBADF;
     return hostfile::kError;
   }
-  const int status = services_->ClientComponentLock(ref, true, true);
+  return TryLock(ref, true, osError);
+}
+
+int ClientComponentFiles::TryLock(HostFileRef ref, bool hold, int32_t& osError) {
+  const int status = services_->ClientComponentLock(ref, true, hold);
   if (status == link_file_locks::kDone) {
     osError = 0;
     return hostfile::kDone;

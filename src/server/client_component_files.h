@@ -78,6 +78,9 @@ class ClientComponentFiles final : public HostFileAccess {
 
   // The error number of the failure just reported by the services.
   int32_t Failure();
+  // One request for the client's lock of the file (or its hold): done,
+  // busy (EBUSY: another holds it) or failed with the client's cause.
+  int TryLock(HostFileRef ref, bool hold, int32_t& osError);
   bool Detached(int32_t& error) const;
   // Opens through the client by access (0 read, 2 read and write).
   int Open(const std::string& path, int access, bool exclusive, HostFileRef& ref,
