@@ -141,6 +141,18 @@ void Task::Sleep(uint32_t milliseconds) {
 }
 
 void Task::OnMain(std::function<void()> step, StepKind kind) {
+  // Only the calling thread's own baton can be given back.  Where no task
+  // runs (the main thread serving a task's request itself) the step runs at
+  // once; from another task's thread that task posts it and waits.
+  Task* caller = Current();
+  if (caller == nullptr) {
+    step();
+    return;
+  }
+  if (caller != this) {
+    caller->OnMain(std::move(step), kind);
+    return;
+  }
   std::unique_lock lock(scheduler_.mutex_);
   posted_ = std::move(step);
   posted_kind_ = kind;

@@ -88,7 +88,9 @@ class Task {
   void Sleep(uint32_t milliseconds);
   // Posts a step for the main thread and waits: the scheduler runs the step
   // on the main thread at its next pass, then resumes the task.  At most one
-  // step is ever pending per task, since the task waits for it.
+  // step is ever pending per task, since the task waits for it.  Called on
+  // the main thread the step runs at once; on another task's thread, that
+  // task posts it.
   void OnMain(std::function<void()> step, StepKind kind = StepKind::kAny);
 
   // The task whose thread is calling, or null (the main thread, a thread of

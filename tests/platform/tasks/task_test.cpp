@@ -132,6 +132,33 @@ TEST(Baton, APostedStepRunsOnceOnTheMainThreadBeforeTheTaskGoesOn) {
   EXPECT_FALSE(task->HasPostedCall());
 }
 
+// A step asked of a task by code that is not on that task's thread: on the
+// main thread (serving the task's request itself) it runs at once; on
+// another task's thread that task posts it and waits.  Neither waits for a
+// baton its thread does not hold.
+TEST(Baton, AStepAskedOfATaskFromAnotherThreadRunsOnTheMainThreadWithoutHanging) {
+  Scheduler scheduler;
+  std::vector<std::string> order;
+  FunctionTask idle(scheduler, [](FunctionTask& self) { self.Suspend(); });
+  idle.OnMain([&] { order.push_back("asked on the main thread"); });
+  EXPECT_EQ(order, std::vector<std::string>{"asked on the main thread"});
+  EXPECT_FALSE(idle.HasPostedCall());
+
+  std::thread::id step_thread;
+  FunctionTask asker(scheduler, [&](FunctionTask&) {
+    idle.OnMain([&] {
+      step_thread = std::this_thread::get_id();
+      order.push_back("asked by another task");
+    });
+    order.push_back("after");
+  });
+  asker.Resume();
+  for (int round = 0; round < 100 && !asker.IsFinished(); ++round) scheduler.RunTasks(10);
+  EXPECT_TRUE(asker.IsFinished());
+  EXPECT_EQ(order, (std::vector<std::string>{"asked on the main thread", "asked by another task", "after"}));
+  EXPECT_EQ(step_thread, std::this_thread::get_id());
+}
+
 // The hand-rounds of a loop that follows the user make fewer steps: with a
 // menu held open only output steps, during a drag none; the tasks whose
 // steps are held wait (and do not count as ready) until a full round, while
