@@ -250,26 +250,9 @@ std::string FreePortUrl() {
 
 // Whether a part of the screen shows text: a dark pixel among its pixels.
 bool TextShownIn(const os::Rect& part) {
-  std::string out;
-  const std::string crop = std::to_string(part.Width()) + "x" + std::to_string(part.Height()) + "+" +
-                           std::to_string(part.left) + "+" + std::to_string(part.top);
-  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return false;
-  // After the first line (a comment), one line per pixel: "x,y: (...)  #RRGGBB ...".
-  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    const size_t hash = out.find('#', at);
-    if (hash == std::string::npos || hash + 7 > out.size()) break;
-    const std::string hex = out.substr(hash + 1, 6);
-    if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
-    const unsigned long rgb = std::stoul(hex, nullptr, 16);
-    if ((rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60) return true;
-  }
-  return false;
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
+  return CountScreenPixels(part, [](int rgb) {
+           return (rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+         }) > 0;
 }
 
 // The program's handlers: READY and FAIL say which browser, PUMPTO takes

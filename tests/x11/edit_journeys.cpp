@@ -72,21 +72,9 @@ TEST(EditJourney, TheOpenDialogAnswersTheUsersFile) {
 // The pixels of a part of the screen that show ink (text, a menu's
 // titles, active or greyed): darker than the grey of a menu bar.
 size_t InkIn(const os::Rect& part) {
-  std::string out;
-  const std::string crop = std::to_string(part.Width()) + "x" + std::to_string(part.Height()) + "+" +
-                           std::to_string(part.left) + "+" + std::to_string(part.top);
-  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return 0;
-  // After the first line (a comment), one line per pixel: "x,y: (...)  #RRGGBB ...".
-  size_t ink = 0;
-  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    const size_t hash = out.find('#', at);
-    if (hash == std::string::npos || hash + 7 > out.size()) break;
-    const std::string hex = out.substr(hash + 1, 6);
-    if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
-    const unsigned long rgb = std::stoul(hex, nullptr, 16);
-    if ((rgb >> 16 & 0xFF) < 0xC0 && (rgb >> 8 & 0xFF) < 0xC0 && (rgb & 0xFF) < 0xC0) ++ink;
-  }
-  return ink;
+  return CountScreenPixels(part, [](int rgb) {
+    return (rgb >> 16 & 0xFF) < 0xC0 && (rgb >> 8 & 0xFF) < 0xC0 && (rgb & 0xFF) < 0xC0;
+  });
 }
 
 // An editor opened over the session leaves what still shows of the session

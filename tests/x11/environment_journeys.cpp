@@ -18,12 +18,6 @@
 namespace zelk::journey {
 namespace {
 
-// Types a line and waits for its answer in the session.
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + "\n");
-}
-
 // The X server maps the window and it can be seen (not only made by the
 // program): xwininfo's map state.
 bool Viewable(unsigned long handle) {

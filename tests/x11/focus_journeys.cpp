@@ -22,12 +22,6 @@ void DefineStoppingFunction(App& app) {
   ASSERT_TRUE(app.WaitForSessionText("\n2\n      "));
 }
 
-// Types a line and waits for its answer in the session.
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + "\n");
-}
-
 // The number of shown windows that hold the application modally.
 int ModalWindows(App& app) {
   int n = 0;

@@ -347,6 +347,23 @@ std::vector<int> ScreenPixels(const os::Rect& global) {
   return pixels;
 }
 
+size_t CountScreenPixels(const os::Rect& global, const std::function<bool(int rgb)>& counted) {
+  std::string out;
+  const std::string crop = std::to_string(global.Width()) + "x" + std::to_string(global.Height()) + "+" +
+                           std::to_string(global.left) + "+" + std::to_string(global.top);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return 0;
+  // After the first line (a comment), one line per pixel: "x,y: (...)  #RRGGBB ...".
+  size_t n = 0;
+  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    const size_t hash = out.find('#', at);
+    if (hash == std::string::npos || hash + 7 > out.size()) break;
+    const std::string hex = out.substr(hash + 1, 6);
+    if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
+    if (counted(int(std::stoul(hex, nullptr, 16)))) ++n;
+  }
+  return n;
+}
+
 // Types text as the keyboard's layout gives it.  Each character no key has
 // is first given a key of its own that stays mapped (some of the last key
 // codes, rare media keys): xdotool would otherwise map a key for the moment
@@ -698,6 +715,17 @@ std::string App::Screenshot(const std::string& name) {
   const std::string path = folder + "/" + TestName() + "-" + name + ".png";
   RunTool({"import", "-window", "root", path});
   return path;
+}
+
+bool Answers(App& app, const std::string& line, const std::string& answer) {
+  app.TypeLine(line);
+  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace zelk::journey

@@ -22,6 +22,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +47,10 @@ int ScreenPixel(os::Point global);
 // The colours of a rectangle of the screen, row by row (empty when they
 // cannot be read).
 std::vector<int> ScreenPixels(const os::Rect& global);
+// How many pixels of a rectangle of the screen (of the part the screen
+// holds) have a colour (0xRRGGBB) that `counted` picks; 0 when they cannot
+// be read.
+size_t CountScreenPixels(const os::Rect& global, const std::function<bool(int rgb)>& counted);
 
 // Types text as the keyboard's layout gives it (not through the APL
 // keymap): a character no key has, such as ⍬, gets a spare key of its own.
@@ -206,5 +211,12 @@ class App {
   int status_ = 0;
   bool ended_ = false;
 };
+
+// Types a line and waits until its answer (or, for an empty answer, the
+// next prompt) stands after it in the session.
+bool Answers(App& app, const std::string& line, const std::string& answer);
+
+// How many times `part` stands in `text`.
+size_t Count(const std::string& text, const std::string& part);
 
 }  // namespace zelk::journey

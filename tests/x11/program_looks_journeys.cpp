@@ -14,11 +14,6 @@
 namespace zelk::journey {
 namespace {
 
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
-}
-
 // The dark pixels of a rectangle of the screen (its ink), counted by rows:
 // how many rows hold any.
 int InkRows(const os::Rect& global) {

@@ -10,11 +10,6 @@
 namespace zelk::journey {
 namespace {
 
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
-}
-
 TEST(ProgramMenusJourney, AProgramMenuInTheSessionBarRunsItsHandler) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();

@@ -18,13 +18,6 @@
 namespace zelk::journey {
 namespace {
 
-// Types a line and waits until its answer (or, with an empty answer, the
-// next prompt) stands in the session.
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
-}
-
 TEST(ProgramWindowJourney, MenuItemsChosenWithTheMouseAndTheirKeysReachOnMenu) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();

@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Types a line and waits for its answer in the session.
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + "\n");
-}
-
 // The file of that name below the journey's home, empty for none.
 std::string FileNamed(App& app, const std::string& name) {
   std::error_code error;
@@ -39,12 +33,6 @@ std::string FileNamed(App& app, const std::string& name) {
     if (it->is_regular_file(error) && it->path().filename() == name) return it->path().string();
   }
   return {};
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // Export after Save As offers the workspace's name with ".atf" in the same

@@ -12,13 +12,6 @@
 namespace zelk::journey {
 namespace {
 
-// Types a line and waits for its answer in the session (for no answer, the
-// next prompt).
-bool Answers(App& app, const std::string& line, const std::string& answer) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
-}
-
 TEST(WindowManagerEndJourney, NoXErrorIsReportedOnceTheManagerHasGone) {
   if (WindowManagerRuns()) GTEST_SKIP() << "the journey starts and ends a window manager of its own";
   App app;
