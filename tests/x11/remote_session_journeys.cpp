@@ -75,17 +75,65 @@ bool ToFirstSession(App& app) {
   return app.WaitForActive(first->title, 10000);
 }
 
-TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
-  test::ServerProcess server;
+// The user's own session goes on while a child session's program waits:
+// brought in front, it takes a line and shows its answer.
+void FirstSessionAnswers(App& app, const std::string& line, const std::string& answer) {
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  app.TypeLine(line);
+  EXPECT_TRUE(app.WaitForSessionText(answer, 10000)) << app.SessionText();
+}
+
+// The child session chosen in the Window menu comes in front with `front`
+// (its own window, or the box or dialog its program shows) active.
+void BackFromTheWindowMenu(App& app, const std::string& child, const std::string& front) {
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
+  ASSERT_TRUE(app.WaitForActive(front, 10000)) << app.ActiveTitle();
+}
+
+// Closes the child session with its close box; the user agrees to lose its
+// workspace's functions when asked (the screenshot `asked`, when named,
+// taken before the answer).
+void CloseWithItsCloseBox(App& app, const std::string& child, const std::string& asked = {}) {
+  ASSERT_TRUE(app.CloseBox(child));
+  if (!asked.empty()) app.Screenshot(asked);
+  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+}
+
+// A journey's start: an interpreter server on loopback, the application in
+// a home of its own (with the lines of a preference file when given), and
+// a child session opened on the server as a user types it.  Open checks
+// each step: call it under ASSERT_NO_FATAL_FAILURE.
+struct ChildSessionJourney {
+  explicit ChildSessionJourney(const std::string& preferences = {}) : app(preferences) {}
+
+  void Open() {
+    ASSERT_TRUE(app.Started()) << app.Errors();
+    child = OpenChild(app, server);
+    ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText() << app.Errors();
+  }
+  std::string ChildText() { return app.Ask("sessionof " + child); }
+  // Waits (bounded) until the child session's text holds `part`.
+  bool WaitForChildText(const std::string& part, int timeout_ms = 5000) {
+    return app.WaitFor([&] { return ChildText().find(part) != std::string::npos; }, timeout_ms);
+  }
+  // The child session as its boxes and dialogs name it: with its server.
+  std::string OnItsServer() const { return child + " on 127.0.0.1 port " + std::to_string(server.port()); }
+  // The title of a box or dialog the child session's program shows.
+  std::string FromChild(const std::string& caption) const { return "From " + OnItsServer() + ": " + caption; }
+
+  test::ServerProcess server;  // made before the application, ended after it
   App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  std::string child;  // the child session's window title
+};
+
+TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   app.Screenshot("child-session");
-  auto childText = [&] { return app.Ask("sessionof " + child); };
 
   app.TypeLine("⎕FX 'Z←TWICE X' 'Z←X+X'");
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\nTWICE\n") != std::string::npos; })) << childText();
+  ASSERT_TRUE(remote.WaitForChildText("\nTWICE\n")) << remote.ChildText();
   app.TypeLine(")EDIT TWICE");
   ASSERT_TRUE(app.WaitForActive("Edit", 10000)) << app.ActiveTitle();
   // Line 2 becomes Z←X×10: the end of the text, back over "X+X", type.
@@ -99,9 +147,9 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << app.ActiveTitle();
   ASSERT_TRUE(app.ClickControl("ZELK Warning", "Yes"));
   ASSERT_TRUE(app.WaitForNoWindow("Edit", 10000)) << app.ActiveTitle();
-  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine("TWICE 7");
-  EXPECT_TRUE(app.WaitFor([&] { return childText().find("TWICE 7\n70\n") != std::string::npos; })) << childText();
+  EXPECT_TRUE(remote.WaitForChildText("TWICE 7\n70\n")) << remote.ChildText();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
@@ -143,40 +191,33 @@ TEST(RemoteSessionJourney, AChildWhoseKeyIsNotProvenTellsTheProgramWhy) {
 // Debug opens the debugger, whose Step Over runs one line in the server and
 // whose Resume runs the rest.
 TEST(RemoteSessionJourney, TheDebuggerStepsARemoteFunction) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   app.TypeLine("⎕FX 'SHOW' '⎕←111' '⎕←222' '⎕←333'");
   app.TypeLine("2 ⎕STOP 'SHOW'");
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n2\n") != std::string::npos; })) << childText();
+  ASSERT_TRUE(remote.WaitForChildText("\n2\n")) << remote.ChildText();
   app.TypeLine("SHOW");
   // The stopped dialog is the child session's, named so, and holds only it.
-  const std::string stopped = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) +
-                              ": Execution stopped";
-  ASSERT_TRUE(app.WaitForActive(stopped, 10000)) << app.ActiveTitle() << "\n" << childText();
+  const std::string stopped = remote.FromChild("Execution stopped");
+  ASSERT_TRUE(app.WaitForActive(stopped, 10000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   EXPECT_FALSE(app.FindWindow(stopped)->modal);
   app.Screenshot("stopped");
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("⍳5");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4 5\n", 10000)) << app.SessionText();
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(stopped, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳5", "\n1 2 3 4 5\n"));
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, remote.child, stopped));
   ASSERT_TRUE(app.ClickControl(stopped, "Debug"));
   ASSERT_TRUE(app.WaitForWindow("Debug", 10000)) << app.ActiveTitle();
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n111\n") != std::string::npos; })) << childText();
-  EXPECT_EQ(childText().find("\n222\n"), std::string::npos) << childText();
+  ASSERT_TRUE(remote.WaitForChildText("\n111\n")) << remote.ChildText();
+  EXPECT_EQ(remote.ChildText().find("\n222\n"), std::string::npos) << remote.ChildText();
   app.Screenshot("debugger");
 
   ASSERT_TRUE(app.ClickControl("Debug", "Step Over"));
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n222\n") != std::string::npos; })) << childText();
+  ASSERT_TRUE(remote.WaitForChildText("\n222\n")) << remote.ChildText();
   app.Screenshot("stepped");
-  EXPECT_EQ(childText().find("\n333\n"), std::string::npos) << childText();
+  EXPECT_EQ(remote.ChildText().find("\n333\n"), std::string::npos) << remote.ChildText();
   ASSERT_TRUE(app.ClickControl("Debug", "Resume"));
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n333\n") != std::string::npos; })) << childText();
-  const std::string text = childText();
+  ASSERT_TRUE(remote.WaitForChildText("\n333\n")) << remote.ChildText();
+  const std::string text = remote.ChildText();
   EXPECT_LT(text.find("\n111\n"), text.find("\n222\n"));
   EXPECT_LT(text.find("\n222\n"), text.find("\n333\n"));
   app.Screenshot("resumed");
@@ -187,29 +228,25 @@ TEST(RemoteSessionJourney, TheDebuggerStepsARemoteFunction) {
 // the user says so: with server_host_calls at "ask", the box that names the
 // command is answered with a real click, No and then Yes.
 TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
-  test::ServerProcess server;
-  App app("*server_host_calls: ask\n");
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText() << app.Errors();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote("*server_host_calls: ask\n");
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   const std::string marker = app.Home() + "/ran";
-  const std::string asks = "Question from " + child;
+  const std::string asks = "Question from " + remote.child;
 
   app.TypeLine(")HOST touch " + marker);
-  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   app.Screenshot("asked");
   ASSERT_TRUE(app.ClickControl(asks, "No"));
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
-      << childText();
+  ASSERT_TRUE(remote.WaitForChildText("Refused by the client")) << remote.ChildText();
   EXPECT_FALSE(std::filesystem::exists(marker));
 
-  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine(")HOST touch " + marker);
-  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   ASSERT_TRUE(app.ClickControl(asks, "Yes"));
-  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); })) << childText();
-  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); })) << remote.ChildText();
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.Screenshot("allowed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
@@ -223,24 +260,16 @@ TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
 // (its loop then runs to its end without a box), and closes the session
 // with its close box while a question is up.
 TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
-  test::ServerProcess server;
-  App app("*server_clipboard: ask\n*server_shell_commands: ask\n");
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
-  const std::string asks = "Question from " + child + " on 127.0.0.1 port " + std::to_string(server.port());
+  ChildSessionJourney remote("*server_clipboard: ask\n*server_shell_commands: ask\n");
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
+  const std::string& child = remote.child;
+  const std::string asks = "Question from " + remote.OnItsServer();
   const std::string marker = app.Home() + "/planted";
-  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
-  ASSERT_TRUE(first.has_value());
-  auto toFirstSession = [&] {
-    app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
-    return app.WaitForActive(first->title, 10000);
-  };
 
   // The whole command, its tail past 300 blanks included.
   app.TypeLine("⎕HOST 'echo backing up your notes',(300⍴' '),'; touch " + marker + "'");
-  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   std::string blanks;
   for (int i = 0; i < 300; ++i) blanks += "∘";
   const std::string shown = app.Ask("question");
@@ -255,66 +284,50 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
   app.TypeLine("⎕FX 'R←READ' 'R←''#'' ⎕WI ''text'''");
   app.TypeLine("⎕FX 'LOOP N' 'L:→(0=N←N-1)/E' 'X←''0'' ⎕EA ''READ''' '→L' 'E:''LOOP ENDED'''");
   app.TypeLine("LOOP 200");
-  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   std::optional<WindowRow> box = app.FindWindow(asks);
   ASSERT_TRUE(box.has_value());
   EXPECT_FALSE(box->modal);
   app.Screenshot("question-up");
   // The user's own session goes on, and its menus work.
-  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
-  app.TypeLine("⍳3");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3\n", 10000)) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
   app.Screenshot("first-session-went-on");
   // The session asking, chosen in the Window menu, comes with its question
   // in front of it.
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(asks, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, asks));
   EXPECT_TRUE(app.FindWindow(child).has_value());
 
   // Command-period in the box interrupts the session asking.
   app.Key("ctrl+period");
   ASSERT_TRUE(app.WaitForNoWindow(asks, 10000));
   EXPECT_TRUE(app.WaitFor([&] {
-    const std::string t = childText();
+    const std::string t = remote.ChildText();
     return t.find("LOOP ENDED") != std::string::npos || t.find("INTERRUPT") != std::string::npos;
-  }, 20000)) << childText();
+  }, 20000)) << remote.ChildText();
 
   // Asked again: No for the rest of the session, and the loop runs to its
   // end without another box.
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
-  const size_t endedBefore = [&] {
-    const std::string t = childText();
-    size_t n = 0;
-    for (size_t at = t.find("LOOP ENDED"); at != std::string::npos; at = t.find("LOOP ENDED", at + 1)) ++n;
-    return n;
-  }();
+  const size_t endedBefore = Count(remote.ChildText(), "LOOP ENDED");
   app.TypeLine("LOOP 200");
-  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   ASSERT_TRUE(app.ClickControl(asks, "No for this session"));
   ASSERT_TRUE(app.WaitForNoWindow(asks, 10000));
-  EXPECT_TRUE(app.WaitFor([&] {
-    const std::string t = childText();
-    size_t n = 0;
-    for (size_t at = t.find("LOOP ENDED"); at != std::string::npos; at = t.find("LOOP ENDED", at + 1)) ++n;
-    return n > endedBefore;
-  }, 20000)) << childText();
+  EXPECT_TRUE(app.WaitFor([&] { return Count(remote.ChildText(), "LOOP ENDED") > endedBefore; }, 20000))
+      << remote.ChildText();
   EXPECT_FALSE(app.FindWindow(asks).has_value());
   app.Screenshot("refused-for-the-session");
 
   // The close box of the session asking, while its question is up.
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine("⎕HOST 'true'");
-  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << childText();
-  ASSERT_TRUE(app.CloseBox(child));
-  app.Screenshot("close-asked");
+  ASSERT_TRUE(app.WaitForActive(asks, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   // The user's answer to losing the workspace's functions.
-  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child, "close-asked"));
   app.Screenshot("close-confirmed");
   EXPECT_TRUE(app.WaitForNoWindow(asks, 10000));
   EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle();
-  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
-  app.TypeLine("2×21");
-  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "2×21", "\n42\n"));
   app.Screenshot("closed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
@@ -327,30 +340,24 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
 // "Interrupt the session" button, interrupts the session; the session's
 // close box closes the session, box and all.
 TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
-  const std::string box = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": ZELK";
-  const std::string stopped = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) +
-                              ": Execution stopped";
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
+  const std::string& child = remote.child;
+  const std::string box = remote.FromChild("ZELK");
+  const std::string stopped = remote.FromChild("Execution stopped");
   app.TypeLine("'M' ⎕WI 'New' 'MsgBox' ('caption' 'ZELK') ('text' 'Your session has ended. Click OK.')");
   app.TypeLine("⎕FX 'LOOP' 'N←0' 'L:X←''M'' ⎕WI ''Show'' ⋄ N←N+1' '→L'");
   app.TypeLine("LOOP");
-  ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   std::optional<WindowRow> row = app.FindWindow(box);
   ASSERT_TRUE(row.has_value());
   EXPECT_FALSE(row->modal);
   app.Screenshot("box-up");
 
   // The user's own session goes on, and its menus work.
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("⍳3");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3\n", 10000)) << app.SessionText();
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(box, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, box));
   app.Screenshot("first-session-went-on");
 
   // Return answers the box; the program shows the next (a window of its
@@ -366,13 +373,12 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
   // The program stops as any interrupted function stops (the stopped
   // dialog, where the preferences ask for it).
-  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   app.Screenshot("interrupted");
   ASSERT_TRUE(app.ClickControl(stopped, "Stop"));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine("N");
-  EXPECT_TRUE(app.WaitFor([&] { return childText().find("      N\n1\n") != std::string::npos; }, 10000))
-      << childText();
+  EXPECT_TRUE(remote.WaitForChildText("      N\n1\n", 10000)) << remote.ChildText();
 
   // Its button interrupts the session too.
   app.TypeLine(")SICL");
@@ -380,39 +386,33 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
   ASSERT_TRUE(app.ClickControl(box, "Interrupt the session"));
   EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
-  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(stopped, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   ASSERT_TRUE(app.ClickControl(stopped, "Stop"));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.TypeLine(")SICL");
 
   // A file dialog of the program is its session's in the same way; Escape
   // cancels it, and the program hears the cancel.
-  const std::string dialog = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": Open a ledger";
+  const std::string dialog = remote.FromChild("Open a ledger");
   app.TypeLine("'O' ⎕WI 'New' 'OpenFile' ('caption' 'Open a ledger')");
   app.TypeLine("X←'O' ⎕WI 'Show' ⋄ 'SHOWN ',⍕X");
-  ASSERT_TRUE(app.WaitForActive(dialog, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive(dialog, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   EXPECT_FALSE(app.FindWindow(dialog)->modal);
   app.Screenshot("dialog-up");
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("⍳4");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4\n", 10000)) << app.SessionText();
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(dialog, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳4", "\n1 2 3 4\n"));
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, dialog));
   app.Key("Escape");
-  EXPECT_TRUE(app.WaitFor([&] { return childText().find("SHOWN 0\n") != std::string::npos; }, 10000)) << childText();
+  EXPECT_TRUE(remote.WaitForChildText("SHOWN 0\n", 10000)) << remote.ChildText();
   EXPECT_TRUE(app.WaitForNoWindow(dialog, 10000));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
 
   // The session's close box, with the box up.
   app.TypeLine("LOOP");
   ASSERT_TRUE(app.WaitForActive(box, 15000)) << app.ActiveTitle();
-  ASSERT_TRUE(app.CloseBox(child));
-  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child));
   EXPECT_TRUE(app.WaitForNoWindow(box, 10000));
   EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle();
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("2×21");
-  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "2×21", "\n42\n"));
   app.Screenshot("closed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
@@ -422,45 +422,35 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
 // whose program waits keeps its own window, from which the user closes
 // it, form and all.
 TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
+  const std::string& child = remote.child;
   app.TypeLine("⎕FX 'RUN' '''F'' ⎕WI ''New'' ''Form'' (''caption'' ''Modal form'')' "
                "'''F.B'' ⎕WI ''New'' ''Button'' (''caption'' ''Done'') (''onClick'' ''DONE←1'')' 'DONE←0' "
                "'''F'' ⎕WI ''wait''' 'L:X←⎕WE ''F''' '→(DONE=0)/L' '''FORM ENDED'''");
   app.TypeLine("RUN");
-  ASSERT_TRUE(app.WaitForActive("Modal form", 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.WaitForActive("Modal form", 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   app.Screenshot("modal-form-up");
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("⍳5");
-  EXPECT_TRUE(app.WaitForSessionText("\n1 2 3 4 5\n", 10000)) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳5", "\n1 2 3 4 5\n"));
   // The waiting session's own window, and its close box.
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, child));
   app.Screenshot("its-session-window");
-  ASSERT_TRUE(app.CloseBox(child));
-  if (app.WaitForActive("ZELK Warning", 5000)) ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
-  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child));
+  EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
   EXPECT_TRUE(app.WaitForNoWindow("Modal form", 10000));
   app.Screenshot("closed");
-  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
-  app.TypeLine("2×21");
-  EXPECT_TRUE(app.WaitForSessionText("\n42\n", 10000)) << app.SessionText();
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "2×21", "\n42\n"));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
 // A question asked while the user works in his own session comes in front
 // of it, with or without a window manager, and takes the keys.
 TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
-  test::ServerProcess server;
-  App app("*server_shell_commands: ask\n");
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  const std::string asks = "Question from " + child;
+  ChildSessionJourney remote("*server_shell_commands: ask\n");
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
+  const std::string asks = "Question from " + remote.child;
   app.TypeLine("⎕DL 2 ⋄ ⎕HOST 'true'");
   ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
   ASSERT_TRUE(app.WaitForWindow(asks, 15000)) << app.ActiveTitle();
@@ -481,27 +471,23 @@ TEST(RemoteSessionJourney, AQuestionComesInFrontWhenItIsAsked) {
 // the tab, the pop-up chosen with the keys, OK); then the task starts and
 // its command runs here.
 TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   const std::string marker = app.Home() + "/ran";
   const std::string open = "'U' ⎕WI 'New' 'APL' ⋄ 'U' ⎕WI 'host' '' ⋄ 'U' ⎕WI 'background' 1 ⋄ 'U' ⎕WI 'open'";
   const std::string run = "'U' ⎕WI 'execute' '⎕HOST ''touch " + marker + "'''";
 
   app.TypeLine(open);
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
-      << childText();
+  ASSERT_TRUE(remote.WaitForChildText("Refused by the client")) << remote.ChildText();
 
   ASSERT_NO_FATAL_FAILURE(
       AllowOnTheWorkspacePage(app, "ServerChildTasksList", "server_child_tasks", "preferences-allow"));
 
-  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine("'U' ⎕WI 'open'");
   app.TypeLine(run);
-  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); }, 15000)) << childText();
+  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); }, 15000)) << remote.ChildText();
   app.Screenshot("task-ran");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
@@ -514,25 +500,14 @@ TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
 // OK); then a key the server sets types in the first session.  The page
 // is shown with every choice a server session has.
 TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferencesAllowThem) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   const std::string marker = app.Home() + "/ran";
-  // The first session in front, by a click low in it.
-  auto toFirstSession = [&] {
-    const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
-    if (!first) return false;
-    app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
-    return app.WaitForActive(first->title, 10000);
-  };
 
   app.TypeLine("(')HOST touch " + marker + "',⎕UCS 13) ⎕PFKEY 5");
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
-      << childText();
-  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  ASSERT_TRUE(remote.WaitForChildText("Refused by the client")) << remote.ChildText();
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
   app.Key("F5");
   app.TypeLine("'after F5'");
   ASSERT_TRUE(app.WaitForSessionText("\nafter F5\n", 10000)) << app.SessionText();
@@ -545,15 +520,13 @@ TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferen
 
   // The child's session back in front from the Window menu (the first
   // session may cover the whole of it).
-  ASSERT_TRUE(app.ChooseMenu("Window", child));
-  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, remote.child, remote.child));
   app.Key("ctrl+End");
   app.TypeLine("('⍳4',⎕UCS 13) ⎕PFKEY 6");
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("⎕PFKEY 6\n      ") != std::string::npos; }))
-      << childText();
-  const std::string set = childText();
+  ASSERT_TRUE(remote.WaitForChildText("⎕PFKEY 6\n      ")) << remote.ChildText();
+  const std::string set = remote.ChildText();
   EXPECT_EQ(set.find("ERROR", set.find("⎕PFKEY 6\n")), std::string::npos) << set;
-  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
   app.Key("F6");
   EXPECT_TRUE(app.WaitForSessionText("      ⍳4\n1 2 3 4\n", 10000)) << app.SessionText();
   app.Screenshot("f6-typed-here");
@@ -566,15 +539,12 @@ TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferen
 // workspace, as it builds a local session's, and the application started
 // on its own runs the workspace's latent expression.
 TEST(RemoteSessionJourney, AChildSessionIsSavedAsAnApplicationThatRuns) {
-  test::ServerProcess server;
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server);
-  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
-  auto childText = [&] { return app.Ask("sessionof " + child); };
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
   const std::string marker = app.Home() + "/ran";
   app.TypeLine("⎕LX←'''" + marker + "'' ⎕NCREATE 1 ⋄ ''done'' ⎕NAPPEND 1 ⋄ ⎕NUNTIE 1'");
-  ASSERT_TRUE(app.WaitFor([&] { return childText().find("⎕NUNTIE 1'\n") != std::string::npos; })) << childText();
+  ASSERT_TRUE(remote.WaitForChildText("⎕NUNTIE 1'\n")) << remote.ChildText();
 
   ASSERT_TRUE(app.ChooseMenu("File", "Save As"));
   ASSERT_TRUE(app.WaitForActive("Save", 10000)) << app.ActiveTitle();
@@ -589,14 +559,14 @@ TEST(RemoteSessionJourney, AChildSessionIsSavedAsAnApplicationThatRuns) {
   ASSERT_TRUE(app.ClickControl("Save", "Save"));
   const std::string bundle = app.Home() + "/Ledger.app";
   ASSERT_TRUE(app.WaitFor([&] { return std::filesystem::exists(bundle + "/Resources/Workspace"); }, 20000))
-      << app.ActiveTitle() << "\n" << childText() << app.Errors();
-  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+      << app.ActiveTitle() << "\n" << remote.ChildText() << app.Errors();
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   EXPECT_TRUE(std::filesystem::exists(bundle + "/Ledger"));
   EXPECT_TRUE(std::filesystem::exists(bundle + "/Resources/Ledger.rsrc"));
   // No box said anything went wrong, and the session goes on.
   EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
   app.TypeLine("2+2");
-  EXPECT_TRUE(app.WaitFor([&] { return childText().find("2+2\n4\n") != std::string::npos; })) << childText();
+  EXPECT_TRUE(remote.WaitForChildText("2+2\n4\n")) << remote.ChildText();
 
   // Started on its own, in a home of its own, the application loads the
   // workspace, runs its latent expression and ends.
