@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -611,6 +612,52 @@ const std::vector<std::string> kKitLines = {
     "⎕FX 'P OPEN N;T' 'T←''T'',⍕N' 'T ⎕WI ''New'' ''APL'' (''host'' ''127.0.0.1'') (''port'' P)' 'T ⎕WI ''open'''",
 };
 
+// Before a run: the server's key where the application looks for it, and
+// in the library the user's own files named (each holding "the user's own"
+// and its name), which no save may touch, and the kit, saved there by the
+// terminal front end.
+void SetUpTheLibrary(App& app, const test::ServerProcess& server, const std::vector<std::string>& usersOwn) {
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  const std::string library = Library(app);
+  std::filesystem::create_directories(library);
+  for (const std::string& name : usersOwn) test::WriteWholeFile(library + "/" + name, "the user's own " + name);
+  {
+    test::ZelkProcess kit(app.Home());
+    ASSERT_TRUE(kit.ready());
+    for (const std::string& line : kKitLines) kit.Type(line);
+    kit.Type(")SAVE KIT");
+  }
+  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+}
+
+// Types the lines of a session (counted from 0 in the order they open);
+// each but the last is answered before the next is typed, and the last
+// leaves the session showing `shown`.
+void EnterLines(App& app, int session, const std::vector<std::string>& lines, const std::string& shown) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    app.TypeLine(line);
+    ASSERT_TRUE(app.WaitFor(
+        [&] {
+          const std::string text = app.SessionTextOf(session);
+          const size_t echo = text.rfind(line + "\n");
+          if (echo == std::string::npos) return false;
+          if (i + 1 == lines.size()) return text.find(shown, echo) != std::string::npos;
+          // The next prompt (of immediate execution, or a definition's)
+          // stands at the end.
+          return text.size() > echo + line.size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
+        },
+        10000))
+        << app.SessionTextOf(session);
+  }
+}
+
+// Back to the first session, through the Window menu.
+void BackToTheFirst(App& app) {
+  ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+}
+
 // The states of a run's sessions, the server's first.  The first session
 // of the run (at its prompt, with an unsaved editor) opens the others and
 // is not among them; nor is the untouched one opened last.
@@ -718,49 +765,14 @@ void RunEnding(const EndingRun& run) {
   // An error suspends its function without the stopped dialog.
   App app("*function_error_action: 0\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
   // The user's own files, which no save may touch: CONTINUE, a name a
   // session's save would otherwise take, and the kit.
   const std::string library = Library(app);
-  std::filesystem::create_directories(library);
-  test::WriteWholeFile(library + "/CONTINUE", "the user's own CONTINUE");
-  test::WriteWholeFile(library + "/CONTINUE3", "the user's own CONTINUE3");
-  {
-    test::ZelkProcess kit(app.Home());
-    ASSERT_TRUE(kit.ready());
-    for (const std::string& line : kKitLines) kit.Type(line);
-    kit.Type(")SAVE KIT");
-  }
-  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+  ASSERT_NO_FATAL_FAILURE(SetUpTheLibrary(app, server, {"CONTINUE", "CONTINUE3"}));
   const std::set<std::string> homeBefore = NamesBelow(app.Home());
 
   const std::vector<SessionState> states = StatesOfARun(run.printsOnServer);
-  // Types the lines of a session (counted from 0 in the order they open);
-  // each but the last is answered before the next is typed.
-  auto enter = [&](int session, const std::vector<std::string>& lines, const std::string& shown) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      app.TypeLine(line);
-      ASSERT_TRUE(app.WaitFor(
-          [&] {
-            const std::string text = app.SessionTextOf(session);
-            const size_t echo = text.rfind(line + "\n");
-            if (echo == std::string::npos) return false;
-            if (i + 1 == lines.size()) return text.find(shown, echo) != std::string::npos;
-            // The next prompt (of immediate execution, or a definition's)
-            // stands at the end.
-            return text.size() > echo + line.size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
-          },
-          10000))
-          << app.SessionTextOf(session);
-    }
-  };
-  // Back to the first session, through the Window menu.
-  auto backToTheFirst = [&] {
-    ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
-    ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
-  };
-  ASSERT_NO_FATAL_FAILURE(enter(0, {")COPY KIT"}, "SAVED "));
+  ASSERT_NO_FATAL_FAILURE(EnterLines(app, 0, {")COPY KIT"}, "SAVED "));
   int session = 0;
   for (const SessionState& state : states) {
     SCOPED_TRACE(state.work);
@@ -769,9 +781,9 @@ void RunEnding(const EndingRun& run) {
       // Before the last session comes to run: the first session at its
       // prompt, with an editor not saved, and a session nobody touched,
       // which holds nothing to save.
-      ASSERT_NO_FATAL_FAILURE(enter(0, {"W←'local idle'"}, "W←'local idle'\n      "));
+      ASSERT_NO_FATAL_FAILURE(EnterLines(app, 0, {"W←'local idle'"}, "W←'local idle'\n      "));
       ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
-      ASSERT_NO_FATAL_FAILURE(backToTheFirst());
+      ASSERT_NO_FATAL_FAILURE(BackToTheFirst(app));
       // The last session opens from it, just above it.
       ++session;
       ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
@@ -788,9 +800,9 @@ void RunEnding(const EndingRun& run) {
     ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
     std::vector<std::string> lines = {")COPY KIT"};
     lines.insert(lines.end(), state.lines.begin(), state.lines.end());
-    ASSERT_NO_FATAL_FAILURE(enter(session, lines, state.shown));
+    ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, lines, state.shown));
     if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
-    if (!last) ASSERT_NO_FATAL_FAILURE(backToTheFirst());
+    if (!last) ASSERT_NO_FATAL_FAILURE(BackToTheFirst(app));
   }
   // The untouched session comes in front again, clicked where it shows at
   // the left of the last one (which opened below and right of it).
@@ -898,37 +910,39 @@ void RunEnding(const EndingRun& run) {
   EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin() << "\n" << errors;
 }
 
+// The endings meet the sessions, not the window manager: the pass without
+// one holds every cell (a run of the desktop's endings brings a manager of
+// its own), and the pass under one would only repeat them.
+constexpr const char* kEndingsWithoutAManager = "the endings are met in the pass without a window manager";
+
+// Runs each ending in turn, in the pass without a window manager only
+// (`skipped` says why in the other).
+void RunEndings(std::initializer_list<EndingRun> runs, const char* skipped = kEndingsWithoutAManager) {
+  if (WindowManagerRuns()) GTEST_SKIP() << skipped;
+  for (const EndingRun& run : runs) RunEnding(run);
+}
+
 TEST(HangupJourney, EveryEndingSavesEveryState_Terminations) {
-  // The endings meet the sessions, not the window manager: the pass
-  // without one holds every cell (a run of the desktop's endings brings a
-  // manager of its own), and the pass under one would only repeat them.
-  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
-  const EndingRun runs[] = {
+  RunEndings({
       {"sigterm", Ending::kTerm, false, false},
       {"sigterm-twice", Ending::kTermTwice, true, true},
-  };
-  for (const EndingRun& run : runs) RunEnding(run);
+  });
 }
 
 TEST(HangupJourney, EveryEndingSavesEveryState_HangupAndCtrlC) {
-  // The endings meet the sessions, not the window manager: the pass
-  // without one holds every cell (a run of the desktop's endings brings a
-  // manager of its own), and the pass under one would only repeat them.
-  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
-  const EndingRun runs[] = {
+  RunEndings({
       {"sighup", Ending::kHangup, true, false},
       {"sigint", Ending::kInterrupt, false, true},
-  };
-  for (const EndingRun& run : runs) RunEnding(run);
+  });
 }
 
 TEST(HangupJourney, EveryEndingSavesEveryState_TheDesktopGoes) {
-  if (WindowManagerRuns()) GTEST_SKIP() << "the runs bring displays and a window manager of their own";
-  const EndingRun runs[] = {
-      {"display-lost", Ending::kDisplayLost, false, true},
-      {"manager-then-display", Ending::kManagerThenDisplay, true, false},
-  };
-  for (const EndingRun& run : runs) RunEnding(run);
+  RunEndings(
+      {
+          {"display-lost", Ending::kDisplayLost, false, true},
+          {"manager-then-display", Ending::kManagerThenDisplay, true, false},
+      },
+      "the runs bring displays and a window manager of their own");
 }
 
 // The server's process for one client told to end (SIGTERM, as a shutdown
@@ -939,24 +953,12 @@ TEST(HangupJourney, EveryEndingSavesEveryState_TheDesktopGoes) {
 // way) loses what only the server held: the client says so once, and
 // nothing of the user's is written over or left behind.
 TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
-  // The endings meet the sessions, not the window manager: the pass
-  // without one holds every cell (a run of the desktop's endings brings a
-  // manager of its own), and the pass under one would only repeat them.
-  if (WindowManagerRuns()) GTEST_SKIP() << "the endings are met in the pass without a window manager";
+  if (WindowManagerRuns()) GTEST_SKIP() << kEndingsWithoutAManager;
   test::ServerProcess server;
   App app("*function_error_action: 0\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
   const std::string library = Library(app);
-  std::filesystem::create_directories(library);
-  test::WriteWholeFile(library + "/CONTINUE2", "the user's own CONTINUE2");
-  {
-    test::ZelkProcess kit(app.Home());
-    ASSERT_TRUE(kit.ready());
-    for (const std::string& line : kKitLines) kit.Type(line);
-    kit.Type(")SAVE KIT");
-  }
-  ASSERT_TRUE(std::filesystem::exists(library + "/KIT"));
+  ASSERT_NO_FATAL_FAILURE(SetUpTheLibrary(app, server, {"CONTINUE2"}));
   std::vector<SessionState> states;
   for (const SessionState& state : StatesOfARun(true))
     if (state.server) states.push_back(state);
@@ -970,23 +972,11 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
     app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(session));
     ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
     ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
-    for (const std::string& line : std::vector<std::string>{")COPY KIT"}) {
-      app.TypeLine(line);
-      ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
-    }
-    for (size_t i = 0; i < state.lines.size(); ++i) {
-      app.TypeLine(state.lines[i]);
-      ASSERT_TRUE(app.WaitFor([&] {
-        const std::string text = app.SessionTextOf(session);
-        const size_t echo = text.rfind(state.lines[i] + "\n");
-        if (echo == std::string::npos) return false;
-        if (i + 1 == state.lines.size()) return text.find(state.shown, echo) != std::string::npos;
-        return text.size() > echo + state.lines[i].size() + 4 && text.compare(text.size() - 3, 3, "   ") == 0;
-      }, 10000)) << app.SessionTextOf(session);
-    }
+    app.TypeLine(")COPY KIT");
+    ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
+    ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, state.lines, state.shown));
     if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
-    ASSERT_TRUE(app.ChooseMenu("Window", "ZELK Session 1:"));
-    ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+    ASSERT_NO_FATAL_FAILURE(BackToTheFirst(app));
   }
   app.TypeLine("W←'the first session'");
   ASSERT_TRUE(app.WaitForSessionText("W←'the first session'\n      "));
@@ -995,16 +985,11 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
   for (pid_t process : processes) kill(process, SIGTERM);
   // Each session is saved, told on standard error, and ended.
   const std::string told = " was told to end: ";
-  auto count = [](const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  };
-  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), told) >= states.size(); }, 30000)) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return Count(app.Errors(), told) >= states.size(); }, 30000)) << app.Errors();
   ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().empty(); }, 10000)) << server.ErrorText();
   app.Screenshot("sessions-ended");
   const std::string errors = app.Errors();
-  EXPECT_EQ(count(errors, "the link to the interpreter server failed"), 0u) << errors;
+  EXPECT_EQ(Count(errors, "the link to the interpreter server failed"), 0u) << errors;
   // The application goes on: the first session answers.
   ASSERT_TRUE(app.Running()) << errors;
   app.TypeLine("2+2");
@@ -1043,8 +1028,8 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
   // The session, a program's child, ends without a box (its object hears
   // why); the link's loss is told once.
   ASSERT_TRUE(app.WaitForNoWindow(lastTitle, 15000)) << app.Errors();
-  ASSERT_TRUE(app.WaitFor([&] { return count(app.Errors(), "the link to the interpreter server failed") > 0; }));
-  EXPECT_EQ(count(app.Errors(), "the link to the interpreter server failed"), 1u) << app.Errors();
+  ASSERT_TRUE(app.WaitFor([&] { return Count(app.Errors(), "the link to the interpreter server failed") > 0; }));
+  EXPECT_EQ(Count(app.Errors(), "the link to the interpreter server failed"), 1u) << app.Errors();
   // Nothing left behind in the library: the user's files, the saves and
   // the page the server session printed.
   std::set<std::string> inLibrary = {"CONTINUE2", "KIT", "ZELK print.pdf"};
