@@ -75,6 +75,20 @@ struct GateSession : ClientLibrarySession {
     InstallWindowingObjects(h.frontEnd);
     return ClientLibrarySession::Open() && task->windowing;
   }
+  // Types `line`, which puts up a box `up` finds, then interrupts and
+  // closes the session: the session ends, its box goes, and the user's own
+  // session still runs lines.
+  void CloseWhileUp(const std::string& line, const std::function<TForm*()>& up) {
+    Submit(line);
+    ASSERT_TRUE(h.RunUntil([&] { return up() != nullptr; })) << Text();
+    APLShell* closed = shell;
+    task->Interrupt(true);
+    task->RequestSessionEnd();
+    const auto& shells = h.frontEnd.Shells();
+    EXPECT_TRUE(h.RunUntil([&] { return std::find(shells.begin(), shells.end(), closed) == shells.end(); }));
+    EXPECT_TRUE(h.RunUntil([&] { return up() == nullptr; }));
+    ASSERT_TRUE(LocalLine("2+2")) << h.SessionText();
+  }
 };
 
 std::set<std::string> NamesIn(const std::string& folder) {
@@ -499,15 +513,7 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
 
   // Closing it: the box goes and the session ends.
-  s.Submit(read);
-  ASSERT_TRUE(s.h.RunUntil([] { return QuestionUp() != nullptr; })) << s.Text();
-  APLShell* shell = s.shell;
-  s.task->Interrupt(true);
-  s.task->RequestSessionEnd();
-  const auto& shells = s.h.frontEnd.Shells();
-  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
-  EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
-  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+  s.CloseWhileUp(read, QuestionUp);
 }
 
 // Ends any modal run that comes while it lives (the loop of a modal run
@@ -671,15 +677,7 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
   EXPECT_EQ(gate.ProgramFormPace().ShowAt(), 0u);
 
   // Closing the session while its box is up.
-  s.Submit("LOOP");
-  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
-  APLShell* shell = s.shell;
-  s.task->Interrupt(true);
-  s.task->RequestSessionEnd();
-  const auto& shells = s.h.frontEnd.Shells();
-  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
-  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
-  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+  s.CloseWhileUp("LOOP", ProgramFormUp);
 }
 
 // A failure a server session's program meets after its request (a job its
