@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +90,24 @@ struct GateSession : ClientLibrarySession {
     EXPECT_TRUE(h.RunUntil([&] { return up() == nullptr; }));
     ASSERT_TRUE(LocalLine("2+2")) << h.SessionText();
   }
+};
+
+// HOME set to a folder while it lives; what it was comes back after.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const std::string& path) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    setenv("HOME", path.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (saved_) setenv("HOME", saved_->c_str(), 1);
+    else unsetenv("HOME");
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 std::set<std::string> NamesIn(const std::string& folder) {
@@ -686,9 +705,7 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
 // for it, and past a few more only in the log.
 TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   ASSERT_TRUE(s.Open()) << s.Failure();
   fs::create_directories(s.h.home.path() + "/Documents");
   s.h.frontEnd.messageBox = ShowApplicationMessageBox;
@@ -726,8 +743,6 @@ TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   EXPECT_EQ(formsUp(), 1);
   EXPECT_TRUE(s.h.boxes.empty());
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The pace of a program's boxes: a box cleared at once keeps the next
@@ -864,9 +879,7 @@ TEST(RemoteClientGate, TheNetworkIsReachedOnlyAsTheUserAllows) {
 // them; a job the printer does not take keeps its pages there too.
 TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   const TPrintSpecification savedSpec = AppPrintSpec();
   AppPrintSpec() = TPrintSpecification{};
   ASSERT_TRUE(s.Open()) << s.Failure();
@@ -905,8 +918,6 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
 
   AppPrintSpec() = savedSpec;
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The print settings are the user's in his own sessions and a server
@@ -916,9 +927,7 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
 // too, never write the file the user named for his own pages.
 TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   const TPrintSpecification savedSpec = AppPrintSpec();
   ASSERT_TRUE(s.Open()) << s.Failure();
   InstallPrinting(s.h.frontEnd);
@@ -1000,8 +1009,6 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   SetPrintDialogRunner(oldRunner);
   AppPrintSpec() = savedSpec;
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The printer objects of the user's own sessions share the printer's
@@ -1010,9 +1017,7 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
 // its title.
 TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   ASSERT_TRUE(s.Open()) << s.Failure();
   fs::create_directories(s.h.home.path() + "/Documents");
   const auto userSees = [&] {
@@ -1036,9 +1041,6 @@ TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself)
   EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'font'"), "Helvetica")) << s.Text();
   EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'caption'"), "Server title")) << s.Text();
   EXPECT_EQ(userSees(), before);
-
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The documents the desktop asked ZELK to open or print are the user's,
