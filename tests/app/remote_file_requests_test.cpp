@@ -8,47 +8,28 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/remote_request_test_support.h"
 #include "app/remote_session_test_support.h"
 #include "link/apl_link.h"
-#include "support/secured_link_pair.h"
-#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FileRequests {
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
+struct FileRequests : RemoteTaskOnAPair {
   std::string library;
-  std::unique_ptr<APLTaskRemote> task;
-  std::unique_ptr<APLLink> server;
 
   FileRequests() {
-    LinkStream serverEnd, clientEnd;
-    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     frontEnd.settings = Settings(home.Folders());
     library = home.path() + "/library";
     fs::create_directories(library);
     frontEnd.settings.block.library0 = library;
-    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
-    server = std::make_unique<APLLink>(std::move(serverEnd));
-  }
-  // Sends a request built by `build`, serves it and receives the reply.
-  const LinkHeader& Ask(uint16_t code, const std::function<void(APLLink&)>& build) {
-    server->StartRequest(code);
-    build(*server);
-    server->Send();
-    const LinkHeader& h = task->Link().Receive(1000);
-    task->ServeServerRequest(h);
-    return server->Receive(1000);
+    Connect();
   }
 };
 

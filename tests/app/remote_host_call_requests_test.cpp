@@ -9,51 +9,33 @@
 
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/remote_request_test_support.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
 #include "host/system/shell_runner.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
-#include "support/secured_link_pair.h"
-#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
 
 namespace lh = link_host_calls;
 
-struct HostCallRequests {
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<APLTaskRemote> task;
-  std::unique_ptr<APLLink> server;
+struct HostCallRequests : RemoteTaskOnAPair {
   std::vector<std::string> boxes;
 
   explicit HostCallRequests(const std::string& setting) {
-    LinkStream serverEnd, clientEnd;
-    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     frontEnd.settings.block.server_host_calls = setting;
     frontEnd.messageBox = [this](const std::string& text, const std::string&, int) {
       boxes.push_back(text);
       return msgbox::kAnswerNo;
     };
-    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
-    server = std::make_unique<APLLink>(std::move(serverEnd));
-  }
-  // Sends a request built by `build`, serves it and receives the reply.
-  const LinkHeader& Ask(uint16_t code, const std::function<void(APLLink&)>& build) {
-    server->StartRequest(code);
-    build(*server);
-    server->Send();
-    const LinkHeader& h = task->Link().Receive(1000);
-    task->ServeServerRequest(h);
-    return server->Receive(1000);
+    Connect();
   }
 };
 

@@ -25,14 +25,13 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
+#include "app/remote_request_test_support.h"
 #include "app/remote_session_test_support.h"
 #include "host/system/system_services.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
-#include "support/secured_link_pair.h"
-#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -291,18 +290,12 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
 
 // --- the server's file requests -------------------------------------------------------------
 
-// A remote task on one end of a socket pair, the test as its server on the
-// other: the requests are served on this thread.
-struct FileRequests {
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<APLTaskRemote> task;
-  std::unique_ptr<APLLink> server;
+// The task's library 1 and its workspace folder are folders of the test's,
+// beside a folder outside every library.
+struct FileRequests : RemoteTaskOnAPair {
   std::string library, outside;
 
   FileRequests() {
-    LinkStream serverEnd, clientEnd;
-    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     library = home.path() + "/lib";
     outside = home.path() + "/outside";
     std::filesystem::create_directories(library);
@@ -310,18 +303,7 @@ struct FileRequests {
     frontEnd.settings.block.library1 = library;
     // Blank library rows stand for the workspace folder: one of the test's.
     frontEnd.settings.folders.workspaces = home.path() + "/workspaces";
-    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
-    server = std::make_unique<APLLink>(std::move(serverEnd));
-  }
-  // Sends a request built by `build`, serves it and receives the reply.
-  template <typename Build>
-  const LinkHeader& Ask(uint16_t code, Build build) {
-    server->StartRequest(code);
-    build(*server);
-    server->Send();
-    const LinkHeader& h = task->Link().Receive(1000);
-    task->ServeServerRequest(h);
-    return server->Receive(1000);
+    Connect();
   }
   int32_t Int(uint16_t code, const std::vector<std::string>& strings, const std::vector<int32_t>& ints) {
     const LinkHeader& h = Ask(code, [&](APLLink& l) {

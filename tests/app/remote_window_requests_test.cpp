@@ -16,13 +16,12 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/remote_request_test_support.h"
 #include "app/task_windowing.h"
 #include "host/exchange/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
 #include "support/exchange_array_builders.h"
-#include "support/secured_link_pair.h"
-#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -103,29 +102,14 @@ class NotingWindowing final : public TaskWindowing {
   int object_ = 0;
 };
 
-struct WindowRequests {
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<APLTaskRemote> task;
-  std::unique_ptr<APLLink> server;
+struct WindowRequests : RemoteTaskOnAPair {
   NotingWindowing* windows = nullptr;
 
   WindowRequests() {
-    LinkStream serverEnd, clientEnd;
-    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
-    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
-    server = std::make_unique<APLLink>(std::move(serverEnd));
+    Connect();
     auto owned = std::make_unique<NotingWindowing>();
     windows = owned.get();
     task->windowing = std::move(owned);
-  }
-  const LinkHeader& Ask(uint16_t code, const std::function<void(APLLink&)>& build) {
-    server->StartRequest(code);
-    build(*server);
-    server->Send();
-    const LinkHeader& h = task->Link().Receive(1000);
-    task->ServeServerRequest(h);
-    return server->Receive(1000);
   }
 };
 

@@ -28,6 +28,18 @@ std::string Refused(const std::string& text, const std::string& line) {
   return text + "\nFILE I/O ERROR\n      " + line + "\n      ∧\n";
 }
 
+// Fills the disc a folder is on to the last byte, with a file "filler" in
+// the folder; false when the file cannot be made.
+bool FillDisc(const std::string& folder) {
+  std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+  if (filler == nullptr) return false;
+  const std::string block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+  return true;
+}
+
 class Discs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -163,14 +175,7 @@ TEST(PreferencesOnAFullDisc, TheSessionSaysWhyTheyWereNotKept) {
   ZelkProcess zelk(folder / "home", {}, [&] {
     if (!EnterPrivateMounts(mounts)) return false;
     std::filesystem::create_directories(config + "/ZELK");
-    // The disc filled to the last byte.
-    std::FILE* filler = std::fopen((config + "/filler").c_str(), "wb");
-    if (filler == nullptr) return false;
-    const std::string block(4096, 'x');
-    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
-    }
-    std::fclose(filler);
-    return true;
+    return FillDisc(config);
   });
   ASSERT_TRUE(zelk.ready());
   // The safety setting (on by default) turned off, through the system family.
@@ -221,14 +226,7 @@ TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolder) {
     if (!PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
     ZelkProcess zelk(home, {}, [&] {
       if (!EnterPrivateMounts(mounts)) return false;
-      if (!c.full) return true;
-      std::FILE* filler = std::fopen((library + "/filler").c_str(), "wb");
-      if (filler == nullptr) return false;
-      const std::string block(4096, 'x');
-      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
-      }
-      std::fclose(filler);
-      return true;
+      return !c.full || FillDisc(library);
     });
     ASSERT_TRUE(zelk.ready());
     ASSERT_EQ(zelk.Type("KEPT←⍳4 ⋄ ⎕FX 'LOOP' 'L:→L'"), "LOOP\n");

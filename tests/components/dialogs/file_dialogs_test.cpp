@@ -98,6 +98,14 @@ class FileDialogs : public ::testing::Test {
     os::CancelTimer(guard);
     return chosen;
   }
+  // Runs a dialog in which the user types `name` and presses Return.
+  template <typename Dialog>
+  bool RunTyping(Dialog& dialog, const std::string& name) {
+    return Run(dialog, [&](TFileDialogForm& form) {
+      Type(form, name);
+      Key(form, os::keycode::kReturn);
+    });
+  }
   static void Key(TForm& form, uint8_t code) {
     os::InjectSystemKey(form.GetSystemWindow(), code, true, 0);
     os::InjectSystemKey(form.GetSystemWindow(), code, false, 0);
@@ -266,19 +274,13 @@ TEST_F(FileDialogs, TheKeysGoToTheNameOrTheList) {
   const std::string projects = folder_ / "Projects";
   TOpenDialog open;
   open.InitialDir = AnsiString(projects.c_str());
-  ASSERT_TRUE(Run(open, [&](TFileDialogForm& form) {
-    Type(form, "b.aws");
-    Key(form, os::keycode::kReturn);
-  }));
+  ASSERT_TRUE(RunTyping(open, "b.aws"));
   EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
 
   TSaveDialog save;
   save.InitialDir = AnsiString(projects.c_str());
   save.FileName = AnsiString("offered.aws");
-  ASSERT_TRUE(Run(save, [&](TFileDialogForm& form) {
-    Type(form, "typed.aws");
-    Key(form, os::keycode::kReturn);
-  }));
+  ASSERT_TRUE(RunTyping(save, "typed.aws"));
   EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/typed.aws"));
 
   TFolderDialog choose;
@@ -372,10 +374,7 @@ TEST_F(FileDialogs, NamesBeyondAsciiShowAsTheyAreAndComeBackExact) {
 
   TSaveDialog save;
   save.InitialDir = AnsiString(folder.c_str());
-  ASSERT_TRUE(Run(save, [&](TFileDialogForm& form) {
-    Type(form, "neu ü.txt");
-    Key(form, os::keycode::kReturn);
-  }));
+  ASSERT_TRUE(RunTyping(save, "neu ü.txt"));
   EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder / "neu ü.txt"));
 }
 

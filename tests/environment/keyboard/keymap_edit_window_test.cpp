@@ -117,6 +117,24 @@ class KeymapEditor : public ::testing::Test {
     os::CancelTimer(timer);
     os::CancelTimer(guard);
   }
+  // Runs `run` while the save dialog it shows is answered as a user
+  // answers it: `look` sees the dialog as it came, then the test's folder
+  // is chosen, `name` typed and the dialog confirmed; `then`, when given,
+  // acts 200 ms later on what shows after it.
+  void WhileSavingAs(const std::string& name, const std::function<void()>& run,
+                     const std::function<void()>& then = {}, const std::function<void()>& look = {}) {
+    WhileShowing(
+        [&] {
+          TFileDialogForm* form = RunningFileDialog();
+          ASSERT_NE(form, nullptr);
+          if (look) look();
+          form->GoTo(folder_.path());
+          form->SetName(name);
+          if (then) os::AddTimer(200, 0, then);
+          form->Confirm();
+        },
+        run);
+  }
 
   TestApplication app_;
   FrontEnd frontEnd_;
@@ -287,23 +305,16 @@ TEST_F(KeymapEditor, ADefaultFileIsCopiedAndTheCopyGoesOnCancel) {
   std::string proposed;
   const std::string copy = folder_ / "zelk_keyboard_std.mkm";
   bool result = true;
-  WhileShowing(
+  // Once the copy is made the editor shows: a change, then Cancel, and
+  // the question answered No.
+  WhileSavingAs(
+      "zelk_keyboard_std.mkm", [&] { result = editor_->Run(); },
       [&] {
-        TFileDialogForm* form = RunningFileDialog();
-        ASSERT_NE(form, nullptr);
-        proposed = editor_->SaveDialog().FileName.ToStdString();
-        form->GoTo(folder_.path());
-        form->SetName("zelk_keyboard_std.mkm");
-        // Once the copy is made the editor shows: a change, then Cancel,
-        // and the question answered No.
-        os::AddTimer(200, 0, [&] {
-          DragFromPalette(0x15, key::kQ, 3);
-          answer_ = msgbox::kAnswerNo;
-          editor_->CancelClick(nullptr);
-        });
-        form->Confirm();
+        DragFromPalette(0x15, key::kQ, 3);
+        answer_ = msgbox::kAnswerNo;
+        editor_->CancelClick(nullptr);
       },
-      [&] { result = editor_->Run(); });
+      [&] { proposed = editor_->SaveDialog().FileName.ToStdString(); });
   EXPECT_EQ(proposed, "zelk_keyboard_std.mkm");
   EXPECT_FALSE(result);
   EXPECT_FALSE(std::filesystem::exists(copy)) << "the copy is deleted";
@@ -318,20 +329,11 @@ TEST_F(KeymapEditor, ADefaultFileIsCopiedAndTheCopyGoesOnCancel) {
 TEST_F(KeymapEditor, ACopySavedAtTheClosingQuestionStays) {
   const std::string copy = folder_ / "zelk_keyboard_std.mkm";
   bool result = true;
-  WhileShowing(
-      [&] {
-        TFileDialogForm* form = RunningFileDialog();
-        ASSERT_NE(form, nullptr);
-        form->GoTo(folder_.path());
-        form->SetName("zelk_keyboard_std.mkm");
-        os::AddTimer(200, 0, [&] {
-          DragFromPalette(0x15, key::kQ, 3);
-          answer_ = msgbox::kAnswerYes;
-          editor_->CancelClick(nullptr);
-        });
-        form->Confirm();
-      },
-      [&] { result = editor_->Run(); });
+  WhileSavingAs("zelk_keyboard_std.mkm", [&] { result = editor_->Run(); }, [&] {
+    DragFromPalette(0x15, key::kQ, 3);
+    answer_ = msgbox::kAnswerYes;
+    editor_->CancelClick(nullptr);
+  });
   EXPECT_FALSE(result);
   ASSERT_TRUE(std::filesystem::exists(copy)) << "the saved copy is deleted";
   KeymapTable read{};
@@ -343,17 +345,9 @@ TEST_F(KeymapEditor, TheKeymapInUseIsCopiedAndKeptOnOK) {
   editor_->SetFile("", false);
   const std::string copy = folder_ / "zelk_keyboard_uni.mkm";
   bool result = false;
-  WhileShowing(
-      [&] {
-        TFileDialogForm* form = RunningFileDialog();
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(editor_->SaveDialog().FileName.ToStdString(), "zelk_keyboard_uni.mkm");
-        form->GoTo(folder_.path());
-        form->SetName("zelk_keyboard_uni.mkm");
-        os::AddTimer(200, 0, [&] { editor_->OKClick(nullptr); });
-        form->Confirm();
-      },
-      [&] { result = editor_->Run(); });
+  WhileSavingAs(
+      "zelk_keyboard_uni.mkm", [&] { result = editor_->Run(); }, [&] { editor_->OKClick(nullptr); },
+      [&] { EXPECT_EQ(editor_->SaveDialog().FileName.ToStdString(), "zelk_keyboard_uni.mkm"); });
   EXPECT_TRUE(result);
   EXPECT_EQ(PosixFromColon(editor_->GetFileName()), copy);
   const std::vector<uint8_t> bytes = Bytes(copy);
@@ -386,15 +380,7 @@ TEST_F(KeymapEditor, AFailedSaveOffersTheSaveDialogUntilItSucceeds) {
   std::filesystem::create_directories(path);
   answer_ = msgbox::kAnswerYes;
   bool allowed = false;
-  WhileShowing(
-      [&] {
-        TFileDialogForm* form = RunningFileDialog();
-        ASSERT_NE(form, nullptr);
-        form->GoTo(folder_.path());
-        form->SetName("saved ü⍬.mkm");
-        form->Confirm();
-      },
-      [&] { allowed = editor_->CloseQuery(); });
+  WhileSavingAs("saved ü⍬.mkm", [&] { allowed = editor_->CloseQuery(); });
   EXPECT_TRUE(allowed);
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[1], "ZELK Error|Error writing keymap file. Please choose a valid name and location.|65");
@@ -491,18 +477,9 @@ TEST_F(KeymapEditor, TheCustomizeButtonTakesTheFileTheEditorSaved) {
   EXPECT_FALSE(preferences.KeyboardFilesChanged());
 
   // The copy confirmed with OK becomes the setting.
-  WhileShowing(
-      [&] {
-        TFileDialogForm* form = RunningFileDialog();
-        ASSERT_NE(form, nullptr);
-        form->GoTo(folder_.path());
-        form->SetName("zelk_keyboard_uni.mkm");
-        os::AddTimer(200, 0, [] {
-          if (auto* editor = dynamic_cast<TAPLKeymapEditWin*>(ActiveForm())) editor->OKClick(nullptr);
-        });
-        form->Confirm();
-      },
-      [&] { edited = preferences.EditKeymap(1); });
+  WhileSavingAs("zelk_keyboard_uni.mkm", [&] { edited = preferences.EditKeymap(1); }, [] {
+    if (auto* editor = dynamic_cast<TAPLKeymapEditWin*>(ActiveForm())) editor->OKClick(nullptr);
+  });
   EXPECT_TRUE(edited);
   EXPECT_EQ(preferences.GetSettings().unified_keymap, folder_ / "zelk_keyboard_uni.mkm");
   EXPECT_EQ(preferences.KeymapField(1)->Text.Get().ToStdString(), folder_ / "zelk_keyboard_uni.mkm");

@@ -100,6 +100,15 @@ class ItemsWhileRunning : public ::testing::Test {
     setenv("PATH", savedPath_.c_str(), 1);
   }
 
+  // Defines F, which stops at its error, runs it and shows the debugger on
+  // it, suspended.
+  void DebugF() {
+    ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
+    ASSERT_TRUE(h.Enter("F"));
+    ASSERT_TRUE(h.Window()->ObeyCommand(session_menu::kShowDebugWindow, nullptr));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.FirstShell()->debuggerWindow != nullptr; }));
+  }
+
   // Starts SPIN from the session and waits until it computes.
   bool StartSpin() {
     TAPLSessionWin& session = *h.Window();
@@ -176,13 +185,9 @@ class ItemsWhileRunning : public ::testing::Test {
 TEST_F(ItemsWhileRunning, EveryItemOfferedActsInTheSessionAnEditorAndTheDebugger) {
   ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
   ASSERT_TRUE(h.Enter("⎕FX 'FOO' '1'"));
-  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
   APLShell& shell = *h.frontEnd.FirstShell();
   TAPLSessionWin& session = *h.Window();
-  // The debugger, on F suspended.
-  ASSERT_TRUE(h.Enter("F"));
-  ASSERT_TRUE(session.ObeyCommand(session_menu::kShowDebugWindow, nullptr));
-  ASSERT_TRUE(h.RunUntil([&] { return shell.debuggerWindow != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(DebugF());
   auto* debugger = dynamic_cast<TAPLDebugWin*>(shell.debuggerWindow);
   ASSERT_NE(debugger, nullptr);
 
@@ -205,12 +210,9 @@ TEST_F(ItemsWhileRunning, EveryItemOfferedActsInTheSessionAnEditorAndTheDebugger
 // session and the debugger's Interrupt each end the read.
 TEST_F(ItemsWhileRunning, InterruptEndsAQuoteQuadRead) {
   ASSERT_TRUE(h.Enter("⎕FX 'QQ' 'V←⍞'"));
-  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
   APLShell& shell = *h.frontEnd.FirstShell();
   TAPLSessionWin& session = *h.Window();
-  ASSERT_TRUE(h.Enter("F"));
-  ASSERT_TRUE(session.ObeyCommand(session_menu::kShowDebugWindow, nullptr));
-  ASSERT_TRUE(h.RunUntil([&] { return shell.debuggerWindow != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(DebugF());
   TAPLShellWindow* debugger = shell.debuggerWindow;
   const struct {
     const char* name;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,38 @@ struct GateSession : ClientLibrarySession {
     InstallWindowingObjects(h.frontEnd);
     return ClientLibrarySession::Open() && task->windowing;
   }
+  // Types `line`, which puts up a box `up` finds, then interrupts and
+  // closes the session: the session ends, its box goes, and the user's own
+  // session still runs lines.
+  void CloseWhileUp(const std::string& line, const std::function<TForm*()>& up) {
+    Submit(line);
+    ASSERT_TRUE(h.RunUntil([&] { return up() != nullptr; })) << Text();
+    APLShell* closed = shell;
+    task->Interrupt(true);
+    task->RequestSessionEnd();
+    const auto& shells = h.frontEnd.Shells();
+    EXPECT_TRUE(h.RunUntil([&] { return std::find(shells.begin(), shells.end(), closed) == shells.end(); }));
+    EXPECT_TRUE(h.RunUntil([&] { return up() == nullptr; }));
+    ASSERT_TRUE(LocalLine("2+2")) << h.SessionText();
+  }
+};
+
+// HOME set to a folder while it lives; what it was comes back after.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const std::string& path) {
+    if (const char* old = std::getenv("HOME")) saved_ = old;
+    setenv("HOME", path.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (saved_) setenv("HOME", saved_->c_str(), 1);
+    else unsetenv("HOME");
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
 };
 
 std::set<std::string> NamesIn(const std::string& folder) {
@@ -499,15 +532,7 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
 
   // Closing it: the box goes and the session ends.
-  s.Submit(read);
-  ASSERT_TRUE(s.h.RunUntil([] { return QuestionUp() != nullptr; })) << s.Text();
-  APLShell* shell = s.shell;
-  s.task->Interrupt(true);
-  s.task->RequestSessionEnd();
-  const auto& shells = s.h.frontEnd.Shells();
-  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
-  EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
-  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+  s.CloseWhileUp(read, QuestionUp);
 }
 
 // Ends any modal run that comes while it lives (the loop of a modal run
@@ -671,15 +696,7 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
   EXPECT_EQ(gate.ProgramFormPace().ShowAt(), 0u);
 
   // Closing the session while its box is up.
-  s.Submit("LOOP");
-  ASSERT_TRUE(s.h.RunUntil([] { return ProgramFormUp() != nullptr; })) << s.Text();
-  APLShell* shell = s.shell;
-  s.task->Interrupt(true);
-  s.task->RequestSessionEnd();
-  const auto& shells = s.h.frontEnd.Shells();
-  EXPECT_TRUE(s.h.RunUntil([&] { return std::find(shells.begin(), shells.end(), shell) == shells.end(); }));
-  EXPECT_TRUE(s.h.RunUntil([] { return ProgramFormUp() == nullptr; }));
-  ASSERT_TRUE(s.LocalLine("2+2")) << s.h.SessionText();
+  s.CloseWhileUp("LOOP", ProgramFormUp);
 }
 
 // A failure a server session's program meets after its request (a job its
@@ -688,9 +705,7 @@ TEST(RemoteClientGate, AProgramsBoxIsLeftByInterruptingOrClosingItsSession) {
 // for it, and past a few more only in the log.
 TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   ASSERT_TRUE(s.Open()) << s.Failure();
   fs::create_directories(s.h.home.path() + "/Documents");
   s.h.frontEnd.messageBox = ShowApplicationMessageBox;
@@ -728,8 +743,6 @@ TEST(RemoteClientGate, AServerSessionsNoticesHoldNothing) {
   EXPECT_EQ(formsUp(), 1);
   EXPECT_TRUE(s.h.boxes.empty());
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The pace of a program's boxes: a box cleared at once keeps the next
@@ -866,9 +879,7 @@ TEST(RemoteClientGate, TheNetworkIsReachedOnlyAsTheUserAllows) {
 // them; a job the printer does not take keeps its pages there too.
 TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   const TPrintSpecification savedSpec = AppPrintSpec();
   AppPrintSpec() = TPrintSpecification{};
   ASSERT_TRUE(s.Open()) << s.Failure();
@@ -907,8 +918,6 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
 
   AppPrintSpec() = savedSpec;
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The print settings are the user's in his own sessions and a server
@@ -918,9 +927,7 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
 // too, never write the file the user named for his own pages.
 TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   const TPrintSpecification savedSpec = AppPrintSpec();
   ASSERT_TRUE(s.Open()) << s.Failure();
   InstallPrinting(s.h.frontEnd);
@@ -1002,8 +1009,6 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   SetPrintDialogRunner(oldRunner);
   AppPrintSpec() = savedSpec;
   ReleasePrinterFlag();
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The printer objects of the user's own sessions share the printer's
@@ -1012,9 +1017,7 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
 // its title.
 TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself) {
   GateSession s;
-  const char* savedHome = std::getenv("HOME");
-  const std::string restoreHome = savedHome ? savedHome : "";
-  setenv("HOME", s.h.home.path().c_str(), 1);
+  const HomeFolder home(s.h.home.path());
   ASSERT_TRUE(s.Open()) << s.Failure();
   fs::create_directories(s.h.home.path() + "/Documents");
   const auto userSees = [&] {
@@ -1038,9 +1041,6 @@ TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself)
   EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'font'"), "Helvetica")) << s.Text();
   EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'caption'"), "Server title")) << s.Text();
   EXPECT_EQ(userSees(), before);
-
-  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
-  else unsetenv("HOME");
 }
 
 // The documents the desktop asked ZELK to open or print are the user's,

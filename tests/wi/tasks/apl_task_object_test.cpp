@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,20 @@ class APLTaskObject : public ::testing::Test {
   std::string Since(size_t mark) const { return h.SessionText().substr(mark > 16 ? mark - 16 : 0); }
 
   void GiveKey(const LinkKey& key) { ASSERT_TRUE(GiveServerKey(h.frontEnd, key)); }
+
+  // Makes T, a child here or on the server, its `handlers` set before it
+  // opens; opens it and defines L in it, a loop without end.
+  void OpenChildWithLoop(bool remote, const test::ServerProcess& server, std::span<const char* const> handlers,
+                         APLTask*& child) {
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
+    for (const char* line : handlers) ASSERT_TRUE(h.TypeLine(line)) << line;
+    if (remote)
+      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+    child = Child();
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+  }
 
   AppHarness h;
   APLTask* parent = nullptr;
@@ -362,13 +377,8 @@ TEST_F(APLTaskObject, AChildAtItsStoppedDialogReadsAsStopped) {
   for (const bool remote : {false, true}) {
     SCOPED_TRACE(remote ? "on a server" : "here");
     statusAtDialog.clear();
-    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
-    if (remote)
-      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
-    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
-    APLTask* child = Child();
-    ASSERT_NE(child, nullptr);
-    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+    APLTask* child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWithLoop(remote, server, {}, child));
     const int waits = child->inputWaits;
     ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'L'"));
     ASSERT_TRUE(h.RunUntil([&] { return !child->IsWaitingForInput(); }));
@@ -421,14 +431,8 @@ TEST_F(APLTaskObject, LinesGivenWhileTheChildCannotTakeThemRunInOrder) {
   for (const bool remote : {false, true}) {
     SCOPED_TRACE(remote ? "on a server" : "here");
     waitingAtDialog = -1;
-    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'visible' 0"));
-    for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
-    if (remote)
-      ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
-    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
-    APLTask* child = Child();
-    ASSERT_NE(child, nullptr);
-    ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+    APLTask* child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWithLoop(remote, server, kLogEvents, child));
     ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV←'' ⋄ LN←0⍴⊂''"));
     const int waits = child->inputWaits;
     // Two lines while L computes, three while the dialog is up.
