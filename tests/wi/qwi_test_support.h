@@ -34,18 +34,22 @@ inline Bytes Int(int32_t value) { return Array(xarray::kInteger, {}, Data<int32_
 inline Bytes Floats(const std::vector<double>& values) {
   return Array(xarray::kFloat, {uint32_t(values.size())}, Data(values));
 }
-inline Bytes Nested(const std::vector<Bytes>& items) {
+// A nested array of the shape, the items in order (as many as the shape
+// holds).
+inline Bytes NestedArray(const std::vector<uint32_t>& shape, const std::vector<Bytes>& items) {
   const uint32_t n = uint32_t(items.size());
-  Bytes bytes = Array(xarray::kNested, {n}, Bytes(4 * n, 0));
+  Bytes bytes = Array(xarray::kNested, shape, Bytes(4 * n, 0));
+  const size_t offsets = 12 + 4 * shape.size();
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t offset = uint32_t(bytes.size());
-    std::memcpy(bytes.data() + 16 + 4 * k, &offset, 4);
+    std::memcpy(bytes.data() + offsets + 4 * k, &offset, 4);
     bytes.insert(bytes.end(), items[k].begin(), items[k].end());
   }
   const uint32_t length = uint32_t(bytes.size());
   std::memcpy(bytes.data() + 4, &length, 4);
   return bytes;
 }
+inline Bytes Nested(const std::vector<Bytes>& items) { return NestedArray({uint32_t(items.size())}, items); }
 inline QwiArg Arg(const Bytes& bytes) { return QwiArg{bytes.data(), bytes.size()}; }
 
 inline uint32_t Word(const uint8_t* p) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,20 +237,6 @@ std::vector<Value> Values(const std::string& prefix) {
           {"a long text", HostTextToInternal(prefix) + LongText(), false}};
 }
 
-// A nested matrix of one row.
-Bytes NestedRow(const std::vector<Bytes>& items) {
-  const uint32_t n = uint32_t(items.size());
-  Bytes bytes = Array(xarray::kNested, {1, n}, Bytes(4 * n, 0));
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t offset = uint32_t(bytes.size());
-    std::memcpy(bytes.data() + 20 + 4 * k, &offset, 4);
-    bytes.insert(bytes.end(), items[k].begin(), items[k].end());
-  }
-  const uint32_t length = uint32_t(bytes.size());
-  std::memcpy(bytes.data() + 4, &length, 4);
-  return bytes;
-}
-
 // The forms in which members take a text: plain, and inside the nested
 // arguments they take (a list of texts, a text with a number before or
 // after it, a cell's row, column and text, a tree's row of id, level and
@@ -262,7 +247,7 @@ std::vector<std::pair<std::string, Bytes>> TextProbes(const std::string& text) {
           {"before a number", Nested({Text(text), Int(1)})},
           {"after a number", Nested({Int(1), Text(text)})},
           {"after a row and a column", Nested({Int(1), Int(1), Text(text)})},
-          {"in a row of a matrix", NestedRow({Int(1), Int(1), Text(text)})}};
+          {"in a row of a matrix", NestedArray({1, 3}, {Int(1), Int(1), Text(text)})}};
 }
 
 // Item k of a nested matrix, as text.
@@ -504,11 +489,12 @@ TEST_F(TextMembers, EveryTextMemberKeepsItsTextWholeOrSaysWhyNot) {
         Bytes argument = Text(given);
         if (row->road == Road::kList) argument = Nested({Text(given)});
         if (row->road == Road::kCell) argument = Nested({Int(1), Int(1), Text(given)});
-        if (row->road == Road::kNode) argument = NestedRow({Int(1), Int(1), Text(given)});
+        if (row->road == Road::kNode) argument = NestedArray({1, 3}, {Int(1), Int(1), Text(given)});
         if (row->road == Road::kNodeInserted)
-          argument = Nested({Text(Internal("root")), Text(Internal("last")), NestedRow({Int(1), Int(1), Text(given)})});
+          argument = Nested(
+              {Text(Internal("root")), Text(Internal("last")), NestedArray({1, 3}, {Int(1), Int(1), Text(given)})});
         if (row->road == Road::kNodeLabel) {
-          ASSERT_EQ(object->Set(kTreeList, Arg(NestedRow({Int(1), Int(1), Text(Internal("node"))}))), 0);
+          ASSERT_EQ(object->Set(kTreeList, Arg(NestedArray({1, 3}, {Int(1), Int(1), Text(Internal("node"))}))), 0);
           argument = Nested({Text(Internal("label")), Int(1), Text(given)});
         }
         if (row->road == Road::kPair) argument = Nested({Text(given), Int(8080)});

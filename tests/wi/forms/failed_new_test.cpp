@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/apl_shell.h"
-#include "app/apl_task.h"
-#include "app/app_test_support.h"
 #include "components/model/component.h"
-#include "components/model/control.h"
 #include "components/model/form.h"
-#include "host/exchange/char_translation.h"
-#include "platform/framework/pane.h"
 #include "platform/framework/window.h"
-#include "wi/hostcalls/host_call_services.h"
-#include "wi/model/qwi_object_tree.h"
-#include "wi/model/qwi_tables.h"
-#include "wi/tasks/qwi_factory.h"
-#include "wi/tasks/qwi_task_port.h"
+#include "wi/forms/forms_test_support.h"
 
 namespace zelk::testing {
 namespace {
@@ -63,30 +53,14 @@ std::ostream& operator<<(std::ostream& out, const Held& held) {
              << ", the edit at " << held.edit.top << " " << held.edit.left;
 }
 
-class FailedNew : public ::testing::Test {
+class FailedNew : public FormSessionTest {
  protected:
-  bool Type(const std::string& line) {
-    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
-    h.SessionWindow()->Select();
-    return h.TypeLine(line);
-  }
-
   void SetUp() override {
-    InstallWindowingObjects(h.frontEnd);
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.SessionReady());
+    ASSERT_NO_FATAL_FAILURE(FormSessionTest::SetUp());
     ASSERT_TRUE(Type("⎕PW←250 ⋄ '#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 300 400) ('visible' 1)"));
     // A control whose place shows whether the form's content moved (a
     // menu bar pushes it down).
     ASSERT_TRUE(Type("'F.E' ⎕WI 'New' 'Edit' ('where' 10 10 24 100)"));
-  }
-
-  QwiTaskPort* Port() { return dynamic_cast<QwiTaskPort*>(h.frontEnd.FirstShell()->task->windowing.get()); }
-
-  QwiObj* Find(const std::string& path) {
-    const size_t dot = path.find('.');
-    return QwiFindObject(Port(), HostToInternalString(path.substr(0, dot)),
-                         dot == std::string::npos ? std::string() : HostToInternalString(path.substr(dot + 1)));
   }
 
   Held Now() {
@@ -101,8 +75,7 @@ class FailedNew : public ::testing::Test {
     count(form);
     held.menuBar = form->GetMenu();
     held.menuBarHeight = form->MenuBarHeight;
-    auto* edit = dynamic_cast<TControl*>(Find("F.E")->nativeControl);
-    if (LPane* pane = edit != nullptr ? edit->GetPane() : nullptr) held.edit = pane->CalcPortFrameRect();
+    if (LPane* pane = PaneOf("F.E")) held.edit = pane->CalcPortFrameRect();
     std::function<void(const QwiObj*)> objects = [&](const QwiObj* object) {
       for (const QwiObj* child = object->firstChild; child != nullptr; child = child->nextSibling) {
         ++held.objects;
@@ -116,8 +89,6 @@ class FailedNew : public ::testing::Test {
     }
     return held;
   }
-
-  AppHarness h;
 };
 
 TEST_F(FailedNew, LeavesNothingBehindForEveryClass) {
@@ -125,18 +96,14 @@ TEST_F(FailedNew, LeavesNothingBehindForEveryClass) {
     std::string className, parentClass;  // parentClass: "" the form, "#" the System object
   };
   std::vector<Case> cases;
-  for (int number = 0; number < qwi::kClassNumbers; ++number) {
-    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
-    const std::string name(QwiClassName(number));
-    if (name.empty()) continue;
+  for (const MadeClass& kind : MadeClasses()) {
     // In the form where it may be (first: a menu's parent made later
     // leaves a bar), else at the top, and where the table places it.
-    const bool inForm = QwiClassAllowedUnder(number, 0, true);
     const auto placed = std::count_if(std::begin(kPlacements), std::end(kPlacements),
-                                      [&](const Placement& placement) { return name == placement.className; });
-    if (inForm || placed == 0) cases.push_back({name, inForm ? "" : "#"});
+                                      [&](const Placement& placement) { return kind.name == placement.className; });
+    if (kind.inForm || placed == 0) cases.push_back({kind.name, kind.inForm ? "" : "#"});
     for (const Placement& placement : kPlacements)
-      if (name == placement.className) cases.push_back({name, placement.parentClass});
+      if (kind.name == placement.className) cases.push_back({kind.name, placement.parentClass});
   }
   // A pair no class takes; after one that shows the object.
   const char* const kRefused[] = {"('nosuch' 1)", "('visible' 1) ('nosuch' 1)"};

@@ -10,43 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "app/apl_shell.h"
-#include "app/apl_task.h"
-#include "app/app_test_support.h"
 #include "components/model/component.h"
-#include "components/model/control.h"
 #include "components/model/form.h"
-#include "host/exchange/char_translation.h"
-#include "platform/framework/pane.h"
 #include "platform/framework/window.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
-#include "wi/hostcalls/host_call_services.h"
-#include "wi/model/qwi_object_tree.h"
-#include "wi/model/qwi_tables.h"
-#include "wi/tasks/qwi_factory.h"
-#include "wi/tasks/qwi_task_port.h"
+#include "wi/forms/forms_test_support.h"
 
 namespace zelk::testing {
 namespace {
 
 constexpr int kOnFocus = 7, kOnUnFocus = 8;
 
-class FocusOnClick : public ::testing::Test {
+class FocusOnClick : public FormSessionTest {
  protected:
-  // A line typed in the session (PostLine: without waiting for its end):
-  // the user comes back to it from the program's form first.
-  bool Type(const std::string& line, bool wait = true) {
-    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
-    h.SessionWindow()->Select();
-    return wait ? h.TypeLine(line) : h.PostLine(line);
-  }
-
   void SetUp() override {
-    InstallWindowingObjects(h.frontEnd);
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.SessionReady());
+    ASSERT_NO_FATAL_FAILURE(FormSessionTest::SetUp());
     ASSERT_TRUE(Type("⎕PW←250 ⋄ ⎕FX 'NOTE' '⍞←⎕WSELF,'' '',(⍕⎕EV[2]),'' '''"));
     ASSERT_TRUE(Type("H←('onFocus' 'NOTE') ('onUnFocus' 'NOTE')"));
     // Pixels throughout.
@@ -57,20 +37,10 @@ class FocusOnClick : public ::testing::Test {
     ASSERT_TRUE(Type("'F.E2' ⎕WI 'New' 'Edit' ('where' 420 500 24 120),H"));
   }
 
-  QwiObj* Find(const std::string& path) {
-    auto* port = dynamic_cast<QwiTaskPort*>(h.frontEnd.FirstShell()->task->windowing.get());
-    if (port == nullptr) return nullptr;
-    const size_t dot = path.find('.');
-    return QwiFindObject(port, HostToInternalString(path.substr(0, dot)),
-                         dot == std::string::npos ? std::string() : HostToInternalString(path.substr(dot + 1)));
-  }
-
   // The control of an object as a user clicks it: in the middle of its
   // pane; false when it shows none in the form.
   bool Click(const std::string& path) {
-    QwiObj* object = Find(path);
-    auto* control = object != nullptr ? dynamic_cast<TControl*>(object->nativeControl) : nullptr;
-    LPane* pane = control != nullptr ? control->GetPane() : nullptr;
+    LPane* pane = PaneOf(path);
     LWindow* window = pane != nullptr ? pane->GetWindow() : nullptr;
     if (window == nullptr || !pane->IsVisible() || window != dynamic_cast<LWindow*>(Find("F")->nativeControl))
       return false;
@@ -98,8 +68,6 @@ class FocusOnClick : public ::testing::Test {
     QwiObj* object = Find(path);
     return object != nullptr && GetFocusedControl() == object->nativeControl;
   }
-
-  AppHarness h;
 };
 
 TEST_F(FocusOnClick, TheFocusAndItsEventsAgreeForEveryClass) {
@@ -113,12 +81,11 @@ TEST_F(FocusOnClick, TheFocusAndItsEventsAgreeForEveryClass) {
     bool hears = false;
   };
   std::vector<Clicked> controls;
-  for (int number = 0; number < qwi::kClassNumbers; ++number) {
-    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
-    const std::string name(QwiClassName(number));
-    if (name.empty() || name == "Menu" || !QwiClassAllowedUnder(number, 0, true)) continue;
+  for (const MadeClass& kind : MadeClasses()) {
+    const std::string& name = kind.name;
+    if (name == "Menu" || !kind.inForm) continue;
     SCOPED_TRACE(name);
-    const std::string path = "F.X" + std::to_string(number);
+    const std::string path = "F.X" + std::to_string(kind.number);
     const size_t made = h.SessionText().size();
     ASSERT_TRUE(Type("'" + path + "' ⎕WI 'New' '" + name + "'"));
     QwiObj* object = Find(path);
@@ -132,9 +99,8 @@ TEST_F(FocusOnClick, TheFocusAndItsEventsAgreeForEveryClass) {
     // Where it is put, also a class that aligns itself to the form.
     ASSERT_TRUE(Type("'" + path + "' ⎕WI 'align' 0 ⋄ '" + path + "' ⎕WI 'where' " + std::to_string(10 + 50 * (k / 5)) +
                      " " + std::to_string(10 + 130 * (k % 5)) + " 40 120"));
-    std::vector<uint8_t> members(512), events(64);
-    object->Describe(members.data(), events.data());
-    const bool hears = events[kOnFocus] != 0 && events[kOnUnFocus] != 0;
+    const Described described = DescriptionOf(*object);
+    const bool hears = described.events[kOnFocus] != 0 && described.events[kOnUnFocus] != 0;
     if (hears) ASSERT_TRUE(Type("'" + path + "' ⎕WI 'onFocus' 'NOTE' ⋄ '" + path + "' ⎕WI 'onUnFocus' 'NOTE'"));
     controls.push_back({name, path, hears});
   }

@@ -10,19 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/apl_shell.h"
-#include "app/apl_task.h"
-#include "app/app_test_support.h"
-#include "components/model/control.h"
-#include "host/exchange/char_translation.h"
-#include "platform/framework/pane.h"
 #include "platform/framework/window.h"
 #include "platform/os/window.h"
-#include "wi/hostcalls/host_call_services.h"
-#include "wi/model/qwi_object_tree.h"
-#include "wi/model/qwi_tables.h"
-#include "wi/tasks/qwi_factory.h"
-#include "wi/tasks/qwi_task_port.h"
+#include "wi/forms/forms_test_support.h"
 
 namespace zelk::testing {
 namespace {
@@ -41,58 +31,40 @@ struct ShownText {
   // parts): only the font's face shows.
   bool sizedByItself = false;
 };
+
+// The line that gives most classes their text: its text, or its caption.
+const std::string kText = "'F.X' ⎕WI 'text' 'Wg'", kCaption = "'F.X' ⎕WI 'caption' 'Wg'";
 const ShownText kShownTexts[] = {
-    {"Edit", {"'F.X' ⎕WI 'text' 'Wg'"}},
-    {"Document", {"'F.X' ⎕WI 'text' 'Wg'"}},
-    {"Button", {"'F.X' ⎕WI 'caption' 'Wg'"}},
-    {"Check", {"'F.X' ⎕WI 'caption' 'Wg'"}},
-    {"Radio", {"'F.X' ⎕WI 'caption' 'Wg'"}},
-    {"Label", {"'F.X' ⎕WI 'caption' 'Wg'"}},
+    {"Edit", {kText}},
+    {"Document", {kText}},
+    {"Button", {kCaption}},
+    {"Check", {kCaption}},
+    {"Radio", {kCaption}},
+    {"Label", {kCaption}},
     {"List", {"'F.X' ⎕WI 'list' (2 2⍴'WgWg')"}},
     {"Combo", {"'F.X' ⎕WI 'list' (2 2⍴'WgWg') ⋄ 'F.X' ⎕WI 'value' 1"}},
-    {"Frame", {"'F.X' ⎕WI 'caption' 'Wg'"}},
-    {"RichEdit", {"'F.X' ⎕WI 'text' 'Wg'"}},
+    {"Frame", {kCaption}},
+    {"RichEdit", {kText}},
     {"Tree", {"'F.X' ⎕WI 'list' (⊃(0 1 'Wg')(0 1 'Wg'))"}},
     {"Grid", {"'F.X' ⎕WI 'text' 1 1 'Wg'"}},
-    {"ToolButton", {"'F.X' ⎕WI 'caption' 'Wg'"}},
-    {"Chart", {"'F.X' ⎕WI 'caption' 'Wg' ⋄ 'F.X.A' ⎕WI 'New' 'Series' ('values' (1 4 2)) ('caption' 'Wg')"}, nullptr,
-     true},
+    {"ToolButton", {kCaption}},
+    {"Chart", {kCaption + " ⋄ 'F.X.A' ⎕WI 'New' 'Series' ('values' (1 4 2)) ('caption' 'Wg')"}, nullptr, true},
     // A page's tab is drawn by its selector, which has no font member.
     {"Page", {}, "Selector"},
 };
 
-class FontDrawn : public ::testing::Test {
+class FontDrawn : public FormSessionTest {
  protected:
-  // A line typed in the session: the user comes back to it from the
-  // program's form first.
-  bool Type(const std::string& line) {
-    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
-    h.SessionWindow()->Select();
-    return h.TypeLine(line);
-  }
-
   void SetUp() override {
-    InstallWindowingObjects(h.frontEnd);
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.SessionReady());
+    ASSERT_NO_FATAL_FAILURE(FormSessionTest::SetUp());
     // Pixels throughout.
     ASSERT_TRUE(Type("'#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 260 420) ('caption' 'Fonts')"));
-  }
-
-  QwiObj* Find(const std::string& path) {
-    auto* port = dynamic_cast<QwiTaskPort*>(h.frontEnd.FirstShell()->task->windowing.get());
-    if (port == nullptr) return nullptr;
-    const size_t dot = path.find('.');
-    return QwiFindObject(port, HostToInternalString(path.substr(0, dot)),
-                         dot == std::string::npos ? std::string() : HostToInternalString(path.substr(dot + 1)));
   }
 
   // The pixels of the object's control as the form's window holds them now
   // (its own border left out); empty when the control is not shown.
   std::vector<uint32_t> Drawn(const std::string& path) {
-    QwiObj* object = Find(path);
-    auto* control = object != nullptr ? dynamic_cast<TControl*>(object->nativeControl) : nullptr;
-    LPane* pane = control != nullptr ? control->GetPane() : nullptr;
+    LPane* pane = PaneOf(path);
     LWindow* window = pane != nullptr ? pane->GetWindow() : nullptr;
     if (window == nullptr || !pane->IsVisible()) return {};
     window->UpdatePort();
@@ -121,8 +93,6 @@ class FontDrawn : public ::testing::Test {
       return (((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10 < 0xB0;
     }));
   }
-
-  AppHarness h;
 };
 
 TEST_F(FontDrawn, EveryClassWithAFontDrawsItsTextInIt) {
@@ -132,11 +102,10 @@ TEST_F(FontDrawn, EveryClassWithAFontDrawsItsTextInIt) {
     if (text.parentClass != nullptr) parents[text.className] = &text;
   }
   int checked = 0;
-  for (int number = 0; number < qwi::kClassNumbers; ++number) {
-    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
-    const std::string name(QwiClassName(number));
+  for (const MadeClass& kind : MadeClasses()) {
+    const std::string& name = kind.name;
     const auto parent = parents.find(name);
-    if (name.empty() || (parent == parents.end() && !QwiClassAllowedUnder(number, 0, true))) continue;
+    if (parent == parents.end() && !kind.inForm) continue;
     SCOPED_TRACE(name);
     std::string path = "F.X";
     if (parent != parents.end()) {
@@ -149,9 +118,7 @@ TEST_F(FontDrawn, EveryClassWithAFontDrawsItsTextInIt) {
     const bool made = h.SessionText().find("ERROR", mark) == std::string::npos && object != nullptr;
     // In its place (an object that has none refuses it).
     if (made) ASSERT_TRUE(Type("'" + path + "' ⎕WI 'where' 10 10 120 240"));
-    std::vector<uint8_t> members(512), events(64);
-    if (made) object->Describe(members.data(), events.data());
-    if (made && members[kFontMember] != 0) {
+    if (made && DescriptionOf(*object).members[kFontMember] != 0) {
       const auto shown = known.find(name);
       EXPECT_NE(shown, known.end()) << name << " has a font: say in the table what text it shows";
       if (shown != known.end() && !shown->second->lines.empty()) {

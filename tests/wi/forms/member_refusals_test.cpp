@@ -6,26 +6,15 @@
 
 #include <string>
 
-#include "app/app_test_support.h"
-#include "wi/hostcalls/host_call_services.h"
-#include "wi/model/qwi_tables.h"
-#include "wi/tasks/qwi_factory.h"
+#include "wi/forms/forms_test_support.h"
 
 namespace zelk::testing {
 namespace {
 
-class MemberRefusals : public ::testing::Test {
+class MemberRefusals : public FormSessionTest {
  protected:
-  bool Type(const std::string& line) {
-    if (!h.RunUntil([&] { return h.AwaitingInput(); })) return false;
-    h.SessionWindow()->Select();
-    return h.TypeLine(line);
-  }
-
   void SetUp() override {
-    InstallWindowingObjects(h.frontEnd);
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.SessionReady());
+    ASSERT_NO_FATAL_FAILURE(FormSessionTest::SetUp());
     ASSERT_TRUE(Type("⎕PW←250 ⋄ 'F' ⎕WI 'New' 'Form' ('where' 40 40 300 400)"));
     // TRY: the first line of the message of the error that setting member
     // N of O to V gives ('' when it is taken).  SWEEP: each property of O
@@ -35,16 +24,13 @@ class MemberRefusals : public ::testing::Test {
     ASSERT_TRUE(Type("⎕FX 'R←SWEEP O;P;E' 'R←⍬ ⋄ P←(~(O ⎕WI ''properties'')∊⊂''name'')/O ⎕WI ''properties''' 'L:→(0=⍴P)/0 ⋄ E←O TRY ↑P' "
                      "'→((∧/'' ''=E)∨∨/'':''=E)/N ⋄ R←R,⊂(↑P),'' '',E' 'N:P←1↓P ⋄ →L'"));
   }
-
-  AppHarness h;
 };
 
 TEST_F(MemberRefusals, EveryPropertyOfEveryClassSaysWhyItRefuses) {
   int swept = 0;
-  for (int number = 0; number < qwi::kClassNumbers; ++number) {
-    if (QwiBuiltInMakers().makers[size_t(number)] == nullptr) continue;
-    const std::string name(QwiClassName(number));
-    if (name.empty() || !QwiClassAllowedUnder(number, 0, true)) continue;
+  for (const MadeClass& kind : MadeClasses()) {
+    if (!kind.inForm) continue;
+    const std::string& name = kind.name;
     SCOPED_TRACE(name);
     const size_t mark = h.SessionText().size();
     ASSERT_TRUE(Type("'F.X' ⎕WI 'New' '" + name + "' ⋄ ⍴'F.X' ⎕WI 'properties'"));
