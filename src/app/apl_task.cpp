@@ -122,12 +122,7 @@ void APLTask::CallInMainThread(Step step, tasks::StepKind kind) {
   // Already on the main thread (host code run there while the task waits):
   // the step runs at once.  From a task's thread (this one's, or another
   // task acting on this one) the calling task posts it and waits.
-  tasks::Task* caller = Current();
-  if (!caller) {
-    (this->*step)();
-    return;
-  }
-  caller->OnMain([this, step] { (this->*step)(); }, kind);
+  OnMain([this, step] { (this->*step)(); }, kind);
 }
 
 int ModalHeldWindows(APLTask& task) {

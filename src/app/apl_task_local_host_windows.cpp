@@ -17,7 +17,7 @@ namespace {
 
 // Runs the step on the main thread (at once when already there); nothing
 // it throws crosses back.
-int OnMainThread(tasks::Task* task, const std::function<int()>& step) {
+int OnMainThread(tasks::Task& task, const std::function<int()>& step) {
   int code = kStepFailed;
   auto guarded = [&] {
     try {
@@ -26,10 +26,7 @@ int OnMainThread(tasks::Task* task, const std::function<int()>& step) {
       code = kStepFailed;
     }
   };
-  if (task != nullptr)
-    task->OnMain(guarded);
-  else
-    guarded();
+  task.OnMain(guarded);
   return code;
 }
 
@@ -39,26 +36,26 @@ int APLTaskLocal::HostWindowRead(int32_t subFunction, int32_t a2, uint8_t* resul
                                  uint64_t room) {
   if (!OnOwnThread() || !windowing) return kNoWindowing;
   OpenPendingWIObject();
-  return OnMainThread(Current(), [&] { return windowing->HostWindowRead(subFunction, a2, result, room); });
+  return OnMainThread(*this, [&] { return windowing->HostWindowRead(subFunction, a2, result, room); });
 }
 
 int APLTaskLocal::HostWindowWrite(int32_t subFunction, int32_t a2, const uint8_t* value,
                                   uint64_t bytes) {
   if (!OnOwnThread() || !windowing) return kNoWindowing;
   OpenPendingWIObject();
-  return OnMainThread(Current(),
+  return OnMainThread(*this,
                       [&] { return windowing->HostWindowWrite(subFunction, a2, value, bytes); });
 }
 
 int APLTaskLocal::CloseHostWindow(int32_t number) {
   if (!OnOwnThread() || !windowing) return kNoWindowing;
-  return OnMainThread(Current(), [&] { return windowing->CloseHostWindow(number); });
+  return OnMainThread(*this, [&] { return windowing->CloseHostWindow(number); });
 }
 
 int APLTaskLocal::SetUpHostWindow(int32_t number, const int32_t* settings, const uint8_t* title,
                                   int32_t titleLength) {
   if (!OnOwnThread() || !windowing) return kNoWindowing;
-  return OnMainThread(Current(), [&] {
+  return OnMainThread(*this, [&] {
     return windowing->SetUpHostWindow(number, settings, title, titleLength);
   });
 }
@@ -66,7 +63,7 @@ int APLTaskLocal::SetUpHostWindow(int32_t number, const int32_t* settings, const
 int APLTaskLocal::RunToolboxList(ToolboxListRun& list) {
   if (!OnOwnThread() || !windowing) return TaskServices::RunToolboxList(list);
   OpenPendingWIObject();
-  return OnMainThread(Current(), [&] { return windowing->RunToolboxList(list); });
+  return OnMainThread(*this, [&] { return windowing->RunToolboxList(list); });
 }
 
 }  // namespace zelk
