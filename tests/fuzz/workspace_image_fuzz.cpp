@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(fresh.at(zelk::host::kStart, zelk::host::kBlockBytes),
               ws.at(zelk::host::kStart, zelk::host::kBlockBytes), size_t(zelk::host::kBlockBytes));
   std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
-  if (zelk::PrepareLoadedImage(fresh, uint32_t(image.size()), ws, 0,
-                               loaded.stateIndicatorCleared) != nullptr)
+  if (zelk::PrepareLoadedImage(fresh, uint32_t(image.size()), ws, 0) != nullptr)
     return 0;
   zelk::AdoptLoadedImage(ws, loaded);
   task.InterruptEvery(kPollBound);

@@ -175,8 +175,8 @@ inline const MadeImages& Images() {
   static const MadeImages made = [] {
     MadeImages m;
     // One with its holes, one after a compacting run (heap checking), and
-    // one each from a larger and a smaller workspace, whose suspended
-    // levels the loader leaves.
+    // one each from a larger and a smaller workspace, whose stacks the
+    // loader moves, suspended levels and all.
     constexpr size_t kBytes = kMutatedImageBlockBytes;
     const std::pair<size_t, bool> makers[] = {
         {kBytes, false}, {kBytes, true}, {2 * kBytes, false}, {kBytes / 2, false}};

@@ -20,6 +20,8 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/stack_relocation.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/workspace_check.h"
 #include "interpreter/engine/workspace_startup.h"
@@ -57,55 +59,6 @@ void FillMissingRecords(Workspace& image) {
   }
 }
 
-// Whether the stack of an image holds more than its bottom word.
-bool StackHoldsLevels(const Workspace& image) {
-  return image.u32(hdr::kWorkspaceSize) - image.u32(hdr::kStackPointer) > 4;
-}
-
-// The image's stack, which lies at its heap top as the file holds it, goes
-// to the top of the workspace.  A stack of the workspace's own size goes
-// back where it was; one saved from a workspace of another size holds
-// offsets of that size, so its levels are left in a workspace of that size
-// first (`LeaveSavedLevels`).  False when the image's size cannot be made.
-bool PlaceStack(Workspace& image, const Vocabulary& vocabulary, bool& levelsCleared) {
-  const uint32_t heapTop = image.u32(hdr::kHeapTop);
-  const uint32_t stackPointer = image.u32(hdr::kStackPointer);
-  const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
-  const uint32_t size = image.size();
-  if (stackEnd == size) {
-    std::memmove(image.at(stackPointer, stackEnd - stackPointer), image.at(heapTop, 0),
-                 stackEnd - stackPointer);
-    return true;
-  }
-  if (StackHoldsLevels(image)) {
-    // Unwinding runs the engine's own exits in a workspace of the saved
-    // size, where every stack offset holds; what is left is the heap.
-    if (uint64_t(stackEnd) + host::kBlockBytes > Workspace::kLargestBlockBytes) return false;
-    std::unique_ptr<Workspace> saved;
-    try {
-      saved = std::make_unique<Workspace>(size_t(stackEnd) + host::kBlockBytes, vocabulary);
-    } catch (const std::exception&) {
-      return false;
-    }
-    std::memcpy(saved->at(host::kStart, host::kBlockBytes), image.at(host::kStart, host::kBlockBytes),
-                size_t(host::kBlockBytes));
-    std::memcpy(saved->at(0, heapTop), image.at(0, heapTop), heapTop);
-    std::memcpy(saved->at(stackPointer, stackEnd - stackPointer), image.at(heapTop, 0),
-                stackEnd - stackPointer);
-    ClearStateIndicator(*saved);
-    ForceCompaction(*saved);
-    const uint32_t left = saved->u32(hdr::kHeapTop);
-    if (left > size - 4 || StackHoldsLevels(*saved)) return false;
-    std::memcpy(image.at(0, left), saved->at(0, left), left);
-    levelsCleared = true;
-  }
-  image.setU32(size - 4, 0);
-  image.setU32(hdr::kWorkspaceSize, size);
-  image.setU32(hdr::kStackPointer, size - 4);
-  image.setU32(hdr::kSiHead, size - 4);
-  return true;
-}
-
 // What a loaded image takes from the task and what no saved image may carry
 // into the session: the print width and time format of the host, the
 // library loaded from, no step pending, no result, no immediate-execution
@@ -127,8 +80,12 @@ void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
   image.setU8(hdr::kSelectionFlags, 0);
   image.clearU8(hdr::kStatusFlags, status::kFileOperation);
   // Without a function level the session level runs, which has no caller to
-  // hand its errors to.
+  // hand its errors to; nor has it once the levels end, when it takes back
+  // the flags the oldest frame saved.
   if (!FunctionFramesExist(image)) image.clearU16(hdr::kExecFlags, exec::kErrorsToCaller);
+  int64_t oldest = -1;
+  for (uint32_t link = image.u32(hdr::kSiHead); image.u32(link) != 0; link = image.u32(link)) oldest = link;
+  if (oldest >= 0) image.clearU16(oldest - siframe::kBodyBytes + siframe::kExecFlags, exec::kErrorsToCaller);
   StoreAddressSlots(image);
   ForgetSpareRoom(image);
   SetCompactionThreshold(image);
@@ -286,8 +243,7 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
     ReportFileError(ws, read == wsfile::kNotFound ? ENOENT : osError);
     return loaded;
   }
-  if (const char* refusal = PrepareLoadedImage(*image, uint32_t(length), ws, library,
-                                                loaded.stateIndicatorCleared)) {
+  if (const char* refusal = PrepareLoadedImage(*image, uint32_t(length), ws, library)) {
     PrintMessageText(ws, Ascii(refusal));
     return loaded;
   }
@@ -296,19 +252,18 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
 }
 
 const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
-                               int32_t library, bool& stateIndicatorCleared) {
+                               int32_t library) {
   // Whatever the engine's own routines meet in an image that passed the
-  // check (unwinding its levels, releasing a frame's object) refuses it:
-  // the image is discarded, the active workspace never saw it.
+  // check (moving its stack, releasing a frame's object) refuses it: the
+  // image is discarded, the active workspace never saw it.
   try {
     if (const char* refusal = ValidateImage(image, length, ws.vocabulary())) return refusal;
-    // A stack saved in a workspace of another size is left behind (after its
-    // levels are unwound): the heap must not keep an object that something
-    // in that stack owned, so the image is checked again as it now stands.
-    const bool stackLeftBehind = image.u32(hdr::kWorkspaceSize) != image.size();
-    if (!PlaceStack(image, ws.vocabulary(), stateIndicatorCleared)) return kInvalid;
+    // A stack saved in a workspace of another size moves to this one's top,
+    // its levels with it: the image is checked again as it now stands.
+    const bool stackMoved = image.u32(hdr::kWorkspaceSize) != image.size();
+    if (!PlaceSavedStack(image)) return kInvalid;
     SettleLoadedImage(image, ws, library);
-    if (stackLeftBehind && !CheckWorkspaceIntegrity(image).passed()) return kInvalid;
+    if (stackMoved && !CheckWorkspaceIntegrity(image).passed()) return kInvalid;
   } catch (...) {
     return kInvalid;
   }

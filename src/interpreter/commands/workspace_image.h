@@ -63,12 +63,12 @@ std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& im
 // put in place of the active one.
 struct LoadedImage {
   std::unique_ptr<Workspace> memory;
-  bool stateIndicatorCleared = false;  // saved from a workspace of another size
 };
 
 // Reads the file at the path into a new workspace of the active one's size,
 // converts the other byte order and the layouts before the current one,
-// checks every object and moves the stack to the top.  Null after the
+// checks every object and moves the stack to the top, its state indicator
+// with it, whatever size the workspace was saved from.  Null after the
 // message has been printed (IO ERROR, WS INVALID and the others); the
 // active workspace is untouched either way.  `library` becomes the loaded
 // workspace's library number.
@@ -79,7 +79,7 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
 // active one's size that has its host block: the message of a refusal
 // (stored text), or null when `image` is ready to replace the active one.
 const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
-                               int32_t library, bool& stateIndicatorCleared);
+                               int32_t library);
 
 // Puts a loaded image in place of the active workspace, whose memory goes.
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image);

@@ -382,6 +382,17 @@ constexpr uint32_t kInitialAgain = 96;
 constexpr uint32_t kLeftArgument = 102;   // the all-zero entry of a monadic call
 constexpr uint32_t kFunction = 108;
 constexpr uint32_t kRightArgument = 114;
+// A frame's words as bits of a mask: bit n stands for the entry at F + 6n.
+constexpr uint32_t WordBit(uint32_t at) { return 1u << (at / uint32_t(entry::kBytes)); }
+// The words that hold owner slots (the offset of the word that holds an
+// argument's object, often a stack entry's value word): the argument
+// descriptors' holder pointers, which every operator keeps as pushed.  An
+// operator that keeps owner slots in other words too says so in its resume
+// row; a stack moved to another place takes them along.
+constexpr uint32_t kArgumentOwnerWords = WordBit(kRightOwner) | WordBit(kLeftOwner);
+// A selective assignment's frame is three words (its code, the number of
+// tags, the mode), above the entries of the target name, ← and the value.
+constexpr uint32_t kSelectionEntries = 3;
 }  // namespace resumeframe
 
 // Resume codes: the continuation a resume frame names (a multiple of 4).

@@ -107,6 +107,10 @@ constexpr uint8_t kSelectiveAssignmentResumeCode = resumecode::kSelectiveAssignm
 struct ResumeRow {
   uint8_t code;
   ActionHandler run;
+  // The frame's words that hold owner slots (resumeframe::WordBit): a
+  // workspace saved with the frame on its stack and loaded at another size
+  // moves every such slot that lies on the stack along with it.
+  uint32_t ownerSlotWords = resumeframe::kArgumentOwnerWords;
 };
 
 // The scalar functions' element work over loaded descriptors into the
@@ -232,6 +236,7 @@ struct Vocabulary {
   std::array<std::array<ActionHandler, parse_tables::kSecondClasses>, syn::kCount> reductions{};
   std::array<ActionHandler, size_t(Seam::kCount)> seams{};
   std::array<ActionHandler, kLastResumeCode / 4 + 1> resumes{};
+  std::array<uint32_t, kLastResumeCode / 4 + 1> resumeOwnerSlotWords{};
   std::array<SystemNameRow, kMaxSystemNames> systemNames{};
   int systemNameCount = 0;  // places 0 to count - 1 are filled
   std::array<CommandRow, kMaxCommands> commands{};
@@ -413,7 +418,10 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
     for (const ActionRow& r : m.actions)
       v.actions[handler::ModuleOf(r.code) - handler::kFirstModule][r.code & 0xFF] = r.run;
     for (const SeamRow& r : m.seams) v.seams[size_t(r.seam)] = r.run;
-    for (const ResumeRow& r : m.resumes) v.resumes[r.code / 4] = r.run;
+    for (const ResumeRow& r : m.resumes) {
+      v.resumes[r.code / 4] = r.run;
+      v.resumeOwnerSlotWords[r.code / 4] = r.ownerSlotWords;
+    }
     for (const SystemNameRow& r : m.systemNames) {
       v.systemNames[r.place] = r;
       ++v.systemNameCount;

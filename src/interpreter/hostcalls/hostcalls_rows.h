@@ -54,8 +54,11 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadWarg, QuadWarg},
 };
 
+// ⎕WE keeps the owner slot of its right argument in its initial words.
 inline constexpr ResumeRow kResumes[] = {
-    {resumecode::kEventWait, QuadWeResume},
+    {resumecode::kEventWait, QuadWeResume,
+     resumeframe::kArgumentOwnerWords | resumeframe::WordBit(resumeframe::kInitial) |
+         resumeframe::WordBit(resumeframe::kInitialAgain)},
 };
 
 }  // namespace hostcalls_rows

@@ -46,6 +46,8 @@ constexpr uint32_t kDirectPick = 0x02;  // the stand-in is A's name, for pick to
 constexpr uint32_t kPickStored = 0x04;  // pick has stored V
 constexpr uint32_t kIndexed = 0x08;     // the selection ends in brackets
 }  // namespace frame
+static_assert(frame::kTarget == resumeframe::kSelectionEntries * entry::kBytes,
+              "the frame's words end where the target's entry begins");
 
 // Symbol codes of the functions that choose how A stands in.
 constexpr uint8_t kEnlistCode = 69;  // ∊

@@ -155,17 +155,26 @@ inline constexpr SeamRow kSeams[] = {
     {Seam::kInnerProduct, InnerProduct},
 };
 
+// Each keeps the owner slot of the argument whose shape its result takes in
+// its initial words (both), scan the right argument's in the first; the
+// others keep counters there.
+inline constexpr uint32_t kEachOwnerSlotWords = resumeframe::kArgumentOwnerWords |
+                                                resumeframe::WordBit(resumeframe::kInitial) |
+                                                resumeframe::WordBit(resumeframe::kInitialAgain);
+inline constexpr uint32_t kScanOwnerSlotWords =
+    resumeframe::kArgumentOwnerWords | resumeframe::WordBit(resumeframe::kInitial);
+
 inline constexpr ResumeRow kResumes[] = {
-    {resumecode::kEachMonadic, EachContinue},
-    {resumecode::kEachDyadic, EachContinue},
+    {resumecode::kEachMonadic, EachContinue, kEachOwnerSlotWords},
+    {resumecode::kEachDyadic, EachContinue, kEachOwnerSlotWords},
     {resumecode::kOuterProduct, OuterProductContinue},
     {resumecode::kInnerProductEncloseLeft, InnerResumeEncloseLeft},
     {resumecode::kInnerProductOuter, InnerResumeOuter},
     {resumecode::kInnerProductReduceEach, InnerResumeReduceEach},
-    {resumecode::kEachMonadicEmpty, EachEmptyResume},
-    {resumecode::kEachDyadicEmpty, EachEmptyResume},
+    {resumecode::kEachMonadicEmpty, EachEmptyResume, kEachOwnerSlotWords},
+    {resumecode::kEachDyadicEmpty, EachEmptyResume, kEachOwnerSlotWords},
     {resumecode::kReduce, ReduceContinue},
-    {resumecode::kScan, ScanResume},
+    {resumecode::kScan, ScanResume, kScanOwnerSlotWords},
     {resumecode::kReduceIdentity, ReduceIdentityResume},
 };
 

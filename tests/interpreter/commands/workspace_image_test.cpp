@@ -53,8 +53,7 @@ std::string Load(test::LineTask& task, const std::vector<uint8_t>& image) {
   std::memcpy(fresh.at(host::kStart, host::kBlockBytes), ws.at(host::kStart, host::kBlockBytes),
               size_t(host::kBlockBytes));
   std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
-  if (const char* refusal = PrepareLoadedImage(fresh, uint32_t(image.size()), ws, 0,
-                                               loaded.stateIndicatorCleared))
+  if (const char* refusal = PrepareLoadedImage(fresh, uint32_t(image.size()), ws, 0))
     return refusal;
   AdoptLoadedImage(ws, loaded);
   return "";
@@ -460,8 +459,9 @@ TEST(WorkspaceOldLayout, OnlyAnImageWithTheMarksAndNoCurrentRecordsIsOld) {
 // --- the session level of a loaded image ------------------------------------------
 
 // An image may say that errors go to a caller (a damaged header, or a frame
-// whose saved flags say so and which the loader unwinds): once loaded
-// without a function level, an error at the prompt is reported as itself.
+// whose saved flags say so, given back when its level ends): once the
+// loaded workspace has no function level, an error at the prompt is
+// reported as itself.
 TEST(WorkspaceImageLevels, AnErrorAtTheLoadedSessionLevelIsReported) {
   struct Case {
     const char* name;
@@ -485,6 +485,7 @@ TEST(WorkspaceImageLevels, AnErrorAtTheLoadedSessionLevelIsReported) {
     const std::vector<uint8_t> image = test::SavedImage(made);
     test::LineTask loader(1 << 20, true);
     ASSERT_EQ(Load(loader, image), "");
+    loader.Run({")SIC"});
     EXPECT_EQ(loader.Run({"1÷0", "⍴⎕LC"}), "      1÷0\nDOMAIN ERROR\n      1÷0\n      ∧\n      ⍴⎕LC\n0\n      ");
     EXPECT_FALSE(loader.Cleared());
   }
@@ -585,7 +586,7 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
               size_t(host::kBlockBytes));
   std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
   const char* refusal =
-      PrepareLoadedImage(fresh, uint32_t(image.size()), task.ws(), 0, loaded.stateIndicatorCleared);
+      PrepareLoadedImage(fresh, uint32_t(image.size()), task.ws(), 0);
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(std::string(refusal), "ws invalid");
 }
