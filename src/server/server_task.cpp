@@ -10,6 +10,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/files/hangup_signals.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -514,14 +515,9 @@ void ServerTask::DispatchClientRequest(const LinkHeader& h) {
       break;
     case link_code::kEndSession:
       EndFromClient();
-    case link_code::kWorkspaceHasContents: {
-      const uint8_t length = ws_.u8(hdr::kWorkspaceName);
-      std::string name;
-      for (uint8_t i = 0; i < length; ++i)
-        name += char(InternalToHostChar(ws_.u8(hdr::kWorkspaceName + 1 + i), pair_));
-      link_.AddInt(name != "CLEAR WS" || CountUsedSymbols(ws_) > 0 ? 1 : 0);
+    case link_code::kWorkspaceHasContents:
+      link_.AddInt(WorkspaceHoldsWork(ws_) ? 1 : 0);
       break;
-    }
     case link_code::kGetState:
       link_.AddInt(int32_t(int16_t(ws_.u16(hdr::kExecFlags))));
       break;

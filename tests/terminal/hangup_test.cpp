@@ -491,6 +491,24 @@ TEST(TerminalHangup, EveryEndingOfEveryState) {
     std::getline(in, text);
     EXPECT_EQ(text, "the user's own");
   }
+  // A session whose only change is to its system variables is not
+  // untouched: they are its work, saved and given back.
+  {
+    SCOPED_TRACE("system variables set");
+    TemporaryFolder home;
+    {
+      ZelkProcess zelk(home.path());
+      ASSERT_TRUE(zelk.ready());
+      EXPECT_EQ(zelk.Type("⎕IO←0 ⋄ ⎕PP←12 ⋄ ⎕PW←40"), "");
+      zelk.Signal(SIGTERM);
+      EXPECT_TRUE(EndedBy(zelk.WaitForExit(), SIGTERM));
+      EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+    }
+    ZelkProcess again(home.path());
+    ASSERT_TRUE(again.ready());
+    ASSERT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
+    EXPECT_EQ(again.Type("⎕IO,⎕PP"), "0 12\n");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
 
@@ -28,9 +29,11 @@ TaskWorkspaceFiles& WorkspaceFilesOf(Workspace& ws) {
 bool WorkspaceHoldsWork(const Workspace& ws) {
   const std::string clearName = HostTextToInternal("CLEAR WS");
   const uint8_t length = ws.u8(hdr::kWorkspaceName);
-  const bool clear = length == clearName.size() &&
-                     std::equal(clearName.begin(), clearName.end(), ws.at(hdr::kWorkspaceName + 1, length));
-  return !clear || CountUsedSymbols(ws) > 0;
+  const bool ownName = length != clearName.size() ||
+                       !std::equal(clearName.begin(), clearName.end(), ws.at(hdr::kWorkspaceName + 1, length));
+  // The stack holds more than its bottom word while a level waits.
+  const bool levels = ws.u32(hdr::kWorkspaceSize) - ws.u32(hdr::kStackPointer) > 4;
+  return ownName || CountUsedSymbols(ws) > 0 || levels || !HoldsClearSystemVariables(ws);
 }
 
 }  // namespace zelk

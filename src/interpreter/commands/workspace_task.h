@@ -70,9 +70,10 @@ void InstallWorkspaceFiles(Workspace& ws, LibraryFoldersSource folders,
 // were installed.
 TaskWorkspaceFiles& WorkspaceFilesOf(Workspace& ws);
 
-// Whether the workspace holds anything of the user's: a name of its own
-// (one was loaded or saved) or a name in use.  A clear workspace holds
-// nothing, whatever its system variables say.
+// Whether the workspace holds anything of the user's, anything a clear
+// workspace of a new session would not: a name of its own (one was loaded
+// or saved), a name in use, a level waiting, or a system variable it keeps
+// set otherwise (HoldsClearSystemVariables).
 bool WorkspaceHoldsWork(const Workspace& ws);
 
 }  // namespace zelk

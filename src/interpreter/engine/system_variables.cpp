@@ -32,9 +32,7 @@ constexpr int64_t kTabStopBlockBytes = 36;
 constexpr int64_t kTabStopWords = 4;               // the bits start at byte 4
 constexpr uint8_t kOwnsValue = entry::kOwns | 1;   // tag 0x81: owns, class 1
 
-// ⎕FC when it was never set: . , * 0 _ ¯
-constexpr uint8_t kDefaultFormatControl[sysvar::kMaxFormatControl] = {
-    ch::kFullStop, ch::kComma, 80 /* * */, ch::kDigitZero, ch::kUnderscore, ch::kHighMinus};
+using sysvar::kDefaultFormatControl;
 
 int64_t ValueWord(uint16_t index) { return sysvar::RecordOffset(index) + symrec::kValue; }
 

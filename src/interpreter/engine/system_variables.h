@@ -51,6 +51,9 @@ constexpr int32_t kMaxRandomLink = 2147483646;
 constexpr int32_t kMaxCharacterSet = 7;
 constexpr uint32_t kMaxFormatControl = 6;     // characters
 constexpr int32_t kTabColumns = 160;
+// ⎕FC when it was never set: . , * 0 _ ¯
+inline constexpr uint8_t kDefaultFormatControl[kMaxFormatControl] = {
+    ch::kFullStop, ch::kComma, 80 /* * */, ch::kDigitZero, ch::kUnderscore, ch::kHighMinus};
 }  // namespace sysvar
 
 // The values the interpreter reads as it works, one accessor each.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -27,6 +28,8 @@ constexpr uint16_t kClearRecordsPerBucket = 38;
 constexpr uint32_t kClearSeed = 16807;
 constexpr uint16_t kClearPollCountdown = 50;
 constexpr uint8_t kSilentClear = 2;
+// The prompt replacement a new task starts with: a blank.
+constexpr uint16_t kStartPromptReplacement = ' ';
 
 // What heap-checking mode fills a clear workspace's free space with, so that
 // a routine reading free space it has not written shows at once.
@@ -82,6 +85,55 @@ uint32_t MillisecondsSinceMidnight(std::tm& local) {
   return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
 }
 
+namespace {
+
+// Whether fixed system variable `index` holds what a clear workspace of a
+// new session gives it: the value of its record (kFixedRecordValues), or
+// for those kept elsewhere or as objects, the value that reads the same.
+bool SystemVariableAsCleared(const Workspace& ws, uint16_t index) {
+  const int64_t value = sysvar::RecordOffset(index) + symrec::kValue;
+  switch (index) {
+    case sysvar::kLatentExpression: {
+      const uint32_t text = ws.u32(value);
+      return text == 0 || ElementCount(ws, text) == 0;
+    }
+    case sysvar::kFormatControl: {
+      const uint32_t text = ws.u32(value);
+      if (text == 0) return true;
+      const int64_t data = text + obj::kShape + ws.u16(text + obj::kRankBytes);
+      return ElementCount(ws, text) == sysvar::kMaxFormatControl &&
+             std::memcmp(ws.at(data, sysvar::kMaxFormatControl), sysvar::kDefaultFormatControl,
+                         sysvar::kMaxFormatControl) == 0;
+    }
+    case sysvar::kPrintWidth:
+      // The session's width, which every load and clear takes.
+      return ws.u16(value) == ws.u16(host::kPrintWidth);
+    case sysvar::kTabStops:
+      return true;  // the session's, in the host block
+    case sysvar::kPromptReplacement:
+      return ws.u16(value) == kStartPromptReplacement;
+    case sysvar::kRandomLink:
+      return ws.u32(hdr::kRandomSeed) == kClearSeed;
+    case sysvar::kComparisonTolerance: {
+      // As read: 1E¯13 assigned is the double nearest the clear value.
+      const ExtendedValue clear{kClearToleranceExponent, kClearToleranceHigh, kClearToleranceLow};
+      double held = 0, cleared = 0;
+      return ExtendedToDoubleChecked(ReadExtended(ws, hdr::kComparisonTolerance), &held) == ext::kDone &&
+             ExtendedToDoubleChecked(clear, &cleared) == ext::kDone && held == cleared;
+    }
+    default:
+      return ws.u16(value) == kFixedRecordValues[index];
+  }
+}
+
+}  // namespace
+
+bool HoldsClearSystemVariables(const Workspace& ws) {
+  for (uint16_t index = 0; index < sysvar::kNamedCount; ++index)
+    if (!SystemVariableAsCleared(ws, index)) return false;
+  return true;
+}
+
 void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   std::memset(ws.at(host::kStart, host::kBlockBytes), 0, host::kBlockBytes);
   ws.setU32(host::kWorkspaceSize, ws.size());
@@ -89,7 +141,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   ws.translationPair = settings.translationPair;
   ws.setU16(host::kAttentionCount, 0);
   if (settings.silentFirstClear) ws.setU8(host::kStartFlags, kSilentClear);
-  ws.setU16(host::kPromptReplacement, ' ');
+  ws.setU16(host::kPromptReplacement, kStartPromptReplacement);
   ws.setU32(host::kSessionStartTime, ReadClock(ws).milliseconds);
 
   uint8_t* table = ws.at(host::kLibraryTable, 10 * host::kLibraryRowBytes);

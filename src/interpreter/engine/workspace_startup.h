@@ -35,6 +35,11 @@ void BuildClearWorkspace(Workspace& ws);
 // loop.  Never returns.
 [[noreturn]] void ClearWorkspace(Workspace& ws);
 
+// Whether every system variable the workspace keeps holds what a clear
+// workspace of a new session gives it (⎕PW follows the session, ⎕HT lives
+// with the session and not in the workspace).
+bool HoldsClearSystemVariables(const Workspace& ws);
+
 // Milliseconds since local midnight on the host's clock, with the local date
 // and time of that one clock reading.
 uint32_t MillisecondsSinceMidnight(std::tm& local);
