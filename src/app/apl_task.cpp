@@ -118,6 +118,11 @@ void APLTask::RequestSessionEnd() {
   Wake();
 }
 
+void APLTask::EndProgramWaitsForAnEnding() {
+  programWaitEnded = true;
+  LApplication::EndModalRunsOf(static_cast<const tasks::Task*>(this));
+}
+
 void APLTask::CallInMainThread(Step step, tasks::StepKind kind) {
   // Already on the main thread (host code run there while the task waits):
   // the step runs at once.  From a task's thread (this one's, or another

@@ -9,6 +9,7 @@
 // thread.  A kind that does not supply an operation throws UnexpectedCall.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -203,6 +204,11 @@ class APLTask : public tasks::Task {
   // Quit or the session window's closing asks the task to end its session
   // at its next input wait.
   void RequestSessionEnd();
+  // An ending of the program (a hangup) ends the box or dialog a request of
+  // the task's program shows (its run leaves as if cancelled, answered by
+  // nobody): the request ends with INTERRUPT instead of an answer, and the
+  // program's function stays suspended at it, to be saved so.
+  void EndProgramWaitsForAnEnding();
 
   // Posts one of the task's steps to the main thread and waits until it has
   // run there.  An output step (FlushOutputInMainThread) is also made while
@@ -259,6 +265,10 @@ class APLTask : public tasks::Task {
   bool screenOutputSuppressed = false;
   bool sessionEnded = false;
   bool sessionEndingRequested = false;
+  // Set on the main thread at an ending (EndProgramWaitsForAnEnding, or a
+  // box the task's step asks for then); taken by the task's windowing
+  // request as it returns.
+  std::atomic<bool> programWaitEnded{false};
   int32_t sessionPrinting = 0;
   uint32_t identification = 0;
   int requestCode = 0;    // the session control code of a request

@@ -24,6 +24,8 @@ constexpr int kNotFound = 88;  // LOGICAL UNIT NOT FOUND: no such object
 constexpr int kNoWindowing = 24;
 // A failure inside the main thread's part of a request: FILE I/O ERROR.
 constexpr int kStepFailed = 68;
+// A request whose box or dialog an ending of the program ended: INTERRUPT.
+constexpr int kInterrupted = 120;
 
 // The reason of a name that is no member of the object's class.
 std::string NoSuchMember(std::string_view name) {
@@ -73,8 +75,9 @@ int APLTask::WIGet() {
   r.member = member;
   r.object = object;
   r.resultCode = 0;
+  programWaitEnded = false;
   CallInMainThread(&APLTask::WIGetInMainThread);
-  return r.resultCode;
+  return programWaitEnded.exchange(false) ? kInterrupted : r.resultCode;
 }
 
 void APLTask::WIGetInMainThread() {
@@ -128,8 +131,9 @@ int APLTask::WISet() {
   r.eventCode = event;
   r.object = object;
   r.resultCode = 0;
+  programWaitEnded = false;
   CallInMainThread(&APLTask::WISetInMainThread);
-  return r.resultCode;
+  return programWaitEnded.exchange(false) ? kInterrupted : r.resultCode;
 }
 
 void APLTask::WISetInMainThread() {

@@ -341,6 +341,9 @@ void HangupSave::Advance(SessionSave& session) {
             now - session.interruptedAt < std::chrono::milliseconds(kServerAttentionMs))
           return;
         session.interruptedAt = now;
+        // A box or dialog the program asked for is not answered for it:
+        // its request ends with the interrupt, where the program waits.
+        if (!session.remote) session.task->EndProgramWaitsForAnEnding();
         session.task->Interrupt(true);
         session.task->Wake();
         return;
