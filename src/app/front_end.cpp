@@ -12,6 +12,7 @@
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
 #include "host/exchange/host_text.h"
+#include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
 
 namespace zelk {
@@ -82,10 +83,39 @@ void FrontEnd::ClearPendingDocument() {
   documentArrived_ = false;
 }
 
+namespace {
+
+// The answer of a box nobody answers, as its close box gives: Cancel where
+// it has one, else No, Abort or OK.
+int UnansweredBox(int flags) {
+  using namespace msgbox;
+  if (flags & (kOkCancel | kYesNoCancel | kRetryCancel)) return kAnswerCancel;
+  if (flags & kYesNo) return kAnswerNo;
+  if (flags & kAbortRetryIgnore) return kAnswerAbort;
+  return kAnswerOk;
+}
+
+}  // namespace
+
 int FrontEnd::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  // At an ending of the program nobody is there to answer: no box holds
+  // it, the text goes to standard error.  A program whose request asked
+  // for the box has that request end with INTERRUPT.
+  if (hangup::PendingSignal() != 0) {
+    Log(caption.empty() ? text : caption + ": " + text);
+    for (APLTask* task : tasks_)
+      if (static_cast<tasks::Task*>(task) == scheduler.StepOwner()) task->programWaitEnded = true;
+    return UnansweredBox(flags);
+  }
   if (messageBox) return messageBox(text, caption, flags);
   Log(caption + ": " + text);
   return msgbox::kAnswerOk;
+}
+
+void FrontEnd::TellFailure(const std::string& text, const std::string& caption) {
+  Log(text);
+  // At an ending the line above is all there is to say.
+  if (hangup::PendingSignal() == 0) MessageBox(text, caption, msgbox::kError);
 }
 
 ServerQuestionBox FrontEnd::AskServerQuestion(const ServerQuestion& question,

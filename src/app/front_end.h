@@ -257,7 +257,13 @@ class FrontEnd {
   // A diagnostic line for the log (standard error unless a test stands in).
   std::function<void(const std::string& line)> log;
 
+  // A modal box of the application (messageBox); at an ending of the
+  // program (a hangup is noted) none: the text goes to standard error and
+  // the box is answered as its close box would answer it.
   int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // A failure told: logged, and shown in a box unless the program is
+  // ending.
+  void TellFailure(const std::string& text, const std::string& caption);
   // A test's stand-in for the box of a server session's question: answers
   // it at once.
   std::function<ServerAnswer(const ServerQuestion&)> serverQuestion;

@@ -452,6 +452,7 @@ bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
 void HangupSave::Finish() {
   for (const SessionSave& session : sessions_) TellOutcome(session);
   std::fflush(stderr);
+  hangup::NoteSavesDone();
   stage_ = Stage::kEnding;
   EndEverySession(frontEnd_);
 }

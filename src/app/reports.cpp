@@ -38,9 +38,7 @@ void WriteIniFile(FrontEnd& frontEnd, std::unique_ptr<TMemIniFile>& file) {
   }
   file.reset();
   if (error == 0) return;
-  const std::string text = "Could not write " + name + ": " + std::strerror(error);
-  frontEnd.Log(text);
-  frontEnd.MessageBox(text, kWarningCaption, msgbox::kError);
+  frontEnd.TellFailure("Could not write " + name + ": " + std::strerror(error), kWarningCaption);
 }
 
 }  // namespace
@@ -62,9 +60,8 @@ void LastTaskEnded(FrontEnd& frontEnd) {
   std::string failure;
   if (!WritePreferenceFile(frontEnd.settings, &failure) && !frontEnd.runtimeMode &&
       !frontEnd.settings.preferenceFilePath.empty()) {
-    const std::string text = "Could not write " + frontEnd.settings.preferenceFilePath + ": " + failure;
-    frontEnd.Log(text);
-    frontEnd.MessageBox(text, kWarningCaption, msgbox::kError);
+    frontEnd.TellFailure("Could not write " + frontEnd.settings.preferenceFilePath + ": " + failure,
+                         kWarningCaption);
   }
   WriteIniFile(frontEnd, frontEnd.desktopIni);
   WriteIniFile(frontEnd, frontEnd.otherIni);

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         if (!task.HangupHomeFailure().empty()) told += ", nor in " + folder + ": " + task.HangupHomeFailure();
       }
       std::fprintf(stderr, "ZELK: %s: %s\n", name.c_str(), zelk::MessageTextAsUtf8(told).c_str());
+      zelk::hangup::NoteSavesDone();
     }
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.

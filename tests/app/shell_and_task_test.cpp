@@ -5,6 +5,10 @@
 // called on the main thread, the output operations flush at once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +25,7 @@
 #include "components/window_test_support.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/files/hangup_signals.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -434,6 +439,61 @@ TEST(Reports, AnIniFileThatCannotBeWrittenIsReported) {
   EXPECT_EQ(logs, boxes);
   EXPECT_EQ(frontEnd.desktopIni, nullptr);
   EXPECT_EQ(frontEnd.otherIni, nullptr);
+}
+
+// At an ending of the program nobody answers a box: a failure to keep the
+// settings, or any other box asked for meanwhile, is told on standard
+// error (the log) once, and the box is answered as its close box would
+// answer it.  The ending's note is the process's: the case runs in a child
+// process, which tells its findings through a pipe.
+TEST(Reports, AtAnEndingNoBoxHoldsTheProgram) {
+  test::TemporaryFolder home;
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    hangup::Note(SIGTERM);
+    FrontEnd frontEnd;
+    frontEnd.settings = Settings(home.Folders());
+    LoadDefaultSettings(frontEnd.settings);
+    frontEnd.settings.preferenceFilePath = home / "no/such/folder/ZELK Preferences";
+    frontEnd.settings.block.debug = !frontEnd.settings.asLoaded.debug;
+    frontEnd.desktopIni = std::make_unique<TMemIniFile>(AnsiString((home / "no/such/folder/Desktop").c_str()));
+    frontEnd.desktopIni->WriteString("Window", "Left", "10");
+    std::string found;
+    frontEnd.messageBox = [&](const std::string& text, const std::string&, int) {
+      found += "box: " + text + "\n";
+      return msgbox::kAnswerYes;
+    };
+    frontEnd.log = [&](const std::string& line) { found += "log: " + line + "\n"; };
+    LastTaskEnded(frontEnd);
+    std::string answers = "answers:";
+    for (const int flags : {msgbox::kError, msgbox::kWarning, msgbox::kYesNo, msgbox::kYesNoCancel | 128})
+      answers += " " + std::to_string(frontEnd.MessageBox("Save?", kWarningCaption, flags));
+    found += answers + "\n";
+    const ssize_t written = write(pipeEnds[1], found.data(), found.size());
+    _exit(written == ssize_t(found.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string found;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) found.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  int status = -1;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << found;
+  const std::string preferences = "log: Could not write " + (home / "no/such/folder/ZELK Preferences") +
+                                  ": No such file or directory\n";
+  const std::string desktop = "log: Could not write " + (home / "no/such/folder/Desktop") + ": ";
+  EXPECT_EQ(found.find("box: "), std::string::npos) << found;
+  EXPECT_EQ(found.rfind(preferences + desktop, 0), 0u) << found;
+  size_t logged = 0;
+  for (size_t at = found.find("log: "); at != std::string::npos; at = found.find("log: ", at + 1)) ++logged;
+  EXPECT_EQ(logged, 6u) << found;
+  EXPECT_NE(found.find("log: ZELK Warning: Save?\n"), std::string::npos) << found;
+  EXPECT_NE(found.find("answers: 1 2 7 2\n"), std::string::npos) << found;
 }
 
 // A title naming a file by its path keeps the file's name whole: a path

@@ -31,6 +31,8 @@ static_assert(std::atomic<int64_t>::is_always_lock_free);
 // The pipe the handler writes one byte to, to wake the watchdog.
 int watchdogPipe[2] = {-1, -1};
 std::atomic<bool> catching{false};
+// Whether the front end has done its saves and told their outcome.
+std::atomic<bool> savesDone{false};
 
 // The temporaries of saves under way.  A slot is free (0), being filled (1)
 // or holds a path (2); the handler and the watchdog only read the paths of
@@ -139,13 +141,19 @@ void Watch(uint32_t graceMs) {
     if (n == 0) return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
-  WriteToStandardError("ZELK: the workspace could not be saved as CONTINUE in time; ending now\n");
+  // What is told is what happened: the saves may have been told already,
+  // and only the end of the program was held up.
+  WriteToStandardError(savesDone.load()
+                           ? "ZELK: the program did not end in time after its saves; ending now\n"
+                           : "ZELK: the workspace could not be saved as CONTINUE in time; ending now\n");
   EndNow(pendingSignal.load());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   _exit(128 + pendingSignal.load());
 }
 
 }  // namespace
+
+void NoteSavesDone() { savesDone.store(true); }
 
 void CatchSignals(bool interruptEnds) {
   if (catching.exchange(true)) return;

@@ -48,6 +48,11 @@ int PendingSignal();
 // went away), as the signal would note it; the first note stays.
 void Note(int signal);
 
+// The front end has made the saves of an ending (or failed them) and told
+// what became of them: a watchdog that ends the process later says that
+// the end, not the saves, was held up.
+void NoteSavesDone();
+
 // "SIGHUP", "SIGTERM", "SIGINT".
 std::string SignalName(int signal);
 

@@ -84,6 +84,16 @@ TEST(HangupEnding, DISABLED_StuckPrintProcess) {
   printer.EndDoc();
 }
 
+// A process whose saves are over (and told) but which does not end: the
+// watchdog ends it, and says so without saying a save failed.
+TEST(HangupEnding, DISABLED_StuckAfterSavesProcess) {
+  if (std::getenv("ZELK_STUCK_SAVE_FOLDER") == nullptr) GTEST_SKIP();
+  hangup::CatchSignals();
+  kill(getpid(), SIGTERM);
+  hangup::NoteSavesDone();
+  for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // Runs the stuck save (or print job) in a process of its own: its wait
 // status and what it wrote on standard error.
 std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::string& grace, int laterSignals,
@@ -159,6 +169,13 @@ TEST(HangupEnding, ASaveCutShortLeavesNoTemporary) {
       EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
     }
   }
+  // What is told is what happened: the saves were over, the end was not.
+  test::TemporaryFolder folder;
+  const auto [status, told] = RunStuckSave(folder.path(), "300", 0, "DISABLED_StuckAfterSavesProcess");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
+  EXPECT_NE(told.find("ZELK: the program did not end in time after its saves; ending now"), std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("could not be saved"), std::string::npos) << told;
 }
 
 }  // namespace
