@@ -12,6 +12,7 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "components/base/mem_ini_file.h"
+#include "host/files/hangup_signals.h"
 #include "host/settings/preference_file.h"
 #include "platform/framework/application.h"
 
@@ -223,8 +224,9 @@ void APLTask::StopInMainThread() {
   requestResult = stop_answer::kSuspend;
   FlushOutputInMainThread();
   // A session asked to end stops without a word: the stop is the interrupt
-  // that ended its line.
-  if (sessionEndingRequested) return;
+  // that ended its line.  So does every session at an ending of the
+  // program, which nobody answers: the save follows the stop.
+  if (sessionEndingRequested || hangup::PendingSignal() != 0) return;
   constexpr int kErrorStop = 2;
   if (stopMode == kErrorStop && windowing)
     windowing->NotifyOwnerError(internalStopMessage ? &*internalStopMessage : nullptr);

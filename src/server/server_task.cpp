@@ -254,6 +254,10 @@ void ServerTask::NotifyWorkspaceRenamed() {
 }
 
 int ServerTask::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) {
+  // While this process is told to end, a stop (the interrupt the ending
+  // sent, or anything that stops meanwhile) is answered by nobody: it
+  // suspends without a word to the client, and the save follows.
+  if (hangup::PendingSignal() != 0) return kSuspend;
   // A line reached while stepping over or to the end of a function is
   // passed by here, where the stack is: the client never hears of it.
   constexpr uint32_t kSteppedLine = 1;

@@ -610,6 +610,16 @@ const std::vector<std::string> kKitLines = {
     "⎕FX 'ASKQ' '⍞←''say: ''' 'A←⍞'",
     "⎕FX 'PRINT' '''P'' ⎕WI ''New'' ''Printer''' '''P'' ⎕WI ''print'' ''a printed page'''",
     "⎕FX 'P OPEN N;T' 'T←''T'',⍕N' 'T ⎕WI ''New'' ''APL'' (''host'' ''127.0.0.1'') (''port'' P)' 'T ⎕WI ''open'''",
+    // Waits an ending must leave where they are: a delay, a loop, a form
+    // waited on, a message box shown; the line after each never runs.
+    "⎕FX 'DELAY;L' 'L←''delay local''' 'A←⎕DL 600' 'AFTER←1'",
+    "⎕FX 'WHILE;L' 'L←''while local''' ':While 1' ':EndWhile' 'AFTER←1'",
+    "⎕FX 'FORMWAIT;L' 'L←''form local''' '''D'' ⎕WI ''New'' ''Dialog'' (''caption'' ''Confirm'')' "
+    "'''D'' ⎕WI ''wait''' 'X←⎕WE ''D''' 'AFTER←1'",
+    "⎕FX 'EVENTWAIT;L' 'L←''event local''' '''F'' ⎕WI ''New'' ''Form'' (''caption'' ''Waited'')' "
+    "'X←⎕WE ''F''' 'AFTER←1'",
+    "⎕FX 'BOXWAIT;L' 'L←''box local''' '''M'' ⎕WI ''New'' ''MsgBox'' (''caption'' ''Asked'') (''text'' ''Go on?'')' "
+    "'R←''M'' ⎕WI ''show''' 'AFTER←1'",
 };
 
 // Before a run: the server's key where the application looks for it, and
@@ -1037,5 +1047,173 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
   EXPECT_EQ(NamesBelow(library), inLibrary);
   EXPECT_TRUE(app.Running());
 }
+
+// --- an ending never waits for a person ---------------------------------------------------
+//
+// The states the matrix above leaves to this run, which keeps the
+// application's own answer to a stop (the stopped dialog, asked first): a
+// session computing on an interpreter server (a delay, a :While loop, a
+// program waiting on its form) when its server's process is told to end,
+// and programs of this machine waiting on a form (⎕WE on a form, a
+// message box's show) when the application is told to end.  Nobody answers anything: each is saved at once, its function
+// suspended where it waited, with its locals, the line after the wait
+// never run.
+struct WaitingState {
+  std::string work;
+  bool server;
+  std::string function;  // the kit's function it runs
+  std::string window;    // a window its program shows, or ""
+  std::string local;     // L's value
+};
+
+std::vector<std::pair<std::string, std::string>> WaitingAnswers(const WaitingState& state) {
+  std::vector<std::pair<std::string, std::string>> answers = {{")SI", state.function + "["},
+                                                              {"L", state.local},
+                                                              {"AFTER", "VALUE ERROR"}};
+  // The show ended without an answer: nothing was assigned.
+  if (state.function == "BOXWAIT") {
+    answers[0].second = "BOXWAIT[3]";
+    answers.push_back({"R", "VALUE ERROR"});
+  }
+  if (state.function == "FORMWAIT") answers[0].second = "FORMWAIT[4]";
+  if (state.function == "EVENTWAIT") answers[0].second = "EVENTWAIT[3]";
+  if (state.function == "DELAY") answers[0].second = "DELAY[2]";
+  return answers;
+}
+
+// Every saved workspace of the states holds its work as it waited.
+void ExpectSavedWaiting(const std::string& errors, const std::vector<WaitingState>& states) {
+  std::set<std::string> found;
+  for (const std::string& path : SavedWorkspaces(errors)) {
+    const auto [work, wrong] = LoadedWork(path, [&](const std::string& work) {
+      for (const WaitingState& state : states)
+        if (state.work == work) return WaitingAnswers(state);
+      return std::vector<std::pair<std::string, std::string>>{};
+    });
+    EXPECT_EQ(wrong, "") << path << " (" << work << ")";
+    found.insert(work);
+  }
+  for (const WaitingState& state : states) EXPECT_TRUE(found.count(state.work)) << state.work << "\n" << errors;
+}
+
+TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
+  if (WindowManagerRuns()) GTEST_SKIP() << kEndingsWithoutAManager;
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_NO_FATAL_FAILURE(SetUpTheLibrary(app, server, {}));
+  ASSERT_NO_FATAL_FAILURE(EnterLines(app, 0, {")COPY KIT", "W←'the first session'"}, "W←'the first session'\n      "));
+  const std::vector<WaitingState> onServer = {
+      {"server delay", true, "DELAY", "", "delay local"},
+      {"server while", true, "WHILE", "", "while local"},
+      {"server form", true, "FORMWAIT", "Confirm", "form local"},
+  };
+  const WaitingState delay = {"local delay", false, "DELAY", "", "delay local"};
+  const WaitingState box = {"local box", false, "BOXWAIT", "Asked", "box local"};
+  const WaitingState form = {"local form", false, "EVENTWAIT", "Waited", "event local"};
+  // A window comes to the front by a click at the strip of it the windows
+  // opened after it (below and to the right) leave: a program's form may
+  // hold the menus of its own session's windows.
+  const auto bringForward = [&](const std::string& title) {
+    const std::optional<WindowRow> window = app.FindWindow(title);
+    ASSERT_TRUE(window.has_value()) << title;
+    app.Click({window->bounds.left + 5, window->bounds.bottom - 60});
+    ASSERT_TRUE(app.WaitForActive(title)) << app.ActiveTitle();
+  };
+  // Opens a session (on the server, or here from the File menu of the
+  // first) and gives it the kit: its number among the sessions and title.
+  int sessions = 0;
+  const auto open = [&](bool onTheServer, int& number, std::string& title) {
+    ASSERT_NO_FATAL_FAILURE(bringForward("ZELK Session 1:"));
+    number = ++sessions;
+    if (onTheServer) {
+      app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(number));
+    } else {
+      ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
+    }
+    ASSERT_TRUE(app.WaitForSessionTextOf(number, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+    ASSERT_TRUE(app.WaitFor([&] { return app.ActiveTitle().rfind("ZELK Session ", 0) == 0 &&
+                                         app.ActiveTitle().rfind("ZELK Session 1:", 0) != 0; }));
+    title = app.ActiveTitle().substr(0, app.ActiveTitle().find(':') + 1);
+    ASSERT_NO_FATAL_FAILURE(EnterLines(app, number, {")COPY KIT"}, "SAVED "));
+  };
+  // The state's line, left waiting (its window shown, when it shows one).
+  const auto run = [&](const WaitingState& state, int number) {
+    SCOPED_TRACE(state.work);
+    const std::string line = "W←'" + state.work + "' ⋄ " + state.function;
+    ASSERT_NO_FATAL_FAILURE(EnterLines(app, number, {line}, line + "\n"));
+    if (!state.window.empty()) ASSERT_TRUE(app.WaitForWindow(state.window, 10000)) << state.work;
+  };
+  for (const WaitingState& state : onServer) {
+    int number = 0;
+    std::string title;
+    ASSERT_NO_FATAL_FAILURE(open(true, number, title));
+    ASSERT_NO_FATAL_FAILURE(run(state, number));
+  }
+  // Here: a delay, a session kept for the message box, and a form.
+  int delayNumber = 0, boxNumber = 0, formNumber = 0;
+  std::string delayTitle, boxTitle, formTitle;
+  ASSERT_NO_FATAL_FAILURE(open(false, delayNumber, delayTitle));
+  ASSERT_NO_FATAL_FAILURE(run(delay, delayNumber));
+  ASSERT_NO_FATAL_FAILURE(open(false, boxNumber, boxTitle));
+  ASSERT_NO_FATAL_FAILURE(open(false, formNumber, formTitle));
+  ASSERT_NO_FATAL_FAILURE(run(form, formNumber));
+  app.Screenshot("waiting");
+
+  // The server's processes told to end: the sessions are saved without a
+  // stopped dialog, long before the server's own grace runs out.
+  const std::vector<pid_t> processes = server.SessionProcesses();
+  ASSERT_EQ(processes.size(), onServer.size());
+  for (pid_t process : processes) kill(process, SIGTERM);
+  bool asked = false;
+  const bool saved = app.WaitFor(
+      [&] {
+        // The stopped dialog, a server session's under its gate's title.
+        for (const WindowRow& row : app.Windows())
+          if (row.visible && row.title.find("Execution stopped") != std::string::npos) asked = true;
+        return Count(app.Errors(), " was told to end: ") >= onServer.size();
+      },
+      20000);
+  app.Screenshot("server-sessions-ended");
+  EXPECT_FALSE(asked) << "a stopped dialog asked a person";
+  ASSERT_TRUE(saved) << app.Errors();
+  ExpectSavedWaiting(app.Errors(), onServer);
+  ASSERT_TRUE(app.WaitFor([&] { return server.SessionProcesses().empty(); }, 10000)) << server.ErrorText();
+
+  // One more session on the server computes when the application is
+  // told to end; the kept session's program shows its message box.  The
+  // server's sessions have left the list of sessions: the kept one is the
+  // third, the new one the fifth.
+  const WaitingState again = {"server delay again", true, "DELAY", "", "delay local"};
+  sessions = 3;
+  {
+    int number = 0;
+    std::string title;
+    ASSERT_NO_FATAL_FAILURE(open(true, number, title));
+    ASSERT_NO_FATAL_FAILURE(run(again, number));
+  }
+  ASSERT_NO_FATAL_FAILURE(bringForward("ZELK Session 1:"));
+  ASSERT_TRUE(app.ChooseMenu("Window", boxTitle));
+  ASSERT_TRUE(app.WaitForActive(boxTitle)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(run(box, 2));
+  app.Screenshot("box-shown");
+  kill(app.Pid(), SIGTERM);
+  // Nor does any session's stop ask anyone while the application ends.
+  asked = false;
+  ASSERT_TRUE(app.WaitFor(
+      [&] {
+        for (const WindowRow& row : app.Windows())
+          if (row.visible && row.title.find("Execution stopped") != std::string::npos) asked = true;
+        return !app.Running();
+      },
+      30000))
+      << app.Errors();
+  EXPECT_FALSE(asked) << "a stopped dialog asked a person";
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  const std::string errors = app.Errors();
+  EXPECT_EQ(Count(errors, "in time"), 0u) << errors;
+  ExpectSavedWaiting(errors, {delay, box, form, again});
+}
+
 }  // namespace
 }  // namespace zelk::journey
