@@ -598,6 +598,7 @@ struct SessionState {
   std::string shown;    // what the session shows in that state
   bool editor = false;  // an editor of FOO left unsaved
   std::vector<std::pair<std::string, std::string>> answers;  // lines, and how their answers begin
+  std::string window;   // the title of a window its program shows, or ""
 };
 
 // The kit: a loop, an error, reads of ⎕ and ⍞ behind a prompt, a page
@@ -714,8 +715,49 @@ std::vector<SessionState> StatesOfARun(bool printsOnServer) {
     running.shown = running.lines.back() + "\n";
     running.answers = {{")SI", function + "["}};
     all.push_back(running);
+    // A program waiting on its form in ⎕WE: on the server a dialog made
+    // modal by wait (its client shows it holding nothing), here a form.
+    SessionState form;
+    form.work = where + "form";
+    form.server = server;
+    const std::string waits = server ? "FORMWAIT" : "EVENTWAIT";
+    form.lines = {"W←'" + form.work + "' ⋄ " + waits};
+    form.shown = form.lines.back() + "\n";
+    form.window = server ? "Confirm" : "Waited";
+    form.answers = {{")SI", waits + (server ? "[4]" : "[3]")}, {"AFTER", "VALUE ERROR"}};
+    all.push_back(form);
+    if (server) {
+      // Computing on the server in a delay, not a loop.
+      SessionState delay;
+      delay.work = "server delay";
+      delay.server = true;
+      delay.lines = {"W←'server delay' ⋄ DELAY"};
+      delay.shown = delay.lines.back() + "\n";
+      delay.answers = {{")SI", "DELAY[2]"}, {"AFTER", "VALUE ERROR"}};
+      all.push_back(delay);
+    }
   }
   return all;
+}
+
+// Back to the first session by a click at the strip of it the later
+// sessions leave at their left: a program's form in front holds no menu.
+void ClickTheFirst(App& app) {
+  const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1:");
+  ASSERT_TRUE(first.has_value());
+  app.Click({first->bounds.left + 5, first->bounds.bottom - 60});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
+}
+
+// Leaves the state's session for the first one: once the window its
+// program shows is there, by a click, otherwise through the Window menu.
+void LeaveForTheFirst(App& app, const SessionState& state) {
+  if (state.window.empty()) {
+    BackToTheFirst(app);
+    return;
+  }
+  ASSERT_TRUE(app.WaitForWindow(state.window, 10000)) << state.window;
+  ClickTheFirst(app);
 }
 
 
@@ -812,7 +854,7 @@ void RunEnding(const EndingRun& run) {
     lines.insert(lines.end(), state.lines.begin(), state.lines.end());
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, lines, state.shown));
     if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
-    if (!last) ASSERT_NO_FATAL_FAILURE(BackToTheFirst(app));
+    if (!last) ASSERT_NO_FATAL_FAILURE(LeaveForTheFirst(app, state));
   }
   // The untouched session comes in front again, clicked where it shows at
   // the left of the last one (which opened below and right of it).
@@ -986,7 +1028,7 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
     ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, state.lines, state.shown));
     if (state.editor) ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
-    ASSERT_NO_FATAL_FAILURE(BackToTheFirst(app));
+    ASSERT_NO_FATAL_FAILURE(LeaveForTheFirst(app, state));
   }
   app.TypeLine("W←'the first session'");
   ASSERT_TRUE(app.WaitForSessionText("W←'the first session'\n      "));
