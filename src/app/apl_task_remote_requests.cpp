@@ -80,6 +80,15 @@ int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector
 }
 
 void APLTaskRemote::Idle() {
+  // A server told to end while its program's box or dialog waits here for
+  // a person says so by an attention: nobody answers the form, the session
+  // is interrupted from it as its button would, and comes to its prompt
+  // to be saved.
+  if (!lost_ && !connecting_ && Current() == nullptr && link_.Socket() >= 0 && gate_.HoldsProgramForm() &&
+      link_.TakeWaitingAttention()) {
+    Interrupt(true);
+    return;
+  }
   // While a line is awaited the server says nothing but its ask to be
   // saved: a link that reads now has lost its server, and the session ends
   // at once (the program that opened it hears onClose) rather than at the

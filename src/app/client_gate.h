@@ -183,6 +183,9 @@ class ClientGate {
   void ForgetForms();
   // Whether `window` is a form of the program's the session waits on.
   bool WaitsOn(const LWindow* window) const;
+  // Whether a form of the program's is up, the session waiting on its
+  // answer.  Main thread.
+  bool HoldsProgramForm() const { return held_ && !held_->done && !held_->withdrawn; }
   // A box nobody waits for (a failure of the program's told after its
   // request: FrontEnd::Notify), shown while one lives, holds nothing: it
   // is named as the session's and comes once the session's box before it

@@ -413,6 +413,22 @@ const LinkHeader& ServerTask::ReceiveWhileAwaitingLine() {
   return link_.Receive();
 }
 
+const LinkHeader& ServerTask::TransactTellingAnEnding() {
+  constexpr int kLookUpMs = 200;
+  link_.Send();
+  bool told = false;
+  for (;;) {
+    if (hangup::PendingSignal() != 0 && !told) {
+      told = true;
+      link_.SendAttention();
+    }
+    if (link_.Buffered()) break;
+    pollfd p{link_.Socket(), POLLIN, 0};
+    if (poll(&p, 1, kLookUpMs) > 0) break;
+  }
+  return link_.Receive();
+}
+
 [[noreturn]] void ServerTask::EndFromClient() {
   link_.StartReply();
   link_.Send();

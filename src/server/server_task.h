@@ -213,6 +213,12 @@ class ServerTask final : public TaskServices {
   // ending noted asks the client, once for each line awaited, to save the
   // session and end it.
   const LinkHeader& ReceiveWhileAwaitingLine();
+  // Sends the request built and waits for the client's reply; while this
+  // process is told to end, the client hears it once by an attention, and
+  // a box or dialog of the program it holds for a person goes unanswered
+  // (the request ends with INTERRUPT), so that the session comes to its
+  // prompt and is saved.
+  const LinkHeader& TransactTellingAnEnding();
   void NoteAttention() {
     if (link_.AttentionFlag()) attention_ = true;
   }

@@ -58,7 +58,7 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
   return OnLink([&] {
     link_.StartRequest(code, sizeHint);
     items();
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
       return refusalNamed && h.status == uint32_t(link_host_calls::kWindowRefusedStatus)

@@ -1095,7 +1095,8 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
 // The states the matrix above leaves to this run, which keeps the
 // application's own answer to a stop (the stopped dialog, asked first): a
 // session computing on an interpreter server (a delay, a :While loop, a
-// program waiting on its form) when its server's process is told to end,
+// program waiting on its form or its message box) when its server's
+// process is told to end,
 // and programs of this machine waiting on a form (⎕WE on a form, a
 // message box's show) when the application is told to end.  Nobody answers anything: each is saved at once, its function
 // suspended where it waited, with its locals, the line after the wait
@@ -1149,6 +1150,7 @@ TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
       {"server delay", true, "DELAY", "", "delay local"},
       {"server while", true, "WHILE", "", "while local"},
       {"server form", true, "FORMWAIT", "Confirm", "form local"},
+      {"server box", true, "BOXWAIT", "", "box local"},
   };
   const WaitingState delay = {"local delay", false, "DELAY", "", "delay local"};
   const WaitingState box = {"local box", false, "BOXWAIT", "Asked", "box local"};
@@ -1165,11 +1167,12 @@ TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
   // Opens a session (on the server, or here from the File menu of the
   // first) and gives it the kit: its number among the sessions and title.
   int sessions = 0;
+  int objects = 0;  // the APL objects the first session made, each named by its number
   const auto open = [&](bool onTheServer, int& number, std::string& title) {
     ASSERT_NO_FATAL_FAILURE(bringForward("ZELK Session 1:"));
     number = ++sessions;
     if (onTheServer) {
-      app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(number));
+      app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(++objects));
     } else {
       ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
     }
