@@ -415,10 +415,15 @@ const LinkHeader& ServerTask::ReceiveWhileAwaitingLine() {
 
 const LinkHeader& ServerTask::TransactTellingAnEnding() {
   constexpr int kLookUpMs = 200;
+  // A reply this late waits for a person: the client holds a box or
+  // dialog of the program's.  (An attention the client finds anywhere else
+  // asks it to save the session, which only a line awaited may.)
+  constexpr auto kPersonWaits = std::chrono::seconds(1);
   link_.Send();
+  const auto sent = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
-    if (hangup::PendingSignal() != 0 && !told) {
+    if (hangup::PendingSignal() != 0 && !told && std::chrono::steady_clock::now() - sent >= kPersonWaits) {
       told = true;
       link_.SendAttention();
     }

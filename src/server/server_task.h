@@ -214,10 +214,10 @@ class ServerTask final : public TaskServices {
   // session and end it.
   const LinkHeader& ReceiveWhileAwaitingLine();
   // Sends the request built and waits for the client's reply; while this
-  // process is told to end, the client hears it once by an attention, and
-  // a box or dialog of the program it holds for a person goes unanswered
-  // (the request ends with INTERRUPT), so that the session comes to its
-  // prompt and is saved.
+  // process is told to end and the reply waits for a person, the client
+  // hears it once by an attention, and the box or dialog of the program it
+  // holds goes unanswered (the request ends with INTERRUPT), so that the
+  // session comes to its prompt and is saved.
   const LinkHeader& TransactTellingAnEnding();
   void NoteAttention() {
     if (link_.AttentionFlag()) attention_ = true;

@@ -58,7 +58,9 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
   return OnLink([&] {
     link_.StartRequest(code, sizeHint);
     items();
-    const LinkHeader& h = TransactTellingAnEnding();
+    // Only a member read or set runs a box or dialog of the program's.
+    const LinkHeader& h = code == link_code::kWIGet || code == link_code::kWISet ? TransactTellingAnEnding()
+                                                                                : link_.Transact();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
       return refusalNamed && h.status == uint32_t(link_host_calls::kWindowRefusedStatus)
