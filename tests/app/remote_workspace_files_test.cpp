@@ -283,8 +283,9 @@ std::string NotRunLine(const ClientLibrarySession& s) {
 // left unrun and the session says why, however the server made the file
 // (a save; a file it wrote with a workspace's bytes and renamed).  The
 // client keeps that record itself: the file is the server's workspace
-// byte for byte.  The user's own workspaces, and one he saved himself over
-// the server's, run theirs.
+// byte for byte.  The user's own workspaces run theirs.  The mark follows
+// the workspace, not its file: saved again by the user, it is still the
+// server's (the save says so), until he assigns ⎕LX himself.
 TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHere) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
@@ -310,16 +311,36 @@ TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHer
     EXPECT_TRUE(Contains(shown, "MARK←'planted'\n")) << shown;
     EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
   }
-  // The user's own runs its own; and once he has saved the server's under
-  // its name, it is his.
+  // The user's own runs its own.  The server's saved again by the user,
+  // under its name or another, is still the server's; once he has set its
+  // ⎕LX himself, it is his.
+  const std::string saved = "⎕LX stays unrun: made by a session on the server at 127.0.0.1 port " +
+                            std::to_string(s.server.port()) + "\n";
   for (const std::string& line : {")LOAD " + s.library + "/OWN", std::string("MARK"),
                                   ")LOAD " + s.library + "/NEWWS", std::string(")SAVE"),
-                                  ")LOAD " + s.library + "/NEWWS", std::string("MARK")})
+                                  ")SAVE " + s.library + "/RESAVED", std::string("MARK←'none'")})
     ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
-  const std::string text = s.h.SessionText();
-  EXPECT_TRUE(Contains(text, "      MARK\nmine\n")) << text;
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      MARK\nmine\n")) << s.h.SessionText();
+  for (const char* name : {"NEWWS", "RESAVED"}) {
+    SCOPED_TRACE(name);
+    const size_t from = s.h.SessionText().size();
+    for (const std::string& line : {")LOAD " + s.library + "/" + name, std::string("MARK")})
+      ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+    const std::string shown = s.h.SessionText().substr(from);
+    EXPECT_TRUE(Contains(shown, NotRunLine(s))) << shown;
+    EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+  }
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      )SAVE\n")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(s.h.SessionText().substr(s.h.SessionText().find("      )SAVE\n")), saved))
+      << s.h.SessionText();
+  const size_t mine = s.h.SessionText().size();
+  for (const std::string& line : {std::string("⎕LX←⎕LX"), std::string(")SAVE"), ")LOAD " + s.library + "/RESAVED",
+                                  std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string text = s.h.SessionText().substr(mine);
   EXPECT_TRUE(Contains(text, "      MARK\nplanted\n")) << text;
-  EXPECT_EQ(text.find(NotRunLine(s), text.rfind(")SAVE")), std::string::npos) << text;
+  EXPECT_FALSE(Contains(text, NotRunLine(s))) << text;
+  EXPECT_FALSE(Contains(text, saved)) << text;
 }
 
 // The record fails closed.  Unreadable, a local load cannot tell whose a
