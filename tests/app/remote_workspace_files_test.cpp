@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
@@ -101,8 +102,8 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
   const std::string saved = FileText(mine);
   ASSERT_FALSE(saved.empty()) << s.h.SessionText();
 
-  // Refused by default, in the client's words, without a box; nothing of
-  // the user's changes.
+  // Refused by default, in the client's words, which say that its setting
+  // refused it, without a box; nothing of the user's changes.
   EXPECT_EQ(s.h.frontEnd.settings.block.server_user_files, "refuse");
   const std::string plant[] = {"⎕LX←'X←⎕HOST ''id > " + s.outside + "/ran'''", ")WSID MYWORK"};
   for (const std::string& line : plant) ASSERT_TRUE(s.Line(line)) << s.Text();
@@ -111,7 +112,7 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
                                  "'ZELK' 'ZELK' ⎕NTYPE 'NOTES'"};
   for (const std::string& line : refused) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   for (const std::string& line : {std::string(")SAVE"), std::string(")DROP MYWORK"), std::string("'planted' ⎕NWRITE 3 4")})
-    EXPECT_TRUE(Contains(s.After(line), "Permission denied")) << line << "\n" << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "Refused by the client's setting server_user_files")) << line << "\n" << s.Text();
   // Reading is the session's: the tie reads what the user wrote.
   ASSERT_TRUE(s.Line("⎕NREAD 3 4 5 0"));
   EXPECT_TRUE(Contains(s.After("⎕NREAD 3 4 5 0"), "notes\n")) << s.Text();
@@ -120,11 +121,12 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
   EXPECT_FALSE(fs::exists(s.library + "/MOVED"));
   EXPECT_TRUE(s.h.boxes.empty());
 
-  // Asked: the box names the file; No refuses, Yes lets the save replace it.
+  // Asked: the box names the file; No refuses (as the user's answer), Yes
+  // lets the save replace it.
   s.h.frontEnd.settings.block.server_user_files = "ask";
   s.h.boxAnswer = msgbox::kAnswerNo;
   ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
-  EXPECT_TRUE(Contains(s.Answer(), "Permission denied")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "Refused by the client's user")) << s.Text();
   ASSERT_EQ(s.h.boxes.size(), 1u);
   EXPECT_TRUE(Contains(s.h.boxes[0], "replace this file of yours")) << s.h.boxes[0];
   EXPECT_TRUE(Contains(s.h.boxes[0], mine)) << s.h.boxes[0];
@@ -199,17 +201,23 @@ TEST(RemoteWorkspaceFiles, AServerSessionNeverWritesTheUsersContinue) {
 // session's number, the same with _2, _3 ... after it, and writes editors'
 // texts beside them (CONTINUE-FOO.txt): a server session that made any of
 // them first would have the user's next hangup save go elsewhere and leave
-// its own file under the name he loads.  None is a server session's to
-// make, by any road, nor to rename a file to, nor, when the user has one,
-// to write, rename or delete, whatever the setting allows.
+// its own file under the name he loads.  So does the copy a hangup saves
+// of a server session (SERVER-HOST-PORT-SESSIONn): one under another
+// server's name would have the user take it for that server's work.  None
+// is a server session's to make, by any road, nor to rename a file to, nor,
+// when the user has one, to write, rename or delete, whatever the setting
+// allows; the session's own copy's name is its own.
 TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
   s.h.frontEnd.settings.block.server_user_files = "allow";
   ASSERT_TRUE(s.Line("X←42 ⋄ 'MINE' ⎕NCREATE 9")) << s.Text();
-  const char* names[] = {"CONTINUE1", "CONTINUE2", "CONTINUE_2", "CONTINUE2_2", "continue3", "CONTINUE-FOO.txt",
-                         "CONTINUE2-FOO-2.txt"};
-  for (const char* name : names) {
+  const std::string own = "SERVER-127.0.0.1-" + std::to_string(s.server.port()) + "-SESSION" +
+                          std::to_string(s.shell->number);
+  const std::string names[] = {"CONTINUE1", "CONTINUE2", "CONTINUE_2", "CONTINUE2_2", "continue3", "CONTINUE-FOO.txt",
+                               "CONTINUE2-FOO-2.txt", "SERVER-127.0.0.1-23457-SESSION9", "server-10.0.0.1-1-session2_2",
+                               own + "1", "SERVER-" + own.substr(7) + "9-FOO.txt"};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string n = name;
     const std::string made[] = {")SAVE " + n, "'" + n + "' ⎕NCREATE 1", "'" + n + "' ⎕FCREATE 2",
@@ -233,8 +241,10 @@ TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
     EXPECT_EQ(FileText(s.library + "/" + n), users);
     EXPECT_FALSE(fs::exists(s.library + "/OTHER"));
   }
-  // Names that only hold the word are the session's as any other.
-  for (const char* line : {")SAVE MYCONTINUE", "'NOTCONTINUE' ⎕NCREATE 1"}) {
+  // Names that only hold the word are the session's as any other, and so
+  // is its own copy's, with what a hangup puts after it.
+  for (const std::string& line : {std::string(")SAVE MYCONTINUE"), std::string("'NOTCONTINUE' ⎕NCREATE 1"),
+                                  ")SAVE " + own, ")SAVE " + own + "_2", "'" + own + "-FOO.txt' ⎕NCREATE 2"}) {
     ASSERT_TRUE(s.Line(line)) << s.Text();
     EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
   }
