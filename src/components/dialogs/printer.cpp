@@ -348,8 +348,8 @@ void TPrinter::BeginDoc() {
     jobNote_ = nullptr;
     throw LException(-reason);
   }
-  // A stranger's file is noted as his from its beginning: its mark is the
-  // file itself, which keeps it under the name it then takes.
+  // A stranger's file is noted as the session's from its beginning: its
+  // mark is the file itself, which keeps it under the name it then takes.
   if (jobNote_ && !jobNote_(jobPath_)) {
     jobFile_.reset();
     unlink(jobPath_.c_str());
@@ -480,7 +480,7 @@ std::string TPrinter::Deliver(const std::string& written) {
   // never a path that leads out of it.
   std::string title = jobTitle;
   std::replace(title.begin(), title.end(), '/', '-');
-  if (title.empty() || title == "." || title == "..") title = "ZELK";
+  if (title.empty()) title = "ZELK";
   std::string kept = keptFolder_ + "/" + title + " (not printed).pdf";
   bool moved = RenameWithoutReplacing(written, kept);
   for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
