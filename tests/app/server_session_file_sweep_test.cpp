@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -68,8 +69,9 @@ using qwi_test::Bytes;
 using qwi_test::Int;
 using qwi_test::Nested;
 
+// The server as the client's gate and record name it.
 constexpr int kPort = 23456;
-const std::string kServer = "127.0.0.1 port " + std::to_string(kPort);
+constexpr char kServer[] = "127.0.0.1 port 23456";
 
 // --- the watch ----------------------------------------------------------------------------
 
@@ -373,16 +375,37 @@ std::vector<std::pair<std::string, Bytes>> Preparation(const std::string& classN
 
 Bytes Text(const std::string& hostText) { return qwi_test::Text(HostTextToInternal(hostText)); }
 
+// The process's HOME, the application's print record and the print
+// dialogs' runner as the walk has them while it lives: the walk's home, a
+// fresh record, and dialogs that are cancelled; what they were comes back
+// after, however the test ends.
+class WalkSurroundings {
+ public:
+  explicit WalkSurroundings(const std::string& home) : record_(AppPrintSpec()) {
+    if (const char* old = std::getenv("HOME")) home_ = old;
+    setenv("HOME", home.c_str(), 1);
+    AppPrintSpec() = TPrintSpecification{};
+    runner_ = SetPrintDialogRunner([](TPrintSpecification&, bool) { return false; });
+  }
+  ~WalkSurroundings() {
+    SetPrintDialogRunner(runner_);
+    AppPrintSpec() = record_;
+    if (home_) setenv("HOME", home_->c_str(), 1);
+    else unsetenv("HOME");
+  }
+  WalkSurroundings(const WalkSurroundings&) = delete;
+  WalkSurroundings& operator=(const WalkSurroundings&) = delete;
+
+ private:
+  std::optional<std::string> home_;
+  TPrintSpecification record_;
+  PrintDialogRunner runner_;
+};
+
 TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndInTheRecord) {
   Walk w;
-  const char* savedHome = std::getenv("HOME");
-  const std::string homeBefore = savedHome ? savedHome : "";
   ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
-  setenv("HOME", w.home.c_str(), 1);
-  const TPrintSpecification savedSpec = AppPrintSpec();
-  AppPrintSpec() = TPrintSpecification{};
-  // A print dialog the session's objects show is cancelled.
-  const PrintDialogRunner savedRunner = SetPrintDialogRunner([](TPrintSpecification&, bool) { return false; });
+  const WalkSurroundings surroundings(w.home);
   const std::string& L = w.library;
   const std::string& D = w.documents;
   const std::string& E = w.outside;
@@ -678,9 +701,6 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     EXPECT_EQ(bytes.str(), w.users[path]) << path;
   }
   EXPECT_FALSE(fs::exists(E + "/made-through-a-link"));
-  SetPrintDialogRunner(savedRunner);
-  AppPrintSpec() = savedSpec;
-  setenv("HOME", homeBefore.c_str(), 1);
 }
 
 }  // namespace
