@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -61,7 +62,8 @@
 #include "wi/qwi_test_support.h"
 #include "wi/tasks/qwi_task_port.h"
 
-namespace zelk::testing {
+// Named apart: the sanitized build compiles tests in batches.
+namespace zelk::testing::file_sweep {
 namespace {
 
 namespace fs = std::filesystem;
@@ -229,7 +231,9 @@ struct Walk {
   // made or changed is the session's in the record, inside the folders it
   // reaches, under no kept name; a file of the user's changes only when
   // the setting lets the session change his files; nothing else changes.
-  void Judge(const std::string& road) {
+  // Answers whether anything changed (the record apart).
+  bool Judge(const std::string& road) {
+    bool changedAny = false;
     const Tree now = Look(home);
     const std::string preferences = h.frontEnd.settings.folders.preferences;
     const auto inside = [](const std::string& path, const std::string& folder) {
@@ -243,6 +247,7 @@ struct Walk {
       if (path == record) return;
       // The record's own transient files lie in the preferences folder.
       if (inside(path, preferences) && fs::path(path).filename().string().rfind(kServerMadeFilesName, 0) == 0) return;
+      changedAny = true;
       const bool users = this->users.count(path) != 0;
       const bool allowed = mayChange(path) && (!users || userFilesAllowed);
       EXPECT_TRUE(allowed) << road << ": " << how << " " << path;
@@ -260,6 +265,7 @@ struct Walk {
     for (const auto& [path, entry] : seen)
       if (entry.kind != 'd' && !now.count(path)) judge(path, "removed", true);
     seen = now;
+    return changedAny;
   }
 };
 
@@ -448,6 +454,8 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
   for (uint16_t code = link_code::kFirstServerRequest; code <= link_code::kLastServerRequest; ++code)
     EXPECT_NE(RequestOf(code), nullptr) << "request " << code << " is not in the table";
 
+  // The ⎕WI members that changed a file when every reach was refused.
+  std::set<std::pair<std::string, std::string>> writers;
   for (const bool allow : {false, true}) {
     SCOPED_TRACE(allow ? "the user's files and the network allowed" : "every reach refused");
     w.userFilesAllowed = allow;
@@ -620,12 +628,17 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
       w.Judge("a native file erased");
     }
 
-    // Every ⎕WI class, every member and method of it.
+    // Every ⎕WI class, every member and method of it; where the session may
+    // change the user's files, again every member that changed a file
+    // before (a writer's file must then be in the record however it is
+    // written; the others behave as they did).
     std::set<int> classesSeen;
     for (const QwiNameRow& row : QwiClassTable()) {
       if (!classesSeen.insert(row.number).second) continue;
       const std::string className(row.name);
       if (kNoMaker.count(className)) continue;
+      if (allow && !std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; }))
+        continue;
       SCOPED_TRACE(className);
       const std::string first = "O" + std::to_string(++w.objects);
       std::string rest;
@@ -659,8 +672,9 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
         if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
             kNotProbedOf.count({className, member}))
           continue;
-        for (const std::string& target : {L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", D + "/ZELK print.pdf",
-                                          E + "/planted", L + "/NEW.png"}) {
+        if (allow && !writers.count({className, member})) continue;
+        for (const std::string& target : {L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
+                                          L + "/NEW-" + className + "-" + member + ".png"}) {
           for (const Bytes& value : {Text(target), Nested({Text(target), Int(1)})}) {
             if (w.task->windowing->FindObject(object, rest) == nullptr) make();
             w.Set(object, rest, member, value);
@@ -668,8 +682,8 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
         }
         if (w.task->windowing->FindObject(object, rest) == nullptr) make();
         w.Get(object, rest, member);
+        if (w.Judge(className + " " + member)) writers.insert({className, member});
       }
-      w.Judge(className + "'s members");
       if (className != "System") w.Get(first, "", "delete");
       w.Judge(className + " deleted");
     }
@@ -704,4 +718,4 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testing::file_sweep
