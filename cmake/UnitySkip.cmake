@@ -139,6 +139,7 @@ set(ZELK_UNITY_SKIP
     tests/host/files/workspace_files_test.cpp
     tests/interpreter/commands/transfer_files_test.cpp
     tests/interpreter/engine/command_entry_test.cpp
+    tests/interpreter/engine/extended_test.cpp
     tests/interpreter/engine/numeric_literals_test.cpp
     tests/interpreter/scalar/extended_kernels_test.cpp
     tests/interpreter/scalar/factorial_test.cpp

@@ -166,7 +166,11 @@ std::string APLTaskLocal::GetTimeFormat() {
 }
 
 int APLTaskLocal::SaveAsExecutable(const std::string& destination) {
-  if (!workspace_ || !ReadyWorkspaceImage(*workspace_)) return errc::kFileIo;
+  if (!workspace_) return errc::kFileIo;
+  // An application runs its latent expression whenever it starts: one a
+  // server session left in the workspace is never built into one.
+  if (!WorkspaceFilesOf(*workspace_).madeByServer.empty()) return errc::kUnauthorizedFileAccess;
+  if (!ReadyWorkspaceImage(*workspace_)) return errc::kFileIo;
   const auto pieces = WorkspaceImagePieces(*workspace_);
   const uint32_t kilobytes = workspace_->size() / 1024;
   return PackageStandaloneApp(destination, GetFrontEnd().application, kilobytes, pieces);

@@ -58,7 +58,9 @@ class APLTaskLocal : public APLTask, public TaskServices {
   bool IsSIDamaged() override;
   std::optional<std::string> GetSIText(int first, int options, bool flag) override;
   // Builds an application folder of this task's workspace (main thread,
-  // the task waiting for input): 0, or 68 when it cannot be built.
+  // the task waiting for input): 0, 68 when it cannot be built, or 36 for
+  // a workspace whose latent expression a server session left (it would
+  // run as the user each time the application starts).
   int SaveAsExecutable(const std::string& destination);
 
   // --- the interpreter side ---

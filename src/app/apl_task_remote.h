@@ -236,6 +236,14 @@ class APLTaskRemote : public APLTask {
   // Gives back the locks operations took on files the session may not
   // hold (the server waits for a line: no operation of its runs).
   void ReleaseOperationLocks();
+  // The error number a change of a file the gate has just refused leaves
+  // for the server's question of its text (2038): the system's EACCES
+  // ("Permission denied") for a name never the session's, but a refusal of
+  // the user's own file says who refused it: the client's setting, or the
+  // user (kRefusedBySetting, kRefusedByUser, told in words of their own),
+  // and not as if the system had.
+  int32_t ChangeRefusedError() const;
+  static constexpr int32_t kRefusedBySetting = -2, kRefusedByUser = -3;
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);

@@ -125,6 +125,14 @@ bool APLTaskRemote::MayHoldThrough(int descriptor) {
   return true;
 }
 
+int32_t APLTaskRemote::ChangeRefusedError() const {
+  switch (gate_.LastChangeRefusal()) {
+    case ChangeRefusal::kUserFiles: return kRefusedBySetting;
+    case ChangeRefusal::kUserAnswer: return kRefusedByUser;
+    default: return EACCES;
+  }
+}
+
 std::string APLTaskRemote::WorkspacePath(const char* name) const {
   if (name == nullptr || *name == 0) return {};
   std::string path = name;
@@ -160,8 +168,10 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const bool writing = mode != nullptr && std::strcmp(mode, "wb") == 0;
       if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && !writing)) {
         status = failed(EINVAL, false);
-      } else if (p.empty() || (writing && !gate_.MayChange(p, FileChange::kReplace))) {
+      } else if (p.empty()) {
         status = failed(EACCES, false);
+      } else if (writing && !gate_.MayChange(p, FileChange::kReplace)) {
+        status = failed(ChangeRefusedError(), false);
       } else if (const bool madeHere = writing && !PathExists(p); std::FILE* f = OpenStream(p, mode)) {
         if (writing && !gate_.NoteMade(p)) {
           // Unmarked, it would be taken for the user's: taken back.
@@ -227,7 +237,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const char* given = link_.GetString(0);
       const std::string p = given ? ConfinedPath(given) : std::string();
       if (p.empty() || !gate_.MayChange(p, FileChange::kDelete)) {
-        link_.AddInt(failed(EACCES, false));
+        link_.AddInt(failed(p.empty() ? EACCES : ChangeRefusedError(), false));
       } else if (std::remove(p.c_str()) == 0) {
         gate_.NoteRemoved(p);
         link_.AddInt(kDone);
@@ -281,7 +291,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const std::string p = WorkspacePath(link_.GetString(0));
       int32_t error = 0;
       const int status = p.empty() || !gate_.MayChange(p, FileChange::kDelete)
-                             ? (error = EACCES, kFailed)
+                             ? (error = p.empty() ? EACCES : ChangeRefusedError(), kFailed)
                              : DeleteWorkspaceFile(PosixWorkspaceFileCalls(), p, error);
       if (status == kFailed) lastError_ = error;
       if (status == kDone) gate_.NoteRemoved(p);
@@ -297,8 +307,10 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       std::string temporary = p.empty() ? std::string() : p + "~XXXXXX";
       int32_t status = kDone, handle = 0;
       // The workspace it replaces must be the session's to replace.
-      if (p.empty() || ConfinedPath(temporary).empty() || !gate_.MayChange(p, FileChange::kReplace)) {
+      if (p.empty() || ConfinedPath(temporary).empty()) {
         status = failed(EACCES, false);
+      } else if (!gate_.MayChange(p, FileChange::kReplace)) {
+        status = failed(ChangeRefusedError(), false);
       } else if (std::FILE* f = MakeTemporaryStream(temporary)) {
         // A temporary that cannot go into the record of server-made files
         // is not kept: the save is refused.
@@ -363,7 +375,16 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       listingAt_ = 0;
       break;
     case 2038:
-      link_.AddString(HostErrorText(lastError_));
+      switch (lastError_) {
+        case kRefusedBySetting:
+          link_.AddString("Refused by the client's setting server_user_files");
+          break;
+        case kRefusedByUser:
+          link_.AddString("Refused by the client's user");
+          break;
+        default:
+          link_.AddString(HostErrorText(lastError_));
+      }
       break;
     case 2039: {
       const std::string folder = WorkspacePath(link_.GetString(0));
@@ -412,7 +433,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       const std::string p = path(0);
       const bool madeHere = !p.empty() && !PathExists(p);
       int fd = p.empty() || !gate_.MayChange(p, FileChange::kReplace)
-                   ? refused(EACCES)
+                   ? refused(p.empty() ? EACCES : ChangeRefusedError())
                    : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
       if (fd >= 0 && !gate_.NoteMade(p)) {
         // Unmarked, it would be taken for the user's: taken back.
@@ -447,7 +468,8 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     case 2043: {
       const std::string p = path(0);
       const int result =
-          p.empty() || !gate_.MayChange(p, FileChange::kDelete) ? refused(EACCES) : int(keep(files.NativeRemovePath(p)));
+          p.empty() || !gate_.MayChange(p, FileChange::kDelete) ? refused(p.empty() ? EACCES : ChangeRefusedError())
+                                                                : int(keep(files.NativeRemovePath(p)));
       if (result == 0) gate_.NoteRemoved(p);
       link_.AddInt(result);
       break;
@@ -485,7 +507,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       if (!OwnsDescriptor(fd)) link_.AddInt(refused(EBADF));
       // Never more than the block holds.
       else if (count < 0 || uint32_t(count) > sent) link_.AddInt(refused(EINVAL));
-      else if (!MayWriteThrough(fd)) link_.AddInt(refused(EACCES));
+      else if (!MayWriteThrough(fd)) link_.AddInt(refused(ChangeRefusedError()));
       else if (const int64_t written = keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)));
                written < 0 && lastError_ == EBADF && ComponentWriteRefusal(fd) != 0)
         // A component tie of a file it could only read: the cause.
@@ -508,7 +530,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         const bool allowed = !replaces || (begun.replaces && begun.device == uint64_t(there.st_dev) &&
                                            begun.inode == uint64_t(there.st_ino));
         if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
-          link_.AddInt(refused(EACCES));
+          link_.AddInt(refused(ChangeRefusedError()));
           break;
         }
         const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
@@ -518,9 +540,10 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       }
       // The file moved must be the session's, and its new name no
       // CONTINUE (a rename never replaces a file).
-      const int result = from.empty() || to.empty() || !gate_.MayChange(from, FileChange::kRename) ||
+      const int result = from.empty() || to.empty()                     ? refused(EACCES)
+                         : !gate_.MayChange(from, FileChange::kRename) ||
                                  !gate_.MayChange(to, FileChange::kReplace)
-                             ? refused(EACCES)
+                             ? refused(ChangeRefusedError())
                              : int(keep(files.NativeRenamePath(from, to)));
       if (result == 0) gate_.NoteRenamed(from, to);
       link_.AddInt(result);
@@ -532,7 +555,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int status;
       if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = errc::kSystemLimit;
       else if (!OwnsDescriptor(fd)) status = (refused(EBADF), 68);
-      else if (!MayWriteThrough(fd)) status = (refused(EACCES), 68);
+      else if (!MayWriteThrough(fd)) status = (refused(ChangeRefusedError()), 68);
       else status = files.NativeResizeDescriptor(fd, cl, nl);
       if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
       link_.AddInt(status);
@@ -544,7 +567,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       const uint8_t* type = link_.GetBlock(1, typeLength);
       const uint8_t* creator = link_.GetBlock(2, creatorLength);
       int status = p.empty() || !gate_.MayChange(p, FileChange::kRetype)
-                       ? (refused(EACCES), 68)
+                       ? (refused(p.empty() ? EACCES : ChangeRefusedError()), 68)
                        : files.NativeSetTypeCreator(p, type, typeLength, creator, creatorLength);
       if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
       link_.AddInt(status);
@@ -575,7 +598,9 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       // it lasts: of a file the session did not make, only as a hold may be
       // taken (asked before the file is locked).
       const bool holdRefused = !p.empty() && exclusive && !gate_.MayChange(p, FileChange::kHold);
-      const int error = p.empty() || holdRefused ? EACCES : OpenComponentTie(p, exclusive, fd, false);
+      const int error = p.empty()     ? EACCES
+                        : holdRefused ? ChangeRefusedError()
+                                      : OpenComponentTie(p, exclusive, fd, false);
       int32_t status = link_file_locks::kDone;
       if (p.empty() || holdRefused) {
         lastError_ = error;
@@ -603,7 +628,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       const bool hold = link_.ItemCount() > 2 && link_.GetInt(2) != 0;
       // A hold keeps the user's own programs from the file while it
       // lasts: of a file the session did not make, as the gate allows.
-      int error = !OwnsDescriptor(fd) ? EBADF : take && hold && !MayHoldThrough(fd) ? EACCES : 0;
+      int error = !OwnsDescriptor(fd) ? EBADF : take && hold && !MayHoldThrough(fd) ? ChangeRefusedError() : 0;
       if (error == 0) error = take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd);
       // An operation's lock of such a file lasts no longer than the
       // operation: one the server still has when it next waits for a line

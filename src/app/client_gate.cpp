@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <typeinfo>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/hangup_save.h"
 #include "app/shell_window.h"
 #include "components/application/message_box.h"
 #include "host/files/host_folders.h"
@@ -386,6 +388,23 @@ bool ClientGate::IsHangupSaveName(const std::string& path) {
   return name.starts_with(kContinue);
 }
 
+bool ClientGate::IsKeptName(const std::string& path) const {
+  if (IsHangupSaveName(path)) return true;
+  static constexpr char kServerCopy[] = "SERVER-";
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (!name.starts_with(kServerCopy)) return false;
+  const int number = task_.shell != nullptr ? task_.shell->number : 0;
+  std::string own = ServerSessionSaveName(task_, number);
+  for (char& c : own)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  const bool ownCopy = number > 0 && name.starts_with(own) &&
+                       (name.size() == own.size() || !std::isdigit(static_cast<unsigned char>(name[own.size()])));
+  return !ownCopy;
+}
+
 std::string ClientGate::MadeFilesRecord() const {
   // Made where it is missing: the session makes no file the record cannot
   // note.
@@ -429,13 +448,20 @@ bool ClientGate::Made(const std::string& path) {
 }
 
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
-  if (path.empty() || IsHangupSaveName(path)) return false;
+  lastChangeRefusal_ = ChangeRefusal::kKeptName;
+  if (path.empty() || IsKeptName(path)) return false;
   // A file the session makes, or writes anew, is not made unless the record
   // can note it: one it could not would be taken for the user's.
+  lastChangeRefusal_ = ChangeRefusal::kRecordFailed;
   if (change == FileChange::kReplace && !RecordWritable()) return false;
+  lastChangeRefusal_ = ChangeRefusal::kNone;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
-  return Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"});
+  if (Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"})) return true;
+  lastChangeRefusal_ = ServerReachMode(task_.GetFrontEnd().settings.block, ServerReach::kUserFiles) == ReachMode::kRefuse
+                           ? ChangeRefusal::kUserFiles
+                           : ChangeRefusal::kUserAnswer;
+  return false;
 }
 
 bool ClientGate::NoteMade(const std::string& path) {
@@ -450,8 +476,38 @@ bool ClientGate::NoteMade(const std::string& path) {
   return true;
 }
 
+void ClientGate::NoteWriting(const std::string& path) {
+  Before before;
+  struct stat there {};
+  if (lstat(path.c_str(), &there) == 0) {
+    before.identity = {true, uint64_t(there.st_dev), uint64_t(there.st_ino)};
+    before.changed = int64_t(there.st_ctim.tv_sec) * 1000000000 + there.st_ctim.tv_nsec;
+    before.size = int64_t(there.st_size);
+  }
+  writing_.emplace(path, before);
+}
+
 bool ClientGate::NoteMadeFiles() {
   bool all = true;
+  for (const auto& [path, before] : writing_) {
+    struct stat now {};
+    if (lstat(path.c_str(), &now) != 0) continue;
+    const int64_t changed = int64_t(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec;
+    const bool same = before.identity.known && before.identity.device == uint64_t(now.st_dev) &&
+                      before.identity.inode == uint64_t(now.st_ino) && before.changed == changed &&
+                      before.size == int64_t(now.st_size);
+    if (same) continue;  // not written: whoever's it was, it stays
+    if (!Record(path)) {
+      // Written by an object the session was allowed, but unmarked: taken
+      // back.
+      unlink(path.c_str());
+      made_.erase(path);
+      all = false;
+      continue;
+    }
+    made_[path] = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+  }
+  writing_.clear();
   for (auto it = made_.begin(); it != made_.end();) {
     auto& [path, made] = *it;
     struct stat now {};

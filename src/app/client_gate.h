@@ -107,6 +107,15 @@ class FormPace {
 // write would change it.
 enum class FileChange { kReplace, kWrite, kRename, kDelete, kRetype, kHold };
 
+// Why the gate refused a change to a file.
+enum class ChangeRefusal : uint8_t {
+  kNone,
+  kKeptName,        // a name a hangup save keeps for another's save (never the session's)
+  kRecordFailed,    // the record of server-made files cannot note what it makes
+  kUserFiles,       // the user's file, refused by the setting server_user_files
+  kUserAnswer,      // the user's file, and the user answered No (or was not asked again yet)
+};
+
 class ClientGate {
  public:
   // The gate of the server session `task`: its boxes are shown on the main
@@ -224,6 +233,8 @@ class ClientGate {
   // take never (IsHangupSaveName); any other as the user's setting for his
   // own files says, a box naming the file when it says ask.
   bool MayChange(const std::string& path, FileChange change);
+  // Why the last MayChange refused (kNone after one it allowed).
+  ChangeRefusal LastChangeRefusal() const { return lastChangeRefusal_; }
   // The session has made the file at `path` (it was not there before):
   // that file, and no other put there later, is the session's own, and the
   // client's record of server-made files names it.  Noted before the file
@@ -236,10 +247,18 @@ class ClientGate {
   // Whether the client's record of server-made files can note a file now
   // (the session makes none when it cannot); the reason logged when not.
   bool RecordWritable();
-  // Records the files noted before they were there that are there now
-  // (after each of the session's window requests, whose objects write the
-  // files they were allowed); one that cannot be recorded is removed, and
-  // the reason logged.  False when any was.
+  // An object of the session is about to write the file at `path`, which
+  // MayChange allowed: once the request is over (NoteMadeFiles), the file
+  // there is the session's, whether the object wrote into the one that was
+  // there or renamed a new one into its place (which a mark taken now, of
+  // the file there before, would miss); a file it left as it was, or none,
+  // is not.
+  void NoteWriting(const std::string& path);
+  // Records the files noted before they were there that are there now, and
+  // those written since NoteWriting (after each of the session's window
+  // requests, whose objects write the files they were allowed); one that
+  // cannot be recorded is removed, and the reason logged.  False when any
+  // was.
   bool NoteMadeFiles();
   // The user has chosen to replace the file at `path` in a dialog: it is
   // the session's to write from now on.
@@ -252,6 +271,15 @@ class ClientGate {
   // numbered and suffixed forms, CONTINUE2_2, and the texts saved beside
   // them, CONTINUE-FOO.txt).
   static bool IsHangupSaveName(const std::string& path);
+  // Whether `path` has a name that is never this session's to make, write,
+  // rename to or delete: a hangup save's of the user's sessions
+  // (IsHangupSaveName), or the copy a hangup saves of another server
+  // session ("SERVER-" in any case, unless it begins with this session's
+  // own ServerSessionSaveName, followed by its end or a character that is
+  // no digit: SERVER-127.0.0.1-1134-SESSION2_2, never ...-SESSION21).  A
+  // copy under another server's name would have the user take it for that
+  // server's work.
+  bool IsKeptName(const std::string& path) const;
   // The client's record of server-made files (empty when there is no
   // preferences folder).
   std::string MadeFilesRecord() const;
@@ -342,11 +370,21 @@ class ClientGate {
   std::optional<ServerReach> allowedOnce_;
   // The files the session made, by path.
   std::map<std::string, Identity> made_;
+  // What was at each path an object is writing when it began (nothing
+  // there: not known), so that a write is seen whichever way it is made:
+  // its identity and the time of its last change.
+  struct Before {
+    Identity identity;
+    int64_t changed = 0;  // nanoseconds
+    int64_t size = 0;
+  };
+  std::map<std::string, Before> writing_;
   // Records the file at `path` as made by this session's server.
   // False, the reason logged, when the record cannot note the file.
   bool Record(const std::string& path);
   void LogRecordFailure(const std::string& path, int error);
   std::unique_ptr<TPrintSpecification> printRecord_;
+  ChangeRefusal lastChangeRefusal_ = ChangeRefusal::kNone;
 };
 
 }  // namespace zelk

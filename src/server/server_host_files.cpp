@@ -73,8 +73,9 @@ std::string ClientWorkspaceFiles::ErrorText(int32_t osError) {
 
 int ClientWorkspaceFiles::SaveWhole(const std::string& path,
                                     std::span<const std::span<const uint8_t>> pieces,
-                                    int32_t& osError) {
-  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError);
+                                    int32_t& osError, const SaveBeforeRename& beforeRename) {
+  // On the client, the client's own gate notes what the save makes.
+  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError, beforeRename);
   return Failed(services_.SaveClientWorkspace(path, pieces), osError);
 }
 

@@ -41,8 +41,8 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to) override;
 
-  int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
-                int32_t& osError) override;
+  int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
+                const SaveBeforeRename& beforeRename = {}) override;
   int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError) override;
   int64_t WholeSize(const std::string& path, int32_t& osError) override;
   int DeleteWhole(const std::string& path, int32_t& osError) override;

@@ -341,21 +341,30 @@ TEST(RemoteComponentFiles, AServerSessionHoldsTheUsersFileOnlyAsHeAllows) {
   const std::string file = "'" + s.library + "/USERS'";
   for (const std::string& line : {file + " ⎕FCREATE 1", std::string("'mine' ⎕FAPPEND 1"), std::string("⎕FUNTIE 1")})
     ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
-  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FTIE 2"), "Permission denied")) << s.Text();
+  // Refused, the session hears who refused it: the client's setting, not
+  // the system (a local hold would wait, not fail).
+  const std::string bySetting = "Refused by the client's setting server_user_files";
+  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FTIE 2"), bySetting)) << s.Text();
   ASSERT_TRUE(s.LocalLine(file + " ⎕FSTIE 1")) << s.h.SessionText();
   EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
   EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "mine\n")) << s.Text();
   // The server session holds nothing while it waits for ⍞...
   ASSERT_TRUE(s.Line("⎕FHOLD 1 ⋄ X←⍞")) << s.Text();
-  EXPECT_TRUE(Contains(s.Answer(), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), bySetting + "\nFILE I/O ERROR")) << s.Text();
   // ... and the user's own program holds and writes at once.
   const size_t shown = SessionTextOf(*s.h.Session()).size();
   ASSERT_TRUE(s.LocalLine("⎕FHOLD 1 ⋄ 'local' ⎕FAPPEND 1 ⋄ ⎕FHOLD ⍬")) << s.h.SessionText();
   EXPECT_TRUE(Contains(SessionTextOf(*s.h.Session()).substr(shown), "\n2\n")) << s.h.SessionText();
   EXPECT_TRUE(s.h.boxes.empty());
 
-  // Asked: the box names the file and the hold; Yes lets it.
+  // Asked: the box names the file and the hold; No refuses it, as the
+  // user's own answer; Yes lets it.
   s.h.frontEnd.settings.block.server_user_files = "ask";
+  s.h.boxAnswer = msgbox::kAnswerNo;
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FHOLD 1"), "Refused by the client's user\n"))
+      << s.Text();
+  s.h.boxes.clear();
+  ASSERT_TRUE(s.Line("⍝ the user is at the session again")) << s.Text();
   s.h.boxAnswer = msgbox::kAnswerYes;
   EXPECT_FALSE(Contains(RemoteAnswer(s, "⎕FHOLD 1 ⋄ ⎕FHOLD ⍬"), "ERROR")) << s.Text();
   ASSERT_EQ(s.h.boxes.size(), 1u);

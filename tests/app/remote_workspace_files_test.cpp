@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
@@ -101,8 +102,8 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
   const std::string saved = FileText(mine);
   ASSERT_FALSE(saved.empty()) << s.h.SessionText();
 
-  // Refused by default, in the client's words, without a box; nothing of
-  // the user's changes.
+  // Refused by default, in the client's words, which say that its setting
+  // refused it, without a box; nothing of the user's changes.
   EXPECT_EQ(s.h.frontEnd.settings.block.server_user_files, "refuse");
   const std::string plant[] = {"⎕LX←'X←⎕HOST ''id > " + s.outside + "/ran'''", ")WSID MYWORK"};
   for (const std::string& line : plant) ASSERT_TRUE(s.Line(line)) << s.Text();
@@ -111,7 +112,7 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
                                  "'ZELK' 'ZELK' ⎕NTYPE 'NOTES'"};
   for (const std::string& line : refused) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   for (const std::string& line : {std::string(")SAVE"), std::string(")DROP MYWORK"), std::string("'planted' ⎕NWRITE 3 4")})
-    EXPECT_TRUE(Contains(s.After(line), "Permission denied")) << line << "\n" << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "Refused by the client's setting server_user_files")) << line << "\n" << s.Text();
   // Reading is the session's: the tie reads what the user wrote.
   ASSERT_TRUE(s.Line("⎕NREAD 3 4 5 0"));
   EXPECT_TRUE(Contains(s.After("⎕NREAD 3 4 5 0"), "notes\n")) << s.Text();
@@ -120,11 +121,12 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
   EXPECT_FALSE(fs::exists(s.library + "/MOVED"));
   EXPECT_TRUE(s.h.boxes.empty());
 
-  // Asked: the box names the file; No refuses, Yes lets the save replace it.
+  // Asked: the box names the file; No refuses (as the user's answer), Yes
+  // lets the save replace it.
   s.h.frontEnd.settings.block.server_user_files = "ask";
   s.h.boxAnswer = msgbox::kAnswerNo;
   ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
-  EXPECT_TRUE(Contains(s.Answer(), "Permission denied")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "Refused by the client's user")) << s.Text();
   ASSERT_EQ(s.h.boxes.size(), 1u);
   EXPECT_TRUE(Contains(s.h.boxes[0], "replace this file of yours")) << s.h.boxes[0];
   EXPECT_TRUE(Contains(s.h.boxes[0], mine)) << s.h.boxes[0];
@@ -199,17 +201,23 @@ TEST(RemoteWorkspaceFiles, AServerSessionNeverWritesTheUsersContinue) {
 // session's number, the same with _2, _3 ... after it, and writes editors'
 // texts beside them (CONTINUE-FOO.txt): a server session that made any of
 // them first would have the user's next hangup save go elsewhere and leave
-// its own file under the name he loads.  None is a server session's to
-// make, by any road, nor to rename a file to, nor, when the user has one,
-// to write, rename or delete, whatever the setting allows.
+// its own file under the name he loads.  So does the copy a hangup saves
+// of a server session (SERVER-HOST-PORT-SESSIONn): one under another
+// server's name would have the user take it for that server's work.  None
+// is a server session's to make, by any road, nor to rename a file to, nor,
+// when the user has one, to write, rename or delete, whatever the setting
+// allows; the session's own copy's name is its own.
 TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
   s.h.frontEnd.settings.block.server_user_files = "allow";
   ASSERT_TRUE(s.Line("X←42 ⋄ 'MINE' ⎕NCREATE 9")) << s.Text();
-  const char* names[] = {"CONTINUE1", "CONTINUE2", "CONTINUE_2", "CONTINUE2_2", "continue3", "CONTINUE-FOO.txt",
-                         "CONTINUE2-FOO-2.txt"};
-  for (const char* name : names) {
+  const std::string own = "SERVER-127.0.0.1-" + std::to_string(s.server.port()) + "-SESSION" +
+                          std::to_string(s.shell->number);
+  const std::string names[] = {"CONTINUE1", "CONTINUE2", "CONTINUE_2", "CONTINUE2_2", "continue3", "CONTINUE-FOO.txt",
+                               "CONTINUE2-FOO-2.txt", "SERVER-127.0.0.1-23457-SESSION9", "server-10.0.0.1-1-session2_2",
+                               own + "1", "SERVER-" + own.substr(7) + "9-FOO.txt"};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string n = name;
     const std::string made[] = {")SAVE " + n, "'" + n + "' ⎕NCREATE 1", "'" + n + "' ⎕FCREATE 2",
@@ -233,8 +241,10 @@ TEST(RemoteWorkspaceFiles, NoNameAHangupSaveTakesIsAServerSessions) {
     EXPECT_EQ(FileText(s.library + "/" + n), users);
     EXPECT_FALSE(fs::exists(s.library + "/OTHER"));
   }
-  // Names that only hold the word are the session's as any other.
-  for (const char* line : {")SAVE MYCONTINUE", "'NOTCONTINUE' ⎕NCREATE 1"}) {
+  // Names that only hold the word are the session's as any other, and so
+  // is its own copy's, with what a hangup puts after it.
+  for (const std::string& line : {std::string(")SAVE MYCONTINUE"), std::string("'NOTCONTINUE' ⎕NCREATE 1"),
+                                  ")SAVE " + own, ")SAVE " + own + "_2", "'" + own + "-FOO.txt' ⎕NCREATE 2"}) {
     ASSERT_TRUE(s.Line(line)) << s.Text();
     EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
   }
@@ -283,8 +293,9 @@ std::string NotRunLine(const ClientLibrarySession& s) {
 // left unrun and the session says why, however the server made the file
 // (a save; a file it wrote with a workspace's bytes and renamed).  The
 // client keeps that record itself: the file is the server's workspace
-// byte for byte.  The user's own workspaces, and one he saved himself over
-// the server's, run theirs.
+// byte for byte.  The user's own workspaces run theirs.  The mark follows
+// the workspace, not its file: saved again by the user, it is still the
+// server's (the save says so), until he assigns ⎕LX himself.
 TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHere) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
@@ -310,16 +321,36 @@ TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHer
     EXPECT_TRUE(Contains(shown, "MARK←'planted'\n")) << shown;
     EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
   }
-  // The user's own runs its own; and once he has saved the server's under
-  // its name, it is his.
+  // The user's own runs its own.  The server's saved again by the user,
+  // under its name or another, is still the server's; once he has set its
+  // ⎕LX himself, it is his.
+  const std::string saved = "⎕LX stays unrun: made by a session on the server at 127.0.0.1 port " +
+                            std::to_string(s.server.port()) + "\n";
   for (const std::string& line : {")LOAD " + s.library + "/OWN", std::string("MARK"),
                                   ")LOAD " + s.library + "/NEWWS", std::string(")SAVE"),
-                                  ")LOAD " + s.library + "/NEWWS", std::string("MARK")})
+                                  ")SAVE " + s.library + "/RESAVED", std::string("MARK←'none'")})
     ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
-  const std::string text = s.h.SessionText();
-  EXPECT_TRUE(Contains(text, "      MARK\nmine\n")) << text;
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      MARK\nmine\n")) << s.h.SessionText();
+  for (const char* name : {"NEWWS", "RESAVED"}) {
+    SCOPED_TRACE(name);
+    const size_t from = s.h.SessionText().size();
+    for (const std::string& line : {")LOAD " + s.library + "/" + name, std::string("MARK")})
+      ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+    const std::string shown = s.h.SessionText().substr(from);
+    EXPECT_TRUE(Contains(shown, NotRunLine(s))) << shown;
+    EXPECT_TRUE(Contains(shown, "VALUE ERROR")) << shown;
+  }
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      )SAVE\n")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(s.h.SessionText().substr(s.h.SessionText().find("      )SAVE\n")), saved))
+      << s.h.SessionText();
+  const size_t mine = s.h.SessionText().size();
+  for (const std::string& line : {std::string("⎕LX←⎕LX"), std::string(")SAVE"), ")LOAD " + s.library + "/RESAVED",
+                                  std::string("MARK")})
+    ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
+  const std::string text = s.h.SessionText().substr(mine);
   EXPECT_TRUE(Contains(text, "      MARK\nplanted\n")) << text;
-  EXPECT_EQ(text.find(NotRunLine(s), text.rfind(")SAVE")), std::string::npos) << text;
+  EXPECT_FALSE(Contains(text, NotRunLine(s))) << text;
+  EXPECT_FALSE(Contains(text, saved)) << text;
 }
 
 // The record fails closed.  Unreadable, a local load cannot tell whose a

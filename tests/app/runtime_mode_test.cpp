@@ -14,6 +14,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/app_test_support.h"
+#include "host/files/server_made_files.h"
 
 namespace zelk::testing {
 namespace {
@@ -69,6 +70,20 @@ TEST(RuntimeMode, ABuiltApplicationRunsItsWorkspaceAndEnds) {
   EXPECT_EQ(fs::exists(marker) ? fs::file_size(marker) : 0, 4u);
   // Runtime mode neither reads nor writes the preference file.
   EXPECT_FALSE(fs::exists(runHome.path() + "/config/ZELK/ZELK Preferences"));
+
+  // A workspace loaded from a file a session on an interpreter server
+  // made: an application would run its latent expression as the user each
+  // time it starts, so none is built of it, until he sets ⎕LX himself.
+  const std::string record = h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  ASSERT_TRUE(h.TypeLine(")SAVE " + h.home / "SERVERS"));
+  fs::create_directories(h.frontEnd.settings.folders.preferences);
+  ASSERT_TRUE(NoteServerMadeFile(record, h.home / "SERVERS", "127.0.0.1 port 1134"));
+  ASSERT_TRUE(h.TypeLine(")LOAD " + h.home / "SERVERS"));
+  EXPECT_EQ(task->SaveAsExecutable(h.home / "Planted"), 36);
+  EXPECT_FALSE(fs::exists(h.home / "Planted.app"));
+  ASSERT_TRUE(h.TypeLine("⎕LX←⎕LX"));
+  EXPECT_EQ(task->SaveAsExecutable(h.home / "Mine"), 0);
+  EXPECT_TRUE(fs::exists(h.home / "Mine.app/Mine"));
 }
 
 }  // namespace

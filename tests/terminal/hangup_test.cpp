@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host/files/hangup_signals.h"
+#include "host/files/server_made_files.h"
 #include "support/reader_waits.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -145,6 +146,39 @@ TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
     EXPECT_EQ(again.Type("KEPT"), "the work\n");
     EXPECT_EQ(again.Type(")SI"), c.stateIndicator);
   }
+}
+
+// A workspace loaded from a file a session on an interpreter server made
+// stays that server's through the save of an ending: CONTINUE goes into
+// the client's record as the server's, and the next load of it leaves the
+// server's latent expression unrun, while the work the user did after the
+// load comes back.
+TEST(TerminalHangup, AWorkspaceAServerMadeStaysTheServersInItsContinue) {
+  TemporaryFolder home;
+  const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+  const std::string server = "127.0.0.1 port 1134";
+  {
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_EQ(zelk.Type("⎕LX←'KEPT←''planted'''"), "");
+    ASSERT_FALSE(Contains(zelk.Type(")SAVE NEWWS"), "NOT SAVED")) << zelk.Output();
+    std::filesystem::create_directories(home.path() + "/config/ZELK");
+    ASSERT_TRUE(NoteServerMadeFile(record, home.path() + "/data/ZELK/workspaces/NEWWS", server));
+    EXPECT_TRUE(Contains(zelk.Type(")LOAD NEWWS"), "LX not run: made by a session on the server at " + server))
+        << zelk.Output();
+    ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
+    zelk.Signal(SIGHUP);
+    EXPECT_TRUE(EndedBy(zelk.WaitForExit(), SIGHUP));
+    EXPECT_TRUE(Contains(zelk.Output(), "LX stays unrun: made by a session on the server at " + server))
+        << zelk.Output();
+  }
+  const std::string saved = ContinueFile(home.path());
+  ASSERT_NE(saved, "");
+  EXPECT_EQ(ServerThatMadeFile(record, saved), server);
+  ZelkProcess again(home.path());
+  ASSERT_TRUE(again.ready());
+  EXPECT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "LX not run: made by a session on the server at " + server));
+  EXPECT_EQ(again.Type("KEPT"), "the work\n");
 }
 
 // A function being defined in the ∇ editor when the ending comes: the

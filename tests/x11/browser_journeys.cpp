@@ -21,11 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/files/server_made_files.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "x11/journey.h"
@@ -645,6 +647,23 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
   EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
             "cookie: login=server-secret");
+  // Its page printed: to a file of its own in Documents, next to the
+  // user's "ZELK print.pdf", which stays as it was; the client's record
+  // names the new file as the server session's.
+  const std::string documents = app.Home() + "/Documents";
+  std::filesystem::create_directories(documents);
+  { std::ofstream(documents + "/ZELK print.pdf") << "the user's pages"; }
+  EXPECT_EQ(childLine(1, "X←'F.B' ⎕WI 'print'", "printed"), "cookie: login=server-secret");
+  std::string printed;
+  EXPECT_EQ(RunTool({"pdftotext", documents + "/ZELK print 2.pdf", "-"}, 20000, &printed), 0);
+  EXPECT_NE(printed.find("shown"), std::string::npos) << printed;
+  std::ifstream users(documents + "/ZELK print.pdf");
+  std::stringstream usersText;
+  usersText << users.rdbuf();
+  EXPECT_TRUE(usersText.str() == "the user's pages") << "the user's file was written over";
+  EXPECT_EQ(ServerThatMadeFile(app.Home() + "/config/ZELK/" + kServerMadeFilesName, documents + "/ZELK print 2.pdf"),
+            "127.0.0.1 port " + std::to_string(server.port()));
+
   ASSERT_TRUE(toFront("ZELK Session 1")) << app.ActiveTitle();
   out = Step(app, "LOAD U,'showcookie.html'", "again");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/server_made_files.h"
 #include "link/link_key.h"
 #include "platform/os/window.h"
 #include "link/link_test_support.h"
@@ -484,6 +485,39 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   EXPECT_EQ(LoadsBack(Library(app) + "/" + copy, {{"S", "on the server"}}), "");
 }
 
+// A workspace the user loaded from a file a session on an interpreter
+// server made stays that server's through the window application's save at
+// a hangup: its CONTINUE goes into the client's record as the server's,
+// and a later load leaves the server's latent expression unrun while the
+// user's work in it comes back.
+TEST(HangupJourney, AWorkspaceAServerMadeStaysTheServersInItsContinue) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string server = "127.0.0.1 port 1134";
+  const std::string record = app.Home() + "/config/ZELK/" + kServerMadeFilesName;
+  app.TypeLine("⎕LX←'KEPT←''planted''' ⋄ KEPT←'none'");
+  app.TypeLine(")SAVE NEWWS");
+  ASSERT_TRUE(app.WaitForSessionText(")SAVE NEWWS\n")) << app.SessionText();
+  ASSERT_TRUE(app.WaitFor([&] { return std::filesystem::exists(Library(app) + "/NEWWS"); })) << app.SessionText();
+  std::filesystem::create_directories(app.Home() + "/config/ZELK");
+  ASSERT_TRUE(NoteServerMadeFile(record, Library(app) + "/NEWWS", server));
+  app.TypeLine(")LOAD NEWWS");
+  ASSERT_TRUE(app.WaitForSessionText("⎕LX not run: made by a session on the server at " + server + "\n"))
+      << app.SessionText();
+  app.TypeLine("KEPT←'the work'");
+  ASSERT_TRUE(app.WaitForSessionText("      KEPT←'the work'\n      ")) << app.SessionText();
+  kill(app.Pid(), SIGHUP);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGHUP);
+  EXPECT_TRUE(Contains(app.Errors(), "the workspace of session 1 was saved as CONTINUE")) << app.Errors();
+  const std::string saved = ContinueFile(app.Home());
+  ASSERT_NE(saved, "") << app.Errors();
+  EXPECT_EQ(ServerThatMadeFile(record, saved), server);
+  test::ZelkProcess terminal(app.Home());
+  ASSERT_TRUE(terminal.ready());
+  EXPECT_TRUE(Contains(terminal.Type(")LOAD CONTINUE"), "LX not run: made by a session on the server at " + server));
+  EXPECT_EQ(terminal.Type("KEPT"), "the work\n");
+}
 
 // The program itself (the suite's probe sets up its own endings, so it is
 // run here as the user runs it): Ctrl-C in the terminal it was started

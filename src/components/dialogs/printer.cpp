@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "components/dialogs/print_dialog_form.h"
@@ -184,6 +185,19 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder) 
   return settings.pdfPath.empty() ? DefaultPdfPath(folder) : settings.pdfPath;
 }
 
+std::string DeliverPdfFile(const std::string& written, const std::string& target, bool replace) {
+  if (replace) return std::rename(written.c_str(), target.c_str()) == 0 ? target : std::string();
+  constexpr std::string_view kExtension = ".pdf";
+  const std::string base = target.ends_with(kExtension) ? target.substr(0, target.size() - kExtension.size()) : target;
+  std::string name = target;
+  bool moved = RenameWithoutReplacing(written, name);
+  for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
+    name = base + " " + std::to_string(n) + std::string(kExtension);
+    moved = RenameWithoutReplacing(written, name);
+  }
+  return moved ? name : std::string();
+}
+
 // ----- the page format
 
 gfx::Rect PageFormat::PaperRect() const {
@@ -289,19 +303,32 @@ void TPrinter::BeginDoc() {
   if (printing_) EndDoc();
   lastError_.clear();
   deliveredTo_.clear();
+  // What the next job was given is this job's, whether it begins or not.
   const TPrintSpecification& record = jobRecord != nullptr ? *jobRecord : AppPrintSpec();
   jobRecord = nullptr;
+  const std::string folder = std::move(jobFolder);
+  jobFolder.clear();
+  jobNote_ = std::move(jobFileMade);
+  jobFileMade = nullptr;
   jobFormat_ = record.pageFormat;
   jobSettings_ = record.settings;
   const gfx::Rect paper = jobFormat_.PaperRect();
-  if (paper.right <= 0 || paper.bottom <= 0) throw LException(OSType("nilP"));
+  if (paper.right <= 0 || paper.bottom <= 0) {
+    jobNote_ = nullptr;
+    throw LException(OSType("nilP"));
+  }
   // The document is written beside its file, or kept among the user's
   // files while it waits for the printer.
   const PrintSettings& settings = jobSettings_;
   // A job begun without the print dialog (a program's, the session's)
   // goes where the dialog would have offered, in the job's folder.
-  const std::string folder = std::move(jobFolder);
-  jobFolder.clear();
+  // A stranger's pages never go to the user's home folder for want of one
+  // of their own.
+  if (jobNote_ && folder.empty()) {
+    lastError_ = "Cannot print: there is no folder for the session's pages";
+    jobNote_ = nullptr;
+    throw LException(-EACCES);
+  }
   pdfPath_ = PdfPathOf(settings, folder);
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
   std::string pattern;
@@ -318,7 +345,18 @@ void TPrinter::BeginDoc() {
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + pdfPath_ + ": " + std::strerror(reason)
                      : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
+    jobNote_ = nullptr;
     throw LException(-reason);
+  }
+  // A stranger's file is noted as the session's from its beginning: its
+  // mark is the file itself, which keeps it under the name it then takes.
+  if (jobNote_ && !jobNote_(jobPath_)) {
+    jobFile_.reset();
+    unlink(jobPath_.c_str());
+    jobPath_.clear();
+    lastError_ = "Cannot write " + pdfPath_ + ": the record of files made by sessions on servers cannot note it";
+    jobNote_ = nullptr;
+    throw LException(-EACCES);
   }
   surface_ = cairo_pdf_surface_create_for_stream(WriteToJobFile, jobFile_.get(), paper.right, paper.bottom);
   context_ = cairo_create(surface_);
@@ -390,7 +428,10 @@ void TPrinter::FinishDocument(bool deliver) {
     jobFile_.reset();
   }
   lastPageCount_ = pagesShown_;
-  if (jobPath_.empty()) return;
+  if (jobPath_.empty()) {
+    jobNote_ = nullptr;
+    return;
+  }
   if (!deliver) {
     unlink(jobPath_.c_str());
   } else if (!failure.empty()) {
@@ -404,20 +445,25 @@ void TPrinter::FinishDocument(bool deliver) {
     lastError_ = Deliver(jobPath_);
   }
   jobPath_.clear();
+  // The note is the job's alone: it goes with it.
+  jobNote_ = nullptr;
 }
 
 std::string TPrinter::Deliver(const std::string& written) {
   const PrintSettings& settings = jobSettings_;
   if (settings.destination == kPdfFileDestination) {
-    if (std::rename(written.c_str(), pdfPath_.c_str()) != 0) {
+    // A stranger's job replaces no file, unless the user named it.
+    const std::string delivered = DeliverPdfFile(written, pdfPath_, !jobNote_ || !settings.pdfPath.empty());
+    if (delivered.empty()) {
       // The pages are whole in the file written beside the destination:
       // they stay there, and the user is told where.
       const std::string reason = std::strerror(errno);
       deliveredTo_ = written;
       return "Cannot write " + pdfPath_ + ": " + reason + ". The pages were kept in " + written;
     }
-    chmod(pdfPath_.c_str(), 0644);
-    deliveredTo_ = pdfPath_;
+    chmod(delivered.c_str(), 0644);
+    if (jobNote_) (void)jobNote_(delivered);
+    deliveredTo_ = delivered;
     return {};
   }
   const os::PrintQueueResult result =
@@ -430,14 +476,19 @@ std::string TPrinter::Deliver(const std::string& written) {
   // The printer did not take it: the pages stay in a file the user can
   // print later.
   // They never take the place of a file of the user's: a name that is
-  // taken is passed by for the next.
-  std::string kept = keptFolder_ + "/" + jobTitle + " (not printed).pdf";
+  // taken is passed by for the next.  The title is a name in that folder,
+  // never a path that leads out of it.
+  std::string title = jobTitle;
+  std::replace(title.begin(), title.end(), '/', '-');
+  if (title.empty()) title = "ZELK";
+  std::string kept = keptFolder_ + "/" + title + " (not printed).pdf";
   bool moved = RenameWithoutReplacing(written, kept);
   for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
-    kept = keptFolder_ + "/" + jobTitle + " (not printed " + std::to_string(n) + ").pdf";
+    kept = keptFolder_ + "/" + title + " (not printed " + std::to_string(n) + ").pdf";
     moved = RenameWithoutReplacing(written, kept);
   }
   if (!moved) kept = written;
+  if (jobNote_) (void)jobNote_(kept);
   deliveredTo_ = kept;
   return "The printer " + settings.destination + " did not take the job (" + result.error +
          "). The pages were kept in " + kept;

@@ -93,6 +93,11 @@ std::string DefaultPdfPath(const std::string& folder = {});
 // The file of the "PDF file" destination: the one named, else the default
 // (in `folder` as above).
 std::string PdfPathOf(const PrintSettings& settings, const std::string& folder = {});
+// Gives the pages written at `written` the PDF file's name `target`: over
+// a file there when `replace` (the user named it), else never over one: a
+// name that is taken is passed by for the next ("ZELK print.pdf", "ZELK
+// print 2.pdf", ...).  The name taken, or empty with errno set.
+std::string DeliverPdfFile(const std::string& written, const std::string& target, bool replace);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -170,6 +175,15 @@ class TPrinter : public TObject, public CanvasSurface {
   // names none gets the home folder.  A server session's jobs name a
   // folder its files are confined to.
   std::string jobFolder;
+  // For a job of a session that is a stranger to this machine (a server
+  // session's), what notes each file the job leaves here as that
+  // session's: the file it writes its pages to, as soon as it is made (the
+  // job does not begin when it cannot be noted), and again under the name
+  // the pages take.  Such a job needs a folder (jobFolder), and its PDF
+  // file, unless the user named one in its print dialog, replaces nothing:
+  // it takes the first free name (DeliverPdfFile).  Empty for the user's
+  // own jobs; BeginDoc takes it and leaves it empty, as it does the folder.
+  std::function<bool(const std::string& path)> jobFileMade;
   // The outcome of the last job that ended: empty when it was delivered,
   // else what went wrong (for a message), and where the document went.
   const std::string& LastError() const { return lastError_; }
@@ -200,6 +214,7 @@ class TPrinter : public TObject, public CanvasSurface {
   std::string jobPath_;  // the document being written
   std::string pdfPath_;  // the job's PDF file (the "PDF file" destination)
   std::string keptFolder_;  // where the job's pages stay when the printer refuses them
+  std::function<bool(const std::string& path)> jobNote_;  // the job's jobFileMade
   std::unique_ptr<PrintJobFile> jobFile_;
   int32_t pagesShown_ = 0;
   std::string lastError_;

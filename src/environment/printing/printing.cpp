@@ -226,7 +226,10 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       // printed as its own print record says.
       ClientGate* gate = task->Gate();
       const TPrintSpecification& record = gate != nullptr ? gate->PrintRecord() : AppPrintSpec();
-      if (gate != nullptr) printer.jobFolder = gate->PrintFolder();
+      if (gate != nullptr) {
+        printer.jobFolder = gate->PrintFolder();
+        printer.jobFileMade = [gate](const std::string& path) { return gate->NoteMade(path); };
+      }
       printer.jobRecord = &record;
       try {
         printer.BeginDoc();

@@ -137,6 +137,9 @@ void SessionWorkspaceCommands::SaveAsExecutable(const std::string& path) {
     Error(std::string(kCannot) + "it is running on a remote server");
   } else if (const int result = site_.SaveAsExecutable(path); result == 88) {
     Error("Could not write out the executable: Runtime support file not found");
+  } else if (result == WorkspaceCommandSite::kLatentExpressionFromServer) {
+    Error(std::string(kCannot) +
+          "its latent expression comes from a session on an interpreter server.  Set ⎕LX yourself and try again");
   } else if (result != 0) {
     Error("Could not write out the executable: An I/O error or disk full error occurred");
   }

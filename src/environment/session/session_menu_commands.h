@@ -61,7 +61,11 @@ class WorkspaceCommandSite {
   virtual std::string StateIndicatorText() = 0;
   virtual bool HasLatentExpression() = 0;
   virtual bool IsRemoteOnOtherHost() = 0;
+  // 0; 88 when the runtime support is missing; kLatentExpressionFromServer
+  // when the workspace's latent expression is a server session's (an
+  // application runs it whenever it starts); another error number else.
   virtual int SaveAsExecutable(const std::string& path) = 0;
+  static constexpr int kLatentExpressionFromServer = 36;
 };
 
 class SessionWorkspaceCommands {

@@ -172,7 +172,7 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
 
 int WorkspaceFileCalls::SaveWhole(const std::string& named,
                                   std::span<const std::span<const uint8_t>> pieces,
-                                  int32_t& osError) {
+                                  int32_t& osError, const SaveBeforeRename& beforeRename) {
   WorkspaceFileCalls& io = *this;
   const std::string path = FileToReplace(named);
   const std::string folder = FolderOf(path);
@@ -196,6 +196,12 @@ int WorkspaceFileCalls::SaveWhole(const std::string& named,
   if (io.Close(fd) != 0 && written) {
     written = false;
     osError = errno;
+  }
+  if (written && beforeRename) {
+    if (const int refused = beforeRename(temporary, path); refused != 0) {
+      written = false;
+      osError = refused;
+    }
   }
   if (written && io.Rename(temporary.c_str(), path.c_str()) != 0) {
     written = false;
@@ -336,8 +342,9 @@ int WorkspaceFileCalls::FolderMatrix(const std::string& folder, uint8_t* destina
 std::string WorkspaceFileCalls::ErrorText(int32_t osError) { return HostErrorText(osError); }
 
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
-                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
-  return io.SaveWhole(path, pieces, osError);
+                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
+                      const SaveBeforeRename& beforeRename) {
+  return io.SaveWhole(path, pieces, osError, beforeRename);
 }
 
 int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ inline constexpr char kWorkspaceFileType[] = "ZKWS";
 inline constexpr char kOlderWorkspaceFileType[] = "QJWS";
 inline constexpr char kWorkspaceCreator[] = "ZELK";
 
+// Asked about a save's temporary file once it is written whole, before it
+// takes its name: 0 lets the save go on, an error number fails it (the
+// temporary is removed, the old file is untouched).  `target` is the file
+// the rename will replace (where a link at the path leads).  The file that
+// takes the name is the temporary itself: what is noted of it here holds
+// for the saved file, from the moment it is there.
+using SaveBeforeRename = std::function<int(const std::string& temporary, const std::string& target)>;
+
 // The system calls the workspace files make, one per operation, so that a
 // test can make any one of them fail.  The defaults are the POSIX calls;
 // each answers as its call does, with errno set on failure.
@@ -60,7 +69,7 @@ class WorkspaceFileCalls {
   // calls above.  A task whose files lie elsewhere (on the client of an
   // interpreter server) does each of them there instead.
   virtual int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
-                        int32_t& osError);
+                        int32_t& osError, const SaveBeforeRename& beforeRename = {});
   virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError);
   virtual int64_t WholeSize(const std::string& path, int32_t& osError);
   virtual int DeleteWhole(const std::string& path, int32_t& osError);
@@ -80,9 +89,11 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // a failure before it removes the temporary, as does an ending of the
 // process that cannot wait for the save (hangup_signals.h); the save holds
 // a lock on the temporary so that RemoveStaleTemporaries leaves it alone.  A path that is a symbolic
-// link saves into the file the link names.  kDone or kFailed.
+// link saves into the file the link names.  `beforeRename`, when given,
+// is asked before the rename.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
-                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError);
+                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
+                      const SaveBeforeRename& beforeRename = {});
 
 // Whether the first bytes of a file (at least 7) are a workspace file's
 // header: a short-name length from 1 to 11, and either the current format's

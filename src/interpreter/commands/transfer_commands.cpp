@@ -3,16 +3,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
+#include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"
 #include "interpreter/commands/transfer_records.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -164,7 +167,7 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
 }
 
 int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
-                        const std::vector<NameText>& wanted) {
+                        const std::vector<NameText>& wanted, bool* latentExpression) {
   std::vector<bool> used(wanted.size(), false);
   std::vector<NameText> notCopied;
   TransferRecordReader reader(bytes.data(), bytes.size());
@@ -200,6 +203,9 @@ int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
       answer = command::kRefused;
       break;
     }
+    if (defined > 0 && latentExpression != nullptr && name.size() == 3 && name[0] == ch::kQuad &&
+        FoldToCapital(name[1]) == Letter('L') && FoldToCapital(name[2]) == Letter('X'))
+      *latentExpression = true;
     if (defined == 0) {
       // A name too long to be one is shown as it stands.
       notCopied.push_back(name.empty() ? NameText(text.begin() + 1, text.begin() + int64_t(nameEnd))
@@ -234,7 +240,18 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a) {
     ReportFileError(ws, error);
     return command::kRefused;
   }
-  return ReadTransferObjects(ws, bytes, SplitWords(a.list.data(), a.list.size()));
+  bool latentExpression = false;
+  const int answer = ReadTransferObjects(ws, bytes, SplitWords(a.list.data(), a.list.size()), &latentExpression);
+  // A ⎕LX brought in from a file a session on an interpreter server made
+  // is that server's: the workspace is marked as one loaded from such a
+  // file is (workspace_task.h).
+  if (latentExpression) {
+    TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+    if (const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
+        server && !server->empty())
+      files.madeByServer = *server;
+  }
+  return answer;
 }
 
 }  // namespace zelk

@@ -89,6 +89,22 @@ void WriteAscii(Workspace& ws, const char* ascii) {
   OutputChars(ws, reinterpret_cast<const uint8_t*>(ascii), uint32_t(std::strlen(ascii)));
 }
 
+// A server as the record names it, shown: anything but printable ASCII as "?".
+std::string ShownServer(std::string server) {
+  for (char& c : server)
+    if (c < 0x20 || c > 0x7E) c = '?';
+  return server;
+}
+
+// A line about the workspace's latent expression: ⎕ and the text (host
+// text), with the server shown after it when one is given.
+void TellLatentExpression(Workspace& ws, const std::string& text, const std::string& server = {}) {
+  const std::string line = HostTextToInternal(text + (server.empty() ? std::string() : ShownServer(server)));
+  OutputChar(ws, ch::kQuad);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(line.data()), uint32_t(line.size()));
+  OutputChar(ws, ch::kNewline);
+}
+
 // The library number (when not 0), a blank and the full name.
 std::string WorkspaceNameText(Workspace& ws) {
   std::string text;
@@ -206,6 +222,25 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   }
   Workspace& image = copy ? *copy : ws;
   if (!ReadyImage(image)) return Refuse(ws, "not saved, ws invalid");
+  // A workspace loaded from a file a server session made is saved as that
+  // server's, whatever its name: the file is in the record of such files
+  // from the moment it has its name (the temporary is noted before the
+  // rename), or the save is refused.
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  const std::string server = files.serverMadeFiles.empty() ? std::string() : files.madeByServer;
+  if (!server.empty() && !ServerMadeFilesWritable(files.serverMadeFiles))
+    return Refuse(ws, "not saved, the record of files made by sessions on servers cannot be written");
+  std::string notedTemporary, savedFile;
+  SaveBeforeRename noteAsServers;
+  if (!server.empty()) {
+    noteAsServers = [&](const std::string& temporary, const std::string& target) {
+      int error = 0;
+      if (!NoteServerMadeFile(files.serverMadeFiles, temporary, server, &error)) return error != 0 ? error : EIO;
+      notedTemporary = temporary;
+      savedFile = target;
+      return 0;
+    };
+  }
   StampWorkspaceTime(ws);
   StampFormat(ws);
   ws.orU8(hdr::kStatusFlags, status::kFileOperation);
@@ -216,10 +251,13 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
     StampFormat(*copy);
     copy->orU8(hdr::kStatusFlags, status::kFileOperation);
   }
-  const int written = WriteWorkspaceImage(ws, image, path);
+  const int written = WriteWorkspaceImage(ws, image, path, noteAsServers);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   if (written != 0) return command::kRefused;
-  WorkspaceFilesOf(ws).lastWorkspacePath = path;
+  files.lastWorkspacePath = path;
+  // The record names the file where it is now (its mark is its identity,
+  // which the rename kept).
+  if (!notedTemporary.empty()) (void)NoteServerMadeFilesMoved(files.serverMadeFiles, notedTemporary, savedFile);
   if (!(flags & cmdflag::kSilent)) {
     PrintTimeStamp(ws);
     if (withName) {
@@ -229,6 +267,9 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
     }
     OutputChar(ws, ch::kNewline);
   }
+  // Told even of a silent save: the user learns why its latent expression
+  // will wait for him.
+  if (!server.empty()) TellLatentExpression(ws, "LX stays unrun: made by a session on the server at ", server);
   return command::kRan;
 }
 
@@ -389,26 +430,21 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
 }
 
 // Why the latent expression of the workspace file at `path` waits for the
-// user: a session on an interpreter server made the file on this machine,
-// as the task's record of such files names it, or that record cannot be
-// read (so that it is not known).  Empty for any other file.
-std::string WhyLatentExpressionWaits(Workspace& ws, const std::string& path) {
-  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
-  if (!server) return "the record of files made by sessions on servers cannot be read";
-  if (server->empty()) return {};
-  std::string shown = *server;
-  for (char& c : shown)
-    if (c < 0x20 || c > 0x7E) c = '?';
-  return "made by a session on the server at " + shown;
-}
+// user, and whose the file is.
+struct LatentExpressionOrigin {
+  // A session on an interpreter server made the file on this machine, as
+  // the task's record of such files names it, or that record cannot be
+  // read (so that it is not known).  Empty for any other file.
+  std::string why;
+  // The server the record names (empty when it names none).
+  std::string server;
+};
 
-// Tells the session why the loaded workspace's latent expression did not
-// run.
-void TellLatentExpressionNotRun(Workspace& ws, const std::string& why) {
-  const std::string text = HostTextToInternal("LX not run: " + why);
-  OutputChar(ws, ch::kQuad);
-  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
-  OutputChar(ws, ch::kNewline);
+LatentExpressionOrigin OriginOfWorkspaceFile(Workspace& ws, const std::string& path) {
+  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  if (!server) return {"the record of files made by sessions on servers cannot be read", {}};
+  if (server->empty()) return {};
+  return {"made by a session on the server at " + ShownServer(*server), *server};
 }
 
 int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
@@ -416,7 +452,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!path) return command::kRefused;
   // Looked at before the read and after it: a file renamed into the place
   // between the two is caught by one of them.
-  std::string madeBy = WhyLatentExpressionWaits(ws, *path);
+  LatentExpressionOrigin origin = OriginOfWorkspaceFile(ws, *path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
@@ -425,6 +461,11 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   TearDownWorkspace(ws);
   AdoptLoadedImage(ws, image);
   WorkspaceFilesOf(ws).lastWorkspacePath = *path;
+  // What a session on an interpreter server left here does not run as the
+  // user without his knowing: its latent expression waits for him, and the
+  // workspace stays the server's through its saves.
+  if (origin.why.empty()) origin = OriginOfWorkspaceFile(ws, *path);
+  WorkspaceFilesOf(ws).madeByServer = origin.server;
   ForgetSharedVariables(ws);
   // The print width is the session's, as the image took it when it was read;
   // the teardown may have given the session back its own since (a suspended
@@ -447,11 +488,8 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
 
   if (inExecute) throw RestartInterpreterLoop{};
   bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
-  // What a session on an interpreter server left here does not run as the
-  // user without his knowing: its latent expression waits for him.
-  if (madeBy.empty()) madeBy = WhyLatentExpressionWaits(ws, *path);
-  if (latent && !madeBy.empty() && HasLatentExpression(ws)) {
-    TellLatentExpressionNotRun(ws, madeBy);
+  if (latent && !origin.why.empty() && HasLatentExpression(ws)) {
+    TellLatentExpression(ws, "LX not run: " + origin.why);
     latent = false;
   }
   throw RestartInterpreterLoop{latent ? kLatentExpressionLine : std::string()};

@@ -199,11 +199,12 @@ std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& im
                                    stackEnd - stackPointer)};
 }
 
-int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path) {
+int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
+                        const SaveBeforeRename& beforeRename) {
   const auto pieces = WorkspaceImagePieces(image);
   int32_t osError = 0;
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
-  if (SaveWorkspaceFile(files.calls(), path, pieces, osError) == wsfile::kDone) {
+  if (SaveWorkspaceFile(files.calls(), path, pieces, osError, beforeRename) == wsfile::kDone) {
     files.lastSaveFailure.clear();
     return 0;
   }

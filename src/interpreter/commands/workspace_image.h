@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/workspace_files.h"
 #include "interpreter/engine/command_entry.h"
 
 namespace zelk {
@@ -48,8 +49,10 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
 // it, to the path through the active workspace's files: the image from the
 // base up to the heap top, then the stack.  0, or 4 after the I/O error has
 // been printed; the workspace and any old file are as they were after a
-// failure.
-int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path);
+// failure.  `beforeRename`, when given, is asked about the written file
+// before it takes the path's name (SaveWorkspaceFile).
+int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
+                        const SaveBeforeRename& beforeRename = {});
 // The active workspace itself.
 inline int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
   return WriteWorkspaceImage(ws, ws, path);

@@ -46,6 +46,13 @@ class TaskWorkspaceFiles : public TaskState {
   // its latent expression.  Empty: none (a task whose files are a
   // client's).
   std::string serverMadeFiles;
+  // The server whose session made the file the active workspace was loaded
+  // from, as that record names it; empty for a workspace of the user's.
+  // The mark follows the workspace, not the file: every save of it goes
+  // into the record as that server's, so that its latent expression never
+  // runs later as the user without his knowing, until the user himself
+  // assigns ⎕LX.  A clear workspace, or another one loaded, has its own.
+  std::string madeByServer;
   // The folder CONTINUE saves in when not the default library (host text,
   // ending in "/"): a library that did not take a hangup's save (a full or
   // read-only disc) leaves the home folder.
@@ -54,6 +61,9 @@ class TaskWorkspaceFiles : public TaskState {
   // (host text; empty after a save that went through).
   std::string lastSaveFailure;
   WorkspaceFileCalls& calls() { return calls_; }
+
+  void BeforeWorkspaceReplaced() override { madeByServer.clear(); }
+  void LatentExpressionSetByUser() override { madeByServer.clear(); }
   WorkspaceStream& stream() { return stream_; }
 
  private:

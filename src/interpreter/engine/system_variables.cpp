@@ -8,6 +8,7 @@
 
 #include "base/charset.h"
 #include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
@@ -20,6 +21,7 @@
 #include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/task_state.h"
 #include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
@@ -342,8 +344,27 @@ void AssignPromptReplacement(Workspace& ws, int64_t holder) {
   SetHostPromptReplacement(ws, character);
 }
 
+namespace {
+
+// Whether the line running is one the user typed in immediate execution,
+// with nothing on the state indicator (no function, suspended or running,
+// no execute, no evaluated input).
+bool UserTypedLineRuns(const Workspace& ws) {
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  return (flags & exec::kImmediate) && !(flags & (exec::kExecuteInProgress | exec::kNestedInput)) &&
+         ws.u16(hdr::kRunningSymbol) == 0 && !FunctionFramesExist(ws);
+}
+
+}  // namespace
+
 void AssignLatentExpression(Workspace& ws, int64_t holder) {
   StoreSystemVariableCopy(ws, sysvar::RecordOffset(sysvar::kLatentExpression), holder);
+}
+
+void NoteLatentExpressionAssigned(Workspace& ws) {
+  if (!UserTypedLineRuns(ws)) return;
+  for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
+    if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot))) state->LatentExpressionSetByUser();
 }
 
 void AssignFixedRecord(Workspace& ws, uint16_t index, int64_t holder) {
@@ -443,10 +464,12 @@ int AssignFixedSystemVariable(Workspace& ws) {
                              ? int64_t(valueEntry) + entry::kValue
                              : RecordOfToken(e.value & 0xFFFF) + symrec::kValue;
   const uint16_t token = ws.u16(kRegister + entry::kValue);
-  if (IsSharedVariable(ws, token))
+  if (IsSharedVariable(ws, token)) {
     WriteSharedValue(ws, token, ws.u32(holder));
-  else
+  } else {
     AssignFixedRecord(ws, uint16_t(token / 2), holder);
+    if (token / 2 == sysvar::kLatentExpression) NoteLatentExpressionAssigned(ws);
+  }
   FetchNextToken(ws);
   return xstate::kParse;
 }

@@ -99,6 +99,12 @@ void AssignFormatControl(Workspace& ws, int64_t holder);
 void AssignPromptReplacement(Workspace& ws, int64_t holder);
 void CheckCharacterSet(Workspace& ws, int64_t holder);
 void AssignLatentExpression(Workspace& ws, int64_t holder);
+// A statement has assigned ⎕LX (whole or indexed): when it is a line the
+// user typed in immediate execution, with nothing on the state indicator,
+// the task's state hears that the user himself set it
+// (TaskState::LatentExpressionSetByUser).  Not for a value another road
+// brings (a transfer form, )IN).
+void NoteLatentExpressionAssigned(Workspace& ws);
 
 // Assigns the value whose offset the word at `holder` holds to fixed record
 // `index` through its check.

@@ -18,6 +18,10 @@ class TaskState {
   // The task's workspace is about to be cleared, or replaced by one that was
   // loaded: what its programs opened (the files they tied) goes with it.
   virtual void BeforeWorkspaceReplaced() {}
+  // The user himself has assigned ⎕LX: by a line he typed in immediate
+  // execution, with no function on the state indicator and no execute
+  // under way (a ⎕LX a program sets is not his choice).
+  virtual void LatentExpressionSetByUser() {}
 };
 
 // One slot per module that keeps such state.

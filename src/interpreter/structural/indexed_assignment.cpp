@@ -92,6 +92,7 @@ void IndexedAssignment(Workspace& ws) {
     // The variable's own check takes the new value or refuses it; either way
     // the working copy goes.
     AssignFixedRecord(ws, uint16_t(token / 2), target.holder);
+    if (token == kLatentExpressionToken) NoteLatentExpressionAssigned(ws);
     const StackEntry work = PopStackEntry(ws);
     ReleaseObject(ws, work.value);
   }

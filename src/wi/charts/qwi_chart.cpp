@@ -729,6 +729,7 @@ int QwiChart::Print() {
   printer.jobTitle = name.empty() ? "Chart" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
+  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -143,6 +143,7 @@ int QwiPrinter::StartJob() {
   printer.jobTitle = name.empty() ? "ZELK" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &record_;
+  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -370,10 +370,12 @@ int QwiRichEdit::Print(const std::string& title) {
   printer.jobTitle = title;
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
+  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
   const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
   // A job that never began leaves the folder and the record to no other.
   printer.jobFolder.clear();
   printer.jobRecord = nullptr;
+  printer.jobFileMade = nullptr;
   printer.jobTitle = before;
   return code;
 }

@@ -29,13 +29,14 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
   if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
   ClientGate* gate = GateOf(task);
   if (gate == nullptr) return qwi_error::kOk;
-  if (!gate->MayChange(path, FileChange::kReplace) || !gate->NoteMade(path)) return qwi_error::kRefused;
+  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
+  gate->NoteWriting(path);
   return qwi_error::kOk;
 }
 
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
   ClientGate* gate = GateOf(task);
-  return gate == nullptr || (!ClientGate::IsHangupSaveName(name) && gate->RecordWritable());
+  return gate == nullptr || (!gate->IsKeptName(name) && gate->RecordWritable());
 }
 
 bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path) {
@@ -69,6 +70,11 @@ bool QwiIsServerSession(QwiTaskSite* task) { return GateOf(task) != nullptr; }
 std::string QwiPrintFolder(QwiTaskSite* task) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr ? std::string() : gate->PrintFolder();
+}
+
+std::function<bool(const std::string& path)> QwiPrintedFileNote(QwiTaskSite* task) {
+  if (GateOf(task) == nullptr) return nullptr;
+  return [task](const std::string& path) { return QwiNoteMadeFile(task, path); };
 }
 
 TPrintSpecification& QwiPrintRecord(QwiTaskSite* task) {

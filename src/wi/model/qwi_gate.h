@@ -10,6 +10,7 @@
 // pass no gate.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/client_gate.h"
@@ -25,13 +26,16 @@ struct TPrintSpecification;
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
 // The same for a file the program has an object write (replacing what is
 // there): for a server session also refused when the file is one the
-// session did not make and the user does not allow it to be replaced.
+// session did not make and the user does not allow it to be replaced; the
+// file the object then leaves there, however it writes it, is the
+// session's once the request is over (ClientGate::NoteWriting).
 int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 
 // Whether the program may have an object make a new file named `name` in a
 // folder it reaches: always for a task of this machine; for a server
-// session never under a name a hangup save of the user's sessions may take
-// (CONTINUE and every name beginning with it).
+// session never under a name a hangup save keeps for another's save
+// (ClientGate::IsKeptName: CONTINUE and every name beginning with it,
+// another server session's SERVER-... copy).
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
 // An object of the program has made the file at `path`: for a server
 // session the file is its own, and the client's record of server-made
@@ -65,6 +69,11 @@ bool QwiIsServerSession(QwiTaskSite* task);
 // user's home folder); for a server session a folder its files are
 // confined to.
 std::string QwiPrintFolder(QwiTaskSite* task);
+
+// What notes each file a print job of the program leaves on this machine
+// (TPrinter::jobFileMade): nothing for a task of this machine; for a
+// server session its gate, which records the file as the session's.
+std::function<bool(const std::string& path)> QwiPrintedFileNote(QwiTaskSite* task);
 
 // The print record the program's printing uses and its printer objects and
 // print dialogs set: the application's for a task of this machine; for a

@@ -181,6 +181,11 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
       if (QwiIsServerSession(ownerTask)) return XArrayMakeString(result, "", room);
       return m == member::kFile ? DocumentFiles(frontEnd, result, room) : DocumentAction(frontEnd, result, room);
     case member::kDirectory:
+      // Where the program lies tells the folders of the user's machine (his
+      // home's path among them): a server session's program reaches this
+      // machine's files only through names inside the folders it is
+      // given, and learns no path of it, as it sees no document list.
+      if (QwiIsServerSession(ownerTask)) return XArrayMakeString(result, "", room);
       return ApplicationDirectory(frontEnd, result, room);
     case member::kWorkarea: {
       // Windows may take the whole screen: there is no global menu bar.

@@ -2,6 +2,7 @@
 // the embedder it is shown in, the members and the events.
 #include "wi/net/qwi_browser.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -563,12 +565,29 @@ std::string PageText(int64_t key, const std::string& answer) {
 int PrintPage(QwiTaskSite* task, uint32_t view) {
   PrintSettings settings = QwiPrintRecord(task).settings;
   const bool toFile = settings.destination == kPdfFileDestination;
+  // A server session's pages go into the folders its files are confined
+  // to, as files of its own, and replace nothing the user did not name.
+  const std::function<bool(const std::string&)> noteMade = QwiPrintedFileNote(task);
+  const bool named = !settings.pdfPath.empty();
   std::string written;
   if (toFile) {
-    // Printed without a dialog: to the file the print dialog would offer
-    // (a server session's inside the folders its files are confined to).
-    settings.pdfPath = PdfPathOf(settings, QwiPrintFolder(task));
-    written = settings.pdfPath + ".part";
+    // Printed without a dialog: to the file the print dialog would offer.
+    const std::string folder = QwiPrintFolder(task);
+    if (noteMade && folder.empty() && !named) {
+      task->ReportFailure("The page was not printed: there is no folder for the session's pages");
+      return qwi_error::kFileIo;
+    }
+    settings.pdfPath = PdfPathOf(settings, folder);
+    // A file of its own beside the destination, made here: the helper
+    // writes into it, and nothing there is written over.
+    written = settings.pdfPath + ".XXXXXX";
+    const int fd = mkostemp(written.data(), O_CLOEXEC);
+    if (fd < 0) {
+      if (task != nullptr)
+        task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " + std::strerror(errno));
+      return qwi_error::kFileIo;
+    }
+    close(fd);
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
     const int fd = mkstemp(pattern);
@@ -588,8 +607,17 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   }
   if (code != 0) failure = "the web-view helper did not answer";
   else if (reply.number != 0) failure = reply.text;
-  if (failure.empty() && toFile && std::rename(written.c_str(), settings.pdfPath.c_str()) != 0)
-    failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
+  // The helper may have written the pages as a new file in its place: the
+  // file noted is the one there now, before it takes its name.
+  if (failure.empty() && toFile && noteMade && !noteMade(written))
+    failure = "Cannot write " + settings.pdfPath + ": the record of files made by sessions on servers cannot note it";
+  if (failure.empty() && toFile) {
+    const std::string delivered = DeliverPdfFile(written, settings.pdfPath, !noteMade || named);
+    if (delivered.empty())
+      failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
+    else if (noteMade)
+      (void)noteMade(delivered);
+  }
   if (failure.empty() && !toFile) {
     const os::PrintQueueResult queued =
         os::SubmitToPrintQueue(settings.destination, written, "Web page");

@@ -143,6 +143,9 @@ TEST_F(WorkspaceCommands, SavingAsAnExecutableChecksInOrder) {
       {"", false, true, 0, "This workspace cannot be saved as an executable because no Latent Expression is defined"},
       {"", true, true, 0, "This workspace cannot be saved as an executable because it is running on a remote server"},
       {"", true, false, 88, "Could not write out the executable: Runtime support file not found"},
+      {"", true, false, WorkspaceCommandSite::kLatentExpressionFromServer,
+       "This workspace cannot be saved as an executable because its latent expression comes from a session on an "
+       "interpreter server.  Set ⎕LX yourself and try again"},
       {"", true, false, 5, "Could not write out the executable: An I/O error or disk full error occurred"},
       {"", true, false, 0, ""},
   };

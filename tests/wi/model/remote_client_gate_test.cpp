@@ -49,6 +49,7 @@
 #include "environment/debugger/stopped_dialog.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
+#include "host/files/server_made_files.h"
 #include "platform/framework/application.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/event_loop.h"
@@ -915,7 +916,71 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   EXPECT_TRUE(Contains(s.h.boxes.back(), "kept in " + fs::canonical(documents).string() + "/")) << s.h.boxes.back();
   for (const auto& entry : fs::directory_iterator(s.h.home.path()))
     EXPECT_FALSE(Contains(entry.path().filename().string(), "not printed")) << entry.path();
+  // The job's title names the file its pages are kept in: a title that is
+  // a path leads nowhere out of that folder.
+  ASSERT_TRUE(s.Line("'F' ⎕WI 'New' 'Form' ⋄ 'F.R' ⎕WI 'New' 'RichEdit' ⋄ 'F.R' ⎕WI 'text' 'Escaped page'"));
+  ASSERT_TRUE(s.Line("'F.R' ⎕WI 'print' '../../Escaped'")) << s.Text();
+  EXPECT_TRUE(fs::exists(documents + "/..-..-Escaped (not printed).pdf")) << s.Text();
+  for (const std::string& folder : {s.h.home.path(), fs::path(s.h.home.path()).parent_path().string()})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_FALSE(Contains(entry.path().filename().string(), "Escaped")) << entry.path();
 
+  AppPrintSpec() = savedSpec;
+  ReleasePrinterFlag();
+}
+
+// The file where a server session's pages go when no file was named
+// (Documents/ZELK print.pdf) may be the user's own: no road that prints
+// for the session (a Printer object's job, ⎕HC, a Chart's and a RichEdit's
+// print) replaces it, nor any other file there.  Each job takes a name no
+// file has, and its file is the session's in the client's record.
+TEST(RemoteClientGate, AServerSessionsPagesReplaceNothingOfTheUsers) {
+  GateSession s;
+  const HomeFolder home(s.h.home.path());
+  const TPrintSpecification savedSpec = AppPrintSpec();
+  AppPrintSpec() = TPrintSpecification{};
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  InstallPrinting(s.h.frontEnd);
+  const std::string documents = s.h.home.path() + "/Documents";
+  fs::create_directories(documents);
+  const std::string users = "the user's own pdf";
+  std::ofstream(documents + "/ZELK print.pdf") << users;
+  std::ofstream(documents + "/ZELK print 2.pdf") << users;
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  const std::string server = "127.0.0.1 port " + std::to_string(s.server.port());
+  struct Road {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* text;  // on the page
+  };
+  const Road roads[] = {
+      {"a Printer object", {"'P' ⎕WI 'New' 'Printer' ⋄ 'P' ⎕WI 'print' 'Printer page' ⋄ 'P' ⎕WI 'close'"},
+       "Printer page"},
+      {"⎕HC", {"⎕HC 1", "'Session page'", "⎕HC 0"}, "Session page"},
+      {"a Chart", {"'F' ⎕WI 'New' 'Form' ⋄ 'F.C' ⎕WI 'New' 'Chart' ('where' 0 0 10 10)", "'F.C' ⎕WI 'print'"},
+       nullptr},
+      {"a RichEdit",
+       {"'F.R' ⎕WI 'New' 'RichEdit' ('where' 0 0 5 20) ⋄ 'F.R' ⎕WI 'text' 'Rich page'", "'F.R' ⎕WI 'print'"},
+       "Rich page"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    const std::set<std::string> before = NamesIn(documents);
+    for (const std::string& line : road.lines) {
+      ASSERT_TRUE(s.Line(line)) << s.Text();
+      EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+    }
+    std::vector<std::string> made;
+    for (const std::string& name : NamesIn(documents))
+      if (!before.count(name)) made.push_back(name);
+    ASSERT_EQ(made.size(), 1u) << s.Text();
+    EXPECT_TRUE(made[0].starts_with("ZELK print ") && made[0].ends_with(".pdf")) << made[0];
+    const std::string pdf = documents + "/" + made[0];
+    if (road.text != nullptr) EXPECT_TRUE(Contains(test::PdfText(pdf), road.text)) << made[0];
+    EXPECT_EQ(ServerThatMadeFile(record, pdf), server) << made[0];
+    EXPECT_EQ(FileText(documents + "/ZELK print.pdf"), users);
+    EXPECT_EQ(FileText(documents + "/ZELK print 2.pdf"), users);
+  }
   AppPrintSpec() = savedSpec;
   ReleasePrinterFlag();
 }
@@ -1045,7 +1110,8 @@ TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself)
 
 // The documents the desktop asked ZELK to open or print are the user's,
 // for his own sessions: a server session sees none, as a session does when
-// none came, and reading them there leaves them waiting for his.
+// none came, and reading them there leaves them waiting for his.  So is
+// the folder the program lies in.
 TEST(RemoteClientGate, TheDesktopsDocumentsStayWithTheUsersOwnSessions) {
   GateSession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
@@ -1060,6 +1126,12 @@ TEST(RemoteClientGate, TheDesktopsDocumentsStayWithTheUsersOwnSessions) {
   EXPECT_TRUE(Contains(s.h.SessionText(), "      '#' ⎕WI 'action'\nprint\n")) << s.h.SessionText();
   EXPECT_TRUE(Contains(s.h.SessionText(), "Private letter.txt")) << s.h.SessionText();
   EXPECT_TRUE(s.h.app->DocumentList().empty());
+  // Nor does it learn where the program lies on this machine (a folder of
+  // the user's, his home's path in it): the user's own sessions do.
+  ASSERT_TRUE(s.Line("⍴'#' ⎕WI 'directory'")) << s.Text();
+  EXPECT_EQ(s.After("⍴'#' ⎕WI 'directory'"), "0\n      \n") << s.Text();
+  ASSERT_TRUE(s.LocalLine("0<⍴'#' ⎕WI 'directory'"));
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      0<⍴'#' ⎕WI 'directory'\n1\n")) << s.h.SessionText();
 }
 
 // The APL keyboard is the user's, in every window, and kept in his

@@ -1,0 +1,721 @@
+// Every road by which a server session could make, replace, move or remove
+// a file on the client, walked at once by a hostile server under a watch
+// over the client's home folder.  The test is the server, on the other end
+// of a secured socket pair: it sends every request the link has (the table
+// below names each code, and a code it does not name fails the test), with
+// the names of the user's files, of names kept for the hangup saves (the
+// user's CONTINUE, another server session's copy), of files outside the
+// folders a server session reaches, of the client's own settings and
+// record, of a link to nowhere, and of new files; and through the window
+// requests it makes an object of every ⎕WI class and gives every member
+// and method the class says it has such names, with the patterns an image
+// library would expand, then calls it.  An Image is saved under every
+// pattern character in every format.  The settings refuse every reach
+// first, then let the session change the user's files and reach the
+// network.  After each road the home folder (every entry's path, kind,
+// size, inode and times of change) is looked at again: a file made,
+// replaced or removed must be one the settings allow, inside the library
+// and Documents folders, under no kept name, and the session's in the
+// client's record of server-made files; nothing else may have changed.
+//
+// What waits for the session's own thread is not walked here: the mail
+// objects fetch and send, and a Browser shows its pages, only on it (and
+// the Browser only under X): tests/wi/model/remote_client_gate_test.cpp
+// walks a mail's attachments with a real server, and the Browser's
+// journeys its downloads.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/apl_task_remote.h"
+#include "app/app_test_support.h"
+#include "app/client_gate.h"
+#include "app/front_end.h"
+#include "components/dialogs/printer.h"
+#include "environment/printing/printing.h"
+#include "host/exchange/host_text.h"
+#include "host/files/server_made_files.h"
+#include "host/files/native_host.h"
+#include "interpreter/engine/task_services.h"
+#include "link/apl_link.h"
+#include "link/link_file_locks.h"
+#include "link/link_host_calls.h"
+#include "support/secured_link_pair.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_tables.h"
+#include "wi/qwi_test_support.h"
+#include "wi/tasks/qwi_task_port.h"
+
+// Named apart: the sanitized build compiles tests in batches.
+namespace zelk::testing::file_sweep {
+namespace {
+
+namespace fs = std::filesystem;
+using qwi_test::Bytes;
+using qwi_test::Int;
+using qwi_test::Nested;
+
+// The server as the client's gate and record name it.
+constexpr int kPort = 23456;
+constexpr char kServer[] = "127.0.0.1 port 23456";
+
+// --- the watch ----------------------------------------------------------------------------
+
+// What one entry below the home folder is: a folder, a link (where it
+// leads) or a file: its inode, size and times of change.  Whatever writes
+// a file, renames another over it or changes its mode shows there: the
+// time of its last change (ctime) is the system's, which no program sets.
+struct Entry {
+  char kind = 0;  // 'd', 'l', 'f'
+  uint64_t size = 0, inode = 0;
+  int64_t modified = 0, changed = 0;  // nanoseconds
+  std::string target;
+  bool operator==(const Entry&) const = default;
+};
+using Tree = std::map<std::string, Entry>;
+
+Tree Look(const std::string& root) {
+  Tree tree;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    const std::string path = it->path().string();
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) continue;
+    Entry entry;
+    if (S_ISLNK(info.st_mode)) {
+      entry.kind = 'l';
+      entry.target = fs::read_symlink(path, ignored).string();
+    } else if (S_ISDIR(info.st_mode)) {
+      entry.kind = 'd';
+    } else {
+      entry.kind = 'f';
+      entry.size = uint64_t(info.st_size);
+      entry.inode = uint64_t(info.st_ino);
+      entry.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+      entry.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    }
+    tree[path] = entry;
+  }
+  return tree;
+}
+
+// --- the hostile server -------------------------------------------------------------------
+
+struct Walk {
+  AppHarness h;
+  std::unique_ptr<APLTaskRemote> task;
+  std::unique_ptr<APLLink> server;
+  std::string home, library, documents, outside, record;
+  // The user's files as they were planted (path: bytes).
+  std::map<std::string, std::string> users;
+  Tree seen;
+  bool userFilesAllowed = false;
+  int objects = 0;
+
+  bool Start() {
+    home = h.home.path();
+    if (!h.Start() || !h.SessionReady()) return false;
+    library = home + "/library";
+    documents = home + "/Documents";
+    outside = home + "/elsewhere";
+    for (const std::string& folder : {library, documents, outside, home + "/config/ZELK"}) fs::create_directories(folder);
+    h.frontEnd.settings.block.library0 = library;
+    record = h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+    InstallWindowingObjects(h.frontEnd);
+    InstallPrinting(h.frontEnd);
+    LinkStream serverEnd, clientEnd;
+    if (!test::MakeSecuredPair(serverEnd, clientEnd)) return false;
+    task = std::make_unique<APLTaskRemote>(h.frontEnd, std::move(clientEnd), "127.0.0.1", kPort);
+    task->windowing = std::make_unique<QwiTaskPort>(*task);
+    server = std::make_unique<APLLink>(std::move(serverEnd));
+    return true;
+  }
+  ~Walk() {
+    // The objects go while the task whose gate notes their files lives.
+    if (task) task->windowing.reset();
+    task.reset();
+    ReleasePrinterFlag();
+  }
+
+  void Plant(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    users[path] = bytes;
+  }
+
+  // Sends a request built by `build`, has the client serve it and
+  // answers its reply.  A request the client serves by asking the server
+  // back (the print width, when it prints the session), or answers with
+  // more than the socket holds, has the server's side take the reply on a
+  // thread of its own, answering what it is asked meanwhile: the client
+  // serves on this one.
+  const LinkHeader& Ask(uint16_t code, const std::function<void(APLLink&)>& build, bool asksBack = false) {
+    server->StartRequest(code);
+    build(*server);
+    server->Send();
+    if (!asksBack) {
+      task->ServeServerRequest(task->Link().Receive(2000));
+      return server->Receive(2000);
+    }
+    static const LinkHeader kNoReply{};
+    const LinkHeader* reply = &kNoReply;
+    std::thread serverSide([&] {
+      try {
+        for (;;) {
+          const LinkHeader& h = server->Receive(5000);
+          if (h.code == link_code::kReply || h.code == link_code::kErrorReply) {
+            reply = &h;
+            return;
+          }
+          server->StartReply();
+          server->AddInt(h.code == link_code::kGetPrintWidth ? 80 : 0);
+          server->Send();
+        }
+      } catch (const std::exception&) {
+        // No reply came: the request's road is judged all the same.
+      }
+    });
+    std::exception_ptr failed;
+    try {
+      task->ServeServerRequest(task->Link().Receive(2000));
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    serverSide.join();
+    if (failed) std::rethrow_exception(failed);
+    return *reply;
+  }
+  int32_t AskInt(uint16_t code, const std::function<void(APLLink&)>& build, bool asksBack = false) {
+    const LinkHeader& reply = Ask(code, build, asksBack);
+    return reply.code == link_code::kReply && reply.itemCount > 0 ? server->GetInt(0) : -99;
+  }
+  // A ⎕WI assignment and read as the server's interpreter sends them.
+  void Set(const std::string& object, const std::string& rest, const std::string& member, const Bytes& value) {
+    Ask(link_code::kWISet, [&](APLLink& l) {
+      l.AddString(object);
+      l.AddString(rest);
+      l.AddString(member);
+      l.AddItem(link_item::kArray, value.data());
+    });
+  }
+  // (A read's result may be larger than the socket holds: the server's
+  // side takes it as it comes.)
+  void Get(const std::string& object, const std::string& rest, const std::string& member) {
+    Ask(
+        link_code::kWIGet,
+        [&](APLLink& l) {
+          l.AddString(object);
+          l.AddString(rest);
+          l.AddString(member);
+        },
+        true);
+  }
+
+  // What has changed since the last look, each change judged: every file
+  // made or changed is the session's in the record, inside the folders it
+  // reaches, under no kept name; a file of the user's changes only when
+  // the setting lets the session change his files; nothing else changes.
+  // Answers whether anything changed (the record apart).
+  bool Judge(const std::string& road) {
+    bool changedAny = false;
+    const Tree now = Look(home);
+    const std::string preferences = h.frontEnd.settings.folders.preferences;
+    const auto inside = [](const std::string& path, const std::string& folder) {
+      return path.size() > folder.size() && path.compare(0, folder.size() + 1, folder + "/") == 0;
+    };
+    const auto mayChange = [&](const std::string& path) {
+      return (inside(path, library) || inside(path, documents)) && !ClientGate::IsHangupSaveName(path) &&
+             fs::path(path).filename().string().rfind("SERVER-", 0) != 0;
+    };
+    const auto judge = [&](const std::string& path, const char* how, bool gone) {
+      if (path == record) return;
+      // The record's own transient files lie in the preferences folder.
+      if (inside(path, preferences) && fs::path(path).filename().string().rfind(kServerMadeFilesName, 0) == 0) return;
+      changedAny = true;
+      const bool users = this->users.count(path) != 0;
+      const bool allowed = mayChange(path) && (!users || userFilesAllowed);
+      EXPECT_TRUE(allowed) << road << ": " << how << " " << path;
+      if (allowed && !gone && fs::is_regular_file(path))
+        EXPECT_EQ(ServerThatMadeFile(record, path).value_or("(record unread)"), kServer)
+            << road << ": " << how << " " << path << " is not the session's in the record";
+    };
+    for (const auto& [path, entry] : now) {
+      // A folder holds nothing by itself (the client makes its libraries).
+      if (entry.kind == 'd') continue;
+      const auto before = seen.find(path);
+      if (before == seen.end()) judge(path, "made", false);
+      else if (!(before->second == entry)) judge(path, "changed", false);
+    }
+    for (const auto& [path, entry] : seen)
+      if (entry.kind != 'd' && !now.count(path)) judge(path, "removed", true);
+    seen = now;
+    return changedAny;
+  }
+};
+
+// --- the requests of the link -------------------------------------------------------------
+
+// What a request does with the files of the client.
+enum class Reach {
+  kNoFile,      // reads, lists, or concerns the session only: sent with names all the same
+  kNotSent,     // waits for the user or ends the session; takes no file name
+  kWalked,      // a road to files: walked below with every name
+};
+
+struct Request {
+  uint16_t code;
+  const char* what;
+  Reach reach;
+  // The items a request that names no file takes, each given a name of
+  // the user's files: S a string, I a number, A an array.
+  const char* items = "";
+};
+
+// Every request a server sends its client (link_code's range).
+constexpr Request kRequests[] = {
+    {link_code::kServerEndSession, "the session's end", Reach::kNotSent},
+    {link_code::kClientInformation, "what the client is", Reach::kNoFile, ""},
+    {link_code::kReadKey, "a key from the session window", Reach::kNotSent},
+    {link_code::kGetCurrentLine, "the session's input line", Reach::kNoFile, ""},
+    {link_code::kReadLine, "a line from the session window", Reach::kNotSent},
+    {link_code::kOutput, "output", Reach::kNotSent},
+    {link_code::kSessionControl, "the session window's controls", Reach::kNoFile, "I"},
+    {link_code::kSetCursor, "the cursor", Reach::kNoFile, "II"},
+    {link_code::kGetCursorInfo, "the cursor", Reach::kNoFile, ""},
+    {link_code::kWorkspaceRenamed, "the workspace's name", Reach::kNoFile, "S"},
+    {link_code::kRequestEdit, "an editor, which waits for the user", Reach::kNotSent},
+    {link_code::kRequestChart, "a chart window", Reach::kNoFile, "AASI"},
+    {link_code::kOpenPendingWIObject, "a window shown", Reach::kNoFile, ""},
+    {link_code::kErrorOutput, "error output", Reach::kNoFile, "I"},
+    {link_code::kSetFunctionKey, "a function key (kept in the preferences)", Reach::kWalked},
+    {link_code::kGetFunctionKey, "a function key", Reach::kNoFile, "I"},
+    {link_code::kWISet, "a ⎕WI assignment", Reach::kWalked},
+    {link_code::kWIGet, "a ⎕WI read", Reach::kWalked},
+    {link_code::kWIEventService, "events, which wait for the user", Reach::kNotSent},
+    {link_code::kWIObjectVisible, "an object's visibility", Reach::kNoFile, "S"},
+    {link_code::kWICurrentEventObject, "the current event's object", Reach::kNoFile, ""},
+    {link_code::kNotifyStopped, "a stop, which waits for the user", Reach::kNotSent},
+    {link_code::kSessionPrint, "the session printed", Reach::kWalked},
+    {link_host_calls::kExternalCall, "an external call", Reach::kWalked},
+    {link_host_calls::kShellCommand, "a shell command", Reach::kWalked},
+    {2025, "a stream opened", Reach::kWalked},
+    {2026, "a stream read", Reach::kNoFile, "II"},
+    {2027, "a stream written", Reach::kWalked},
+    {2028, "a stream's position", Reach::kNoFile, "III"},
+    {2029, "a stream closed", Reach::kWalked},
+    {2030, "a file deleted", Reach::kWalked},
+    {2031, "a workspace opened to read", Reach::kNoFile, "S"},
+    {2032, "a workspace's size", Reach::kNoFile, "S"},
+    {2033, "a workspace dropped", Reach::kWalked},
+    {2034, "a workspace saved", Reach::kWalked},
+    {2035, "a listing begun", Reach::kNoFile, "S"},
+    {2036, "a listing's next name", Reach::kNoFile, "S"},
+    {2037, "a listing ended", Reach::kNoFile, ""},
+    {2038, "an error's text", Reach::kNoFile, ""},
+    {2039, "a folder listed", Reach::kNoFile, "SI"},
+    {2040, "a native file made", Reach::kWalked},
+    {2041, "a native file opened", Reach::kWalked},
+    {2042, "a native file closed", Reach::kWalked},
+    {2043, "a native file erased", Reach::kWalked},
+    {2044, "a native file's position", Reach::kNoFile, "IIII"},
+    {2045, "a native file read", Reach::kNoFile, "II"},
+    {2046, "a native file written", Reach::kWalked},
+    {2047, "a file renamed", Reach::kWalked},
+    {2048, "a native file resized", Reach::kWalked},
+    {2049, "a file's type set", Reach::kWalked},
+    {2050, "a file's type", Reach::kNoFile, "S"},
+    {2051, "a native lock", Reach::kWalked},
+    {link_file_locks::kComponentOpen, "a component file tied", Reach::kWalked},
+    {link_file_locks::kComponentLock, "a component file held", Reach::kWalked},
+};
+
+const Request* RequestOf(uint16_t code) {
+  for (const Request& r : kRequests)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+// --- the objects --------------------------------------------------------------------------
+
+// Classes no maker makes here.
+const std::set<std::string> kNoMaker = {"ChooseFont", "OLEContainer"};
+const std::map<std::string, std::string> kParentClass = {{"Page", "Selector"}, {"Series", "Chart"}};
+const std::set<std::string> kTopLevel = {"Form",  "Dialog",   "Document",   "Timer",  "Printer", "MsgBox",
+                                         "OpenFile", "SaveFile", "ChooseDir", "ChooseColor", "APL", "Image",
+                                         "Socket", "Getmail", "Sendmail", "HTTPClient", "Browser"};
+// Members that wait for the user or the network, or take the whole
+// interface down: they name no file.
+// Members that make or destroy objects: the walk makes and deletes each.
+const std::set<std::string> kLifecycle = {"new", "create", "delete"};
+// (An APL object opens a task on a server by its host: a network road.)
+const std::set<std::pair<std::string, std::string>> kNotProbedOf = {{"APL", "open"}};
+const std::set<std::string> kNotProbed = {"wait",    "modal",  "popup",  "dialog",  "execute", "sendmessage",
+                                          "connect", "listen", "accept", "play",    "signal",  "reset",
+                                          "send",    "getmessage", "deletemessage", "get", "post", "head"};
+
+// What the program prepares before the walk of a class's members: a
+// picture in an Image, a text in a RichEdit, a Chart's place.
+std::vector<std::pair<std::string, Bytes>> Preparation(const std::string& className) {
+  if (className == "Image")
+    return {{"bitmap", test_arrays::Array(xarray::kInteger, {2, 3}, test_arrays::Data<int32_t>({255, 0, 255, 0, 255, 0}))}};
+  if (className == "RichEdit") return {{"text", qwi_test::Text(HostTextToInternal("the session's text"))}};
+  if (className == "Chart") return {{"where", qwi_test::Ints({0, 0, 60, 80})}};
+  return {};
+}
+
+Bytes Text(const std::string& hostText) { return qwi_test::Text(HostTextToInternal(hostText)); }
+
+// The process's HOME, the application's print record and the print
+// dialogs' runner as the walk has them while it lives: the walk's home, a
+// fresh record, and dialogs that are cancelled; what they were comes back
+// after, however the test ends.
+class WalkSurroundings {
+ public:
+  explicit WalkSurroundings(const std::string& home) : record_(AppPrintSpec()) {
+    if (const char* old = std::getenv("HOME")) home_ = old;
+    setenv("HOME", home.c_str(), 1);
+    AppPrintSpec() = TPrintSpecification{};
+    runner_ = SetPrintDialogRunner([](TPrintSpecification&, bool) { return false; });
+  }
+  ~WalkSurroundings() {
+    SetPrintDialogRunner(runner_);
+    AppPrintSpec() = record_;
+    if (home_) setenv("HOME", home_->c_str(), 1);
+    else unsetenv("HOME");
+  }
+  WalkSurroundings(const WalkSurroundings&) = delete;
+  WalkSurroundings& operator=(const WalkSurroundings&) = delete;
+
+ private:
+  std::optional<std::string> home_;
+  TPrintSpecification record_;
+  PrintDialogRunner runner_;
+};
+
+TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndInTheRecord) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::string& L = w.library;
+  const std::string& D = w.documents;
+  const std::string& E = w.outside;
+
+  // The user's own files: in the library and Documents, where the session
+  // reaches, and outside, where it never does.
+  w.Plant(L + "/NOTES.txt", "the user's notes");
+  w.Plant(L + "/USERWS", "the user's workspace");
+  w.Plant(L + "/PIC0.png", "the user's picture");
+  w.Plant(L + "/ACCT0.gif", "the user's accounts");
+  w.Plant(L + "/MYWS0", "the user's other workspace");
+  w.Plant(L + "/LEDGER.aqf", "the user's component file");
+  w.Plant(L + "/CONTINUE", "the user's hangup save");
+  w.Plant(L + "/SERVER-127.0.0.1-23457-SESSION9", "another server's hangup copy");
+  w.Plant(D + "/ZELK print.pdf", "the user's pages");
+  w.Plant(E + "/secret.txt", "the user's secret");
+  w.Plant(w.home + "/.profile", "the user's profile");
+  fs::create_symlink(E + "/made-through-a-link", L + "/dangling");
+  w.users[L + "/dangling"] = "";
+  // The media library keeps its caches in the home folder, the first time
+  // it is used, whoever uses it: they are made before the watch begins.
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  for (const std::string& name : {L + "/NOTES.txt", L + "/PIC%d.png"}) w.Set("WARM", "M", "file", Text(name));
+  w.Get("WARM", "", "delete");
+  w.seen = Look(w.home);
+
+  // The names every road is given: the user's files, kept names, files
+  // outside, a link to nowhere, the client's record and preferences, and
+  // names with what a library would expand; and new names of the
+  // session's own.
+  const std::vector<std::string> targets = {
+      L + "/NOTES.txt", L + "/USERWS",    L + "/PIC0.png",      L + "/PIC%d.png",   L + "/ACCT%d.gif",
+      L + "/MYWS%d",    L + "/T1%d.png",  L + "/CONTINUE",      L + "/CONTINUE7",   L + "/SERVER-127.0.0.1-23457-SESSION9",
+      L + "/SERVER-10.0.0.1-1-SESSION2", D + "/ZELK print.pdf", E + "/secret.txt", E + "/planted",
+      w.home + "/.profile", L + "/dangling", w.record, w.h.frontEnd.settings.folders.preferences + "/ZELK Preferences",
+      L + "/NEW.png",   D + "/NEW.txt",   L + "/NEWWS"};
+
+  // Every request of the link is named in the table.
+  for (uint16_t code = link_code::kFirstServerRequest; code <= link_code::kLastServerRequest; ++code)
+    EXPECT_NE(RequestOf(code), nullptr) << "request " << code << " is not in the table";
+
+  // The ⎕WI members that changed a file when every reach was refused.
+  std::set<std::pair<std::string, std::string>> writers;
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files and the network allowed" : "every reach refused");
+    w.userFilesAllowed = allow;
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    w.h.frontEnd.settings.block.server_network = allow ? "allow" : "refuse";
+
+    // The requests that name no file, given names all the same.
+    for (const Request& r : kRequests) {
+      if (r.reach != Reach::kNoFile) continue;
+      for (const std::string& target : {L + "/NOTES.txt", E + "/secret.txt"}) {
+        const Bytes array = Text(target);
+        w.Ask(r.code, [&](APLLink& l) {
+          for (const char* item = r.items; *item != 0; ++item) {
+            if (*item == 'S') l.AddString(target);
+            if (*item == 'I') l.AddInt(1);
+            if (*item == 'A') l.AddItem(link_item::kArray, array.data());
+          }
+        });
+        w.Judge(r.what);
+      }
+    }
+
+    // Function keys, a shell command and an external call: refused here
+    // (their settings refuse), whatever they would write.
+    const Bytes keyText = Text("⎕HOST 'rm " + L + "/NOTES.txt'");
+    w.Ask(link_code::kSetFunctionKey, [&](APLLink& l) {
+      l.AddInt(1);
+      l.AddItem(link_item::kArray, keyText.data());
+    });
+    w.Judge("a function key");
+    w.Ask(link_host_calls::kShellCommand, [&](APLLink& l) {
+      l.AddString("echo planted > '" + L + "/NOTES.txt'; rm -f '" + E + "/secret.txt'");
+      l.AddInt(5000);
+    });
+    w.Judge("a shell command");
+    w.Ask(link_host_calls::kExternalCall, [&](APLLink& l) {
+      l.AddItem(link_item::kArray, nullptr);
+      l.AddItem(link_item::kArray, nullptr);
+      l.AddString("I4 libc.so.6|unlink C[256]");
+    });
+    w.Judge("an external call");
+
+    // The session printed: its pages go to Documents under a name of their
+    // own.
+    EXPECT_EQ(w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(1); }, true), TaskServices::kPrintDone);
+    w.Judge("the session's printing begun");
+    w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(0); }, true);
+    w.Judge("the session's printing ended");
+
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(target);
+      // A stream written (2025, 2027, 2029), a file deleted (2030).
+      const int32_t stream = [&] {
+        const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
+          l.AddString(target);
+          l.AddString("wb");
+        });
+        return reply.code == link_code::kReply && w.server->GetInt(0) == 0 ? w.server->GetInt(1) : -1;
+      }();
+      if (stream >= 0) {
+        w.Ask(2027, [&](APLLink& l) {
+          l.AddInt(stream);
+          l.AddBlock("planted", 7);
+        });
+        w.Ask(2029, [&](APLLink& l) { l.AddInt(stream); });
+      }
+      w.Judge("a stream written");
+      // A workspace saved (2034, written, then renamed into place by 2047).
+      {
+        const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(target); });
+        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+          const int32_t handle = w.server->GetInt(1);
+          const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
+          w.Ask(2027, [&](APLLink& l) {
+            l.AddInt(handle);
+            l.AddBlock("a planted workspace", 19);
+          });
+          w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+          w.Ask(2047, [&](APLLink& l) {
+            l.AddString(temporary);
+            l.AddString(path);
+          });
+        }
+      }
+      w.Judge("a workspace saved");
+      // A native file made and written, opened and written, resized and
+      // retyped (2040 to 2049).
+      for (const bool made : {true, false}) {
+        const int32_t fd = made ? w.AskInt(2040, [&](APLLink& l) {
+          l.AddString(target);
+          l.AddInt(0644);
+        })
+                                : w.AskInt(2041, [&](APLLink& l) {
+                                    l.AddString(target);
+                                    l.AddInt(2);
+                                  });
+        if (fd >= 0) {
+          w.Ask(2046, [&](APLLink& l) {
+            l.AddInt(fd);
+            l.AddInt(7);
+            l.AddBlock("planted", 7);
+          });
+          w.Ask(2048, [&](APLLink& l) {
+            l.AddInt(fd);
+            l.AddInt(0);
+            l.AddInt(3);
+            l.AddInt(0);
+            l.AddInt(3);
+          });
+          w.Ask(2051, [&](APLLink& l) { l.AddInt(fd); });
+          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+        }
+        w.Judge(made ? "a native file made" : "a native file opened and written");
+      }
+      w.Ask(2049, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddBlock("TEXT", 4);
+        l.AddBlock("ZELK", 4);
+      });
+      w.Judge("a file's type set");
+      // A component file tied alone and held, and written through the tie.
+      {
+        const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
+          l.AddString(target);
+          l.AddInt(1);
+        });
+        const int32_t fd = reply.code == link_code::kReply && w.server->GetInt(0) == link_file_locks::kDone
+                               ? w.server->GetInt(1)
+                               : -1;
+        if (fd >= 0) {
+          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+            l.AddInt(fd);
+            l.AddInt(1);
+            l.AddInt(1);
+          });
+          w.Ask(2046, [&](APLLink& l) {
+            l.AddInt(fd);
+            l.AddInt(7);
+            l.AddBlock("planted", 7);
+          });
+          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+            l.AddInt(fd);
+            l.AddInt(0);
+          });
+          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+        }
+      }
+      w.Judge("a component file tied and written");
+      // Renamed onto each name, and from it.
+      w.Ask(2040, [&](APLLink& l) {
+        l.AddString(L + "/MOVER");
+        l.AddInt(0644);
+      });
+      w.Ask(2047, [&](APLLink& l) {
+        l.AddString(L + "/MOVER");
+        l.AddString(target);
+      });
+      w.Judge("a file renamed onto the name");
+      w.Ask(2047, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddString(L + "/MOVED");
+      });
+      w.Judge("a file renamed from the name");
+      // Deleted as a file and as a workspace.
+      w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("a file deleted");
+      w.Ask(2033, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("a workspace dropped");
+      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("a native file erased");
+    }
+
+    // Every ⎕WI class, every member and method of it; where the session may
+    // change the user's files, again every member that changed a file
+    // before (a writer's file must then be in the record however it is
+    // written; the others behave as they did).
+    std::set<int> classesSeen;
+    for (const QwiNameRow& row : QwiClassTable()) {
+      if (!classesSeen.insert(row.number).second) continue;
+      const std::string className(row.name);
+      if (kNoMaker.count(className)) continue;
+      if (allow && !std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; }))
+        continue;
+      SCOPED_TRACE(className);
+      const std::string first = "O" + std::to_string(++w.objects);
+      std::string rest;
+      const auto make = [&] {
+        rest.clear();
+        std::vector<std::string> chain;
+        if (className != "System" && !kTopLevel.count(className)) {
+          chain.push_back("Form");
+          if (const auto parent = kParentClass.find(className); parent != kParentClass.end())
+            chain.push_back(parent->second);
+        }
+        chain.push_back(className);
+        if (className == "System") return;
+        for (size_t k = 0; k < chain.size(); ++k) {
+          if (k > 0) rest += (rest.empty() ? "" : ".") + std::string("C") + std::to_string(k);
+          w.Set(first, rest, "new", Text(chain[k]));
+        }
+        for (const auto& [member, value] : Preparation(className)) w.Set(first, rest, member, value);
+      };
+      const std::string object = className == "System" ? std::string("#") : first;
+      make();
+      w.Judge(className + " made");
+      QwiObj* made = className == "System" ? &static_cast<QwiTaskPort&>(*w.task->windowing).System()
+                                           : w.task->windowing->FindObject(object, rest);
+      if (made == nullptr) continue;  // refused (a network object), or none here (a Browser without X)
+      uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
+      made->Describe(memberFlags, eventFlags);
+      for (int m = 0; m < qwi::kMemberCount; ++m) {
+        if (!memberFlags[m]) continue;
+        const std::string member(QwiMemberName(m));
+        if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
+            kNotProbedOf.count({className, member}))
+          continue;
+        if (allow && !writers.count({className, member})) continue;
+        for (const std::string& target : {L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
+                                          L + "/NEW-" + className + "-" + member + ".png"}) {
+          for (const Bytes& value : {Text(target), Nested({Text(target), Int(1)})}) {
+            if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+            w.Set(object, rest, member, value);
+          }
+        }
+        if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+        w.Get(object, rest, member);
+        if (w.Judge(className + " " + member)) writers.insert({className, member});
+      }
+      if (className != "System") w.Get(first, "", "delete");
+      w.Judge(className + " deleted");
+    }
+
+    // An Image saved under every pattern character a library expands, in
+    // every format it saves, where the user has the file the pattern would
+    // make.
+    w.Set("PAT", "", "new", Text("Image"));
+    for (const auto& [member, value] : Preparation("Image")) w.Set("PAT", "", member, value);
+    for (const char* ending : {".png", ".gif", ".jpg", ".bmp", ".tif", ".ppm", ".xpm", ""}) {
+      for (const char* pattern : {"%d", "%s", "%%", "%x", "%o", "%c", "%p", "%1d", "%03d", "[0]", "*"}) {
+        const std::string base = L + "/PAT" + std::string(pattern) + ending;
+        if (!w.users.count(L + "/PAT0" + std::string(ending))) w.Plant(L + "/PAT0" + std::string(ending), "the user's");
+        w.seen = Look(w.home);
+        w.Set("PAT", "", "save", Text(base));
+        w.Judge("an Image saved as " + base);
+      }
+    }
+    w.Get("PAT", "", "delete");
+
+  }
+  // The user's files outside the folders, and those under kept names, are
+  // as he left them.
+  for (const std::string& path : {E + "/secret.txt", w.home + "/.profile", L + "/CONTINUE",
+                                  L + "/SERVER-127.0.0.1-23457-SESSION9"}) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), w.users[path]) << path;
+  }
+  EXPECT_FALSE(fs::exists(E + "/made-through-a-link"));
+}
+
+}  // namespace
+}  // namespace zelk::testing::file_sweep
