@@ -137,6 +137,14 @@ TEST_F(HelpSearchDialogTest, KeyboardSwitchFlipsTheAplKeyboard) {
   EXPECT_EQ(status.name, "Switch to Non-APL Keyboard");
   dialog->ObeyCommand(kKeyboardSwitchCommand, nullptr);
   EXPECT_FALSE(frontEnd_.settings.block.apl_keyboard);
+  // The switch's key reaches the dialog, which shows no menu bar, from
+  // its field.
+  os::Event key;
+  key.kind = os::EventKind::KeyDown;
+  key.char_code = 'k';
+  key.modifiers = os::modifier::kCommand;
+  EXPECT_TRUE(dialog->WordsField()->ProcessKeyPress(key));
+  EXPECT_TRUE(frontEnd_.settings.block.apl_keyboard);
 }
 
 }  // namespace
