@@ -338,15 +338,18 @@ class Probe {
   }
 
   // Where the keys go: the title of the window of the commander that takes
-  // them, its kind of field (or its class's name) and pane id.
+  // them, and its kind: a field's ("edit", "spin", "text"), "window" for the
+  // window itself (no part of it takes them), "other" for another part (a
+  // list, a tree, a button); then its pane id.
   static std::string TargetText() {
     LCommander* target = LCommander::GetTarget();
     auto* pane = dynamic_cast<LPane*>(target);
     if (!pane) return target ? "(no pane)" : "(none)";
     LWindow* window = pane->GetWindow();
-    const std::string kind = FieldKind(pane);
-    return (window ? window->GetDescriptor() : std::string("(no window)")) + '\t' +
-           (kind.empty() ? "other" : kind) + '\t' + std::to_string(pane->GetPaneID());
+    std::string kind = FieldKind(pane);
+    if (kind.empty()) kind = pane == window ? "window" : "other";
+    return (window ? window->GetDescriptor() : std::string("(no window)")) + '\t' + kind + '\t' +
+           std::to_string(pane->GetPaneID());
   }
 
   // The titles of the tabs of the page controls shown in a window, one a

@@ -113,12 +113,6 @@ bool Titled(const std::string& shown, const std::string& title) {
   return shown.rfind(title, 0) == 0 || shown.rfind("*" + title, 0) == 0;
 }
 
-// The window whose commander has the keys ("" for none).
-std::string KeysWindow(App& app) {
-  const std::vector<std::string> target = Split(app.Ask("target"), '\t');
-  return target.empty() ? "" : target.front();
-}
-
 std::optional<WindowRow> Shown(App& app, const std::string& title) {
   for (const WindowRow& row : app.Windows())
     if (row.visible && Titled(row.title, title)) return row;
@@ -175,9 +169,12 @@ bool Sweep(App& app, const Road& road) {
     return false;
   }
   // The keys are the new window's as it opens, the window manager's focus
-  // with them.
-  EXPECT_TRUE(app.WaitFor([&] { return Titled(KeysWindow(app), road.title); }, 3000))
-      << "the keys are in " << KeysWindow(app);
+  // with them, in a part of it that takes them (a field, its text, a list),
+  // not in the window around its parts, where a letter goes nowhere.
+  EXPECT_TRUE(app.WaitFor([&] {
+    const std::vector<std::string> target = Split(app.Ask("target"), '\t');
+    return target.size() == 3 && Titled(target[0], road.title) && target[1] != "window";
+  }, 3000)) << "the keys are in " << app.Ask("target");
   app.Screenshot(road.name + "-opened");
   const std::string session = SessionOf(app);
   bool first = true;
