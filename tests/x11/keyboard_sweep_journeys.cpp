@@ -199,13 +199,27 @@ bool Sweep(App& app, const Road& road) {
       app.WaitFor([] { return false; }, 500);
       if (const std::optional<Field> settled = FieldNow(app, road.title, field.index)) before = settled->text;
     }
+    const std::vector<Field> others = FieldsOf(app, road.title);
     TypeInto(app, field, click && takes);
+    // Whatever this field takes, the window's other fields take none of it.
+    const auto othersAsTheyWere = [&] {
+      const std::vector<Field> now = FieldsOf(app, road.title);
+      for (size_t i = 0; i < others.size() && i < now.size(); ++i) {
+        const bool ownText = others[i].kind == "text" && !others[i].editable;
+        if (i != field.index && !ownText && now[i].text != others[i].text) {
+          ADD_FAILURE() << "the keys reached field " << i << " (" << others[i].kind << " " << others[i].name
+                        << "): \"" << now[i].text << "\"";
+          return;
+        }
+      }
+    };
     if (takes) {
       const auto holds = [&](const Field& f) {
         return field.kind == "edit" ? f.text == road.typed : f.text.find(road.typed) != std::string::npos;
       };
       EXPECT_TRUE(app.WaitFor([&] { return (now = FieldNow(app, road.title, field.index)) && holds(*now); }, 4000))
           << "the field holds \"" << (now ? now->text : std::string("(gone)")) << "\"";
+      othersAsTheyWere();
       if (road.restore) {
         app.Key("ctrl+a");
         if (field.text.empty()) {
@@ -222,6 +236,7 @@ bool Sweep(App& app, const Road& road) {
       now = FieldNow(app, road.title, field.index);
       EXPECT_TRUE(now && now->text == before) << "it became \"" << (now ? now->text : std::string("(gone)"))
                                              << "\" from \"" << before << "\"";
+      othersAsTheyWere();
     }
   }
   app.Screenshot(road.name + "-typed");
