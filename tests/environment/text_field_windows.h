@@ -19,7 +19,7 @@ struct TextFieldWindow {
 
 inline constexpr TextFieldWindow kTextFieldWindows[] = {
     {1001, "the find dialog", "find-by-menu find-by-key"},
-    {1002, "the workspace explorer", "explorer"},
+    {1002, "the workspace explorer", "explorer explorer-with-a-function"},
     {1003, "the session window", "session"},
     {1004, "the properties window", "properties"},
     {1005, "the edit dialog", "edit-dialog"},

@@ -342,10 +342,11 @@ std::vector<Road> EditorRoads() {
          // The name typed for the menu goes from the session's line.
          app.Key("BackSpace BackSpace BackSpace");
        }},
-      {"explorer",
+      // The explorer as it opens (its tree has the keys), then with a
+      // function chosen in its tree (its text has them).
+      {"explorer", ByMenu("Options", "Workspace Explorer"), "WS Explorer", [](App&) {}},
+      {"explorer-with-a-function",
        [](App& app) {
-         if (!app.ChooseMenu("Options", "Workspace Explorer")) return false;
-         if (!app.WaitForActive("WS Explorer")) return false;
          std::optional<os::Point> row;
          if (!app.WaitFor([&] {
                std::istringstream in(app.Ask("treenode WS Explorer\tTREE"));

@@ -228,9 +228,11 @@ TAPLShellText::TAPLShellText(TComponent* owner, int16_t view_id, int kind)
   HandleSessionMessage(session_message::kKeyboardMode, 0, 0);
   // Whatever brings the window to the front (its opener, the end of the
   // modal dialog it was opened from, a click on its frame, the window
-  // manager, the Window menu) gives its text the keys, unless a window
-  // keeps another place for them (a watch window's expression field).
-  SetLatentSub(textPane_);
+  // manager, the Window menu) gives the keys to the first control of its tab
+  // order (the debugger's line field, the explorer's tree), and, in a window
+  // without one (an editor, a display window), to its text rather than to
+  // the window around it, where a letter typed goes nowhere.
+  if (!FirstCommander()) SetLatentSub(textPane_);
 }
 
 TAPLShellText::~TAPLShellText() {
