@@ -235,8 +235,6 @@ void TEdit::FindCommandStatus(CommandT command, CommandStatus& status) {
     case text_command::kCopy: status.enabled = selection; return;
     case text_command::kPaste: status.enabled = IsEnabled() && ClipboardHasText(); return;
     case text_command::kSelectAll: status.enabled = !text_.empty(); return;
-    // The field keeps no undo history: the window's Undo is not for it.
-    case text_command::kUndo: status.enabled = false; return;
     default: LCommander::FindCommandStatus(command, status);
   }
 }
