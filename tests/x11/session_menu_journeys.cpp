@@ -114,8 +114,10 @@ TEST(SessionMenuJourney, TheOpenDialogsTakeATypedName) {
 
 // Ctrl+F and Edit > Find and Replace... in the session show the find
 // dialog with the keys in its search field, as in an editor, and again
-// after an editor has used it; Find brings the window searched to the
-// front with the match selected.
+// after an editor has used it; Find (Return) selects the match in the
+// window searched and leaves the dialog in front with the keys, with and
+// without a window manager, and Escape then puts it away, the window
+// searched in front with the keys.
 TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -127,10 +129,14 @@ TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
     app.Type(word);
     app.Screenshot("find-" + std::to_string(++finds));
     app.Key("Return");
-    EXPECT_TRUE(app.WaitForActive(window)) << app.ActiveTitle();
     EXPECT_TRUE(app.WaitFor([&] { return app.Ask("selected " + window) == word; })) << app.Ask("selected " + window);
+    EXPECT_TRUE(app.StaysActive("Find and Replace", 600)) << app.ActiveTitle();
     EXPECT_EQ(app.SessionText(), before) << "the keys went to the session";
     app.Screenshot("found-" + std::to_string(finds));
+    app.Key("Escape");
+    EXPECT_TRUE(app.WaitForNoWindow("Find and Replace", 5000, true));
+    EXPECT_TRUE(app.WaitForActive(window)) << app.ActiveTitle();
+    EXPECT_EQ(app.SessionText(), before) << "Escape went to the session";
   };
 
   app.Key("ctrl+f");
@@ -399,7 +405,8 @@ TEST(SessionMenuJourney, TheLoadAtStartUpShowsNoCommand) {
   app.Screenshot("session-at-start");
   const std::string text = app.SessionText();
   EXPECT_EQ(text.find("SLOAD"), std::string::npos) << text;
-  EXPECT_EQ(text.rfind("CLEAR WS\nmounted and started\n      ", 0), 0u) << text;
+  // The clear workspace the load replaces says nothing.
+  EXPECT_EQ(text.rfind("mounted and started\n      ", 0), 0u) << text;
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
