@@ -151,6 +151,12 @@ uint8_t TranslateKey(const FrontEnd& frontEnd, uint8_t character, uint8_t keyCod
                          keyCode, modifiers);
 }
 
+uint8_t AplKeyboardCharacter(const FrontEnd& frontEnd, const os::Event& event) {
+  if (!frontEnd.settings.block.apl_keyboard || event.key_code >= keymap::kRecords) return 0;
+  if (event.modifiers & os::modifier::kCommand) return 0;
+  return TranslateKey(frontEnd, event.char_code, event.key_code, event.modifiers);
+}
+
 void LoadKeymaps(FrontEnd& frontEnd) {
   for (const APLKeymaps::Refusal& refusal : frontEnd.keymaps.Load(frontEnd.settings.block)) {
     if (!frontEnd.keymaps.FirstRefusal(refusal.path)) continue;

@@ -18,6 +18,9 @@
 
 namespace zelk {
 
+namespace os {
+struct Event;
+}
 struct SettingsBlock;
 class FrontEnd;
 
@@ -120,6 +123,13 @@ int KeymapColumn(uint16_t modifiers);
 // window and every APL text window call for a typed key.
 uint8_t TranslateKey(const FrontEnd& frontEnd, uint8_t character, uint8_t keyCode,
                      uint16_t modifiers);
+
+// The character a key event types on the APL keyboard, in every place that
+// takes typed text (the APL text windows, the one-line fields of windows and
+// dialogs): with the APL keyboard on, the translation of a key of the
+// keymap pressed without Command; 0 otherwise (the key types what the
+// layout gave it).
+uint8_t AplKeyboardCharacter(const FrontEnd& frontEnd, const os::Event& event);
 
 // Reloads the front end's keymaps from their settings (at session start and
 // when the preferences change a keymap path).  A keymap file that cannot be

@@ -220,6 +220,9 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
   CallInMainThread(&APLTask::SessionStartedInMainThread);
   TaskStartSettings start = TaskStartSettingsFrom(frontEnd.settings.block);
   start.taskId = identification;
+  // A workspace loaded at start-up speaks for itself: the clear workspace
+  // it replaces says nothing.
+  start.silentFirstClear = !startupWorkspace.empty();
   // The task that opened this one lends its library table, while it lives.
   const auto& tasks = frontEnd.Tasks();
   if (parentTask && std::find(tasks.begin(), tasks.end(), parentTask) != tasks.end())

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -122,6 +123,9 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique
   // loop: the tasks go on there too.
   os::SetTrackingWork(
       [this](os::Tracking tracking) { return SpendTrackingTime(tracking == os::Tracking::kMenu); });
+  // The one-line fields of every window and dialog type on the APL
+  // keyboard as the text windows do.
+  SetKeyTranslation([&frontEnd](const os::Event& event) { return AplKeyboardCharacter(frontEnd, event); });
   hangupSave_ = std::make_unique<HangupSave>(frontEnd_);
 }
 
@@ -171,6 +175,7 @@ void CZELK::UpdateMenus() {
 }
 
 CZELK::~CZELK() {
+  SetKeyTranslation({});
   os::SetTrackingWork({});
   SetMessageBoxHook({});
   LApplication::modal_run_owner = {};

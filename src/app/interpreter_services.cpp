@@ -212,7 +212,9 @@ void APLTaskLocal::FollowWatchedValues() {
   const uint64_t now = SteadyMilliseconds();
   if (lastFollowedValues_ != 0 && now - lastFollowedValues_ < kFollowValuesIntervalMs) return;
   lastFollowedValues_ = now;
-  CallInMainThread(&APLTask::FollowValuesInMainThread);
+  // The windows show the values anew and nothing more: the step is made
+  // while a menu is held open too, so that the pause is no longer for it.
+  CallInMainThread(&APLTask::FollowValuesInMainThread, tasks::StepKind::kOutput);
 }
 
 void APLTaskLocal::SleepTask(uint32_t milliseconds) {

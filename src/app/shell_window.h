@@ -242,7 +242,9 @@ class TAPLShellWindow : public TForm {
   virtual void AppendOutput(std::string_view text) {}
   // The task pauses while its program runs (⎕DL) and its workspace holds
   // still until this returns: a window that shows a value of it (a watch
-  // window on a name) may show the value as it is now.
+  // window on a name) may show the value as it is now.  It may run while a
+  // menu is held open: it changes what the window shows and nothing more
+  // (it closes, moves and resizes no window).
   virtual void FollowWhileRunning() {}
 
  protected:

@@ -730,8 +730,9 @@ TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
   EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 
-// Neither the banner nor the load command shows: what the workspace's
-// latent expression prints stands where the first prompt stood.
+// Neither the banner, nor the clear workspace the load replaces, nor the
+// load command shows: what the workspace's latent expression prints stands
+// where the first prompt stood.
 TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBannerOrItsCommand) {
   AppHarness h;
   {
@@ -746,7 +747,8 @@ TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBannerOrItsCommand) {
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
   ASSERT_TRUE(h.TypeLine("MARK"));
   const std::string text = h.SessionText();
-  EXPECT_EQ(text.rfind("CLEAR WS\nstarted\n      MARK\nloaded\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("started\n      MARK\nloaded\n", 0), 0u) << text;
+  EXPECT_FALSE(Contains(text, "CLEAR WS")) << text;
   EXPECT_FALSE(Contains(text, "SLOAD")) << text;
 }
 

@@ -80,13 +80,15 @@ size_t InkIn(const os::Rect& part) {
 // An editor opened over the session leaves what still shows of the session
 // drawn: its text and its menu titles (greyed now) stay on the screen
 // beside the editor, with nothing else to repaint them.  The editor opened
-// by the command, and by a function that waits for it.
+// by the command, by a function that waits for it, and from the edit
+// dialog (Edit Function/Operator/Variable with nothing selected), whose
+// close the editor's opening follows.
 TEST(EditJourney, TheSessionStaysDrawnBesideANewEditor) {
   struct Case {
     const char* name;
-    const char* line;  // opens the editor
+    const char* line;  // opens the editor; none: the edit dialog does
   };
-  const Case cases[] = {{"command", ")EDIT FOO"}, {"function", "ED"}};
+  const Case cases[] = {{"command", ")EDIT FOO"}, {"function", "ED"}, {"dialog", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     App app;
@@ -113,8 +115,15 @@ TEST(EditJourney, TheSessionStaysDrawnBesideANewEditor) {
     ASSERT_TRUE(app.WaitFor([&] { return (before = InkIn(beside)) > 1000; })) << before;
     app.Screenshot(std::string(c.name) + "-before-the-editor");
 
-    app.TypeLine(c.line);
-    ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
+    if (c.line) {
+      app.TypeLine(c.line);
+    } else {
+      ASSERT_TRUE(app.ChooseMenu("Edit", "Edit Function/Operator/Variable"));
+      ASSERT_TRUE(app.WaitForActive("Edit Function/Operator/Variable")) << app.ActiveTitle();
+      app.Type("FOO");
+      app.Key("Return");
+    }
+    ASSERT_TRUE(app.WaitForActive("Edit CLEAR WS:FOO")) << app.ActiveTitle();
     const std::optional<WindowRow> editor = app.FindWindow("Edit");
     ASSERT_TRUE(editor.has_value());
     ASSERT_LT(editor->bounds.right + 10, beside.left) << "the editor covers the part looked at";

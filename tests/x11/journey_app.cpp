@@ -33,8 +33,11 @@
 #include "components/application/menus.h"
 #include "components/base/text_clipboard.h"
 #include "components/controls/menu_track.h"
+#include "components/controls/edit.h"
 #include "components/controls/page_control.h"
+#include "components/controls/simple_edit.h"
 #include "components/lists/tree_view.h"
+#include "components/text/text_edit.h"
 #include "environment/assembly/environment.h"
 #include "environment/keyboard/keyboard_layout_window.h"
 #include "environment/windows/shell_text.h"
@@ -139,6 +142,10 @@ class Probe {
     if (verb == "question") return QuestionText();
     if (verb == "treenode") return TreeNodePoint(rest);
     if (verb == "treeselected") return TreeSelected(rest);
+    if (verb == "fields") return FieldsOf(rest);
+    if (verb == "target") return TargetText();
+    if (verb == "tabs") return TabsOf(rest);
+    if (verb == "tab") return TabPoint(rest);
     return "?";
   }
 
@@ -259,6 +266,124 @@ class Probe {
     TTreeView* tree = TreeIn(title);
     TTreeNode* node = tree ? tree->GetSelected() : nullptr;
     return node ? node->Text.ToStdString() : "";
+  }
+
+  // The shown window whose title begins with `title` (after the star of
+  // unsaved changes), the front one first.
+  static LWindow* ShownWindow(const std::string& title) {
+    for (LWindow* w : LWindow::AllWindows()) {
+      const std::string& shown = w->GetDescriptor();
+      if (w->IsVisible() && (shown.rfind(title, 0) == 0 || shown.rfind("*" + title, 0) == 0)) return w;
+    }
+    return nullptr;
+  }
+
+  // Every pane of a window, depth first in the order of its views.
+  static std::vector<LPane*> PanesOf(LWindow& window) {
+    std::vector<LPane*> all;
+    std::vector<LPane*> pending(window.GetSubPanes().rbegin(), window.GetSubPanes().rend());
+    while (!pending.empty()) {
+      LPane* pane = pending.back();
+      pending.pop_back();
+      all.push_back(pane);
+      if (auto* view = dynamic_cast<LView*>(pane))
+        pending.insert(pending.end(), view->GetSubPanes().rbegin(), view->GetSubPanes().rend());
+    }
+    return all;
+  }
+
+  // What kind of text a pane takes: "edit" (a one-line field), "spin" (a
+  // field of a spin edit or a grid's cell), "text" (a text engine, an APL
+  // text window's text), or empty for none.
+  static std::string FieldKind(LPane* pane) {
+    if (dynamic_cast<TEdit*>(pane)) return "edit";
+    if (dynamic_cast<TSimpleEdit*>(pane)) return "spin";
+    if (dynamic_cast<MTextEdit*>(pane)) return "text";
+    return "";
+  }
+
+  static std::string FieldText(LPane* pane) {
+    if (auto* edit = dynamic_cast<TEdit*>(pane)) return Utf8OfHost(edit->GetText().ToStdString());
+    if (auto* simple = dynamic_cast<TSimpleEdit*>(pane)) return Utf8OfHost(simple->GetText().ToStdString());
+    if (auto* text = dynamic_cast<MTextEdit*>(pane)) return Utf8OfHost(text->TextRange(0, text->GetTextLength()));
+    return "";
+  }
+
+  // The text fields of the shown window whose title begins with `title`,
+  // one a line: kind, pane id, component name, shown, enabled, editable,
+  // the middle of its frame on the screen ("h v"), its text (UTF-8, line
+  // ends as "\r"): "fields TITLE".
+  static std::string FieldsOf(const std::string& title) {
+    LWindow* window = ShownWindow(title);
+    if (!window) return "";
+    std::ostringstream out;
+    for (LPane* pane : PanesOf(*window)) {
+      const std::string kind = FieldKind(pane);
+      if (kind.empty()) continue;
+      auto* component = dynamic_cast<TComponent*>(pane);
+      auto* engine = dynamic_cast<MTextEdit*>(pane);
+      const bool editable = engine ? engine->HasOption(text_option::kEditable) : true;
+      const os::Rect frame = pane->CalcLocalFrameRect();
+      os::Point middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+      pane->LocalToPortPoint(middle);
+      pane->PortToGlobalPoint(middle);
+      std::string text = FieldText(pane);
+      for (char& c : text)
+        if (c == '\n') c = '\r';
+      out << kind << '\t' << pane->GetPaneID() << '\t' << (component ? component->GetName().ToStdString() : "")
+          << '\t' << pane->IsVisible() << '\t' << pane->IsEnabled() << '\t' << editable << '\t'
+          << PointText(middle) << '\t' << text << '\n';
+    }
+    return out.str();
+  }
+
+  // Where the keys go: the title of the window of the commander that takes
+  // them, and its kind: a field's ("edit", "spin", "text"), "window" for the
+  // window itself (no part of it takes them), "other" for another part (a
+  // list, a tree, a button); then its pane id.
+  static std::string TargetText() {
+    LCommander* target = LCommander::GetTarget();
+    auto* pane = dynamic_cast<LPane*>(target);
+    if (!pane) return target ? "(no pane)" : "(none)";
+    LWindow* window = pane->GetWindow();
+    std::string kind = FieldKind(pane);
+    if (kind.empty()) kind = pane == window ? "window" : "other";
+    return (window ? window->GetDescriptor() : std::string("(no window)")) + '\t' + kind + '\t' +
+           std::to_string(pane->GetPaneID());
+  }
+
+  // The titles of the tabs of the page controls shown in a window, one a
+  // line: "tabs TITLE".
+  static std::string TabsOf(const std::string& title) {
+    LWindow* window = ShownWindow(title);
+    if (!window) return "";
+    std::string tabs;
+    for (LPane* pane : PanesOf(*window))
+      if (auto* pages = dynamic_cast<TPageControl*>(pane); pages && pane->IsVisible())
+        for (int32_t i = 0; i < pages->GetPageCount(); ++i) tabs += pages->TabTitle(i) + "\n";
+    return tabs;
+  }
+
+  // The middle of the tab with a title of a page control shown in a
+  // window: "tab TITLE<tab>TAB".
+  static std::string TabPoint(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    LWindow* window = ShownWindow(rest.substr(0, tab));
+    if (!window) return "";
+    for (LPane* pane : PanesOf(*window)) {
+      auto* pages = dynamic_cast<TPageControl*>(pane);
+      if (!pages || !pane->IsVisible()) continue;
+      for (int32_t i = 0; i < pages->GetPageCount(); ++i) {
+        if (pages->TabTitle(i) != rest.substr(tab + 1)) continue;
+        const os::Rect r = pages->TabRect(i);
+        os::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        pane->LocalToPortPoint(p);
+        pane->PortToGlobalPoint(p);
+        return PointText(p);
+      }
+    }
+    return "";
   }
 
   // The menu bar of the active form, with its place on the screen.

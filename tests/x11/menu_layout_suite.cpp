@@ -491,13 +491,49 @@ TEST_P(MenusAndLayout, TheWindowMenuListsTheOpenWindowsAndCascadeKeepsThemOnTheS
     const ScreenWindow now = app_->Named("Edit READY:BBB");
     return now.bounds.Height() > second.bounds.Height() + 40;
   })) << "Tile Windows did not tile";
+  const os::Point screen = ScreenSize();
+  // A fourth window, opened from the session tiled beside the others:
+  // Tile makes two rows, the lower one on the screen too, each window in
+  // its own quarter.
+  ScreenWindow fourth;
+  TypeLine(app_->Named("ZELK Session"), ")EDIT CCC");
+  ASSERT_TRUE(app_->WaitForPlacedWindow("Edit READY:CCC", fourth));
+  MoveTo(TitleCentre(fourth, kEditorTitles, 3));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists));
+  MoveTo(LineCentre(lists[0], kWindowMenuLines, kTileLine));
+  Xdo({"click", "1"});
+  const char* const four[] = {"ZELK Session", "Edit READY:AAA", "Edit READY:BBB", "Edit READY:CCC"};
+  ASSERT_TRUE(WaitFor([&] {
+    size_t lower = 0;
+    for (const char* name : four) lower += app_->Named(name).bounds.top > screen.v / 2;
+    return lower == 2;
+  })) << "Tile Windows made no second row";
+  // Settled: two reads alike.
+  std::vector<ScreenWindow> tiled;
+  WaitFor([&] {
+    std::vector<ScreenWindow> now;
+    for (const char* name : four) now.push_back(app_->Named(name));
+    const bool same = now.size() == tiled.size() &&
+                      std::equal(now.begin(), now.end(), tiled.begin(),
+                                 [](const ScreenWindow& a, const ScreenWindow& b) { return a.bounds == b.bounds; });
+    tiled = now;
+    return same;
+  });
+  for (const ScreenWindow& window : tiled) {
+    EXPECT_GE(window.bounds.top, 0) << window.name;
+    EXPECT_LE(window.bounds.right, screen.h) << window.name;
+    EXPECT_LE(window.bounds.bottom, screen.v) << window.name;
+    EXPECT_GE(window.bounds.Height(), screen.v / 2 - 80) << window.name;
+    for (const ScreenWindow& other : tiled)
+      if (&other != &window) EXPECT_TRUE(window.bounds.Intersect(other.bounds).IsEmpty()) << window.name << " " << other.name;
+  }
   second = app_->Named("Edit READY:BBB");
   MoveTo(TitleCentre(second, kEditorTitles, 3));
   Xdo({"click", "1"});
   ASSERT_TRUE(app_->WaitForLists(1, lists));
   MoveTo(LineCentre(lists[0], kWindowMenuLines, kCascadeLine));
   Xdo({"click", "1"});
-  const os::Point screen = ScreenSize();
   std::vector<ScreenWindow> windows;
   ASSERT_TRUE(WaitFor([&] {
     windows.clear();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -113,8 +114,10 @@ TEST(SessionMenuJourney, TheOpenDialogsTakeATypedName) {
 
 // Ctrl+F and Edit > Find and Replace... in the session show the find
 // dialog with the keys in its search field, as in an editor, and again
-// after an editor has used it; Find brings the window searched to the
-// front with the match selected.
+// after an editor has used it; Find (Return) selects the match in the
+// window searched and leaves the dialog in front with the keys, with and
+// without a window manager, and Escape then puts it away, the window
+// searched in front with the keys.
 TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -126,10 +129,14 @@ TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
     app.Type(word);
     app.Screenshot("find-" + std::to_string(++finds));
     app.Key("Return");
-    EXPECT_TRUE(app.WaitForActive(window)) << app.ActiveTitle();
     EXPECT_TRUE(app.WaitFor([&] { return app.Ask("selected " + window) == word; })) << app.Ask("selected " + window);
+    EXPECT_TRUE(app.StaysActive("Find and Replace", 600)) << app.ActiveTitle();
     EXPECT_EQ(app.SessionText(), before) << "the keys went to the session";
     app.Screenshot("found-" + std::to_string(finds));
+    app.Key("Escape");
+    EXPECT_TRUE(app.WaitForNoWindow("Find and Replace", 5000, true));
+    EXPECT_TRUE(app.WaitForActive(window)) << app.ActiveTitle();
+    EXPECT_EQ(app.SessionText(), before) << "Escape went to the session";
   };
 
   app.Key("ctrl+f");
@@ -258,6 +265,84 @@ TEST(SessionMenuJourney, AFunctionRunsOnWhileTheFileMenuIsHeldOpen) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// The same pace with each window that follows a running function open
+// beside the session: a watch window on the function's counter (which shows
+// it anew at the pauses), a display window of the counter, the workspace
+// explorer and the debugger on a function stopped before.  With each, the Edit menu
+// is held open for a while as the function runs, and no pause stretches
+// over it.  (The properties window goes as soon as another window is
+// active: it is never open while a menu is.)
+TEST(SessionMenuJourney, AFunctionKeepsItsPaceWithEachFollowingWindowOpenWhileAMenuIsHeld) {
+  App app("*function_error_action: 1\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app,
+                      "⎕FX 'PACE' 'C←N←T←M←0' 'L:D←⎕DL 0.1' 'C←C+1 ⋄ N←N+1 ⋄ T←T+D ⋄ M←M⌈D' '→(T<3)/L' "
+                      "'''PACED '',⍕N T M'",
+                      "PACE"));
+  ASSERT_TRUE(Answers(app, "⎕FX 'R←BAD' 'R←1÷0'", "BAD"));
+  ASSERT_TRUE(Answers(app, "C←0", ""));
+  struct Case {
+    const char* name;
+    std::function<bool()> open;
+    const char* title;  // the window, which stays open
+  };
+  const Case cases[] = {
+      {"the session alone", [] { return true; }, "ZELK Session"},
+      {"a watch window on the counter",
+       [&] {
+         if (!app.ChooseMenu("Debug", "Watch")) return false;
+         if (!app.WaitForActive("Watch")) return false;
+         app.Type("C");
+         app.Key("Return");
+         return app.WaitFor([&] { return app.ActiveTitle().rfind("Watch Window: C", 0) == 0; });
+       },
+       "Watch"},
+      {"a display window of the counter",
+       [&] {
+         if (!app.ChooseMenu("Edit", "Display Variable")) return false;
+         if (!app.WaitForActive("Display Variable")) return false;
+         app.Key("Down");
+         app.Key("Return");
+         return app.WaitForActive("Display CLEAR WS:C");
+       },
+       "Display CLEAR WS:C"},
+      {"the workspace explorer", [&] { return app.ChooseMenu("Options", "Workspace Explorer"); }, "WS Explorer"},
+      {"the debugger",
+       [&] {
+         app.TypeLine("BAD");
+         return true;
+       },
+       "Debug"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.open()) << app.ActiveTitle();
+    ASSERT_TRUE(app.WaitForWindow(c.title)) << app.ActiveTitle();
+    const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+    ASSERT_TRUE(session.has_value());
+    ASSERT_TRUE(app.ClickIn("ZELK Session", {300, session->bounds.Height() - 40}));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    const size_t before = Count(app.SessionText(), "PACED ");
+    app.TypeLine("PACE");
+    ASSERT_TRUE(app.OpenMenu("Edit"));
+    ASSERT_TRUE(app.WaitFor([&] { return !app.Ask("item Select All").empty(); })) << "the Edit menu did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_FALSE(app.Ask("item Select All").empty()) << "the Edit menu closed by itself";
+    app.Key("Escape");
+    ASSERT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), "PACED ") > before; }, 20000)) << app.SessionText();
+    const std::string text = app.SessionText();
+    std::istringstream paced(text.substr(text.rfind("PACED ") + 6));
+    double count = 0, total = 0, longest = 0;
+    ASSERT_TRUE(paced >> count >> total >> longest) << text;
+    // At least half the pauses the time holds, and none stretched over the
+    // menu.
+    EXPECT_GE(count, total / 0.1 / 2) << text;
+    EXPECT_LT(longest, 1.5) << text;
+    app.Screenshot(std::string("paced-") + c.name);
+  }
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // Debug > Interrupt stops a function that runs a tight loop, chosen with
 // the mouse and again with the keys (F10, Right to Edit, Right to Debug,
 // Return on its first item), as Ctrl+. does.
@@ -320,7 +405,8 @@ TEST(SessionMenuJourney, TheLoadAtStartUpShowsNoCommand) {
   app.Screenshot("session-at-start");
   const std::string text = app.SessionText();
   EXPECT_EQ(text.find("SLOAD"), std::string::npos) << text;
-  EXPECT_EQ(text.rfind("CLEAR WS\nmounted and started\n      ", 0), 0u) << text;
+  // The clear workspace the load replaces says nothing.
+  EXPECT_EQ(text.rfind("mounted and started\n      ", 0), 0u) << text;
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -5,13 +5,14 @@
 //
 // The same program is the other process of the clipboard tests:
 //   zelk_x11_tests --clipboard-read FLAVOR       prints what it reads
-//   zelk_x11_tests --clipboard-write TEXT        holds TEXT for 3 seconds
+//   zelk_x11_tests --clipboard-write TEXT [S]    holds TEXT for 3 seconds (S)
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -351,12 +352,12 @@ int ClipboardRead(const std::string& flavor_text) {
   return 0;
 }
 
-int ClipboardWrite(const std::string& text) {
+int ClipboardWrite(const std::string& text, uint32_t hold_ms) {
   if (!StartWindowSystem()) return 2;
   Window window(WindowKind::Plain, {0, 0, 10, 10}, "", 0);
   ClearClipboard();
   PutClipboardFlavor(kFlavorUnicode, Utf16FromUtf8(text));
-  Pump(3000);
+  Pump(hold_ms);
   return 0;
 }
 
@@ -366,7 +367,9 @@ int ClipboardWrite(const std::string& text) {
 int main(int argc, char** argv) {
   zelk::os::self_path = argv[0];
   if (argc == 3 && std::strcmp(argv[1], "--clipboard-read") == 0) return zelk::os::ClipboardRead(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "--clipboard-write") == 0) return zelk::os::ClipboardWrite(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--clipboard-write") == 0) return zelk::os::ClipboardWrite(argv[2], 3000);
+  if (argc == 4 && std::strcmp(argv[1], "--clipboard-write") == 0)
+    return zelk::os::ClipboardWrite(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 10)) * 1000);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,10 +1,17 @@
 // Host text on the clipboard, and its Unicode form.
 #include "components/base/text_clipboard.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "components/base/message_box_hook.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -45,6 +52,25 @@ bool EventTypesText(const os::Event& event) {
 uint8_t TypedHostCharacter(uint32_t code_point) {
   if (code_point < 0x20 || code_point == 0x7F) return 0;
   return code_point < 0x80 ? uint8_t(code_point) : HostCharacterOfUnicode(code_point);
+}
+
+namespace {
+
+KeyTranslation& InstalledKeyTranslation() {
+  static KeyTranslation translation;
+  return translation;
+}
+
+}  // namespace
+
+void SetKeyTranslation(KeyTranslation translation) { InstalledKeyTranslation() = std::move(translation); }
+
+uint8_t TranslatedKeyCharacter(const os::Event& event) {
+  const KeyTranslation& translation = InstalledKeyTranslation();
+  if (!translation || (event.modifiers & os::modifier::kCommand)) return 0;
+  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return 0;
+  const uint8_t c = translation(event);
+  return c >= 32 ? c : 0;
 }
 
 uint8_t KeyCharacterCode(const os::Event& event) {
@@ -100,6 +126,29 @@ bool ReadClipboardHostText(std::vector<uint8_t>& host, uint32_t* unknown) {
     return true;
   }
   return false;
+}
+
+void RefuseUnknownPaste(uint32_t code_point) {
+  os::Beep();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code_point));
+  ShowMessageBox(std::string("The clipboard's text holds a character ZELK does not know (") + hex +
+                     "): nothing was pasted.",
+                 kErrorCaption, kOkStopIcon);
+}
+
+bool ReadClipboardLineForField(std::string& line) {
+  line.clear();
+  std::vector<uint8_t> host;
+  uint32_t unknown = 0;
+  if (!ReadClipboardHostText(host, &unknown)) return false;
+  if (unknown != 0) {
+    RefuseUnknownPaste(unknown);
+    return false;
+  }
+  std::string text(host.begin(), host.end());
+  line = text.substr(0, std::min(text.find('\r'), text.find('\n')));
+  return true;
 }
 
 bool ClipboardHasText() {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/os/clipboard.h"
@@ -31,6 +33,15 @@ bool EventTypesText(const os::Event& event);
 // character or one the interpreter does not know (which the text controls
 // refuse with a beep).
 uint8_t TypedHostCharacter(uint32_t code_point);
+// The application's own translation of typed keys (the APL keyboard), which
+// every text field takes as the text windows do: the screen character a key
+// event types, 0 for the key as the layout typed it.  Set by the
+// application; empty (the default): no translation.
+using KeyTranslation = std::function<uint8_t(const os::Event&)>;
+void SetKeyTranslation(KeyTranslation translation);
+// The translated character of a key down (or repeat) without Command that
+// types one (32 or above), else 0.
+uint8_t TranslatedKeyCharacter(const os::Event& event);
 // The character code a key event stands for: its own, or, for a key whose
 // character has no code of the keyboard's one-byte set (⍬ from the layout),
 // the host character its text goes in as; 0 for neither.
@@ -56,5 +67,16 @@ void PutClipboardHostText(std::span<const uint8_t> host, bool clear);
 // Unicode text the interpreter does not know (0: none).
 bool ReadClipboardHostText(std::vector<uint8_t>& host, uint32_t* unknown = nullptr);
 bool ClipboardHasText();
+
+// A paste whose text holds a character the interpreter does not know (its
+// code point) is refused: a beep and a notice saying so.
+void RefuseUnknownPaste(uint32_t code_point);
+
+// The clipboard's text as a one-line field takes it: its host characters up
+// to the first line end.  False, with nothing taken, when there is no text,
+// and when the text holds a character the interpreter does not know: then
+// the user has been told which (a beep and a notice), for nothing is pasted
+// in its place.
+bool ReadClipboardLineForField(std::string& line);
 
 }  // namespace zelk

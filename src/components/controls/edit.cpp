@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
 #include "components/model/timer_screen_mouse.h"
 #include "host/exchange/host_text.h"
+#include "platform/framework/edit_commands.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
@@ -133,6 +135,11 @@ bool TEdit::ReplaceSelection(std::string_view with) {
   return true;
 }
 
+void TEdit::TypeCharacter(uint8_t c) {
+  const char typed = static_cast<char>(c);
+  if (ReplaceSelection(std::string_view(&typed, 1))) UserChangedText();
+}
+
 bool TEdit::HandleKeyPress(const os::Event& event) {
   uint8_t c = event.char_code;
   bool shift = (event.modifiers & os::modifier::kShift) != 0;
@@ -140,13 +147,16 @@ bool TEdit::HandleKeyPress(const os::Event& event) {
     switch (c) {
       case 'a': case 'A': SetSelection(0, text_.size()); return true;
       case 'c': case 'C': Copy(); return true;
-      case 'x': case 'X':
-        Copy();
-        if (ReplaceSelection({})) UserChangedText();
-        return true;
+      case 'x': case 'X': Cut(); return true;
       case 'v': case 'V': Paste(); return true;
       default: return LCommander::HandleKeyPress(event);
     }
+  }
+  // On the application's keyboard (the APL keyboard) a key types the
+  // character the translation gives, whatever the layout made of it.
+  if (const uint8_t translated = TranslatedKeyCharacter(event)) {
+    TypeCharacter(translated);
+    return true;
   }
   // A key that types text: each character in the host set of the text
   // controls; one the interpreter does not know is refused with a beep.
@@ -198,28 +208,56 @@ bool TEdit::HandleKeyPress(const os::Event& event) {
     default: break;
   }
   if (c >= 32) {
-    char typed = static_cast<char>(c);
-    if (ReplaceSelection(std::string_view(&typed, 1))) UserChangedText();
+    TypeCharacter(c);
     return true;
   }
   return LCommander::HandleKeyPress(event);
 }
 
-bool TEdit::ObeyCommand(CommandT command, void* parameter) { return LCommander::ObeyCommand(command, parameter); }
+bool TEdit::ObeyCommand(CommandT command, void* parameter) {
+  switch (command) {
+    case text_command::kCut: Cut(); return true;
+    case text_command::kCopy: Copy(); return true;
+    case text_command::kPaste: Paste(); return true;
+    case text_command::kClear:
+      if (ReplaceSelection({})) UserChangedText();
+      return true;
+    case text_command::kSelectAll: SetSelection(0, text_.size()); return true;
+    default: return LCommander::ObeyCommand(command, parameter);
+  }
+}
+
+void TEdit::FindCommandStatus(CommandT command, CommandStatus& status) {
+  const bool selection = sel_start_ != sel_end_;
+  switch (command) {
+    case text_command::kCut:
+    case text_command::kClear: status.enabled = IsEnabled() && selection; return;
+    case text_command::kCopy: status.enabled = selection; return;
+    case text_command::kPaste: status.enabled = IsEnabled() && ClipboardHasText(); return;
+    case text_command::kSelectAll: status.enabled = !text_.empty(); return;
+    default: LCommander::FindCommandStatus(command, status);
+  }
+}
 
 void TEdit::Copy() const {
   if (sel_start_ == sel_end_) return;
-  std::string part = text_.substr(sel_start_, sel_end_ - sel_start_);
-  os::ClearClipboard();
-  os::PutClipboardFlavor(os::kFlavorText, std::vector<uint8_t>(part.begin(), part.end()));
+  const std::string part = text_.substr(sel_start_, sel_end_ - sel_start_);
+  // As the text windows copy: the screen characters and their Unicode text,
+  // which the other programs read.
+  PutClipboardHostText(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(part.data()), part.size()), true);
+}
+
+void TEdit::Cut() {
+  if (sel_start_ == sel_end_) return;
+  Copy();
+  if (ReplaceSelection({})) UserChangedText();
 }
 
 void TEdit::Paste() {
-  auto data = os::GetClipboardFlavor(os::kFlavorText);
-  if (!data) return;
-  // One line: the paste stops at the first line end.
-  std::string pasted(data->begin(), data->end());
-  pasted = pasted.substr(0, std::min(pasted.find('\r'), pasted.find('\n')));
+  // One line, the clipboard's text up to its first line end, taken whole or
+  // refused with the reason.
+  std::string pasted;
+  if (!ReadClipboardLineForField(pasted)) return;
   if (ReplaceSelection(pasted)) UserChangedText();
 }
 

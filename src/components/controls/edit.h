@@ -1,9 +1,14 @@
 // The one-line edit: a text field that takes the keyboard when it is the
 // target.  It keeps its text (at most 32767 characters), a selection and a
 // horizontal scroll; typing, deleting, the arrows (with Shift to extend),
-// Home and End, clicks and drags, and Command-A, -C, -X and -V edit it.
-// Each change the user makes sets Modified and fires OnChange; a change
-// made by the program does neither and selects the whole new text.
+// Home and End, clicks and drags, and Command-A, -C, -X and -V (and the
+// Edit menu's Cut, Copy, Paste, Clear and Select All) edit it.  Its text is
+// in the screen set: the clipboard's text comes in through the one
+// conversion the text controls share, and a character the field cannot hold
+// is refused, never replaced by another.  A key the application translates
+// (the APL keyboard) types the character the translation gives.  Each
+// change the user makes sets Modified and fires OnChange; a change made by
+// the program does neither and selects the whole new text.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,7 @@ class TEdit : public LPane, public LCommander, public TWinControl {
 
   bool HandleKeyPress(const os::Event& event) override;
   bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
   void AdjustMouseSelf(os::Point port_point, const os::Event& event) override;
@@ -65,7 +71,10 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   int32_t TextLeft() const;
   void ScrollToCaret();
   void Copy() const;
+  void Cut();
   void Paste();
+  // Types one screen character at the selection.
+  void TypeCharacter(uint8_t c);
 
   std::string text_;
   size_t sel_start_ = 0, sel_end_ = 0;

@@ -683,7 +683,10 @@ void TForm::Show() {
     keep_in_front_->Select();
   } else {
     Select();
-    if (!IsOnDuty()) RestoreTarget();
+    // Selected, the form takes the keys where it keeps them.  One shown
+    // while a modal window runs stands behind it, and the modal window
+    // keeps the keys: the form takes them when the run's end selects it.
+    if (IsWindowActive() && !IsOnDuty()) RestoreTarget();
   }
   TForm* self = this;
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));

@@ -39,6 +39,7 @@
 #include "components/model/win_control.h"
 #include "components/text/text_storage.h"
 #include "platform/framework/commander.h"
+#include "platform/framework/edit_commands.h"
 #include "platform/framework/periodical.h"
 #include "platform/gfx/port.h"
 
@@ -75,15 +76,6 @@ inline constexpr uint16_t kSelectable = 0x2000;
 inline constexpr uint16_t kEditable = 0x4000;
 }  // namespace text_option
 
-namespace text_command {
-inline constexpr CommandT kUndo = 11;
-inline constexpr CommandT kCut = 12;
-inline constexpr CommandT kCopy = 13;
-inline constexpr CommandT kPaste = 14;
-inline constexpr CommandT kClear = 15;
-inline constexpr CommandT kSelectAll = 16;
-}  // namespace text_command
-
 // The characters of keys as the engine reads them.
 namespace text_key {
 inline constexpr uint8_t kHome = 1, kEnter = 3, kEnd = 4, kHelp = 5, kBackspace = 8, kTab = 9,
@@ -97,9 +89,6 @@ inline constexpr int32_t kBulletIndent = 15;
 // A character of a word for the engine's word rule and line breaking: a
 // letter or digit (the accented letters of the host set included), _ or $.
 bool IsTextWordChar(uint8_t c);
-// A paste whose text holds a character the interpreter does not know (its
-// code point) is refused: a beep and a notice saying so.
-void RefuseUnknownPaste(uint32_t code_point);
 // Every growth of the text and its tables asks here first; throws
 // std::bad_alloc when a test made it fail (FailGrowthForTesting).
 void CheckTextGrowth();

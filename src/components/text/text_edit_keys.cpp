@@ -422,15 +422,6 @@ bool MTextEdit::CanPaste() {
   return VisibleAndEnabled() && HasOption(text_option::kEditable) && ClipboardHasText();
 }
 
-void RefuseUnknownPaste(uint32_t code_point) {
-  os::Beep();
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code_point));
-  ShowMessageBox(std::string("The clipboard's text holds a character ZELK does not know (") + hex +
-                     "): nothing was pasted.",
-                 kErrorCaption, kOkStopIcon);
-}
-
 void MTextEdit::PasteText(int32_t& start, int32_t& length) {
   start = length = 0;
   std::vector<uint8_t> text;

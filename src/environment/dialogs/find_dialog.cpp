@@ -8,16 +8,23 @@
 #include "components/controls/label.h"
 #include "components/text/apl_rich_edit.h"
 #include "environment/dialogs/form_panes.h"
+#include "environment/dialogs/keyboard_switch.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {
 
 namespace {
 
-// The text of an APL text window as the find operations see it.
+// The text of an APL text window as the find operations see it.  Asked from
+// the window (Find Next, Find Selection), a match found brings the window
+// to the front with its text taking the keys; asked from the dialog's own
+// buttons, the dialog stays in front with the keys (so that Return finds
+// again and Escape puts it away) and the window shows the match where it
+// stands.
 class ShellTextTarget : public FindTarget {
  public:
-  ShellTextTarget(TForm& window, MRichEdit& pane) : window_(window), pane_(pane) {}
+  ShellTextTarget(TForm& window, MRichEdit& pane, bool fromDialog = false)
+      : window_(window), pane_(pane), fromDialog_(fromDialog) {}
   std::string FindText() const override { return pane_.CopyText(); }
   int32_t SelectionStart() const override {
     int32_t start = 0, end = 0;
@@ -34,13 +41,18 @@ class ShellTextTarget : public FindTarget {
     pane_.InsertText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), -1);
   }
   bool IsReadOnly() const override { return !pane_.HasOption(text_option::kEditable); }
-  void BringToFront() override { window_.Select(); }
-  void FocusText() override { LCommander::SwitchTarget(&pane_); }
+  void BringToFront() override {
+    if (!fromDialog_) window_.Select();
+  }
+  void FocusText() override {
+    if (!fromDialog_) LCommander::SwitchTarget(&pane_);
+  }
   void ShowTextOffset(int32_t offset) override { pane_.ScrollToOffset(offset); }
 
  private:
   TForm& window_;
   MRichEdit& pane_;
+  bool fromDialog_;
 };
 
 constexpr CommandT kCloseWindow = 13100;
@@ -145,21 +157,25 @@ void TAPLFindDialog::ShowFor(TForm* window, MRichEdit* text) {
   UpdateButtons();
 }
 
-void TAPLFindDialog::FindNext() {
+void TAPLFindDialog::FindNext(bool fromDialog) {
   if (!target_ || !targetText_) return;
-  ShellTextTarget target(*target_, *targetText_);
-  ShowStatus(FindNextIn(target, Request()));
+  ShellTextTarget target(*target_, *targetText_, fromDialog);
+  const FindStatus status = FindNextIn(target, Request());
+  if (fromDialog && status.text != kFindNotFound) target.ShowTextOffset(target.SelectionStart());
+  ShowStatus(status);
 }
 
-void TAPLFindDialog::ReplaceAndFindNext() {
+void TAPLFindDialog::ReplaceAndFindNext(bool fromDialog) {
   if (!target_ || !targetText_) return;
-  ShellTextTarget target(*target_, *targetText_);
-  ShowStatus(ReplaceAndFindNextIn(target, Request()));
+  ShellTextTarget target(*target_, *targetText_, fromDialog);
+  const FindStatus status = ReplaceAndFindNextIn(target, Request());
+  if (status.text != kFindNotFound) target.ShowTextOffset(target.SelectionStart());
+  ShowStatus(status);
 }
 
-void TAPLFindDialog::ReplaceAll() {
+void TAPLFindDialog::ReplaceAll(bool fromDialog) {
   if (!target_ || !targetText_) return;
-  ShellTextTarget target(*target_, *targetText_);
+  ShellTextTarget target(*target_, *targetText_, fromDialog);
   ShowStatus(ReplaceAllIn(target, Request()));
 }
 
@@ -176,13 +192,17 @@ void TAPLFindDialog::FindSelection(TForm* window, MRichEdit* text) {
   FindNext();
 }
 
-void TAPLFindDialog::OKClick(TObject*) { FindNext(); }
+void TAPLFindDialog::OKClick(TObject*) { FindNext(true); }
 
 void TAPLFindDialog::CancelClick(TObject*) { Hide(); }
 
 bool TAPLFindDialog::ObeyCommand(CommandT command, void* parameter) {
   if (command == kCloseWindow) {
     CancelClick(this);
+    return true;
+  }
+  if (command == kKeyboardSwitchCommand) {
+    if (FrontEnd* frontEnd = FrontEnd::Current()) SwitchAplKeyboard(*frontEnd);
     return true;
   }
   return TOKBottomDlg::ObeyCommand(command, parameter);
@@ -193,7 +213,18 @@ void TAPLFindDialog::FindCommandStatus(CommandT command, CommandStatus& status) 
     status.enabled = true;
     return;
   }
+  if (command == kKeyboardSwitchCommand) {
+    if (const FrontEnd* frontEnd = FrontEnd::Current()) {
+      KeyboardSwitchStatus(*frontEnd, status);
+      return;
+    }
+  }
   TOKBottomDlg::FindCommandStatus(command, status);
+}
+
+bool TAPLFindDialog::HandleKeyPress(const os::Event& event) {
+  if (IsKeyboardSwitchKey(event)) return ObeyCommand(kKeyboardSwitchCommand, nullptr);
+  return TOKBottomDlg::HandleKeyPress(event);
 }
 
 TAPLFindDialog* FindDialogOf(FrontEnd* frontEnd) {

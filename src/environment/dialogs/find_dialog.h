@@ -42,17 +42,24 @@ class TAPLFindDialog : public TOKBottomDlg {
   // the search text selected.
   void ShowFor(TForm* window, MRichEdit* text);
   // The operations on the target (Find Next, Replace and Find Next, Replace
-  // All) and Find Selection on a window.
-  void FindNext();
-  void ReplaceAndFindNext();
-  void ReplaceAll();
+  // All) and Find Selection on a window.  Asked from the target window, a
+  // match brings it to the front with its text taking the keys; asked from
+  // the dialog's own buttons (`fromDialog`), the dialog keeps the front and
+  // the keys, and the window shows the match where it stands.
+  void FindNext(bool fromDialog = false);
+  void ReplaceAndFindNext(bool fromDialog = false);
+  void ReplaceAll(bool fromDialog = false);
   void FindSelection(TForm* window, MRichEdit* text);
 
   void UpdateButtons();
   void OKClick(TObject* sender);
   void CancelClick(TObject* sender);
+  // Close Window hides the dialog; the APL keyboard switch (its command,
+  // and its key, which reaches the dialog though it has no menu bar) flips
+  // the keyboard its fields type with.
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  bool HandleKeyPress(const os::Event& event) override;
 
   // What the dialog's fields ask for.
   FindRequest Request() const;
@@ -69,8 +76,8 @@ class TAPLFindDialog : public TOKBottomDlg {
     void TextChanged(TObject*) { dialog->SearchTextChanged(); }
     void Up(TObject*) { dialog->DirectionChanged(true); }
     void Down(TObject*) { dialog->DirectionChanged(false); }
-    void Replace(TObject*) { dialog->ReplaceAndFindNext(); }
-    void ReplaceEvery(TObject*) { dialog->ReplaceAll(); }
+    void Replace(TObject*) { dialog->ReplaceAndFindNext(true); }
+    void ReplaceEvery(TObject*) { dialog->ReplaceAll(true); }
     void Activated(TObject*) { dialog->UpdateButtons(); }
   } handlers_;
 

@@ -9,19 +9,13 @@
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "environment/dialogs/form_panes.h"
+#include "environment/dialogs/keyboard_switch.h"
 #include "environment/help/help_search.h"
 #include "environment/help/help_viewer.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 
 namespace zelk {
-
-namespace {
-
-constexpr int kAllWindows = 65535;
-constexpr int kKeyboardModeChanged = 103;
-
-}  // namespace
 
 TAPLHelpSearchDialog::TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd)
     : TOKBottomDlg(owner, kViewId), help_(help), frontEnd_(frontEnd) {
@@ -68,7 +62,7 @@ bool TAPLHelpSearchDialog::ObeyCommand(CommandT command, void* parameter) {
     return true;
   }
   if (command == kKeyboardSwitchCommand) {
-    SwitchKeyboard();
+    if (frontEnd_ != nullptr) SwitchAplKeyboard(*frontEnd_);
     return true;
   }
   return TOKBottomDlg::ObeyCommand(command, parameter);
@@ -79,20 +73,16 @@ void TAPLHelpSearchDialog::FindCommandStatus(CommandT command, CommandStatus& st
     status.enabled = true;
     return;
   }
-  if (command == kKeyboardSwitchCommand) {
-    status.enabled = true;
-    bool apl = frontEnd_ != nullptr && frontEnd_->settings.block.apl_keyboard;
-    status.name = apl ? "Switch to Non-APL Keyboard" : "Switch to APL Keyboard";
+  if (command == kKeyboardSwitchCommand && frontEnd_ != nullptr) {
+    KeyboardSwitchStatus(*frontEnd_, status);
     return;
   }
   TOKBottomDlg::FindCommandStatus(command, status);
 }
 
-void TAPLHelpSearchDialog::SwitchKeyboard() {
-  if (frontEnd_ == nullptr) return;
-  SetKeyboardMode(frontEnd_->settings.block, frontEnd_->settings.block.apl_keyboard ? 4 : 3);
-  if (APLShell* shell = frontEnd_->FirstShell())
-    shell->BroadcastToWindows(kAllWindows, kKeyboardModeChanged);
+bool TAPLHelpSearchDialog::HandleKeyPress(const os::Event& event) {
+  if (IsKeyboardSwitchKey(event)) return ObeyCommand(kKeyboardSwitchCommand, nullptr);
+  return TOKBottomDlg::HandleKeyPress(event);
 }
 
 void InstallHelp(FrontEnd& frontEnd) {

@@ -22,7 +22,6 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
                            kWordsPane = 5007, kExcludePane = 5008, kAllWordsPane = 5009,
                            kAnyWordPane = 5010;
   static constexpr CommandT kCloseCommand = 13100;
-  static constexpr CommandT kKeyboardSwitchCommand = 13603;
 
   TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd);
 
@@ -34,6 +33,8 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
   void CancelClick(TObject* sender = nullptr) override;
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  // The APL keyboard switch's key reaches the dialog, which has no menu bar.
+  bool HandleKeyPress(const os::Event& event) override;
 
   TEdit* WordsField() const { return words_; }
   TEdit* ExcludeField() const { return exclude_; }
@@ -41,8 +42,6 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
   TRadioButton* AnyWordButton() const { return anyWord_; }
 
  private:
-  void SwitchKeyboard();
-
   HelpViewer& help_;
   FrontEnd* frontEnd_;
   TEdit* words_ = nullptr;

@@ -226,6 +226,13 @@ TAPLShellText::TAPLShellText(TComponent* owner, int16_t view_id, int kind)
   // The window keeps its own history; the engine's one level is off.
   textPane_->SetUndoEnabled(false);
   HandleSessionMessage(session_message::kKeyboardMode, 0, 0);
+  // Whatever brings the window to the front (its opener, the end of the
+  // modal dialog it was opened from, a click on its frame, the window
+  // manager, the Window menu) gives the keys to the first control of its tab
+  // order (the debugger's line field, the explorer's tree), and, in a window
+  // without one (an editor, a display window), to its text rather than to
+  // the window around it, where a letter typed goes nowhere.
+  if (!FirstCommander()) SetLatentSub(textPane_);
 }
 
 TAPLShellText::~TAPLShellText() {
@@ -257,9 +264,7 @@ void TAPLShellText::ApplySessionFont() {
 
 uint8_t TAPLShellText::TranslateTypedKey(const os::Event& event) {
   FrontEnd* frontEnd = OwningFrontEnd();
-  if (!frontEnd || !frontEnd->settings.block.apl_keyboard || event.key_code >= keymap::kRecords) return 0;
-  if (event.modifiers & os::modifier::kCommand) return 0;
-  return TranslateKey(*frontEnd, event.char_code, event.key_code, event.modifiers);
+  return frontEnd ? AplKeyboardCharacter(*frontEnd, event) : 0;
 }
 
 const char* TAPLShellText::KeyboardModeText(bool aplKeyboard, bool unified) {
@@ -490,6 +495,14 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     return true;
   }
   if (ObeyOptionsCommand(command)) return true;
+  // A field of the window that has the keys (a watch expression, the
+  // debugger's line) copies and pastes Unicode as it copies and pastes:
+  // its clipboard text is Unicode already.
+  if (TEdit* field = FieldWithTheKeys();
+      field && (command == menu_command::kCopyUnicode || command == menu_command::kPasteUnicode)) {
+    field->ProcessCommand(command == menu_command::kCopyUnicode ? text_command::kCopy : text_command::kPaste, parameter);
+    return true;
+  }
   switch (command) {
     case menu_command::kCopyUnicode:
       // The pane's own copy, then the selection as Unicode text beside it.
@@ -532,6 +545,11 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }
 
+TEdit* TAPLShellText::FieldWithTheKeys() const {
+  auto* field = dynamic_cast<TEdit*>(LCommander::GetTarget());
+  return field && field->GetWindow() == this ? field : nullptr;
+}
+
 bool TAPLShellText::UndoAvailable() const {
   return CanUndo() && textPane_ && !textPane_->GetReadOnly() && textPane_->GetVisible();
 }
@@ -549,6 +567,12 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     return;
   }
   if (OptionsCommandStatus(command, status)) return;
+  if (TEdit* field = FieldWithTheKeys();
+      field && (command == menu_command::kCopyUnicode || command == menu_command::kPasteUnicode)) {
+    field->ProcessCommandStatus(command == menu_command::kCopyUnicode ? text_command::kCopy : text_command::kPaste,
+                                status);
+    return;
+  }
   if (command == menu_command::kCopyUnicode) {
     status.enabled = textPane_->GetSelLength() > 0 && textPane_->IsVisible();
     return;

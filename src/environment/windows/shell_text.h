@@ -21,6 +21,7 @@
 
 namespace zelk {
 
+class TEdit;
 class TLabel;
 
 // The panes of an APL text window's view.
@@ -209,6 +210,8 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   // input, elsewhere while the text shows.
   void ObeyFindCommand(CommandT command);
   void FindItemStatus(CommandT command, CommandStatus& status) const;
+  // The window's one-line field that has the keys, if one has.
+  TEdit* FieldWithTheKeys() const;
   // The session font's size (the text_font_size setting).
   int32_t SessionFontSize() const;
   void ApplySessionFont();

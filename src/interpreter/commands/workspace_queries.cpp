@@ -212,19 +212,19 @@ uint32_t CountNamesOfClass(Workspace& ws, int nameClass, uint32_t& longest) {
 }
 
 std::vector<std::string> SortedNamesOfClass(Workspace& ws, int nameClass) {
+  // The names the editor opens, as the host's name service lists them (an
+  // interpreter server's client gets the same).
+  uint32_t longest = 0;
+  const uint32_t count = CountNamesForHost(ws, nameClass, longest);
   std::vector<std::string> names;
-  const uint8_t classes[2] = {nameClass == 1 ? nameclass::kVariable : nameclass::kFunction,
-                              nameClass == 1 ? nameclass::kNone : nameclass::kOperator};
-  try {
-    for (uint8_t wanted : classes) {
-      if (wanted == nameclass::kNone) continue;
-      for (const std::vector<uint8_t>& name : ListedNames(ws, wanted, ListingRange{})) {
-        std::string host;
-        for (uint8_t c : name) host += char(InternalToHostChar(c));
-        names.push_back(std::move(host));
-      }
-    }
-  } catch (const RecoveryJump&) {
+  if (count == 0 || longest == 0) return names;
+  std::vector<uint8_t> rows(uint64_t(count) * longest);
+  const uint32_t listed = ListNamesForHost(ws, nameClass, rows.data(), rows.size(), count, longest);
+  for (uint32_t row = 0; row < listed; ++row) {
+    const uint8_t* name = rows.data() + uint64_t(row) * longest;
+    std::string host;
+    for (uint32_t i = 0; i < longest && name[i] != ch::kBlank; ++i) host += char(InternalToHostChar(name[i]));
+    names.push_back(std::move(host));
   }
   std::sort(names.begin(), names.end());
   return names;

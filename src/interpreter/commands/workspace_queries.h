@@ -68,8 +68,8 @@ int ExchangeArrayDisplayMatrix(const std::vector<uint8_t>& array, const Vocabula
 // 1 the variables that hold a character matrix.  The count, and the
 // longest name's length.
 uint32_t CountNamesOfClass(Workspace& ws, int nameClass, uint32_t& longest);
-// The names of the same classes (0 also takes every operator and function,
-// 1 every variable) in host characters, sorted: the editor's completion.
+// The names of the same classes in host characters, sorted: what the edit
+// dialog lists, every name of which the editor opens.
 std::vector<std::string> SortedNamesOfClass(Workspace& ws, int nameClass);
 
 struct WorkspaceDefinition {

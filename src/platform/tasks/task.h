@@ -29,11 +29,11 @@ struct TaskUnwind {};
 
 class Scheduler;
 
-// What a posted step does.  An output step only adds to what a window shows
-// (a task's output going into its session): it closes, deletes and reshapes
-// nothing, so the loop of a menu held open may make it.  Any other step may
-// take away what such a loop holds (a window, a menu, a control), and waits
-// for the main loop.
+// What a posted step does.  An output step only changes what a window shows
+// (a task's output going into its session, a watched value shown anew): it
+// closes, deletes and reshapes nothing, so the loop of a menu held open may
+// make it.  Any other step may take away what such a loop holds (a window, a
+// menu, a control), and waits for the main loop.
 enum class StepKind : uint8_t { kAny, kOutput };
 
 // The steps a hand-round makes: every step (the main loop's idle step),

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "components/base/message_box_hook.h"
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
 #include "components/controls/menu_track.h"
 #include "components/window_test_support.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
+#include "platform/framework/edit_commands.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -97,6 +103,68 @@ TEST_F(Fields, SelectionKeysAndTheClipboard) {
   auto copied = os::GetClipboardFlavor(os::kFlavorText);
   ASSERT_TRUE(copied);
   EXPECT_EQ(std::string(copied->begin(), copied->end()), "el worldl");
+}
+
+// Another program's text reaches a field through the one conversion the
+// text controls share, by the key and by the Edit menu's command alike: its
+// characters whole (ü, ⍬ and ⍳ as the interpreter has them, not the bytes
+// of a one-byte set), up to the first line end; text holding a character the
+// field cannot hold is refused with a notice, the field as it was.  What the
+// field copies reaches the other programs as the same characters.
+TEST_F(Fields, TheClipboardCrossesWholeOrIsRefusedWithAReason) {
+  struct Case {
+    const char* name;
+    std::string other;  // UTF-8, as another program puts it
+    bool byCommand;     // the Edit menu's Paste rather than Command-V
+    const char* shown;  // UTF-8 of the field afterwards
+    const char* notice; // empty: none
+  };
+  const Case cases[] = {
+      {"letters and APL symbols", "ws_⍬_ü", false, "<ws_⍬_ü>", ""},
+      {"the same by the menu", "aü⍬⍳b", true, "<aü⍬⍳b>", ""},
+      {"up to the line end", "⍳5\nsecond", false, "<⍳5>", ""},
+      {"an unknown character", "a\U0001F600", false, "<>",
+       "ZELK Error: The clipboard's text holds a character ZELK does not know (U+1F600): nothing was pasted."},
+  };
+  std::vector<std::string> notices;
+  SetMessageBoxHook([&](const std::string& text, const std::string& caption, int32_t) {
+    notices.push_back(caption + ": " + text);
+    return 1;
+  });
+  first_->SetFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    first_->Text.Set(AnsiString("<>"));
+    first_->SetSelection(1, 1);
+    // As the system's clipboard hands another program's text over: its
+    // Unicode, and beside it a one-byte form that holds no APL symbol.
+    os::ClearClipboard();
+    os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(c.other));
+    os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(c.other));
+    if (c.byCommand) {
+      first_->ProcessCommand(text_command::kPaste, nullptr);
+    } else {
+      Key(os::keycode::kV, os::modifier::kCommand);
+    }
+    EXPECT_EQ(InternalToUtf8(ScreenToInternalString(first_->GetText().ToStdString())), c.shown);
+    EXPECT_EQ(notices, std::string(c.notice).empty() ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{c.notice});
+  }
+  SetMessageBoxHook(nullptr);
+
+  // Copied and cut, by the keys and by the menu: the other programs read the
+  // characters the field shows.
+  const std::string screen = InternalToScreenString(HostTextToInternal("x⍳ü⍬"));
+  for (const CommandT command : {text_command::kCopy, text_command::kCut}) {
+    first_->Text.Set(AnsiString(screen.c_str()));
+    os::ClearClipboard();
+    first_->ProcessCommand(command, nullptr);
+    const auto unicode = os::GetClipboardFlavor(os::kFlavorUnicode);
+    ASSERT_TRUE(unicode);
+    EXPECT_EQ(os::Utf8FromUtf16(*unicode), "x⍳ü⍬");
+    EXPECT_EQ(first_->GetText().ToStdString(), command == text_command::kCut ? "" : screen);
+  }
 }
 
 TEST_F(Fields, HowTheFieldsLook) {

@@ -12,6 +12,7 @@
 #include "components/controls/buttons.h"
 #include "components/controls/edit.h"
 #include "components/window_test_support.h"
+#include "environment/dialogs/keyboard_switch.h"
 #include "environment/help/help_index_builder.h"
 #include "environment/help/help_search_dialog.h"
 #include "environment/help/help_viewer.h"
@@ -127,15 +128,23 @@ TEST_F(HelpSearchDialogTest, KeyboardSwitchFlipsTheAplKeyboard) {
   ASSERT_NE(dialog, nullptr);
   frontEnd_.settings.block.apl_keyboard = false;
   CommandStatus status;
-  dialog->FindCommandStatus(TAPLHelpSearchDialog::kKeyboardSwitchCommand, status);
+  dialog->FindCommandStatus(kKeyboardSwitchCommand, status);
   EXPECT_TRUE(status.enabled);
   EXPECT_EQ(status.name, "Switch to APL Keyboard");
-  EXPECT_TRUE(dialog->ObeyCommand(TAPLHelpSearchDialog::kKeyboardSwitchCommand, nullptr));
+  EXPECT_TRUE(dialog->ObeyCommand(kKeyboardSwitchCommand, nullptr));
   EXPECT_TRUE(frontEnd_.settings.block.apl_keyboard);
-  dialog->FindCommandStatus(TAPLHelpSearchDialog::kKeyboardSwitchCommand, status);
+  dialog->FindCommandStatus(kKeyboardSwitchCommand, status);
   EXPECT_EQ(status.name, "Switch to Non-APL Keyboard");
-  dialog->ObeyCommand(TAPLHelpSearchDialog::kKeyboardSwitchCommand, nullptr);
+  dialog->ObeyCommand(kKeyboardSwitchCommand, nullptr);
   EXPECT_FALSE(frontEnd_.settings.block.apl_keyboard);
+  // The switch's key reaches the dialog, which shows no menu bar, from
+  // its field.
+  os::Event key;
+  key.kind = os::EventKind::KeyDown;
+  key.char_code = 'k';
+  key.modifiers = os::modifier::kCommand;
+  EXPECT_TRUE(dialog->WordsField()->ProcessKeyPress(key));
+  EXPECT_TRUE(frontEnd_.settings.block.apl_keyboard);
 }
 
 }  // namespace

@@ -772,28 +772,43 @@ TEST(SessionWindow, LooksLikeASession) {
 }
 
 // A workspace named at start-up (as "zelk-window WS" names it) is loaded
-// silently, the load's command not shown: what the workspace's latent
-// expression prints stands where the first prompt stood.  The session's
-// title names it all the same.
+// silently, the load's command not shown, and the clear workspace it
+// replaces says nothing (no CLEAR WS over a loaded workspace): what the
+// workspace's latent expression prints stands where the first prompt
+// stood, and a workspace without one shows its first prompt alone.  The
+// session's title names it.
 TEST(SessionWindow, AWorkspaceLoadedAtStartUpNamesTheSession) {
-  test::TemporaryFolder folder;
-  {
-    SessionHarness first;
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(first.Ready());
-    ASSERT_TRUE(first.Enter("X←⍳5 ⋄ ⎕LX←'''started'''"));
-    ASSERT_TRUE(first.Enter(")SAVE " + folder.path() + "/STARTED"));
+  struct Case {
+    const char* name;
+    const char* made;     // typed in the first run before the save
+    const char* shownBy;  // the session's text once the loaded one waits
+  };
+  const Case cases[] = {
+      {"STARTED", "X←⍳5 ⋄ ⎕LX←'''started'''", "started\n      "},
+      {"QUIET", "X←⍳5", "      "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder folder;
+    {
+      SessionHarness first;
+      ASSERT_TRUE(first.Start());
+      ASSERT_TRUE(first.Ready());
+      ASSERT_TRUE(first.Enter(c.made));
+      ASSERT_TRUE(first.Enter(")SAVE " + folder.path() + "/" + c.name));
+    }
+    std::string file;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) file = entry.path().string();
+    ASSERT_FALSE(file.empty());
+    SessionHarness h;
+    ASSERT_TRUE(h.frontEnd.SetPendingDocument(file));
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.RunUntil([&] { return h.Text() == c.shownBy; }, 10)) << h.Text();
+    ASSERT_TRUE(h.Enter("X"));
+    EXPECT_EQ(h.Text(), std::string(c.shownBy) + "X\n1 2 3 4 5\n      ");
+    EXPECT_EQ(h.Window()->GetTitle(), std::string("ZELK Session 1: ") + c.name);
   }
-  std::string file;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) file = entry.path().string();
-  ASSERT_FALSE(file.empty());
-  SessionHarness h;
-  ASSERT_TRUE(h.frontEnd.SetPendingDocument(file));
-  ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.Ready());
-  ASSERT_TRUE(h.Enter("X"));
-  EXPECT_EQ(h.Text().rfind("CLEAR WS\nstarted\n      X\n1 2 3 4 5\n", 0), 0u) << h.Text();
-  EXPECT_EQ(h.Window()->GetTitle(), "ZELK Session 1: STARTED");
 }
 
 // A workspace named with ⍬, a line-drawing character and letters beyond

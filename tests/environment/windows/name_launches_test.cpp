@@ -24,6 +24,7 @@
 #include "environment/windows/display_dialog.h"
 #include "environment/windows/display_window.h"
 #include "environment/windows/edit_window.h"
+#include "environment/dialogs/std_dialog.h"
 #include "environment/windows/small_dialogs.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -348,6 +349,54 @@ TEST_F(NameLaunchesTest, TheDialogsListTakesTheKeysWhenItOpens) {
     Settle();
   }
   EXPECT_TRUE(h.boxes.empty());
+}
+
+// A window opened from a modal dialog (an editor from the edit dialog, a
+// display window from the display dialog) takes the keys in its text once
+// the dialog has gone: what the user types next goes into the editor's
+// text, not to the window around it.
+TEST_F(NameLaunchesTest, AWindowOpenedFromADialogTakesTheKeysInItsText) {
+  ASSERT_TRUE(h.Enter("B←'text'"));
+  TAPLSessionWin& session = *h.Window();
+  session.TextPane()->CaretToEnd();
+  struct Case {
+    const char* name;
+    CommandT command;
+    const char* typedName;  // typed into the dialog's field, else the first row chosen
+    int kind;               // the kind of the window opened
+  };
+  const Case cases[] = {
+      {"an editor from the edit dialog", menu_command::kEditName, "LOOP2", window_kind::kFunctionEditor},
+      {"a display window from the display dialog", menu_command::kDisplayVariable, nullptr, window_kind::kDisplay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ObeyWithDialog<TAPLStdDialog>(session, c.command, [&](TAPLStdDialog* dialog) {
+      ASSERT_NE(dialog, nullptr);
+      if (c.typedName) {
+        PostTextTo(dialog->GetSystemWindow(), c.typedName);
+      } else {
+        PostKeyTo(dialog->GetSystemWindow(), os::keycode::kDownArrow);
+      }
+      PostKeyTo(dialog->GetSystemWindow(), os::keycode::kReturn);
+    }));
+    TAPLShellText* opened = nullptr;
+    for (TAPLShellWindow* window : Shell().Windows())
+      if (window->WindowKind() == c.kind) opened = dynamic_cast<TAPLShellText*>(window);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->IsWindowActive());
+    EXPECT_EQ(LCommander::GetTarget(), static_cast<LCommander*>(opened->TextPane()));
+    if (c.kind == window_kind::kFunctionEditor) {
+      PostTextTo(opened->GetSystemWindow(), "abc");
+      PostKeyTo(opened->GetSystemWindow(), os::keycode::kReturn);
+      PostTextTo(opened->GetSystemWindow(), "def");
+      Settle();
+      EXPECT_NE(opened->TextPane()->CopyText().find("abc\rdef"), std::string::npos) << opened->TextPane()->CopyText();
+    }
+    session.Select();
+    Settle();
+  }
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
 // A double click on a row opens that name; one on the empty part of the

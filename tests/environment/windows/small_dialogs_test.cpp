@@ -33,14 +33,26 @@ TEST(SmallDialogsTest, EditDialogListsOpensAndWindowListChooses) {
   ASSERT_TRUE(harness.Start());
   ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
   ASSERT_TRUE(harness.TypeLine("⎕FX 'G' 'A←1'"));
-  ASSERT_TRUE(harness.TypeLine("V←1 2 ⋄ W←3"));
+  // A locked function, numbers and a text vector are left out: the list
+  // holds what the editor opens.
+  ASSERT_TRUE(harness.TypeLine("∇LK"));
+  ASSERT_TRUE(harness.TypeLine("'locked'"));
+  ASSERT_TRUE(harness.TypeLine("⍫"));
+  ASSERT_TRUE(harness.TypeLine("V←1 2 ⋄ W←3 ⋄ T←'text' ⋄ M←2 2⍴'abcd' ⋄ N←0 3⍴''"));
   APLShell* shell = harness.frontEnd.FirstShell();
 
   TAPLEditDialog dialog(shell->sessionWindow, shell);
   EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"F", "G"}));
   EXPECT_FALSE(dialog.DefaultButton->GetEnabled());
   dialog.SetNameClass(1);
-  EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"V", "W"}));
+  EXPECT_EQ(Items(dialog.List()), (std::vector<std::string>{"M", "N"}));
+  // Each name listed opens in an editor.
+  for (const std::string& name : {"F", "G", "M", "N"}) {
+    auto* editor = new TAPLEditWin(shell->sessionWindow);
+    EXPECT_EQ(editor->Open(name, name < "M" ? 0 : 1, shell), 0) << name;
+    delete editor;
+  }
+  EXPECT_TRUE(harness.boxes.empty()) << harness.boxes.front();
   dialog.SetNameClass(0);
   dialog.List()->SetSelected(0, true);
   dialog.List()->SetSelected(1, true);

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "components/controls/edit.h"
+#include "components/controls/menu_track.h"
 #include "components/window_test_support.h"
 #include "environment/windows/shell_text.h"
 #include "platform/os/event_loop.h"
@@ -111,6 +115,60 @@ TEST_F(WatchWindows, ANameIsFollowedWhileItsFunctionPauses) {
   h.Session()->BringToFront();
   ASSERT_TRUE(h.PostLine("7"));
   ASSERT_TRUE(Settled(watch, "7"));
+}
+
+// With a watch window on its counter open, a function keeps its pace while
+// the user holds a menu open: the step that shows the counter anew at each
+// pause is made beside the menu as the output is, and no pause waits for
+// the menu to close.  Nothing here is timed: the task measures its pauses
+// itself (⎕DL answers the time it waited).
+TEST_F(WatchWindows, AFollowedNameKeepsItsFunctionsPaceWhileAMenuIsHeldOpen) {
+  ASSERT_TRUE(Type("C←0"));
+  ASSERT_TRUE(Type("⎕FX 'COUNT' 'T←M←0' 'L:D←⎕DL 0.05' 'C←C+1 ⋄ T←T+D ⋄ M←M⌈D' '→(T<2)/L'"));
+  TAPLWatchWindow* watch = Open(std::string("C"));
+  ASSERT_TRUE(Settled(watch, "0"));
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("COUNT"));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  // The menu stays open for a second and a half of real time (the window
+  // clock of these tests is a fake one, which the waits move).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  bool over = false;
+  std::set<std::string> shownWhileHeld;
+  const uint64_t timer = os::AddTimer(10, 10, [&] {
+    if (over) return;
+    shownWhileHeld.insert(watch->ShownOutput());
+    if (std::chrono::steady_clock::now() < until) {
+      // The pointer stirs where it rests: a menu left alone for long closes.
+      os::Event stir;
+      stir.kind = os::EventKind::MouseMoved;
+      stir.global = os::GlobalMouse();
+      os::PostEvent(stir);
+      return;
+    }
+    over = true;
+    h.PostKey(os::keycode::kEscape);
+  });
+  std::vector<MenuLine> lines(2);
+  lines[0].text = "First";
+  lines[1].text = "Second";
+  TrackMenuLines(lines, {100, 100}, -1, true);
+  os::CancelTimer(timer);
+  EXPECT_TRUE(over);
+  // The window followed the counter while the menu was open.
+  EXPECT_GE(shownWhileHeld.size(), 3u);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }, 20)) << h.SessionText();
+  ASSERT_TRUE(Type("C T M"));
+  const std::string text = h.SessionText();
+  const size_t at = text.rfind("      C T M\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::istringstream answer(text.substr(at + 12));
+  double count = 0, total = 0, longest = 0;
+  ASSERT_TRUE(answer >> count >> total >> longest) << text;
+  // At least half the pauses the two seconds hold, and none stretched over
+  // the menu.
+  EXPECT_GE(count, total / 0.05 / 2) << text;
+  EXPECT_LT(longest, 1.0) << text;
 }
 
 TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
