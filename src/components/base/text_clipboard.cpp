@@ -47,10 +47,21 @@ uint8_t TypedHostCharacter(uint32_t code_point) {
   return code_point < 0x80 ? uint8_t(code_point) : HostCharacterOfUnicode(code_point);
 }
 
-uint8_t KeyCharacterCode(const os::Event& event) {
-  if (event.char_code != 0 || !EventTypesText(event)) return event.char_code;
+uint8_t KeyTextCharacter(const os::Event& event) {
+  if (event.text.empty() || (event.modifiers & os::modifier::kCommand)) return 0;
   size_t used = 0;
   return TypedHostCharacter(DecodeUtf8(event.text, used));
+}
+
+uint8_t KeyCharacterCode(const os::Event& event) {
+  if (!event.text.empty() && !(event.modifiers & os::modifier::kCommand)) {
+    size_t used = 0;
+    const uint32_t cp = DecodeUtf8(event.text, used);
+    if (cp >= 0x20 && cp != 0x7F) return TypedHostCharacter(cp);
+  }
+  // Latin-1 beyond ASCII is not the screen set's: ü is 252 in one, 159 in
+  // the other.
+  return event.char_code < 0x80 ? event.char_code : HostCharacterOfUnicode(event.char_code);
 }
 
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host) {

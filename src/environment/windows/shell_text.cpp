@@ -259,7 +259,7 @@ uint8_t TAPLShellText::TranslateTypedKey(const os::Event& event) {
   FrontEnd* frontEnd = OwningFrontEnd();
   if (!frontEnd || !frontEnd->settings.block.apl_keyboard || event.key_code >= keymap::kRecords) return 0;
   if (event.modifiers & os::modifier::kCommand) return 0;
-  return TranslateKey(*frontEnd, event.char_code, event.key_code, event.modifiers);
+  return TranslateKey(*frontEnd, KeyCharacterCode(event), event.key_code, event.modifiers);
 }
 
 const char* TAPLShellText::KeyboardModeText(bool aplKeyboard, bool unified) {
