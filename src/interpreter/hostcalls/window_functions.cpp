@@ -146,12 +146,12 @@ uint32_t PackRequest(Workspace& ws, RequestKind kind, uint64_t n) {
   const uint64_t firstPair = kind == RequestKind::kSet ? 1 : kind == RequestKind::kNew ? 2 : n;
   {
     const uint32_t request = DescribedObject(ws, kRight);
+    // What the member is given, refused as an object refuses it: with why.
     for (uint64_t i = firstPair; i < n; ++i)
       if (!IsPair(ws, NestedItem(ws, request, i)))
         RaiseErrorWithReason(ws, errc::kDomain,
                              HostTextToInternal("Item " + std::to_string(i + 1) +
-                                                " of the request is no name-value pair: a nested vector of a "
-                                                "member's name and its value."));
+                                                " is no pair of a member's name and its value."));
   }
   const uint32_t entries =
       uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));
@@ -195,17 +195,11 @@ void RunWindowingRequest(Workspace& ws) {
     Read(ws, Request(wichannel::kRequestFamily, wichannel::kReadMember));
     return;
   }
-  // A member's name alone, or a vector of it and what it is given.
-  const auto refuse = [&ws](uint16_t code) {
-    RaiseErrorWithReason(ws, code,
-                         HostTextToInternal("⎕WI takes a member's name, or a nested vector of a member's name "
-                                            "and what the member is given."));
-  };
-  if (type != etype::kNested) refuse(errc::kDomain);
+  if (type != etype::kNested) RaiseDomainError(ws);
   const uint32_t request = DescribedObject(ws, kRight);
-  if (ArrayRank(ws, request) > 1) refuse(errc::kRank);
+  if (ArrayRank(ws, request) > 1) RaiseRankError(ws);
   const uint64_t n = ElementCount(ws, request);
-  if (n < 2) refuse(errc::kLength);
+  if (n < 2) RaiseLengthError(ws);
   const uint32_t name = NestedItem(ws, request, 0);
   Write(ws, Request(wichannel::kRequestFamily, wichannel::kSetMemberName, int32_t(n)), name);
   const RequestKind kind = KindOfRequest(ws, NestedItem(ws, DescribedObject(ws, kRight), 0));
