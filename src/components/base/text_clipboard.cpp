@@ -54,11 +54,7 @@ uint8_t KeyTextCharacter(const os::Event& event) {
 }
 
 uint8_t KeyCharacterCode(const os::Event& event) {
-  if (!event.text.empty() && !(event.modifiers & os::modifier::kCommand)) {
-    size_t used = 0;
-    const uint32_t cp = DecodeUtf8(event.text, used);
-    if (cp >= 0x20 && cp != 0x7F) return TypedHostCharacter(cp);
-  }
+  if (const uint8_t typed = KeyTextCharacter(event); typed != 0) return typed;
   // Latin-1 beyond ASCII is not the screen set's: ü is 252 in one, 159 in
   // the other.
   return event.char_code < 0x80 ? event.char_code : HostCharacterOfUnicode(event.char_code);
