@@ -446,8 +446,7 @@ int QwiObj::Set(int member, QwiArg argument) {
 int QwiSetProperties(QwiObj* object, QwiArg argument) {
   QwiArrayShape shape;
   std::vector<QwiArg> items;
-  const std::string pairs = "set takes name-value pairs: a nested vector of a member's name and its value, and "
-                            "of more after them.";
+  const std::string pairs = "set takes pairs of a member's name and its value.";
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kNested || shape.rank != 1 ||
       !QwiNestedItems(argument, items))
     return QwiRefusal(object->ownerTask, qwi_error::kDomain, pairs);
