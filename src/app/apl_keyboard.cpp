@@ -7,6 +7,7 @@
 #include "app/front_end.h"
 #include "base/unicode_map.h"
 #include "components/base/message_box_hook.h"
+#include "components/base/text_clipboard.h"
 #include "host/exchange/char_translation.h"
 #include "host/files/whole_files.h"
 #include "host/resources/resource_store.h"
@@ -154,7 +155,7 @@ uint8_t TranslateKey(const FrontEnd& frontEnd, uint8_t character, uint8_t keyCod
 uint8_t AplKeyboardCharacter(const FrontEnd& frontEnd, const os::Event& event) {
   if (!frontEnd.settings.block.apl_keyboard || event.key_code >= keymap::kRecords) return 0;
   if (event.modifiers & os::modifier::kCommand) return 0;
-  return TranslateKey(frontEnd, event.char_code, event.key_code, event.modifiers);
+  return TranslateKey(frontEnd, KeyCharacterCode(event), event.key_code, event.modifiers);
 }
 
 void LoadKeymaps(FrontEnd& frontEnd) {

@@ -230,6 +230,12 @@ void APLTask::StopInMainThread() {
   constexpr int kErrorStop = 2;
   if (stopMode == kErrorStop && windowing)
     windowing->NotifyOwnerError(internalStopMessage ? &*internalStopMessage : nullptr);
+  AnswerStopInMainThread();
+}
+
+void APLTask::AnswerStopInMainThread() {
+  requestResult = stop_answer::kSuspend;
+  if (sessionEndingRequested) return;
   if (!shell || !shell->sessionWindow) return;
   if (frontEnd_.runtimeMode) {
     const std::string header = DebuggerStopHeader(stopFunction, stopLine);

@@ -243,7 +243,11 @@ class APLTask : public tasks::Task {
   // while stepping (1) or an error (2, with its message).  Shows the
   // stopped dialog or marks the debugger to open before the next input;
   // its answer to the interpreter goes to requestResult (stop_answer).
+  // The object that started the task hears an error stop here, once.
   void StopInMainThread();
+  // The stop step without that notice: the stop asked again once a
+  // dialog put off to the session's own thread has been answered.
+  void AnswerStopInMainThread();
   // A pause of the running program: the windows that follow values of the
   // workspace (watch windows) read them again while it holds still.
   void FollowValuesInMainThread();

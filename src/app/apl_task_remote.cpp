@@ -557,20 +557,25 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       // main thread, it is shown from here, and the stop answered again
       // with the dialog's answer (an interrupt while it is up: suspended).
       if (!(shell && shell->OutputWindow())) {
-        const auto answerStop = [this] {
-          OnMain([this] {
+        // The program that opened the session hears of the stop at the
+        // first asking only: one stop, one onError.
+        const auto answerStop = [this](bool again) {
+          OnMain([this, again] {
             ClientGate::HeldDialogs held(Gate());
-            StopInMainThread();
+            if (again)
+              AnswerStopInMainThread();
+            else
+              StopInMainThread();
           });
         };
-        answerStop();
+        answerStop(false);
         // While it is up the session reads as being at its stopped dialog.
         for (;;) {
           atStoppedDialog = true;
           const bool answered = gate_.RunDeferredForm();
           atStoppedDialog = false;
           if (!answered) break;
-          answerStop();
+          answerStop(true);
         }
         gate_.ForgetForms();
       }

@@ -59,6 +59,7 @@ int APLTask::WIGet() {
     // Deleting what does not exist succeeds; "self" of it is empty.
     if (member == wi_member::kDelete) return XArrayMakeEmptyMatrix(r.result);
     if (member == wi_member::kSelf) return XArrayMakeBytes(r.result, nullptr, 0, int64_t(r.room));
+    ReportWindowingFailure(w->NoSuchObjectReason(r.firstName, r.rest));
     return kNotFound;
   }
   if (member == wi_member::kSelf) return w->Get(object, member, r.result, r.room);
@@ -113,7 +114,10 @@ int APLTask::WISet() {
   if (event == wi_member::kNoEvent) {
     member = w->MemberNumber(r.memberName);
     if (member == wi_member::kUserProperty) {
-      if (!object) return xarray::kDomain;
+      if (!object) {
+        ReportWindowingFailure(w->NoSuchObjectReason(r.firstName, r.rest));
+        return xarray::kDomain;
+      }
       return w->SetUserProperty(object, r.memberName, r.value, r.valueBytes);
     }
     const int cls = object ? w->ClassNumber(object) : 0;
@@ -148,6 +152,7 @@ void APLTask::WISetInMainThread() {
     if (r.eventCode != wi_member::kNoEvent) {
       r.resultCode = r.object ? w->SetEventHandler(r.object, r.eventCode, r.value, r.valueBytes)
                               : kNotFound;
+      if (!r.object) ReportWindowingFailure(w->NoSuchObjectReason(r.firstName, r.rest));
       return;
     }
     FlushOutputInMainThread();
@@ -161,6 +166,7 @@ void APLTask::WISetInMainThread() {
       return;
     }
     if (!r.object) {
+      ReportWindowingFailure(w->NoSuchObjectReason(r.firstName, r.rest));
       r.resultCode = kNotFound;
       return;
     }

@@ -96,11 +96,16 @@ void CZELK::DispatchEvent(const os::Event& event) {
   }
   if (!task && !tasks.empty()) task = tasks.front();
   // The key's words, for the key events the controls of the task's
-  // programs report while the key is handled.
+  // programs report while the key is handled: the character as the
+  // window it goes to types it.  A program's controls type the text a key
+  // brings as it is (ü from the layout is ü, whatever key gives it); the
+  // APL text windows put a key through the APL keyboard.
   int32_t keyWords[4] = {0, 0, 0, 0};
   if (code == 1 || code == 2) {
     const uint8_t typed = KeyCharacterCode(event);
-    const uint8_t translated = TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
+    const uint8_t translated = windowObject != nullptr && KeyTextCharacter(event) != 0
+                                   ? typed
+                                   : TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
     keyWords[0] = typed;
     keyWords[1] = ScreenToInternalChar(translated);
     keyWords[2] = event.key_code;

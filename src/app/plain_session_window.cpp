@@ -9,6 +9,7 @@
 #include "app/front_end.h"
 #include "app/session_control_codes.h"
 #include "base/unicode_map.h"
+#include "components/base/text_clipboard.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 #include "platform/gfx/font_catalog.h"
@@ -362,7 +363,7 @@ bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {
   // The APL keyboard gives the key's character from its keymap, whatever
   // text the system layout made of it.
   if (frontEnd_.settings.block.apl_keyboard && event.key_code < keymap::kRecords) {
-    const uint8_t typed = TranslateKey(frontEnd_, event.char_code, event.key_code, event.modifiers);
+    const uint8_t typed = TranslateKey(frontEnd_, KeyCharacterCode(event), event.key_code, event.modifiers);
     if (typed >= kFirstPrintingCharacter) {
       TypeText(std::string(1, char(typed)));
       return true;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/toolbox_calls.h"
@@ -63,6 +64,8 @@ class TaskWindowing {
   // The object with the dotted name (first name, rest after its first "."),
   // or null.  "#" and "⎕" name the System object.
   virtual QwiObj* FindObject(std::string_view first, std::string_view rest) = 0;
+  // Why the dotted name finds no object, as a refusal tells it (UTF-8).
+  virtual std::string NoSuchObjectReason(std::string_view /*first*/, std::string_view /*rest*/) { return {}; }
   virtual int ClassNumber(QwiObj* object) = 0;
   // The object's event code of the name, or wi_member::kNoEvent.
   virtual int EventCode(QwiObj* object, std::string_view name) = 0;

@@ -256,5 +256,39 @@ TEST(ProgramKeysJourney, AplCharactersTypedIntoAGridCellReachTheCell) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// The key that gives [ on a US layout gives ü on a German one: typed into
+// a program's edit, its key down, key press and key up carry ü (host code
+// and interpreter's code), not the APL keyboard's character for that key
+// nor the Latin-1 code.  Characters typed from keys the system gives no
+// scancode (spare key codes mapped for the moment) come as text alone:
+// their key press carries them.  The key goes back to [ when the journey
+// ends.
+TEST(ProgramKeysJourney, KeyEventsCarryTheCharacterTyped) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'KEY' '⎕←''key '',(⍕⎕EV[2]),'' '',(⍕⎕EV[6]),'' '',⎕AV[⎕IO+⎕EV[7]]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
+  DefineSeen(app);
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Characters of keys') ('scale' 3) ('size' 150 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('onKeyDown' 'KEY') ('onKeyPress' 'KEY') "
+               "('onKeyUp' 'KEY') ('onChange' 'SEEN') ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Characters of keys")) << app.ActiveTitle();
+  struct Restore {
+    ~Restore() { RunTool({"xmodmap", "-e", "keycode 34 = bracketleft braceleft"}); }
+  } restore;
+  ASSERT_EQ(RunTool({"xmodmap", "-e", "keycode 34 = udiaeresis Udiaeresis"}), 0);
+  size_t from = app.SessionText().size();
+  app.Key("udiaeresis");
+  for (const char* line : {"key 1 159 ü\n", "key 30 159 ü\n", "key 2 159 ü\n"})
+    EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+  from = app.SessionText().size();
+  TypeFromLayout("ö⍳");
+  EXPECT_TRUE(app.WaitForSessionText("F.E=üö⍳ tabs 0\n")) << app.SessionText();
+  for (const char* line : {"key 30 154 ö\n", " ⍳\n"})
+    EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+  app.Screenshot("typed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 }  // namespace
 }  // namespace zelk::journey

@@ -91,6 +91,36 @@ TEST(ProgramWindowJourney, ATimerTicksWhileTheProgramWaits) {
   EXPECT_TRUE(app.WaitForNoWindow("Ticking"));
 }
 
+// Clicks and keys the user makes while the program computes (here in ⎕DL)
+// wait for its next ⎕WE: a plain ⎕WE runs their handlers, one with a left
+// argument other than 0 discards them first, as it does the other queued
+// events.
+TEST(ProgramWindowJourney, ClicksAndKeysMadeWhileTheProgramComputesAreDiscardedByANonzeroLeftArgument) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("LOG←⍬ ⋄ 'F' ⎕WI 'new' 'Form' ('caption' 'Discarding') ('scale' 3) ('size' 120 240) ⋄ "
+               "'F.B' ⎕WI 'new' 'Button' ('where' 10 10) ('caption' 'Press') ('onClick' 'LOG←LOG,1') ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 50 10 24 200) ('onKeyPress' 'LOG←LOG,2')");
+  ASSERT_TRUE(app.WaitForWindow("Discarding")) << app.SessionText();
+  for (const char* left : {"", "1 "}) {
+    SCOPED_TRACE(*left ? "discarded" : "run");
+    // Below the session's lines: a click on a line would take it as input.
+    ASSERT_TRUE(app.ClickIn("ZELK Session", {200, 400}));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    const size_t from = app.SessionText().size();
+    app.TypeLine(std::string("LOG←⍬ ⋄ A←⎕DL 3 ⋄ X←") + left + "⎕WE 0 ⋄ 'seen:',⍕LOG");
+    ASSERT_TRUE(app.ClickControl("Discarding", "Press"));
+    ASSERT_TRUE(app.ClickControl("Discarding", "Press"));
+    ASSERT_TRUE(app.ClickIn("Discarding", {60, 62}));
+    app.Type("ab");
+    ASSERT_TRUE(app.WaitFor([&] { return app.SessionText().find("\nseen:", from) != std::string::npos; }, 10000))
+        << app.SessionText();
+    const std::string seen = app.SessionText().substr(app.SessionText().find("\nseen:", from));
+    EXPECT_EQ(seen.substr(0, seen.find('\n', 1) + 1), *left ? "\nseen:\n" : "\nseen:1 1 2 2\n") << app.SessionText();
+  }
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // The frame's top-left corner of a shown X window, as the X server has it:
 // its content's absolute corner less the frame the window manager put round
 // it, or without a manager the frame the application takes for a titled

@@ -73,10 +73,17 @@ uint8_t TranslatedKeyCharacter(const os::Event& event) {
   return c >= 32 ? c : 0;
 }
 
-uint8_t KeyCharacterCode(const os::Event& event) {
-  if (event.char_code != 0 || !EventTypesText(event)) return event.char_code;
+uint8_t KeyTextCharacter(const os::Event& event) {
+  if (event.text.empty() || (event.modifiers & os::modifier::kCommand)) return 0;
   size_t used = 0;
   return TypedHostCharacter(DecodeUtf8(event.text, used));
+}
+
+uint8_t KeyCharacterCode(const os::Event& event) {
+  if (const uint8_t typed = KeyTextCharacter(event); typed != 0) return typed;
+  // Latin-1 beyond ASCII is not the screen set's: ü is 252 in one, 159 in
+  // the other.
+  return event.char_code < 0x80 ? event.char_code : HostCharacterOfUnicode(event.char_code);
 }
 
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host) {

@@ -42,10 +42,15 @@ void SetKeyTranslation(KeyTranslation translation);
 // The translated character of a key down (or repeat) without Command that
 // types one (32 or above), else 0.
 uint8_t TranslatedKeyCharacter(const os::Event& event);
-// The character code a key event stands for: its own, or, for a key whose
-// character has no code of the keyboard's one-byte set (⍬ from the layout),
-// the host character its text goes in as; 0 for neither.
+// The host character (the screen set's code) a key event stands for: the
+// character its text goes in as when it brings one (a key up the text of
+// its key down), as the text controls type it, ü and ⍬ alike; else its own
+// code (a control key, a Command shortcut's letter), which the event gives
+// in Latin-1; 0 for neither, or for a character the interpreter does not
+// know.
 uint8_t KeyCharacterCode(const os::Event& event);
+// The same from the key's text alone: 0 when it brings none.
+uint8_t KeyTextCharacter(const os::Event& event);
 
 // Host text as UTF-16 in the machine's byte order, one unit per character,
 // through the host's conversion of text for the clipboard (a NUL, or a

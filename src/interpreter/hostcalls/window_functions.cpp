@@ -146,8 +146,12 @@ uint32_t PackRequest(Workspace& ws, RequestKind kind, uint64_t n) {
   const uint64_t firstPair = kind == RequestKind::kSet ? 1 : kind == RequestKind::kNew ? 2 : n;
   {
     const uint32_t request = DescribedObject(ws, kRight);
+    // What the member is given, refused as an object refuses it: with why.
     for (uint64_t i = firstPair; i < n; ++i)
-      if (!IsPair(ws, NestedItem(ws, request, i))) RaiseDomainError(ws);
+      if (!IsPair(ws, NestedItem(ws, request, i)))
+        RaiseErrorWithReason(ws, errc::kDomain,
+                             HostTextToInternal("Item " + std::to_string(i + 1) +
+                                                " is no pair of a member's name and its value."));
   }
   const uint32_t entries =
       uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));

@@ -60,7 +60,8 @@ struct Event {
   uint16_t modifiers = 0;    // modifier:: bits
   uint8_t key_code = 0;      // virtual key code (positional, layout-independent)
   uint8_t char_code = 0;     // the character the key gave, Latin-1; 0 when none fits
-  std::string text;          // the key's text (UTF-8) from the system layout, empty when none
+  std::string text;          // the key's text (UTF-8) from the system layout, empty when none;
+                             // a key up carries the text its key down gave
   uint8_t button = 1;        // mouse button: 1 left, 2 middle, 3 right
   uint8_t click_count = 0;   // 1 for a single click, 2 for a double click, ...
   int32_t wheel_h = 0;       // wheel steps, right positive

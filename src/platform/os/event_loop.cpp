@@ -120,6 +120,10 @@ void NoteHeldKey(uint8_t key_code, bool down, uint16_t modifiers) {
   held.modifiers = modifiers;
 }
 
+// The text each key held down gave, by scancode: its key up carries the
+// same, so that both ends of a key tell the character it typed.
+std::map<int, std::string> textOfHeldKey;
+
 void TranslateKey(const SDL_KeyboardEvent& key) {
   Event event;
   event.window = WindowOfId(key.windowID);
@@ -146,6 +150,16 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
       uint32_t cp = FirstCodePoint(event.text);
       if (cp < 256) event.char_code = static_cast<uint8_t>(cp);
     }
+  }
+  const int scancode = int(key.keysym.scancode);
+  if (key.type == SDL_KEYDOWN) {
+    if (!event.text.empty()) textOfHeldKey[scancode] = event.text;
+    else textOfHeldKey.erase(scancode);
+  } else if (auto held_text = textOfHeldKey.find(scancode); held_text != textOfHeldKey.end()) {
+    event.text = std::move(held_text->second);
+    textOfHeldKey.erase(held_text);
+    uint32_t cp = FirstCodePoint(event.text);
+    if (event.char_code == 0 && cp < 256) event.char_code = static_cast<uint8_t>(cp);
   }
   if (event.char_code == 0 && (event.modifiers & (modifier::kCommand | modifier::kControl))) {
     event.char_code = UsCharacterOfKey(event.key_code, event.modifiers & modifier::kShift);

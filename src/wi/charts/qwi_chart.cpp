@@ -716,7 +716,10 @@ int QwiChart::Save(QwiArg argument) {
     kind = 0;
   }
   if (chart_->SaveToFile(path, kind) == 0) return 0;
-  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path);
+  const std::string why = QwiWhyNotWritable(path);
+  if (ownerTask != nullptr)
+    ownerTask->ReportFailure("Cannot write the chart to " + path + ": " +
+                             (why.empty() ? std::string("the chart could not be drawn") : why) + ".");
   return kFileIo;
 }
 

@@ -397,7 +397,9 @@ int QwiRichEdit::Save(QwiArg argument) {
   }
   // Styled text without its resource form is not made; said before a
   // dialog asks for a name that would not be used.
-  if (format == 1) return qwi_error::kNonce;
+  if (format == 1)
+    return QwiRefusal(ownerTask, qwi_error::kNonce,
+                      "save does not write format 1: give 0 for plain text, or 2 for the text with its styles.");
   const bool named = !name.empty();
   if (!named) {
     TSaveDialog dialog;

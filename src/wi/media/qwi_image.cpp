@@ -588,7 +588,7 @@ int QwiImage::Save(std::string name) {
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
   if (!chosenByUser)
     if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
-  if (ImageCount() == 0) return qwi_error::kDomain;
+  if (ImageCount() == 0) return Refused("Image save: the Image holds no picture to save.");
   if (format != nullptr && !M().MagickSetImageFormat(wand_, format)) {
     ClearError();
     return qwi_error::kDomain;

@@ -6,7 +6,9 @@
 #include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
+#include "wi/model/qwi_tables.h"
 
 namespace zelk {
 
@@ -206,7 +208,9 @@ int QwiSetEventHandler(QwiObj* object, int eventCode, QwiArg text) {
   QwiArrayShape shape;
   if (!QwiReadShape(text, shape) || shape.type != xarray::kCharacter || shape.rank > 1 ||
       xarray::kHeaderBytes + 4 * shape.rank + shape.count > shape.length)
-    return qwi_error::kDomain;
+    return QwiRefusal(object->ownerTask, qwi_error::kDomain,
+                      std::string(QwiEventName(eventCode)) +
+                          " takes a character scalar or vector: the expression its event runs.");
   auto* record = new (std::nothrow) QwiHandlerRecord;
   if (record == nullptr) return qwi_error::kFileIo;
   record->text.assign(reinterpret_cast<const char*>(text.array) + 12 + 4 * shape.rank,

@@ -1,6 +1,12 @@
 // The interface objects' questions to the client's gate.
 #include "wi/model/qwi_gate.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "app/client_gate.h"
 #include "interpreter/engine/task_services.h"
 
@@ -32,6 +38,21 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
   if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
   gate->NoteWriting(path);
   return qwi_error::kOk;
+}
+
+std::string QwiWhyNotWritable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(path.c_str());
+    return {};
+  }
+  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  return std::strerror(errno);
 }
 
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {

@@ -31,6 +31,11 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path);
 // session's once the request is over (ClientGate::NoteWriting).
 int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 
+// The system's reason a file cannot be written at `path` (a folder that is
+// not there, one not writable, ...), found by opening it for writing; a
+// file made only to ask is taken away again.  Empty when it can be.
+std::string QwiWhyNotWritable(const std::string& path);
+
 // Whether the program may have an object make a new file named `name` in a
 // folder it reaches: always for a task of this machine; for a server
 // session never under a name a hangup save keeps for another's save

@@ -19,13 +19,18 @@ namespace {
 
 // The characters of a text argument (a character scalar, vector or one-row
 // matrix) as they lie: 0, or the code of QwiReadHostText.
-int ReadCharacters(QwiArg argument, uint32_t longest, std::string_view& internal) {
+int ReadCharacters(QwiTaskSite* task, QwiArg argument, uint32_t longest, std::string_view& internal) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
   if (shape.rank > 2 || (shape.rank == 2 && shape.shape[0] != 1)) return qwi_error::kRank;
   const uint64_t start = xarray::kHeaderBytes + 4 * uint64_t(shape.rank);
   if (start + shape.count > shape.length) return qwi_error::kDomain;
-  if (shape.count > longest) return qwi_error::kLength;
+  if (shape.count > longest) {
+    if (task != nullptr)
+      task->ReportFailure("The text has " + std::to_string(shape.count) + " characters; at most " +
+                          std::to_string(longest) + " are taken.");
+    return qwi_error::kLength;
+  }
   internal = std::string_view(reinterpret_cast<const char*>(argument.array + start), size_t(shape.count));
   return 0;
 }
@@ -35,7 +40,7 @@ int ReadCharacters(QwiArg argument, uint32_t longest, std::string_view& internal
 int QwiReadHostText(QwiTaskSite* task, QwiArg argument, uint32_t longest, HostTextUse use,
                     std::string& utf8) {
   std::string_view internal;
-  if (int code = ReadCharacters(argument, longest, internal); code != 0) return code;
+  if (int code = ReadCharacters(task, argument, longest, internal); code != 0) return code;
   return QwiHostTextOfCharacters(task, internal, use, utf8);
 }
 
@@ -48,7 +53,7 @@ int QwiScreenTextOfCharacters(QwiTaskSite* task, std::string_view internal, std:
 
 int QwiReadScreenText(QwiTaskSite* task, QwiArg argument, uint32_t longest, std::string& screen) {
   std::string_view internal;
-  if (int code = ReadCharacters(argument, longest, internal); code != 0) return code;
+  if (int code = ReadCharacters(task, argument, longest, internal); code != 0) return code;
   return QwiScreenTextOfCharacters(task, internal, screen);
 }
 

@@ -446,10 +446,11 @@ int QwiObj::Set(int member, QwiArg argument) {
 int QwiSetProperties(QwiObj* object, QwiArg argument) {
   QwiArrayShape shape;
   std::vector<QwiArg> items;
+  const std::string pairs = "set takes pairs of a member's name and its value.";
   if (!QwiReadShape(argument, shape) || shape.type != xarray::kNested || shape.rank != 1 ||
       !QwiNestedItems(argument, items))
-    return qwi_error::kDomain;
-  if (items.size() < 2) return qwi_error::kLength;
+    return QwiRefusal(object->ownerTask, qwi_error::kDomain, pairs);
+  if (items.size() < 2) return QwiRefusal(object->ownerTask, qwi_error::kLength, pairs);
   return QwiApplyNameValuePairs(object, items, 0, false);
 }
 
@@ -458,8 +459,11 @@ int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, siz
   for (size_t k = first; k < items.size(); k += 2) {
     std::string name;
     if (int code = QwiReadMemberName(items[k], name, qwi::kMaxMemberName); code != 0)
-      return code;
-    if (k + 1 >= items.size()) return qwi_error::kDomain;
+      return QwiRefusal(object->ownerTask, code,
+                        "Item " + std::to_string(k + 1) + " of the name-value pairs is no member's name.");
+    if (k + 1 >= items.size())
+      return QwiRefusal(object->ownerTask, qwi_error::kDomain,
+                        "The name-value pairs end with a name and no value after it.");
     const QwiArg value = items[k + 1];
     const int eventCode = eventsToo ? object->EventCodeFromName(name) : qwi::kNoEvent;
     if (eventCode != qwi::kNoEvent) {

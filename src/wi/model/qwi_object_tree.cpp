@@ -6,6 +6,7 @@
 
 #include "components/model/control.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_events.h"
 
@@ -41,6 +42,34 @@ QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::stri
   }
   while (!rest.empty() && object != nullptr) object = QwiChildNamed(object, QwiNextNamePart(rest));
   return object;
+}
+
+std::string QwiNameForReason(std::string_view internal) {
+  // A name no object can bear (a program's long text) is told in part.
+  constexpr size_t kLongestTold = 100;
+  const bool cut = internal.size() > kLongestTold;
+  std::string told = InternalToHostTextMarked(internal.substr(0, kLongestTold), HostTextUse::kLine);
+  return cut ? told + "..." : told;
+}
+
+std::string QwiFirstMissingName(QwiSystem* system, std::string_view firstName, std::string_view rest) {
+  std::string found(firstName);
+  QwiObj* object = system;
+  if (!QwiNamesSystem(firstName)) object = system != nullptr ? QwiChildNamed(system, firstName) : nullptr;
+  while (object != nullptr && !rest.empty()) {
+    const std::string_view part = QwiNextNamePart(rest);
+    found += "." + std::string(part);
+    object = QwiChildNamed(object, part);
+  }
+  return object == nullptr ? found : std::string();
+}
+
+std::string QwiNoSuchObjectReason(QwiSystem* system, std::string_view firstName, std::string_view rest) {
+  std::string whole(firstName);
+  if (!rest.empty()) whole += "." + std::string(rest);
+  const std::string missing = QwiFirstMissingName(system, firstName, rest);
+  if (missing.empty() || missing == whole) return "There is no object " + QwiNameForReason(whole) + ".";
+  return "There is no object " + QwiNameForReason(whole) + ": there is no object " + QwiNameForReason(missing) + ".";
 }
 
 QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest) {

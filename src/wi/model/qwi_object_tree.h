@@ -26,6 +26,18 @@ QwiObj* QwiChildNamed(QwiObj* parent, std::string_view name);
 // Splits off the part before the next "." of `rest`.
 std::string_view QwiNextNamePart(std::string_view& rest);
 
+// A dotted name (internal characters) as a reason tells it: UTF-8, a
+// character without a Unicode equivalent marked, a very long one in part.
+std::string QwiNameForReason(std::string_view internal);
+// The first part of a dotted name that finds nothing, with the parts
+// before it ("F.B" of "F.B.C" when F has no child B); empty when the whole
+// name finds an object.
+std::string QwiFirstMissingName(QwiSystem* system, std::string_view firstName, std::string_view rest);
+// Why a dotted name finds no object below the System object: "There is no
+// object F.B.", and when a part before the last finds nothing already, that
+// part too ("There is no object F.B.C: there is no object F.").
+std::string QwiNoSuchObjectReason(QwiSystem* system, std::string_view firstName, std::string_view rest);
+
 // The object of the task with that dotted name, or null.
 QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest);
 // The same below a given System object.

@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kAppleDouble = 0x00051607;
 constexpr uint32_t kAppleSingle = 0x00051600;
 constexpr uint32_t kVersion = 0x00020000;
-constexpr size_t kLongestContentType = 512;
+// Room for a type with a file's name of 255 bytes in the extended form
+// (three characters a byte, and a folded line for every piece).
+constexpr size_t kLongestContentType = 2048;
 
 void PutBig32(std::string& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out += char((value >> shift) & 0xFF);
@@ -64,7 +66,44 @@ std::string FileName(const std::string& path) {
   return name;
 }
 
+// Whether a parameter's value can go as a quoted string as it is:
+// printable ASCII without the quote and the backslash.
+bool FitsQuotedString(std::string_view value) {
+  for (const char c : value)
+    if (uint8_t(c) < 32 || uint8_t(c) >= 127 || c == '"' || c == '\\') return false;
+  return true;
+}
+
+// The bytes an extended parameter value leaves as they are: letters,
+// digits and the few marks a token may hold besides "*", "'" and "%".
+bool PlainInExtendedValue(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+constexpr size_t kLongestExtendedPiece = 60;
+
 }  // namespace
+
+std::string MimeParameter(std::string_view name, std::string_view utf8) {
+  if (FitsQuotedString(utf8)) return "; " + std::string(name) + "=\"" + std::string(utf8) + "\"";
+  // The value in UTF-8, each byte beyond the plain ones as %XX, on a line
+  // of its own; a value too long for one line goes in numbered pieces, a
+  // line each, a %XX never split between two.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> pieces(1, "UTF-8''");
+  for (const char c : utf8) {
+    std::string written(1, c);
+    if (!PlainInExtendedValue(c)) written = {'%', kHex[uint8_t(c) >> 4], kHex[uint8_t(c) & 15]};
+    if (pieces.back().size() + written.size() > kLongestExtendedPiece) pieces.emplace_back();
+    pieces.back() += written;
+  }
+  if (pieces.size() == 1) return ";\r\n " + std::string(name) + "*=" + pieces[0];
+  std::string out;
+  for (size_t k = 0; k < pieces.size(); ++k)
+    out += ";\r\n " + std::string(name) + "*" + std::to_string(k) + "*=" + pieces[k];
+  return out;
+}
 
 std::string MimeHeader(const MimePart& part, std::string_view boundary) {
   std::string out;
@@ -155,16 +194,16 @@ int EncodeAttachment(const std::string& path, std::vector<MimePart>& parts,
   MimePart header;
   header.transferEncoding = "base64";
   const std::string mark = hasData ? "%" : "";
-  header.contentType = "application/applefile; name=\"" + mark + name + "\"";
-  header.disposition = "attachment; filename=\"" + mark + name + "\"";
+  header.contentType = "application/applefile" + MimeParameter("name", mark + name);
+  header.disposition = "attachment" + MimeParameter("filename", mark + name);
   header.body = Base64Encode(AppleFileRecord(name, hasData, {}, {}), true);
   if (!hasData) {
     parts.push_back(std::move(header));
     return 0;
   }
   MimePart content;
-  content.contentType = "application/octet-stream; name=\"" + name + "\"";
-  content.disposition = "attachment; filename=\"" + name + "\"";
+  content.contentType = "application/octet-stream" + MimeParameter("name", name);
+  content.disposition = "attachment" + MimeParameter("filename", name);
   content.transferEncoding = "base64";
   content.body = Base64Encode(data, true);
   MimePart container;

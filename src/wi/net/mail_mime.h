@@ -20,6 +20,14 @@ struct MimePart {
   std::vector<MimePart> parts;   // written between boundary lines, in order
 };
 
+// A parameter of a header value, `name` with its value in UTF-8, with the
+// separator before it: "; name=" and a quoted string when the value is
+// printable ASCII; otherwise the extended form of the mail standards on a
+// folded line (name*=UTF-8''%XX..., or numbered pieces name*0*=...,
+// name*1*=..., a line each, when it is long), which holds no 8-bit byte
+// and so goes to every server, one that takes SMTPUTF8 or not.
+std::string MimeParameter(std::string_view name, std::string_view utf8);
+
 // The header lines of the part (each ending in CR LF; no empty line after
 // them).  A multipart type gets its boundary as a quoted parameter.
 std::string MimeHeader(const MimePart& part, std::string_view boundary);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/charset.h"
@@ -106,7 +107,7 @@ bool SaveAppleFile(std::string_view record, std::optional<std::string> data,
 void SavePlainPart(const ReceivedPart& part, const std::string& folder, ReceivedMail& mail) {
   const std::string data = MimePartData(part);
   const std::string name =
-      GetMimeParameter(Field(part, "Content-Disposition"), "filename", 1000).value_or("Attachment");
+      GetMimeParameterText(Field(part, "Content-Disposition"), "filename", 1000).value_or("Attachment");
   int error = 0;
   if (auto path = SaveAttachmentFile(folder, name, data, error, mail.mayMake))
     mail.saved.push_back(*path);
@@ -197,6 +198,88 @@ std::optional<std::string> GetMimeParameter(std::string_view value, std::string_
     while (at < value.size() && value[at] != ';' && !IsBlank(value[at])) ++at;
     if (at < value.size() && value[at] == ';') ++at;
   }
+}
+
+namespace {
+
+constexpr int kMostParameterPieces = 100;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// An extended parameter value (charset'language'%XX...) in UTF-8: its
+// escapes read, its bytes in the charset it names (UTF-8, or else one
+// character per byte, as Latin-1 has it).
+std::string DecodeExtendedValue(std::string_view encoded) {
+  std::string charset;
+  if (const size_t first = encoded.find('\''); first != std::string_view::npos) {
+    if (const size_t second = encoded.find('\'', first + 1); second != std::string_view::npos) {
+      for (const char c : encoded.substr(0, first)) charset += Lower(c);
+      encoded.remove_prefix(second + 1);
+    }
+  }
+  std::string bytes;
+  for (size_t k = 0; k < encoded.size(); ++k) {
+    const bool escape = encoded[k] == '%' && k + 2 < encoded.size();
+    const int high = escape ? HexDigit(encoded[k + 1]) : -1;
+    const int low = escape ? HexDigit(encoded[k + 2]) : -1;
+    if (high >= 0 && low >= 0) {
+      bytes += char(high << 4 | low);
+      k += 2;
+    } else {
+      bytes += encoded[k];
+    }
+  }
+  if (charset == "utf-8" || charset == "utf8" || charset.empty()) return bytes;
+  std::string utf8;
+  for (const char c : bytes) AppendUtf8(utf8, uint8_t(c));
+  return utf8;
+}
+
+}  // namespace
+
+std::optional<std::string> GetMimeParameterText(std::string_view value, std::string_view name,
+                                                size_t most) {
+  const std::string base(name);
+  // Long enough for the escapes of `most` characters of four bytes each.
+  const size_t encodedMost = most * 12 + 64;
+  std::optional<std::string> encoded = GetMimeParameter(value, base + "*", encodedMost);
+  if (!encoded) {
+    // In numbered pieces, each extended ("*" after its number) or not; an
+    // escape is read only in an extended one.
+    std::string joined;
+    bool extended = false;
+    int k = 0;
+    for (; k < kMostParameterPieces && joined.size() < encodedMost; ++k) {
+      const std::string numbered = base + "*" + std::to_string(k);
+      if (auto piece = GetMimeParameter(value, numbered + "*", encodedMost)) {
+        if (k == 0) extended = true;
+        joined += *piece;
+      } else if (auto plain = GetMimeParameter(value, numbered, encodedMost)) {
+        for (const char c : *plain) joined += c == '%' ? std::string("%25") : std::string(1, c);
+      } else {
+        break;
+      }
+    }
+    if (k == 0) return GetMimeParameter(value, name, most);
+    // Without an extended first piece there is no charset before the text.
+    encoded = extended ? joined : "''" + joined;
+  }
+  std::string text = DecodeExtendedValue(*encoded);
+  // At most `most` characters, a character never cut.
+  size_t characters = 0, at = 0;
+  while (at < text.size() && characters < most) {
+    size_t used = 0;
+    DecodeUtf8(std::string_view(text).substr(at), used);
+    at += std::max<size_t>(used, 1);
+    ++characters;
+  }
+  text.resize(at);
+  return text;
 }
 
 std::string MimePartData(const ReceivedPart& part) {

@@ -43,6 +43,13 @@ bool MimeKeywordMatch(std::string_view text, std::string_view keyword);
 std::optional<std::string> GetMimeParameter(std::string_view value, std::string_view name,
                                              size_t most = 999);
 
+// The same read as the mail standards write a parameter beyond ASCII as
+// well: the extended form (name*=charset'language'%XX...), whole or in
+// numbered pieces (name*0*=..., name*1=...), in UTF-8; else the plain
+// parameter as GetMimeParameter reads it.  At most `most` characters.
+std::optional<std::string> GetMimeParameterText(std::string_view value, std::string_view name,
+                                                 size_t most = 999);
+
 // The part's body bytes, decoded from the transfer encoding its header
 // names (base64 or quoted-printable).
 std::string MimePartData(const ReceivedPart& part);

@@ -85,6 +85,12 @@ int Refuse(QwiTaskSite* site, const std::string& why) {
   return qwi_error::kDomain;
 }
 
+// What a member that drives the child says when there is none.
+int NoChild(QwiTaskSite* site, std::string_view member) {
+  return Refuse(site, "The APL object has no task to " + std::string(member) +
+                          ": it was never opened, or its task has ended; open it first.");
+}
+
 // A host name as a program gives it (internal characters), in UTF-8: 0, or
 // 12 with the reason told for a character no host name holds (a NUL among
 // them, which would end the name early).
@@ -323,13 +329,15 @@ int32_t QwiAPLTask::Status() {
 }
 
 int QwiAPLTask::Execute(QwiArg argument) {
-  if (child_ == nullptr) return qwi_error::kDomain;
+  if (child_ == nullptr) return NoChild(ownerTask, "execute a line");
   // The characters cross as they are, every one (a NUL too): both sides
   // use the interpreter's own set.  A line the child's input buffer cannot
   // hold whole is refused rather than cut.
   std::string line;
+  const std::string longest = "execute takes a line of at most " + std::to_string(qwi_apl_task::kLongestLine) +
+                              " characters, which the task's input line holds whole.";
   if (int code = XArrayGetRawText(argument.array, argument.bytes, line, qwi_apl_task::kLongestLine); code != 0)
-    return code;
+    return code == qwi_error::kLength ? QwiRefusal(ownerTask, code, longest) : code;
   // The line shows in the child's session as if it had been typed there:
   // at once when the child waits for it, else when its turn comes (after
   // the lines given before it, at the child's next waits).
@@ -341,14 +349,14 @@ int QwiAPLTask::Execute(QwiArg argument) {
     case APLTask::kTooManyLines:
       return Refuse(ownerTask, "The child task has " + std::to_string(APLTask::kMostWaitingLines) +
                                    " lines waiting to run already: wait for its onReady before giving it more.");
-    default: return qwi_error::kLength;
+    default: return QwiRefusal(ownerTask, qwi_error::kLength, longest);
   }
   if (takenNow && window != nullptr) window->ShowSubmittedLine(echo);
   return qwi_error::kOk;
 }
 
 int QwiAPLTask::Signal(QwiArg argument) {
-  if (child_ == nullptr) return qwi_error::kDomain;
+  if (child_ == nullptr) return NoChild(ownerTask, "signal");
   QwiSystem* system = SystemOf(child_);
   if (system == nullptr) return qwi_error::kOk;
   if (QwiFireEvent(system, qwi_apl_task::kOnSignal) != qwi::kQueued || !argument.Given())
@@ -428,14 +436,14 @@ int QwiAPLTask::Get(int m, uint8_t* result, int64_t room) {
       propertySet.set(member::kVisible);
       return EmptyMatrix(result, room);
     case member::kInterrupt:
-      if (child_ == nullptr) return qwi_error::kDomain;
+      if (child_ == nullptr) return NoChild(ownerTask, "interrupt");
       if (!child_->IsWaitingForInput()) child_->Interrupt(true);
       return EmptyMatrix(result, room);
     case member::kSignal:
       if (int code = Signal(QwiArg{}); code != 0) return code;
       return EmptyMatrix(result, room);
     case member::kExecute:
-      return qwi_error::kDomain;
+      return Refuse(ownerTask, "execute takes the line the task is to run.");
     default:
       return QwiObj::Get(m, result, room);
   }
@@ -446,7 +454,9 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
   switch (m) {
     case member::kText: {
       TAPLShellWindow* window = SessionWindow();
-      if (window == nullptr) return qwi_error::kDomain;
+      if (window == nullptr && child_ == nullptr) return NoChild(ownerTask, "show a text");
+      if (window == nullptr) return Refuse(ownerTask, "The APL object's task runs in the background: it has no "
+                                                      "session window to show a text.");
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter || shape.rank > 2)
         return qwi_error::kDomain;
@@ -493,7 +503,7 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
       return qwi_error::kOk;
     }
     case member::kWssize: {
-      if (child_ != nullptr) return qwi_error::kDomain;
+      if (child_ != nullptr) return Refuse(ownerTask, "The workspace size is given before the task opens.");
       double size = 0;
       uint32_t count = 0;
       if (int code = QwiReadNumbers(argument, &size, 1, count); code != 0) return code;
@@ -502,7 +512,7 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
       return qwi_error::kOk;
     }
     case member::kBackground: {
-      if (child_ != nullptr) return qwi_error::kDomain;
+      if (child_ != nullptr) return Refuse(ownerTask, "Whether the task runs in the background is given before it opens.");
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
       backgroundTask = flag;
@@ -528,7 +538,7 @@ int QwiAPLTask::Set(int m, QwiArg argument) {
       return Signal(argument);
     case member::kTaskid:
     case member::kStatus:
-      return qwi_error::kDomain;
+      return Refuse(ownerTask, std::string(m == member::kTaskid ? "taskid" : "status") + " is only read.");
     default:
       return QwiObj::Set(m, argument);
   }

@@ -31,6 +31,7 @@
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
+#include "wi/model/qwi_object_tree.h"
 #include "wi/net/qwi_browser.h"
 #include "wi/net/qwi_getmail.h"
 #include "wi/net/qwi_http_client.h"
@@ -48,6 +49,7 @@ constexpr int32_t kTopLevelClasses[] = {0, 1, 2, 15, 20, 21, 39, 40, 41, 44, 46,
 constexpr int32_t kChildClasses[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                      12, 13, 14, 15, 16, 17, 18, 21, 22, 26, 27, 28,
                                      29, 30, 33, 34, 36, 37, 38, 51, 52, 53, 54, 60};
+constexpr int32_t kSystemClass = 19, kPageClass = 26, kSeriesClass = 52;
 // The classes whose objects reach the network: Browser, Socket, Getmail,
 // Sendmail, HTTPClient.
 constexpr int32_t kNetworkClasses[] = {53, 55, 56, 57, 58};
@@ -60,6 +62,12 @@ bool Among(const int32_t (&list)[N], int32_t value) {
 }
 
 bool IsNetworkClass(int32_t classId) { return Among(kNetworkClasses, classId); }
+
+// A class's name after its article: "a Button", "an Edit".
+std::string WithArticle(std::string_view className) {
+  const bool vowel = !className.empty() && std::string_view("AEIOUaeiou").find(className[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + std::string(className);
+}
 
 // The smallest number from 10 up that no object of the tree uses as its
 // tie or its host window number.
@@ -81,8 +89,9 @@ void AppendChild(QwiObj* parent, QwiObj* child) {
   child->nextSibling = nullptr;
 }
 
-// The class name: the argument, or the first item of a nested vector.
-int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowered) {
+// The class name: the argument, or the first item of a nested vector; in
+// UTF-8 as given, and with its letters small.
+int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& given, std::string& lowered) {
   QwiArg classArgument = argument;
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -95,7 +104,8 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
   std::string text;
   if (XArrayGetRawText(classArgument.array, classArgument.bytes, text, qwi::kMaxMemberName) != 0)
     return qwi_error::kDomain;
-  lowered = InternalToHostTextMarked(text, HostTextUse::kText);
+  given = InternalToHostTextMarked(text, HostTextUse::kText);
+  lowered = given;
   for (char& c : lowered) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   }
@@ -179,42 +189,77 @@ bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) 
 
 int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
                     QwiArg argument) {
+  QwiTaskSite* task = system->ownerTask;
+  std::string whole(firstName);
+  if (!rest.empty()) whole += "." + std::string(rest);
+  const auto refuse = [&](int code, const std::string& why) { return QwiRefusal(task, code, why); };
   std::vector<QwiArg> items;
-  std::string lowered;
-  if (int code = ReadClassName(argument, items, lowered); code != 0) return code;
+  std::string given, lowered;
+  if (int code = ReadClassName(argument, items, given, lowered); code != 0)
+    return refuse(code, "new takes a class name, alone or first in a list of name-value pairs.");
   std::string_view spelling;
   const int32_t classId = QwiClassIdFromName(lowered, &spelling);
-  if (classId < 0) return qwi_error::kDomain;
+  if (classId < 0) {
+    // A name of letters is told; another (control characters, a long one)
+    // is not written into the message.
+    const bool plain = !given.empty() && given.size() <= 64 &&
+                       std::all_of(given.begin(), given.end(), [](char c) { return c > ' ' && c < 0x7F; });
+    return refuse(qwi_error::kDomain, plain ? "There is no class " + given + "." : "There is no such class.");
+  }
 
   // The parent and the new object's name.
   QwiObj* parent = system;
   std::string_view name = firstName;
   if (!rest.empty()) {
+    const auto noParent = [&] {
+      return refuse(qwi_error::kNoSuchObject, "Cannot make " + QwiNameForReason(whole) + ": there is no object " +
+                                                  QwiNameForReason(QwiFirstMissingName(system, firstName, rest)) +
+                                                  ".");
+    };
     if (!QwiNamesSystem(firstName)) {
       parent = QwiChildNamed(system, firstName);
-      if (parent == nullptr) return qwi_error::kNoSuchObject;
+      if (parent == nullptr) return noParent();
     }
-    name = QwiNextNamePart(rest);
-    while (!rest.empty()) {
+    std::string_view left = rest;
+    name = QwiNextNamePart(left);
+    while (!left.empty()) {
       parent = QwiChildNamed(parent, name);
-      if (parent == nullptr) return qwi_error::kNoSuchObject;
-      name = QwiNextNamePart(rest);
+      if (parent == nullptr) return noParent();
+      name = QwiNextNamePart(left);
     }
   } else if (QwiNamesSystem(firstName)) {
-    return qwi_error::kDomain;  // the System object's own name is taken
+    return refuse(qwi_error::kDomain, QwiNameForReason(firstName) + " names the System object: no object is made "
+                                                                     "in its place.");
   }
-  if (name.empty() || QwiChildNamed(parent, name) != nullptr) return qwi_error::kDomain;
-  if (name.size() > QwiObj::kMaxName) return qwi_error::kLength;
-  if (parent == system) {
-    if (!Among(kTopLevelClasses, classId)) return qwi_error::kDomain;
-  } else if (!QwiClassAllowedUnder(classId, parent->classNumber, parent->nativeControl != nullptr) ||
-             !Among(kChildClasses, classId)) {
-    return qwi_error::kDomain;
-  }
-
+  if (name.empty()) return refuse(qwi_error::kDomain, "Cannot make " + QwiNameForReason(whole) + ": a name is empty.");
+  if (QwiChildNamed(parent, name) != nullptr)
+    return refuse(qwi_error::kDomain, "There is already an object " + QwiNameForReason(whole) +
+                                          ": delete it first, or make the new one with create.");
+  if (name.size() > QwiObj::kMaxName)
+    return refuse(qwi_error::kLength, "An object's name holds at most " + std::to_string(QwiObj::kMaxName) +
+                                          " characters.");
   const QwiMakerTable& makers = system->makers ? *system->makers : QwiBuiltInMakers();
   const QwiMaker maker = makers.makers[size_t(classId)];
-  if (maker == nullptr) return qwi_error::kNonce;  // this class's objects are not built yet
+  // A class no object of which is made here, wherever it is asked for.
+  if (maker == nullptr && !Among(kTopLevelClasses, classId) && !Among(kChildClasses, classId))
+    return refuse(qwi_error::kDomain, classId == kSystemClass
+                                          ? std::string("The System object is the task's own: no other is made.")
+                                          : "Objects of the class " + std::string(spelling) + " are not made here.");
+  if (parent == system) {
+    if (!Among(kTopLevelClasses, classId))
+      return refuse(qwi_error::kDomain, "Cannot make " + QwiNameForReason(whole) + ": " + WithArticle(spelling) +
+                                            " is made inside another object, not alone.");
+  } else if (!QwiClassAllowedUnder(classId, parent->classNumber, parent->nativeControl != nullptr) ||
+             !Among(kChildClasses, classId)) {
+    const std::string place = classId == kPageClass     ? "; its place is in a Selector."
+                              : classId == kSeriesClass ? "; its place is in a Chart."
+                                                        : ".";
+    return refuse(qwi_error::kDomain, "Cannot make " + QwiNameForReason(whole) + ": " + WithArticle(spelling) +
+                                          " cannot be made inside " + WithArticle(parent->className) + place);
+  }
+  // This class's objects are not built here.
+  if (maker == nullptr)
+    return refuse(qwi_error::kNonce, "Objects of the class " + std::string(spelling) + " cannot be made here.");
 
   // An object that reaches the network from this machine (its loopback
   // services too) is a server session's only as the user allows; asked
@@ -245,7 +290,9 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   } catch (const std::bad_alloc&) {
     object = nullptr;
   }
-  if (object == nullptr) return qwi_error::kFileIo;
+  if (object == nullptr)
+    return refuse(qwi_error::kFileIo, "The " + std::string(spelling) + " object could not be made: there is not "
+                                                                        "enough memory for it.");
   if (object->classNumber < 0) object->classNumber = isWindow ? 0 : classId;
   object->name = std::string(name);
   object->parent = parent;

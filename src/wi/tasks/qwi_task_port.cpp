@@ -16,6 +16,7 @@
 #include "wi/forms/qwi_windows.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"
+#include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_system_object.h"
 #include "wi/model/qwi_tables.h"
 #include "wi/net/qwi_browser.h"
@@ -43,6 +44,10 @@ int QwiTaskPort::MemberNumber(std::string_view name) { return QwiPropertyIdFromN
 
 QwiObj* QwiTaskPort::FindObject(std::string_view first, std::string_view rest) {
   return QwiFindObjectIn(system_.get(), first, rest);
+}
+
+std::string QwiTaskPort::NoSuchObjectReason(std::string_view first, std::string_view rest) {
+  return QwiNoSuchObjectReason(system_.get(), first, rest);
 }
 
 int QwiTaskPort::EventCode(QwiObj* object, std::string_view name) {

@@ -31,6 +31,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   // --- TaskWindowing ---
   int MemberNumber(std::string_view name) override;
   QwiObj* FindObject(std::string_view first, std::string_view rest) override;
+  std::string NoSuchObjectReason(std::string_view first, std::string_view rest) override;
   int ClassNumber(QwiObj* object) override { return object->classNumber; }
   int EventCode(QwiObj* object, std::string_view name) override;
   int Get(QwiObj* object, int member, uint8_t* result, uint64_t room) override;

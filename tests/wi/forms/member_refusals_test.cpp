@@ -52,5 +52,41 @@ TEST_F(MemberRefusals, EveryPropertyOfEveryClassSaysWhyItRefuses) {
   EXPECT_GT(swept, 30);
 }
 
+// The same for the methods and events of every class, in a form or
+// standing alone: each is given values it cannot take (a method never its
+// work's own, which would show a dialog, wait on the network, print or end
+// the object, and which other tests drive with the values they take).
+TEST_F(MemberRefusals, EveryMethodAndEventOfEveryClassSaysWhyItRefuses) {
+  // As "methods" names them: the first letter a capital.  Create would
+  // take the object away before it refuses a class.
+  ASSERT_TRUE(Type("NOTPROBED←'Wait' 'Show' 'Delete' 'Close' 'Hide' 'Print' 'Focus' 'Popup' 'Reset' 'Open' "
+                   "'Sendmessage' 'Getmessage' 'Deletemessage' 'Listen' 'Accept' 'Receive' 'Send' 'Stop' 'Play' "
+                   "'Signal' 'Execute' 'Interrupt' 'Setup' 'Pagesetup' 'Job' 'Preview' 'Create'"));
+  ASSERT_TRUE(Type("⎕FX 'R←SWEEPM O;P;E' 'R←⍬ ⋄ P←(O ⎕WI ''methods''),O ⎕WI ''events'' ⋄ P←(~P∊NOTPROBED)/P' 'L:→(0=⍴P)/0 ⋄ E←O TRY ↑P' "
+                   "'→((∧/'' ''=E)∨∨/'':''=E)/N ⋄ R←R,⊂(↑P),'' '',E' 'N:P←1↓P ⋄ →L'"));
+  int swept = 0;
+  for (const MadeClass& kind : MadeClasses()) {
+    const std::string& name = kind.name;
+    SCOPED_TRACE(name);
+    const std::string object = kind.inForm ? "F.X" : "X";
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(Type("'" + object + "' ⎕WI 'New' '" + name + "' ⋄ ⍴'" + object + "' ⎕WI 'methods'"));
+    if (h.SessionText().find("ERROR", mark) != std::string::npos) continue;  // not made here
+    ++swept;
+    for (const char* value : {"2 2 2⍴1", "⊂⊂'x'", "¯1"}) {
+      ASSERT_TRUE(Type(std::string("V←") + value + " ⋄ B←SWEEPM '" + object + "'"));
+      const size_t before = h.SessionText().size();
+      ASSERT_TRUE(Type("⍴B"));
+      const std::string count = h.SessionText().substr(before);
+      if (count.find("\n0\n") == std::string::npos) {
+        ASSERT_TRUE(Type("⍪B"));
+        ADD_FAILURE() << value << ": bare errors:\n" << h.SessionText().substr(before);
+      }
+    }
+    ASSERT_TRUE(Type("'" + object + "' ⎕WI 'Delete'"));
+  }
+  EXPECT_GT(swept, 30);
+}
+
 }  // namespace
 }  // namespace zelk::testing

@@ -17,6 +17,7 @@
 #include "wi/net/mail_base64.h"
 #include "wi/net/mail_header_words.h"
 #include "wi/net/mail_mime.h"
+#include "wi/net/mail_parts.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/qwi_sendmail.h"
 #include "wi/net/smtp_client.h"
@@ -399,6 +400,98 @@ TEST_F(QwiSendMailTest, AddressesBeyondAsciiGoOnlyToServersThatTakeThem) {
     }
     server.Stop();
     std::filesystem::remove_all(Root() / "box");
+  }
+}
+
+// A file's name beyond ASCII travels in the parameters of its parts as the
+// mail standards write such parameters (UTF-8, escaped, in numbered pieces
+// when long), never as raw bytes, to a server that offers SMTPUTF8 and to
+// one that does not; a receiver that reads those forms (ours) saves each
+// file under the very name it was sent with.  A name in printable ASCII
+// keeps its quoted form.
+TEST_F(QwiSendMailTest, AttachmentNamesBeyondAsciiTravelAsEncodedParameters) {
+  std::string longName;
+  for (int k = 0; k < 40; ++k) longName += "ä⍬";
+  longName += ".txt";
+  const struct Name {
+    std::string name;
+    std::vector<std::string> written;  // in the stored message's header lines
+  } names[] = {
+      {"plain name.txt", {"name=\"%plain name.txt\"", "filename=\"plain name.txt\""}},
+      {"bild ä⍬.png",
+       {"application/applefile;\n name*=UTF-8''%25bild%20%C3%A4%E2%8D%AC.png\n",
+        "attachment;\n filename*=UTF-8''%25bild%20%C3%A4%E2%8D%AC.png\n",
+        "application/octet-stream;\n name*=UTF-8''bild%20%C3%A4%E2%8D%AC.png\n",
+        "attachment;\n filename*=UTF-8''bild%20%C3%A4%E2%8D%AC.png\n"}},
+      {longName, {"attachment;\n filename*0*=UTF-8''%C3%A4%E2%8D%AC", ";\n filename*1*=%", ";\n filename*2*=%"}},
+      {"empty ü.dat", {"application/applefile;\n name*=UTF-8''empty%20%C3%BC.dat\n"}},
+  };
+  for (const bool takesUtf8 : {false, true}) {
+    SCOPED_TRACE(takesUtf8 ? "SMTPUTF8" : "ASCII only");
+    StartServer(takesUtf8 ? std::vector<std::string>{"--smtputf8"} : std::vector<std::string>{});
+    Compose();
+    std::vector<Bytes> files;
+    for (const Name& n : names) {
+      const bool empty = n.name.starts_with("empty");
+      std::ofstream(Root() / n.name, std::ios::binary) << (empty ? "" : "data of " + n.name);
+      files.push_back(Text(HostTextToInternal((Root() / n.name).string())));
+    }
+    ASSERT_EQ(mail->Set(kAttachments, Arg(Nested(files))), 0);
+    ASSERT_EQ(Method(kSendMessage), 0) << TextOf(buffer.data());
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    const std::string& m = stored[0];
+    for (const char c : m) ASSERT_LT(uint8_t(c), 0x80) << m;
+    for (const Name& n : names)
+      for (const std::string& written : n.written) EXPECT_NE(m.find(written), std::string::npos) << written << "\n" << m;
+    // No header line longer than the mail standards ask for.
+    for (size_t at = 0, end = 0; at < m.size() && m.compare(at, 1, "\n") != 0; at = end + 1) {
+      end = m.find('\n', at);
+      if (end == std::string::npos) end = m.size();
+      EXPECT_LE(end - at, 78u) << m.substr(at, end - at);
+    }
+    // The receiver saves every file under its own name, with its data.
+    const auto saved = Root() / "saved";
+    std::filesystem::create_directories(saved);
+    ReceivedMail received;
+    WalkReceivedMessage(ParseMimeMessage(m.substr(m.find("\n\n") + 2)), saved.string(), received);
+    EXPECT_EQ(received.saveError, 0);
+    ASSERT_EQ(received.saved.size(), std::size(names));
+    for (const Name& n : names) {
+      const bool empty = n.name.starts_with("empty");
+      EXPECT_EQ(ReadFile(saved / n.name), empty ? "" : "data of " + n.name) << n.name;
+    }
+    server.Stop();
+    std::filesystem::remove_all(Root() / "box");
+    std::filesystem::remove_all(saved);
+  }
+}
+
+// Parameters read back in every form they come in: quoted, extended,
+// extended in numbered pieces (plain pieces among them, their "%" as it
+// is), in another charset.
+TEST(MimeParameters, AreReadInEveryFormTheyComeIn) {
+  const struct Case {
+    const char* value;
+    std::optional<std::string> read;
+  } cases[] = {
+      {"attachment; filename=\"a b.txt\"", "a b.txt"},
+      {"attachment; filename*=UTF-8''%C3%A4%E2%8D%AC.txt", "ä⍬.txt"},
+      {"attachment; filename*=utf-8'de'a%20b", "a b"},
+      {"attachment; filename*=iso-8859-1''caf%E9", "café"},
+      {"attachment; filename*0*=UTF-8''%C3%A4; filename*1=\"100%\"; filename*2*=%E2%8D%AC", "ä100%⍬"},
+      {"attachment; filename*0=\"50%\"; filename*1*=%41", "50%A"},
+      {"attachment; name*=UTF-8''x; filename=\"y\"", "y"},
+      {"attachment; filename*=UTF-8''broken%4", "broken%4"},
+      {"attachment", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetMimeParameterText(c.value, "filename"), c.read) << c.value;
+  // What the sending side writes reads back whole.
+  for (const std::string name : {"plain.txt", "bild ä⍬.png", "a%b;c=d'e\"f"}) {
+    std::string repeated;
+    for (int k = 0; k < 30; ++k) repeated += name;
+    for (const std::string& v : {name, repeated})
+      EXPECT_EQ(GetMimeParameterText("attachment" + MimeParameter("filename", v), "filename"), v) << v;
   }
 }
 

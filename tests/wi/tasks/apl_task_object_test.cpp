@@ -396,6 +396,49 @@ TEST_F(APLTaskObject, AChildAtItsStoppedDialogReadsAsStopped) {
   }
 }
 
+// One interrupt of a child stopped at its stopped dialog, answered with
+// Stop, raises one onError on its object: the stop asked again with the
+// dialog's answer is the same stop.  A child here and one on a server
+// alike.
+TEST_F(APLTaskObject, OneInterruptRaisesOneOnError) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  InstallStoppedDialog(h.frontEnd);
+  // The dialog, once up (in a modal run here, put off to the session's own
+  // thread for a server's child), is answered Stop.
+  int answered = 0;
+  const uint64_t timer = os::AddTimer(20, 20, [&] {
+    for (TForm* form : TForm::AllForms())
+      if (auto* dialog = dynamic_cast<TAPLStoppedDialog*>(form); dialog != nullptr && dialog->IsVisible() &&
+                                                                  dialog->ModalResult == 0) {
+        dialog->ModalResult = stopped_result::kStop;
+        ++answered;
+      }
+  });
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "on a server" : "here");
+    answered = 0;
+    APLTask* child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWithLoop(remote, server, kLogEvents, child));
+    const int waits = child->inputWaits;
+    ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV←''"));
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'L'"));
+    ASSERT_TRUE(h.RunUntil([&] { return !child->IsWaitingForInput(); }));
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'interrupt'"));
+    ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
+    EXPECT_EQ(answered, 1);
+    // The keys go back to the first session, as the window system gives
+    // them back when a dialog goes (this headless one passes no focus).
+    h.SessionWindow()->Select();
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV"));
+    EXPECT_TRUE(Contains(Since(mark), "X←⎕WE 0 ⋄ EV\nXER\n")) << Since(mark);
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  }
+  os::CancelTimer(timer);
+}
+
 // An APL text as a quoted literal, its quotes doubled.
 std::string Quoted(const std::string& text) {
   std::string out = "'";
