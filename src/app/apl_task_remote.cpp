@@ -226,7 +226,8 @@ APLTaskRemote::~APLTaskRemote() {
   for (auto& [handle, stream] : streams_) std::fclose(stream);
   // A save the session never finished (its link lost on the way) leaves
   // no file behind.
-  for (const auto& [temporary, path] : pendingSaves_) unlink(temporary.c_str());
+  for (const auto& [temporary, path] : pendingSaves_)
+    if (unlink(temporary.c_str()) == 0) gate_.NoteRemoved(temporary);
 }
 
 // --- the session --------------------------------------------------------------------------

@@ -511,6 +511,11 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
           link_.AddInt(refused(EACCES));
           break;
         }
+        // A rename whose mark the record cannot keep is not made.
+        if (int error = 0; !gate_.PrepareRename(from, to, error)) {
+          link_.AddInt(refused(error));
+          break;
+        }
         const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
         link_.AddInt(renamed ? 0 : refused(errno));
         if (renamed) gate_.NoteRenamed(from, to);
@@ -518,10 +523,12 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       }
       // The file moved must be the session's, and its new name no
       // CONTINUE (a rename never replaces a file).
+      int prepared = 0;
       const int result = from.empty() || to.empty() || !gate_.MayChange(from, FileChange::kRename) ||
                                  !gate_.MayChange(to, FileChange::kReplace)
                              ? refused(EACCES)
-                             : int(keep(files.NativeRenamePath(from, to)));
+                         : !gate_.PrepareRename(from, to, prepared) ? refused(prepared)
+                                                                    : int(keep(files.NativeRenamePath(from, to)));
       if (result == 0) gate_.NoteRenamed(from, to);
       link_.AddInt(result);
       break;

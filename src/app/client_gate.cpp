@@ -473,6 +473,22 @@ bool ClientGate::NoteMadeFiles() {
   return all;
 }
 
+bool ClientGate::PrepareRename(const std::string& from, const std::string& to, int& error) {
+  error = 0;
+  if (NoteServerMadeFilesMoving(MadeFilesRecord(), from, to, &error)) return true;
+  LogRecordFailure(to, error);
+  return false;
+}
+
+void ClientGate::NoteRemoved(const std::string& path) {
+  made_.erase(path);
+  int error = 0;
+  if (!ForgetServerMadeFile(MadeFilesRecord(), path, &error))
+    task_.GetFrontEnd().Log("The record of files made by sessions on servers still names " + path +
+                            ", which " + SessionName() + " on " + server_ + " removed: it cannot be written (" +
+                            std::strerror(error) + ")");
+}
+
 void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
   // Whatever the record names at `from`, or inside it when it is a folder,
   // is at `to` now: its mark follows it, made by this session or an earlier

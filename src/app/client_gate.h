@@ -238,12 +238,24 @@ class ClientGate {
   // files they were allowed); one that cannot be recorded is removed, and
   // the reason logged.  False when any was.
   bool NoteMadeFiles();
+  // The session's object is about to write the file at `path` whole: a new
+  // file that takes the name, whatever file was there.  The file there
+  // after the request is the session's, and is recorded then
+  // (NoteMadeFiles); the record must be writable now (MayChange).
+  void NoteWrittenWhole(const std::string& path) { made_[path] = Identity{}; }
   // The user has chosen to replace the file at `path` in a dialog: it is
   // the session's to write from now on.
   void NoteChosenByUser(const std::string& path) { (void)NoteMade(path); }
+  // Before the file at `from` is renamed `to`: the record notes the marks
+  // at both names, so that none is lost whether the rename happens or not.
+  // False when the record cannot be written (the reason logged, `error`
+  // set): the rename is refused, since it would lose a mark.
+  [[nodiscard]] bool PrepareRename(const std::string& from, const std::string& to, int& error);
   // The file at `from` has been renamed `to` (called after the rename).
   void NoteRenamed(const std::string& from, const std::string& to);
-  void NoteRemoved(const std::string& path) { made_.erase(path); }
+  // The file at `path` has been removed: it leaves the session's files and
+  // the record.
+  void NoteRemoved(const std::string& path);
   // Whether `path` has a name a hangup save of the user's sessions may take
   // (any folder, any case): CONTINUE and every name beginning with it (its
   // numbered and suffixed forms, CONTINUE2_2, and the texts saved beside

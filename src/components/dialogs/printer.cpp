@@ -20,6 +20,7 @@
 #include "components/dialogs/print_dialog_form.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
+#include "host/files/whole_files.h"
 #include "host/resources/exception.h"
 #include "host/resources/stream.h"
 #include "platform/gfx/port.h"
@@ -81,44 +82,90 @@ PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls) {
   return replaced;
 }
 
-// The file a job's document is written to: a new file beside its
-// destination (or among the user's files) that only this process knows,
-// written through a buffer of its own.  Every write, the flush, the sync
-// and the close are checked; the first failure is kept with its cause, and
-// a document with a failure is never delivered.
+// The calls a job's document file is written, flushed and closed with:
+// the printer's own (SetPrintFileCalls).
+class PrintJobCalls final : public WorkspaceFileCalls {
+ public:
+  ssize_t Write(int fd, const void* data, size_t count) override { return FileCalls().write(fd, data, count); }
+  int Sync(int fd) override { return FileCalls().sync(fd); }
+  int Close(int fd) override { return FileCalls().close(fd); }
+};
+
+// The file a job's document is written to: for a file, a WholeFileWriter's
+// temporary beside it, which takes its name only when the document is
+// whole; for a printer, a new file among the user's files that only this
+// process knows.  Writes go through a buffer of its own.  Every write, the
+// flush, the sync and the close are checked; the first failure is kept
+// with its cause, and a document with a failure is never delivered.
 class PrintJobFile {
  public:
-  // Makes the file; its path, or empty with errno set.
-  std::string Make(const std::string& pattern) {
-    std::string name = pattern + "XXXXXX";
+  // Makes the file for a document that goes to `pdfPath`: 0, or the error
+  // number.
+  int MakeForFile(const std::string& pdfPath) {
+    writer_ = std::make_unique<WholeFileWriter>(pdfPath, WholeFileWriter::Place::kReplace, 0644, calls_);
+    // Whole pages that cannot take the file's place are kept beside it.
+    writer_->KeepWhenUnplaced();
+    if (const int error = writer_->Begin(); error != 0) return error;
+    fd_ = writer_->Descriptor();
+    path_ = writer_->TemporaryPath();
+    return 0;
+  }
+  // Makes the file for a document that waits for a printer, in `folder`.
+  int MakeForPrinter(const std::string& folder) {
+    std::string name = folder + "/.zelk-print-XXXXXX";
     fd_ = mkstemp(name.data());
-    if (fd_ < 0) return {};
+    if (fd_ < 0) return errno != 0 ? errno : EIO;
     // An ending that cannot wait for the job (a hangup's grace period
     // over) takes the unfinished file with it.
     underWay_ = std::make_unique<hangup::SaveUnderWay>(name);
-    return name;
+    path_ = name;
+    return 0;
   }
-  ~PrintJobFile() {
-    if (fd_ >= 0) FileCalls().close(fd_);
-  }
+  ~PrintJobFile() { Discard(); }
   PrintJobFile() = default;
   PrintJobFile(const PrintJobFile&) = delete;
   PrintJobFile& operator=(const PrintJobFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  bool ForFile() const { return writer_ != nullptr; }
 
   void Write(const unsigned char* data, size_t count) {
     if (error_ != 0) return;
     buffer_.insert(buffer_.end(), data, data + count);
     if (buffer_.size() >= kBufferBytes) Flush();
   }
-  // Writes what the buffer holds, then syncs and closes the file: 0, or
-  // the error number of the first failure.
+  // Writes what the buffer holds; a printer's file is synced and closed
+  // too (a file's is when it is delivered): 0, or the error number of the
+  // first failure.
   int Finish() {
     Flush();
+    if (writer_ || fd_ < 0) return error_;
     if (error_ == 0 && FileCalls().sync(fd_) != 0) Fail();
-    const int fd = fd_;
-    fd_ = -1;
-    if (FileCalls().close(fd) != 0) Fail();
+    if (FileCalls().close(std::exchange(fd_, -1)) != 0) Fail();
     return error_;
+  }
+  // Gives the whole document the file's name: 0, or the error number, with
+  // the pages kept at KeptPath when only the name could not be taken.
+  int Deliver() {
+    fd_ = -1;
+    return writer_->Commit();
+  }
+  const std::string& KeptPath() const { return writer_->KeptPath(); }
+  // Takes the unfinished or undelivered document away.
+  void Discard() {
+    if (writer_) {
+      writer_->Abandon();
+    } else if (!path_.empty()) {
+      if (fd_ >= 0) FileCalls().close(std::exchange(fd_, -1));
+      unlink(path_.c_str());
+    }
+    fd_ = -1;
+    path_.clear();
+  }
+  // The printer's file has gone where it goes: nothing is taken away.
+  void Release() {
+    path_.clear();
+    underWay_.reset();
   }
   int Error() const { return error_; }
 
@@ -129,8 +176,14 @@ class PrintJobFile {
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
   }
   void Flush() {
+    if (error_ == 0 && !buffer_.empty()) {
+      error_ = writer_ ? writer_->Write(buffer_.data(), buffer_.size()) : WriteSpool();
+    }
+    buffer_.clear();
+  }
+  int WriteSpool() {
     size_t done = 0;
-    while (error_ == 0 && done < buffer_.size()) {
+    while (done < buffer_.size()) {
       errno = 0;
       const ssize_t n = FileCalls().write(fd_, buffer_.data() + done, buffer_.size() - done);
       if (n > 0) {
@@ -139,15 +192,17 @@ class PrintJobFile {
         continue;
       } else {
         // A write that stores nothing is a full disk.
-        if (n == 0) errno = ENOSPC;
-        Fail();
+        return n == 0 ? ENOSPC : (errno != 0 ? errno : EIO);
       }
     }
-    buffer_.clear();
+    return 0;
   }
 
+  PrintJobCalls calls_;
+  std::unique_ptr<WholeFileWriter> writer_;
   int fd_ = -1;
   int error_ = 0;
+  std::string path_;
   std::vector<unsigned char> buffer_;
   std::unique_ptr<hangup::SaveUnderWay> underWay_;
 };
@@ -304,22 +359,17 @@ void TPrinter::BeginDoc() {
   jobFolder.clear();
   pdfPath_ = PdfPathOf(settings, folder);
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
-  std::string pattern;
-  if (settings.destination == kPdfFileDestination) {
-    pattern = pdfPath_ + ".";
-  } else {
-    pattern = keptFolder_ + "/.zelk-print-";
-  }
   jobFile_ = std::make_unique<PrintJobFile>();
-  jobPath_ = jobFile_->Make(pattern);
-  if (jobPath_.empty()) {
-    const int reason = errno != 0 ? errno : EIO;
+  const int made = settings.destination == kPdfFileDestination ? jobFile_->MakeForFile(pdfPath_)
+                                                               : jobFile_->MakeForPrinter(keptFolder_);
+  if (made != 0) {
     jobFile_.reset();
     lastError_ = settings.destination == kPdfFileDestination
-                     ? "Cannot write " + pdfPath_ + ": " + std::strerror(reason)
-                     : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
-    throw LException(-reason);
+                     ? "Cannot write " + pdfPath_ + ": " + std::strerror(made)
+                     : "Cannot keep the pages for the printer: " + std::string(std::strerror(made));
+    throw LException(-made);
   }
+  jobPath_ = jobFile_->Path();
   surface_ = cairo_pdf_surface_create_for_stream(WriteToJobFile, jobFile_.get(), paper.right, paper.bottom);
   context_ = cairo_create(surface_);
   if (cairo_status(context_) != CAIRO_STATUS_SUCCESS) {
@@ -383,43 +433,44 @@ void TPrinter::FinishDocument(bool deliver) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
-  if (jobFile_) {
-    // The file's own failure tells the cause (a full disk), where Cairo
-    // only knows that a write failed.
+  // The file's own failure tells the cause (a full disk), where Cairo
+  // only knows that a write failed.
+  if (jobFile_)
     if (const int error = jobFile_->Finish(); error != 0) failure = std::strerror(error);
-    jobFile_.reset();
-  }
   lastPageCount_ = pagesShown_;
-  if (jobPath_.empty()) return;
+  std::unique_ptr<PrintJobFile> file = std::move(jobFile_);
+  if (jobPath_.empty() || !file) return;
+  jobPath_.clear();
   if (!deliver) {
-    unlink(jobPath_.c_str());
+    file->Discard();
   } else if (!failure.empty()) {
     // The destination is left as it was: the document never reaches it.
-    unlink(jobPath_.c_str());
+    file->Discard();
     const PrintSettings& settings = jobSettings_;
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + pdfPath_ + ": " + failure
                      : "Cannot keep the pages for the printer: " + failure;
   } else {
-    lastError_ = Deliver(jobPath_);
+    lastError_ = Deliver(*file);
   }
-  jobPath_.clear();
 }
 
-std::string TPrinter::Deliver(const std::string& written) {
+std::string TPrinter::Deliver(PrintJobFile& file) {
   const PrintSettings& settings = jobSettings_;
-  if (settings.destination == kPdfFileDestination) {
-    if (std::rename(written.c_str(), pdfPath_.c_str()) != 0) {
-      // The pages are whole in the file written beside the destination:
-      // they stay there, and the user is told where.
-      const std::string reason = std::strerror(errno);
-      deliveredTo_ = written;
-      return "Cannot write " + pdfPath_ + ": " + reason + ". The pages were kept in " + written;
+  if (file.ForFile()) {
+    if (const int error = file.Deliver(); error != 0) {
+      const std::string failure = "Cannot write " + pdfPath_ + ": " + std::strerror(error);
+      // Whole pages that could not take the file's place stay beside it,
+      // and the user is told where.
+      if (file.KeptPath().empty()) return failure;
+      deliveredTo_ = file.KeptPath();
+      return failure + ". The pages were kept in " + deliveredTo_;
     }
-    chmod(pdfPath_.c_str(), 0644);
     deliveredTo_ = pdfPath_;
     return {};
   }
+  const std::string written = file.Path();
+  file.Release();
   const os::PrintQueueResult result =
       os::SubmitToPrintQueue(settings.destination, written, jobTitle);
   if (result.submitted) {

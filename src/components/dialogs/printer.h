@@ -184,7 +184,7 @@ class TPrinter : public TObject, public CanvasSurface {
   // print record's.
   const PageFormat& CurrentFormat() const;
   void FinishDocument(bool deliver);
-  std::string Deliver(const std::string& written);
+  std::string Deliver(PrintJobFile& file);
 
   std::unique_ptr<TCanvas> canvas_;
   int32_t pageNumber_ = 1;

@@ -16,8 +16,8 @@ namespace zelk {
 class TMetafile : public TGraphic {
  public:
   TMetafile() : TGraphic(16) {}
-  // Writes the picture file; nothing without a picture.  Throws -1 when the
-  // file cannot be opened or written whole.  Answers the result of setting
+  // Writes the picture file whole or not at all; nothing without a
+  // picture.  Throws the error number, negated, when it cannot be written.  Answers the result of setting
   // the file's type 'PICT' and creator '????'.
   int32_t SaveToFile(const std::string& path) override;
   virtual void CopyToClipboard();

@@ -12,12 +12,16 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
+
+#include "host/files/whole_files.h"
 
 namespace zelk {
 namespace {
@@ -146,16 +150,6 @@ std::vector<RecordLine> RecordLines(const std::string& text) {
   return lines;
 }
 
-bool WriteRecordAt(int fd, const std::string& text, off_t at) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Holds the record's lock for the scope (`held` false, errno set, when it
 // could not be taken).
 struct RecordLocked {
@@ -177,26 +171,43 @@ bool RecordFailed(int* error, int number) {
   return false;
 }
 
-// Opens the record for writing, locks it alone and replaces its lines by
-// what `rewrite` makes of them.
+// Whether the open file is still the one the record's name names: a writer
+// that waited for the lock of a record another writer has since replaced
+// holds the lock of a file nobody reads any more.
+bool StillTheRecord(int fd, const std::string& record) {
+  struct stat open {}, named {};
+  return fstat(fd, &open) == 0 && lstat(record.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Locks the record alone (made empty when it is not there) and replaces its
+// lines by what `rewrite` makes of them: a new record, written whole beside
+// it, takes its place, so that a full disc or a killed process leaves the
+// old record as it was.
+constexpr int kRecordLockAttempts = 16;
 template <typename Rewrite>
 bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
   if (record.empty()) return RecordFailed(error, ENOENT);
-  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return RecordFailed(error, errno);
-  bool written = false;
-  int number = 0;
-  {
-    RecordLocked lock(fd, LOCK_EX);
-    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
-    if (text) {
-      const std::string kept = rewrite(RecordLines(*text));
-      written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
+  for (int attempt = 0; attempt < kRecordLockAttempts; ++attempt) {
+    const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return RecordFailed(error, errno);
+    int number = 0;
+    bool written = false, replaced = false;
+    {
+      RecordLocked lock(fd, LOCK_EX);
+      replaced = lock.held && !StillTheRecord(fd, record);
+      const std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
+      if (!lock.held || (!replaced && !text)) number = errno;
+      if (text) {
+        const std::string kept = rewrite(RecordLines(*text));
+        number = WriteWholeFileReplacing(record, std::string_view(kept), 0600);
+        written = number == 0;
+      }
     }
-    if (!written) number = errno;
+    close(fd);
+    if (!replaced) return written || RecordFailed(error, number);
   }
-  close(fd);
-  return written || RecordFailed(error, number);
+  return RecordFailed(error, EBUSY);
 }
 
 }  // namespace
@@ -223,6 +234,11 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
 
 bool ServerMadeFilesWritable(const std::string& record, int* error) {
   if (record.empty()) return RecordFailed(error, ENOENT);
+  // A new record is written beside the old one: the folder must take it.
+  {
+    WholeFileWriter probe(record, WholeFileWriter::Place::kReplace, 0600);
+    if (const int made = probe.Begin(); made != 0) return RecordFailed(error, made);
+  }
   const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return RecordFailed(error, errno);
   bool writable;
@@ -236,18 +252,66 @@ bool ServerMadeFilesWritable(const std::string& record, int* error) {
   return writable || RecordFailed(error, number);
 }
 
+namespace {
+
+// The path a line's file has once `from` is moved to `to`; nothing when
+// the move leaves it where it is.
+std::optional<std::string> MovedPath(const std::string& path, const std::string& from, const std::string& to) {
+  const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
+  if (path != from && !inside) return std::nullopt;
+  return to + path.substr(from.size());
+}
+
+// The lines once more, each line the first time only.
+std::string DistinctLines(const std::vector<std::string>& lines) {
+  std::string text;
+  std::vector<std::string_view> seen;
+  for (const std::string& line : lines) {
+    if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+    seen.push_back(line);
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool NoteServerMadeFilesMoving(const std::string& record, const std::string& from, const std::string& to,
+                               int* error) {
+  if (from.empty() || to.empty() || from == to) return true;
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::vector<std::string> kept;
+    for (const RecordLine& line : lines) {
+      kept.push_back(RecordLineText(line.identity, line.server, line.path));
+      if (const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to))
+        kept.push_back(RecordLineText(line.identity, line.server, EscapedRecordField(*moved)));
+    }
+    return DistinctLines(kept);
+  });
+}
+
 bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
                               int* error) {
   if (from.empty() || to.empty() || from == to) return true;
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::vector<std::string> kept;
+    for (const RecordLine& line : lines) {
+      const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to);
+      kept.push_back(RecordLineText(line.identity, line.server, moved ? EscapedRecordField(*moved) : line.path));
+    }
+    return DistinctLines(kept);
+  });
+}
+
+bool ForgetServerMadeFile(const std::string& record, const std::string& path, int* error) {
+  if (path.empty()) return true;
+  const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(path, false);
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     std::string kept;
     for (const RecordLine& line : lines) {
-      const std::string path = UnescapedRecordField(line.path);
-      const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
-      if (path == from || inside)
-        kept += RecordLineText(line.identity, line.server, EscapedRecordField(to + path.substr(from.size())));
-      else
-        kept += RecordLineText(line.identity, line.server, line.path);
+      // A file still there under that name keeps its line.
+      if (UnescapedRecordField(line.path) == path && !(there && SameMadeFile(*there, line.identity))) continue;
+      kept += RecordLineText(line.identity, line.server, line.path);
     }
     return kept;
   });

@@ -21,6 +21,9 @@ namespace zelk {
 // The record's name in the preferences folder.
 inline constexpr char kServerMadeFilesName[] = "ZELK Server Files";
 
+// The record is rewritten whole (a new record beside it takes its place),
+// so that a full disc or a killed process leaves the old one as it was.
+//
 // Notes in the record at `record` that a session on `server` ("127.0.0.1
 // port 1134") made the file at `path`, which is there now; a file already
 // noted has its line replaced (its path may have changed).  False when the
@@ -41,6 +44,18 @@ bool ServerMadeFilesWritable(const std::string& record, int* error = nullptr);
 // were noted) keeps their mark.  False when the record cannot be written.
 bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
                               int* error = nullptr);
+
+// Before the file or folder at `from` is moved to `to`: the lines of the
+// files noted there, or inside it, are kept and copied with the paths they
+// will have, so that the move loses no mark whether it happens or not.
+// False when the record cannot be written: the move is not made then.
+bool NoteServerMadeFilesMoving(const std::string& record, const std::string& from, const std::string& to,
+                               int* error = nullptr);
+
+// The file at `path` has been removed: the lines that name it go (not one
+// of a file still there under that name).  False when the record cannot be
+// written.
+bool ForgetServerMadeFile(const std::string& record, const std::string& path, int* error = nullptr);
 
 // The server whose session made the file at `path`, as the record names it;
 // empty when no server session made it (or there is no record, or no

@@ -20,43 +20,18 @@
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/posix_native_host.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 
 namespace {
 
-// The file a save replaces: a symbolic link's target, so that the link
-// stays in place and the file it names gets the new contents (renaming over
-// the link itself would replace it by a file of its own and leave the
-// linked file behind unchanged).  A link to nothing, or any path that
-// cannot be resolved, is saved as it is.
-std::string FileToReplace(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
-}
-
-// A temporary of a save: hidden, in the folder of the file it replaces (a
-// rename never crosses file systems), short enough for any folder.
-constexpr char kTemporaryName[] = "/.zelk-save-XXXXXX";
-// What the name of every such temporary begins with, once mkstemp has
-// replaced the X's.
-constexpr std::string_view kTemporaryPrefix(kTemporaryName + 1, sizeof kTemporaryName - 8);
+// What the name of every temporary of a save begins with.
+constexpr std::string_view kTemporaryPrefix = kWholeFileTemporaryPrefix;
 constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
 constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
 constexpr uint32_t kCharacterMatrixType = 0x8000B;
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool AttributeUnsupported(int error) { return error == ENOTSUP || error == ENODATA; }
 
@@ -110,37 +85,6 @@ bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
   return true;
 }
 
-// A temporary is owned by the process writing it through an exclusive lock
-// on its open file, which the system lets go when the process ends however
-// it ends; a temporary nobody holds is what a killed save left behind.
-// The lock is taken after the file is made, so one that a cleaner removed
-// in between is made again (it has no name any more once locked).
-constexpr int kOwnedTemporaryAttempts = 8;
-int MakeOwnedTemporary(WorkspaceFileCalls& io, const std::string& folder, std::string& temporary) {
-  for (int attempt = 0;; ++attempt) {
-    temporary = folder + kTemporaryName;
-    const int fd = io.MakeTemporary(temporary.data());
-    if (fd < 0) return fd;
-    struct stat info {};
-    // A file system without locks keeps the temporary unowned: a cleaner
-    // cannot lock it either, and so leaves it alone.
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0 ||
-        attempt + 1 == kOwnedTemporaryAttempts)
-      return fd;
-    io.Close(fd);
-  }
-}
-
-// The mode a saved file gets: the old file's, or the usual one.
-mode_t ModeFor(WorkspaceFileCalls& io, const std::string& path) {
-  const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) return kNewFileMode;
-  struct stat info {};
-  const mode_t mode = io.Stat(fd, info) == 0 ? (info.st_mode & 07777) : kNewFileMode;
-  io.Close(fd);
-  return mode;
-}
-
 }  // namespace
 
 int WorkspaceFileCalls::Open(const char* path, int flags, mode_t mode) {
@@ -173,47 +117,15 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
 int WorkspaceFileCalls::SaveWhole(const std::string& named,
                                   std::span<const std::span<const uint8_t>> pieces,
                                   int32_t& osError) {
-  WorkspaceFileCalls& io = *this;
-  const std::string path = FileToReplace(named);
-  const std::string folder = FolderOf(path);
-  std::string temporary;
-  const mode_t mode = ModeFor(io, path);
-  const int fd = MakeOwnedTemporary(io, folder, temporary);
-  if (fd < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  // An ending that cannot wait for this save removes the temporary.
-  const hangup::SaveUnderWay underWay(temporary);
-  // The lock goes with the last descriptor of the open file: this one
-  // keeps it until the temporary has its own name.
-  const int ownership = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  bool written = io.SetMode(fd, mode) == 0;
+  WholeFileWriter writer(named, WholeFileWriter::Place::kReplace, kNewFileMode, *this);
+  int error = writer.Begin();
   for (const std::span<const uint8_t>& piece : pieces)
-    written = written && WriteAll(io, fd, piece.data(), piece.size());
-  written = written && MarkAsWorkspace(io, fd) && io.Sync(fd) == 0;
-  if (!written) osError = errno;
-  if (io.Close(fd) != 0 && written) {
-    written = false;
-    osError = errno;
-  }
-  if (written && io.Rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    osError = errno;
-  }
-  if (!written) io.Unlink(temporary.c_str());
-  if (ownership >= 0) ::close(ownership);
-  if (!written) return wsfile::kFailed;
-  // The rename is durable only once the folder is on disk too.
-  const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (folderFd < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  const bool synced = io.Sync(folderFd) == 0;
-  if (!synced) osError = errno;
-  io.Close(folderFd);
-  return synced ? wsfile::kDone : wsfile::kFailed;
+    if (error == 0) error = writer.Write(piece);
+  if (error == 0 && !MarkAsWorkspace(*this, writer.Descriptor())) writer.Fail(errno);
+  error = writer.Commit();
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return wsfile::kFailed;
 }
 
 bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {

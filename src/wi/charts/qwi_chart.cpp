@@ -715,8 +715,9 @@ int QwiChart::Save(QwiArg argument) {
     }
     kind = 0;
   }
-  if (chart_->SaveToFile(path, kind) == 0) return 0;
-  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path);
+  std::string failure;
+  if (chart_->SaveToFile(path, kind, &failure) == 0) return 0;
+  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path + ": " + failure);
   return kFileIo;
 }
 

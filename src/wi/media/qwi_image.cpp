@@ -17,6 +17,7 @@
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/files/host_paths.h"
+#include "host/files/whole_files.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
@@ -39,28 +40,11 @@ using magick::Bool;
 constexpr const char* kSaveFormats[] = {"JPEG", "BMP", "EPS", "GIF",  "ICO", "PDF",
                                         "PICT", "PNG", "PS",  "SVG", "XPM"};
 
+
 constexpr uint32_t kLongestTransformName = 199;
 constexpr int kNoEntryPoint = 44;  // the library lacks the transform
 
 std::atomic<int32_t> nextHandleNumber{1};
-
-// The system's reason a file cannot be written at `path`, found by opening
-// it for writing (a file made only to ask is taken away again); empty when
-// it can be.
-std::string WhyNotWritable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return {};
-  }
-  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return {};
-  }
-  return std::strerror(errno);
-}
 
 bool SizeFits(double width, double height) {
   return width >= 1 && height >= 1 && width <= double(magick::kMaxSide) &&
@@ -115,6 +99,40 @@ bool SameName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
          });
+}
+
+
+// The extension of the last part of a path: what follows its last dot,
+// empty when it has none (or ends with one).
+std::string_view ExtensionOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// The format an extension asks for; null for one no row has.
+const QwiImageSaveFormat* FormatOfExtension(std::string_view extension) {
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    for (const char* known : row.extensions)
+      if (known != nullptr && SameName(extension, known)) return &row;
+  return nullptr;
+}
+
+// "JPEG, BMP, ... and XPM".
+std::string SaveFormatList() {
+  std::string list;
+  const size_t count = std::size(kQwiImageSaveFormats);
+  for (size_t k = 0; k < count; ++k)
+    list += (k == 0 ? "" : k + 1 == count ? " and " : ", ") + std::string(kQwiImageSaveFormats[k].format);
+  return list;
+}
+
+// Whether the file the stream wrote holds the format's signature.
+bool HoldsSignature(int fd, const QwiImageSaveFormat& row) {
+  std::string found(row.signature.size(), '\0');
+  const ssize_t n = ::pread(fd, found.data(), found.size(), off_t(row.at));
+  return n == ssize_t(found.size()) && found == row.signature;
 }
 
 // Whether the item count suits the form.
@@ -589,17 +607,77 @@ int QwiImage::Save(std::string name) {
   if (!chosenByUser)
     if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
   if (ImageCount() == 0) return qwi_error::kDomain;
-  if (format != nullptr && !M().MagickSetImageFormat(wand_, format)) {
-    ClearError();
-    return qwi_error::kDomain;
+  const std::string cannot = "Cannot write the image file " + name + ": ";
+
+  // The format the name asks for, or (without an extension) the one the
+  // dialog's entry set, else the image's own.
+  const QwiImageSaveFormat* row = nullptr;
+  const std::string_view extension = ExtensionOf(path);
+  if (!extension.empty()) {
+    row = FormatOfExtension(extension);
+    if (row == nullptr)
+      return Refused(cannot + "an Image object writes " + SaveFormatList() + " files, and ." +
+                     std::string(extension) + " names none of them");
+  } else {
+    std::string own;
+    if (format == nullptr) {
+      char* current = M().MagickGetImageFormat(wand_);
+      if (current != nullptr) own = current;
+      if (current != nullptr) M().MagickRelinquishMemory(current);
+      format = own.c_str();
+    }
+    row = QwiImageSaveFormatNamed(format);
+    if (row == nullptr)
+      return Refused(cannot + "the name has no extension to tell its format, and the image's own (" +
+                     (*format != 0 ? std::string(format) : std::string("none")) + ") is none of " +
+                     SaveFormatList());
   }
-  if (!M().MagickWriteImage(wand_, path.c_str())) {
+  return WriteImageFile(path, *row, cannot);
+}
+
+int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& row, const std::string& cannot) {
+  // The library writes the current image to the open temporary, told the
+  // format by the image's file name ("PNG:"); the image's own name and
+  // format are put back after.
+  WholeFileWriter writer(path);
+  std::FILE* stream = writer.Begin() == 0 ? writer.Stream() : nullptr;
+  if (stream == nullptr) return Refused(cannot + std::strerror(writer.Error()));
+  char* ownName = M().MagickGetImageFilename(wand_);
+  char* ownFormat = M().MagickGetImageFormat(wand_);
+  const std::string prefix = std::string(row.format) + ":";
+  bool written = M().MagickSetImageFormat(wand_, row.format) != 0 &&
+                 M().MagickSetImageFilename(wand_, prefix.c_str()) != 0 &&
+                 M().MagickWriteImageFile(wand_, stream) != 0;
+  std::string why;
+  if (!written) {
+    int severity = 0;
+    char* text = M().MagickGetException(wand_, &severity);
+    if (text != nullptr && *text != 0) why = text;
+    if (text != nullptr) M().MagickRelinquishMemory(text);
     ClearError();
-    const std::string why = WhyNotWritable(path);
-    return Refused("Cannot write the image file " + name + ": " +
-                   (why.empty() ? "the image library could not write it" : why));
   }
+  M().MagickSetImageFilename(wand_, ownName != nullptr ? ownName : "");
+  M().MagickSetImageFormat(wand_, ownFormat != nullptr ? ownFormat : "");
+  ClearError();
+  if (ownName != nullptr) M().MagickRelinquishMemory(ownName);
+  if (ownFormat != nullptr) M().MagickRelinquishMemory(ownFormat);
+  const std::string notWritten = "the image library here does not write " + std::string(row.format) + " files";
+  if (!written) return Refused(cannot + notWritten + (why.empty() ? "" : " (" + why + ")"));
+  if (std::fflush(stream) != 0) return Refused(cannot + std::strerror(errno));
+  // A library without a writer of the format writes another in its place:
+  // what is not the format asked for is not kept.
+  if (!HoldsSignature(writer.Descriptor(), row)) {
+    writer.Abandon();
+    return Refused(cannot + notWritten);
+  }
+  if (const int error = writer.Commit(); error != 0) return Refused(cannot + std::strerror(error));
   return 0;
+}
+
+const QwiImageSaveFormat* QwiImageSaveFormatNamed(std::string_view format) {
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    if (SameName(format, row.format)) return &row;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,8 @@ int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
   if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
   ClientGate* gate = GateOf(task);
   if (gate == nullptr) return qwi_error::kOk;
-  if (!gate->MayChange(path, FileChange::kReplace) || !gate->NoteMade(path)) return qwi_error::kRefused;
+  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
+  gate->NoteWrittenWhole(path);
   return qwi_error::kOk;
 }
 

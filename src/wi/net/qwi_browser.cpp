@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "components/dialogs/printer.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/files/whole_files.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
@@ -564,11 +566,20 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   PrintSettings settings = QwiPrintRecord(task).settings;
   const bool toFile = settings.destination == kPdfFileDestination;
   std::string written;
+  // A file's pages are written beside it and take its name only when whole.
+  std::unique_ptr<WholeFileWriter> file;
   if (toFile) {
     // Printed without a dialog: to the file the print dialog would offer
     // (a server session's inside the folders its files are confined to).
     settings.pdfPath = PdfPathOf(settings, QwiPrintFolder(task));
-    written = settings.pdfPath + ".part";
+    file = std::make_unique<WholeFileWriter>(settings.pdfPath);
+    if (const int error = file->Begin(); error != 0) {
+      if (task != nullptr)
+        task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " +
+                            std::strerror(error));
+      return qwi_error::kFileIo;
+    }
+    written = file->TemporaryPath();
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
     const int fd = mkstemp(pattern);
@@ -583,20 +594,21 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   const int code = AskHelper(task, Op::Print, view, 0, written, kPrintMs, reply);
   std::string failure;
   if (code == qwi_error::kInterrupt) {
-    unlink(written.c_str());
+    if (!toFile) unlink(written.c_str());
     return code;
   }
   if (code != 0) failure = "the web-view helper did not answer";
   else if (reply.number != 0) failure = reply.text;
-  if (failure.empty() && toFile && std::rename(written.c_str(), settings.pdfPath.c_str()) != 0)
-    failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
+  if (failure.empty() && toFile)
+    if (const int error = file->Commit(); error != 0)
+      failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(error);
   if (failure.empty() && !toFile) {
     const os::PrintQueueResult queued =
         os::SubmitToPrintQueue(settings.destination, written, "Web page");
     if (!queued.submitted)
       failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
   }
-  if (!toFile || !failure.empty()) unlink(written.c_str());
+  if (!toFile) unlink(written.c_str());
   if (failure.empty()) return 0;
   if (task != nullptr) task->ReportFailure("The page was not printed: " + failure);
   return qwi_error::kFileIo;

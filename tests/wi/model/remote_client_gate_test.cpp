@@ -49,6 +49,7 @@
 #include "environment/debugger/stopped_dialog.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing/printing.h"
+#include "host/files/server_made_files.h"
 #include "platform/framework/application.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/event_loop.h"
@@ -247,6 +248,37 @@ TEST(RemoteClientGate, ObjectsReachOnlyFilesInsideTheClientsLibraries) {
   EXPECT_TRUE(fs::exists(lib + "/written.png"));
   ASSERT_TRUE(s.Line("'F.R' ⎕WI 'text'"));
   EXPECT_TRUE(Contains(s.After("'F.R' ⎕WI 'text'"), "note")) << s.Text();
+}
+
+// An Image save of a server session writes the file the gate checked and
+// recorded, character for character: a name with a pattern in it never
+// reaches the user's file the pattern would name, and the file written is
+// the one the record of server-made files names.
+TEST(RemoteClientGate, AnImageSaveWritesExactlyTheNameTheGateChecked) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string& lib = s.library;
+  for (const char* users : {"PIC0.png", "ACCT0.gif", "MYWS0"}) std::ofstream(lib + "/" + users) << "the user's";
+  const std::set<std::string> before = NamesIn(lib);
+  for (const std::string& line : {std::string("'I' ⎕WI 'New' 'Image'"), std::string("'I' ⎕WI 'bitmap' (2 3⍴255)"),
+                                  std::string("'I' ⎕WI 'format' 'PNG'")})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  std::set<std::string> expected = before;
+  for (const char* name : {"PIC%d.png", "ACCT%d.gif", "MYWS%d", "T1%d.png"}) {
+    const std::string line = "'I' ⎕WI 'save' '" + lib + "/" + name + "'";
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+    expected.insert(name);
+    EXPECT_EQ(ServerThatMadeFile(record, lib + "/" + name).value_or("?").empty(), false) << name;
+  }
+  EXPECT_EQ(NamesIn(lib), expected);
+  for (const char* users : {"PIC0.png", "ACCT0.gif", "MYWS0"}) {
+    std::ifstream in(lib + "/" + users);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the user's")
+        << users;
+    EXPECT_EQ(ServerThatMadeFile(record, lib + "/" + users), std::optional<std::string>("")) << users;
+  }
 }
 
 // A mail object's files are confined again when they are used: a folder
