@@ -36,6 +36,7 @@
 #include "components/text_test_support.h"
 #include "components/window_test_support.h"
 #include "host/calls/resource_family.h"
+#include "host/exchange/host_text.h"
 #include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
@@ -106,7 +107,7 @@ struct ImageObjects {
     QwiImage* made = Image();
     if (made == nullptr) return "no image library";
     site.failures.clear();
-    if (made->Set(324, Arg(Text(Internal(path)))) == 0) return {};
+    if (made->Set(324, Arg(Text(HostTextToInternal(path)))) == 0) return {};
     return site.failures.empty() ? std::string("refused") : site.failures.back();
   }
   qwi_test::FakeSite site;
@@ -176,6 +177,8 @@ std::vector<Writer> Writers(ImageObjects& images) {
       {"chart as a bitmap", ".png", false,
        [](const std::string& path) {
          MChart chart(nullptr);
+         chart.SetWidth(40);
+         chart.SetHeight(30);
          std::string failure;
          return chart.SaveToFile(path, 2, &failure) == 0 ? std::string() : failure;
        },
@@ -183,6 +186,8 @@ std::vector<Writer> Writers(ImageObjects& images) {
       {"chart as a picture", ".pict", false,
        [](const std::string& path) {
          MChart chart(nullptr);
+         chart.SetWidth(40);
+         chart.SetHeight(30);
          std::string failure;
          return chart.SaveToFile(path, 0, &failure) == 0 ? std::string() : failure;
        },
@@ -228,11 +233,14 @@ std::vector<Writer> Writers(ImageObjects& images) {
        [](const std::string& bytes) { return !bytes.empty(); }},
       {"record of server-made files", "", true,
        [](const std::string& path) {
-         const std::string made = fs::path(path).parent_path().string() + "/.made";
-         std::ofstream(made) << "x";
+         // The file noted lies elsewhere: the record is what is written.
+         std::string made = fs::temp_directory_path().string() + "/zelk-made-XXXXXX";
+         const int fd = mkstemp(made.data());
+         if (fd >= 0) close(fd);
          int error = 0;
          const bool noted = NoteServerMadeFile(path, made, "127.0.0.1 port 1134", &error);
-         fs::remove(made);
+         std::error_code removed;
+         fs::remove(made, removed);
          return noted ? std::string() : Reason(error);
        },
        [](const std::string& bytes) { return bytes.find("\t127.0.0.1 port 1134\t") != std::string::npos; }},
@@ -337,7 +345,11 @@ void RunTable(const Folders& folders) {
       SCOPED_TRACE(disc.cause);
       before = Names(disc.written);
       const std::string why = w.write(pathOf(disc.folder, w));
-      EXPECT_NE(why.find(disc.cause), std::string::npos) << why;
+      // A format the library here does not write may be refused before
+      // the disc is reached.
+      EXPECT_TRUE(why.find(disc.cause) != std::string::npos ||
+                  (refusedHere && why.find("does not write") != std::string::npos))
+          << why;
       EXPECT_TRUE(keptOld(w, pathOf(disc.written, w)));
       EXPECT_EQ(Names(disc.written), before);
     }
@@ -389,11 +401,13 @@ TEST(EveryFileWriter, EveryFileThatWritesFilesIsKnown) {
       {"app/apl_task_remote_files.cpp", "a server's own file requests (its stream, its workspace's temporary)"},
       {"link/link_key.cpp", "the link's key, made only new"},
       {"wi/net/qwi_browser.cpp", "pages waiting for a printer"},
+      {"wi/media/magick_wand.cpp", "the image library's entries"},
+      {"wi/media/qwi_image.cpp", "the image library writes to the writer's stream"},
       {"platform/os/window.cpp", "the tests' window pictures"},
       {"platform/framework/resource_compiler_main.cpp", "the build's resource compiler"},
   };
   const std::regex writes(
-      R"(O_CREAT|O_TRUNC|std::ofstream|\bmkstemp|\bmkostemp|\bfopen\([^)]*"[wa]|fdopen\([^)]*"[wa]|[^_]rename\(|renameat2|MagickWrite|cairo_surface_write_to_png|_surface_create\(|\bcreat\(|fs::rename|copy_file)");
+      R"(O_CREAT|O_TRUNC|std::ofstream|\bmkstemp|\bmkostemp|\bfopen\([^)]*"[wa]|fdopen\([^)]*"[wa]|(^|[^A-Za-z_])rename\(|renameat2|MagickWrite|cairo_surface_write_to_png|_surface_create\(|\bcreat\(|fs::rename|copy_file)");
   const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
   std::set<std::string> unknown;
   for (const auto& entry : fs::recursive_directory_iterator(sources)) {

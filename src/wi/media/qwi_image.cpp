@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "components/dialogs/file_dialogs.h"
@@ -126,13 +128,6 @@ std::string SaveFormatList() {
   for (size_t k = 0; k < count; ++k)
     list += (k == 0 ? "" : k + 1 == count ? " and " : ", ") + std::string(kQwiImageSaveFormats[k].format);
   return list;
-}
-
-// Whether the file the stream wrote holds the format's signature.
-bool HoldsSignature(int fd, const QwiImageSaveFormat& row) {
-  std::string found(row.signature.size(), '\0');
-  const ssize_t n = ::pread(fd, found.data(), found.size(), off_t(row.at));
-  return n == ssize_t(found.size()) && found == row.signature;
 }
 
 // Whether the item count suits the form.
@@ -637,17 +632,17 @@ int QwiImage::Save(std::string name) {
 
 int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& row, const std::string& cannot) {
   // The library writes the current image to the open temporary, told the
-  // format by the image's file name ("PNG:"); the image's own name and
-  // format are put back after.
+  // format by the image's file name ("PNG:"): it opens no file and reads no
+  // name.  The image's own name and format are put back after.
   WholeFileWriter writer(path);
   std::FILE* stream = writer.Begin() == 0 ? writer.Stream() : nullptr;
   if (stream == nullptr) return Refused(cannot + std::strerror(writer.Error()));
   char* ownName = M().MagickGetImageFilename(wand_);
   char* ownFormat = M().MagickGetImageFormat(wand_);
   const std::string prefix = std::string(row.format) + ":";
-  bool written = M().MagickSetImageFormat(wand_, row.format) != 0 &&
-                 M().MagickSetImageFilename(wand_, prefix.c_str()) != 0 &&
-                 M().MagickWriteImageFile(wand_, stream) != 0;
+  const bool written = M().MagickSetImageFormat(wand_, row.format) != 0 &&
+                       M().MagickSetImageFilename(wand_, prefix.c_str()) != 0 &&
+                       M().MagickWriteImageFile(wand_, stream) != 0;
   std::string why;
   if (!written) {
     int severity = 0;
@@ -661,15 +656,23 @@ int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& 
   ClearError();
   if (ownName != nullptr) M().MagickRelinquishMemory(ownName);
   if (ownFormat != nullptr) M().MagickRelinquishMemory(ownFormat);
+  // A write the disc refused is the disc's failure, told with its cause.
+  errno = 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
+    struct statvfs disc {};
+    const int error = errno != 0                                                         ? errno
+                      : fstatvfs(writer.Descriptor(), &disc) == 0 && disc.f_bavail == 0 ? ENOSPC
+                                                                                        : EIO;
+    return Refused(cannot + std::strerror(error));
+  }
   const std::string notWritten = "the image library here does not write " + std::string(row.format) + " files";
   if (!written) return Refused(cannot + notWritten + (why.empty() ? "" : " (" + why + ")"));
-  if (std::fflush(stream) != 0) return Refused(cannot + std::strerror(errno));
   // A library without a writer of the format writes another in its place:
   // what is not the format asked for is not kept.
-  if (!HoldsSignature(writer.Descriptor(), row)) {
-    writer.Abandon();
+  std::string found(row.signature.size(), '\0');
+  if (pread(writer.Descriptor(), found.data(), found.size(), off_t(row.at)) != ssize_t(found.size()) ||
+      found != row.signature)
     return Refused(cannot + notWritten);
-  }
   if (const int error = writer.Commit(); error != 0) return Refused(cannot + std::strerror(error));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "components/dialogs/file_dialog_form.h"
 #include "components/dialogs/file_dialogs.h"
 #include "components/window_test_support.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event_loop.h"
 #include "support/temporary_folder.h"
 #include "wi/media/qwi_image.h"
@@ -513,12 +514,12 @@ TEST_F(QwiImageTest, TheFileWrittenIsTheFileNamed) {
     std::ofstream(folder / c.lookalike) << "the user's";
     auto expected = NamesIn(folder.path());
     expected.insert(c.name);
-    ASSERT_EQ(Save(image, folder / c.name), 0);
+    ASSERT_EQ(image->Set(kSave, Arg(Text(HostTextToInternal(folder / c.name)))), 0);
     EXPECT_EQ(NamesIn(folder.path()), expected);
     std::ifstream kept(folder / c.lookalike);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "the user's");
     QwiImage* reader = Make("R" + std::to_string(++readers));
-    ASSERT_EQ(Load(reader, folder / c.name), 0);
+    ASSERT_EQ(reader->Set(kLoad, Arg(Text(HostTextToInternal(folder / c.name)))), 0);
     EXPECT_EQ(Read(reader), kSix);
   }
 }
