@@ -8,12 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/app_test_support.h"
+#include "components/base/mem_ini_file.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
@@ -89,12 +91,19 @@ TEST(WindowApplication, TypedCharactersWithoutAHostCodeReachTheInterpreter) {
 TEST(WindowApplication, OffEndsTheSessionAndTheApplication) {
   AppHarness h;
   ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.frontEnd.desktopIni);
+  h.frontEnd.desktopIni->WriteString("Kept", "Left", "40");
   ASSERT_TRUE(h.PostLine(")OFF"));
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
   EXPECT_TRUE(h.frontEnd.Tasks().empty());
   EXPECT_EQ(h.frontEnd.FirstShell(), nullptr);
-  // The last task's end wrote the preference file's folder's INI files.
-  EXPECT_TRUE(std::ifstream(h.frontEnd.settings.desktopIniPath).good());
+  // The last task's end wrote the preference file's folder's INI files:
+  // the one with something to keep; the one with nothing made no empty
+  // file where none was.
+  std::ifstream desktop(h.frontEnd.settings.desktopIniPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(desktop), std::istreambuf_iterator<char>()),
+            "\n[Kept]\nLeft=40\n");
+  EXPECT_FALSE(std::ifstream(h.frontEnd.settings.otherIniPath).good());
 }
 
 TEST(WindowApplication, AnAttentionStopsALongLoop) {

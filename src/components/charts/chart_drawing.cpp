@@ -12,7 +12,6 @@
 #include "components/graphics/graphic.h"
 #include "components/graphics/metafile.h"
 #include "host/files/whole_files.h"
-#include "host/resources/exception.h"
 #include "platform/gfx/image_codecs.h"
 
 namespace zelk {
@@ -1251,10 +1250,8 @@ int MChart::SaveToFile(const std::string& path, int kind, std::string* failure) 
     }
     std::unique_ptr<TMetafile> picture = MakePicture();
     if (!picture) return failed("the chart could not be drawn");
-    picture->SaveToFile(path);
-    return kDone;
-  } catch (const LException& e) {
-    return failed(e.Code() < 0 ? std::strerror(int(-e.Code())) : "the file could not be written");
+    const int error = picture->WritePictureFile(path);
+    return error == 0 ? kDone : failed(std::strerror(error));
   } catch (...) {
     return failed("the file could not be written");
   }

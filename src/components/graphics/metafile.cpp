@@ -10,11 +10,20 @@
 
 namespace zelk {
 
+int TMetafile::WritePictureFile(const std::string& path) {
+  if (!picture_) return 0;
+  // Written whole or not at all.
+  if (const int error = WriteWholeFileReplacing(path, gfx::WritePictFile(*picture_)); error != 0) return error;
+  PosixNativeHost host(nullptr);
+  int32_t error = 0;
+  static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};
+  host.SetTypeCreator(path, kType, kCreator, error);
+  return 0;
+}
+
 int32_t TMetafile::SaveToFile(const std::string& path) {
   if (!picture_) return 0;
-  // Written whole or not at all; a failure throws the error number, negated.
-  if (const int error = WriteWholeFileReplacing(path, gfx::WritePictFile(*picture_)); error != 0)
-    throw LException(-error);
+  if (WritePictureFile(path) != 0) throw LException(-1);
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};

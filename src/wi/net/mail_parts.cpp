@@ -232,9 +232,14 @@ std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::st
                                               const std::function<bool(const std::string& name)>& mayMake) {
   error = 0;
   const std::string clean = CleanAttachmentName(name);
+  // No folder takes no file.
+  if (folder.empty()) {
+    error = ENOENT;
+    return std::nullopt;
+  }
   // Every file is made in the folder only where no file is, whole or not
   // at all: a name that is taken is passed by for the next.
-  const std::string where = folder.empty() ? "./" : folder.back() == '/' ? folder : folder + "/";
+  const std::string where = folder.back() == '/' ? folder : folder + "/";
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
   for (int k = 0; k < kMostCandidates; ++k) {
     const std::string candidate = k == 0 ? clean : clean + "." + std::to_string(k);
@@ -243,7 +248,7 @@ std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::st
       return std::nullopt;
     }
     error = WriteNewWholeFile(where + candidate, bytes);
-    if (error == 0) return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + candidate;
+    if (error == 0) return where + candidate;
     if (error != EEXIST) return std::nullopt;
   }
   return std::nullopt;
