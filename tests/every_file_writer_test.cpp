@@ -119,6 +119,12 @@ std::string Reason(int error) { return error == 0 ? std::string() : std::strerro
 
 const std::string kPng = "\x89PNG\r\n\x1A\n";
 
+// The writers.  Every condition is one a user meets from a session of his
+// own machine too (a program names the file, the disc fills, a folder is
+// read-only), except for the rows marked serverSessionOnly: the record of
+// server-made files is written only for a session on a server, and a
+// server session's own workspace save (a temporary the server fills, then
+// renames) is walked by the remote file requests' tests.
 std::vector<Writer> Writers(ImageObjects& images) {
   auto text = [](std::string_view want) {
     return [want](const std::string& bytes) { return bytes == want; };
@@ -289,7 +295,7 @@ void RunTable(const Folders& folders) {
     for (const Writer& w : writers) makeOld(w, pathOf(folders.writable, w));
 
   for (const Writer& w : writers) {
-    SCOPED_TRACE(w.name);
+    SCOPED_TRACE(std::string(w.name) + (w.serverSessionOnly ? " (met only from a server session)" : ""));
     // A plain folder: the file is whole, under its name, nothing beside it.
     const std::string plain = pathOf(folders.plain, w);
     makeOld(w, plain);
