@@ -6,11 +6,23 @@
 // nothing is left beside them, and the reason names the cause.
 //
 // The full and read-only discs are file systems of a child process's own
-// (support/private_mounts.h): the child runs the table inside them.  A
-// second check reads the sources: a file that makes or replaces files
+// (support/private_mounts.h): the child runs the table inside them.  Each
+// writer also meets what killed writers left in its folder (their
+// temporaries go, the user's files named like them stay), a link to
+// nothing at its name (the file is made where it leads, the link stays)
+// and a pipe there (never replaced); and, in a child of a user without
+// privileges, the permissions of the file it replaces (kept exactly) and of
+// a new one (the process's mask taken off), and a file of another user's
+// in a sticky folder (refused with that reason).  A save that writes
+// several files (a text and its styles) changes all of them or none.
+// Checks that read the sources: a file that makes or replaces files
 // outside the table's writers (and the files changed in place by their
-// nature) fails it, so that a new writer is added to the table.
+// nature) fails one, so that a new writer is added to the table; a file
+// that hands a writer's temporary to a library or a helper and does not
+// say what must come back fails the other.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +48,7 @@
 #include "components/text_test_support.h"
 #include "components/window_test_support.h"
 #include "host/calls/resource_family.h"
+#include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
 #include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
@@ -44,6 +57,7 @@
 #include "host/settings/preference_file.h"
 #include "host/settings/settings.h"
 #include "platform/gfx/gfx_test_support.h"
+#include "support/killed_writers.h"
 #include "support/mounted_child.h"
 #include "support/private_mounts.h"
 #include "support/temporary_folder.h"
@@ -85,7 +99,25 @@ struct Writer {
   const char* refusedExtension = "";
   // Writes only where no file is (it never takes another's place).
   bool newOnly = false;
+  // The files beside it that the same save changes (by the suffix added
+  // to its name), and whether the save takes each away.
+  std::vector<std::pair<std::string, bool>> beside = {};
+  // The permissions it gives a new file, before the process's mask.
+  mode_t newMode = 0644;
+  // It writes the name it is given (through a link there); false for one
+  // that writes a name of its own in the folder, or one that never follows
+  // a link (the record).
+  bool namedByCaller = true;
+  // It reads the old file before it writes (its owner must be able to).
+  bool readsOld = false;
 };
+
+Writer& Row(std::vector<Writer>& rows, std::string_view name) {
+  for (Writer& w : rows)
+    if (name == w.name) return w;
+  ADD_FAILURE() << "no row " << name;
+  return rows.front();
+}
 
 // The Image object, on a fake task that keeps what it was told.
 struct ImageObjects {
@@ -115,7 +147,7 @@ struct ImageObjects {
   QwiImage* image = nullptr;
 };
 
-std::string Reason(int error) { return error == 0 ? std::string() : std::strerror(error); }
+std::string Reason(int error) { return error == 0 ? std::string() : HostErrorText(error); }
 
 const std::string kPng = "\x89PNG\r\n\x1A\n";
 
@@ -176,6 +208,16 @@ std::vector<Writer> Writers(ImageObjects& images) {
          return Reason(pane.WriteStyledText(path, 1, failure));
        },
        text("saved text")},
+      {"text with its styles", ".txt", false,
+       [](const std::string& path) {
+         MTextEdit::SetDefaultMeasurer(&testing::SharedFakeMeasurer());
+         MRichEdit pane(nullptr);
+         MTextEdit::SetDefaultMeasurer(nullptr);
+         pane.MTextEdit::SetText("styled text");
+         MRichEdit::StyledTextFailure failure;
+         return Reason(pane.WriteStyledText(path, 2, failure));
+       },
+       text("styled text")},
       {"Image save", ".png", false, [&images](const std::string& path) { return images.Save(path); },
        [](const std::string& bytes) { return StartsWith(bytes, kPng); }, ".svg"},
       {"Image save, vector", ".pdf", false, [&images](const std::string& path) { return images.Save(path); },
@@ -251,6 +293,16 @@ std::vector<Writer> Writers(ImageObjects& images) {
        },
        [](const std::string& bytes) { return bytes.find("\t127.0.0.1 port 1134\t") != std::string::npos; }},
   };
+  Row(rows, "preference file").newMode = 0600;
+  Row(rows, "preference file").readsOld = true;
+  Row(rows, "desktop and other preferences").readsOld = true;
+  Row(rows, "Save as Text File, session").beside = {{".styl", true}};
+  Row(rows, "text with its styles").beside = {{".styl", false}};
+  Row(rows, "program resource file").namedByCaller = false;
+  Writer& record = Row(rows, "record of server-made files");
+  record.newMode = 0600;
+  record.namedByCaller = false;
+  record.readsOld = true;
   return rows;
 }
 
@@ -259,6 +311,52 @@ std::vector<Writer> Writers(ImageObjects& images) {
 struct Folders {
   std::string plain, full, writable, readOnly;
 };
+
+// What killed writers left in a folder, and files of the user's named like
+// such temporaries: the next write there takes the former away and leaves
+// the latter.
+void LeftoversGoTheUsersLookAlikesStay(const Writer& w, const std::string& folder) {
+  SCOPED_TRACE("what killed writers left");
+  fs::create_directories(folder);
+  const std::vector<std::string> killed = test::TemporariesOfKilledWriters(folder, 2);
+  ASSERT_EQ(killed.size(), 2u);
+  const std::string lookAlikes[] = {".zelk-save-abc123", ".zelk-save-abc123.0123456789abcdef"};
+  for (const std::string& name : lookAlikes) std::ofstream(folder + "/" + name) << "the user's";
+  const std::string path = folder + "/" + w.name + w.extension;
+  if (!w.newOnly) std::ofstream(path) << "old bytes";
+  const std::string reason = w.write(path);
+  if (!reason.empty() && std::string(w.refusedExtension) == w.extension) return;
+  EXPECT_EQ(reason, "");
+  for (const std::string& name : killed) EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+  for (const std::string& name : lookAlikes) EXPECT_EQ(Contents(folder + "/" + name), "the user's") << name;
+}
+
+// A link to nothing at the name: the file is made where it leads, and the
+// link stays.  A pipe at the name: never replaced, and the reason says why.
+void SpecialNamesAreNotReplaced(const Writer& w, const std::string& folder) {
+  if (w.newOnly || !w.namedByCaller) return;
+  fs::create_directories(folder + "/elsewhere");
+  {
+    SCOPED_TRACE("a link to nothing");
+    const std::string link = folder + "/link " + w.name + w.extension;
+    const std::string target = folder + "/elsewhere/" + w.name + w.extension;
+    fs::create_symlink(target, link);
+    const std::string reason = w.write(link);
+    if (reason.empty() || std::string(w.refusedExtension) != w.extension) {
+      EXPECT_EQ(reason, "");
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_TRUE(w.whole(Contents(target))) << Contents(target).substr(0, 64);
+    }
+  }
+  {
+    SCOPED_TRACE("a pipe");
+    const std::string pipe = folder + "/pipe " + w.name + w.extension;
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string reason = w.write(pipe);
+    EXPECT_NE(reason.find("regular file"), std::string::npos) << reason;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+  }
+}
 
 // Runs every writer on every condition; each row's failure says which.
 void RunTable(const Folders& folders) {
@@ -276,13 +374,17 @@ void RunTable(const Folders& folders) {
   auto pathOf = [](const std::string& folder, const Writer& w, const std::string& stem = "") {
     return folder + "/" + (stem.empty() ? std::string(w.name) : stem) + w.extension;
   };
-  // A writer of new files only finds no file there.
+  // A writer of new files only finds no file there; the files beside one
+  // are there.
   auto makeOld = [&old](const Writer& w, const std::string& path) {
     if (w.newOnly) fs::remove(path);
     else std::ofstream(path) << old;
+    for (const auto& [suffix, removed] : w.beside) std::ofstream(path + suffix) << old;
   };
   auto keptOld = [&old](const Writer& w, const std::string& path) {
-    return w.newOnly ? !fs::exists(path) : Contents(path) == old;
+    bool kept = w.newOnly ? !fs::exists(path) : Contents(path) == old;
+    for (const auto& [suffix, removed] : w.beside) kept = kept && Contents(path + suffix) == old;
+    return kept;
   };
   if (!folders.full.empty()) {
     for (const Writer& w : writers) makeOld(w, pathOf(folders.full, w));
@@ -296,11 +398,15 @@ void RunTable(const Folders& folders) {
 
   for (const Writer& w : writers) {
     SCOPED_TRACE(std::string(w.name) + (w.serverSessionOnly ? " (met only from a server session)" : ""));
-    // A plain folder: the file is whole, under its name, nothing beside it.
+    // A plain folder: the file is whole, under its name, nothing beside it
+    // but what the same save writes; what it takes away is gone.
     const std::string plain = pathOf(folders.plain, w);
     makeOld(w, plain);
     std::set<std::string> before = Names(folders.plain);
     before.insert(fs::path(plain).filename().string());
+    for (const auto& [suffix, removed] : w.beside) {
+      if (removed) before.erase(fs::path(plain + suffix).filename().string());
+    }
     const std::string reason = w.write(plain);
     const bool refusedHere = !reason.empty() && std::string(w.refusedExtension) == w.extension;
     if (refusedHere) {
@@ -308,8 +414,12 @@ void RunTable(const Folders& folders) {
     } else {
       EXPECT_EQ(reason, "");
       EXPECT_TRUE(w.whole(Contents(plain))) << Contents(plain).substr(0, 64);
+      for (const auto& [suffix, removed] : w.beside) {
+        EXPECT_EQ(fs::exists(plain + suffix), !removed) << suffix;
+        if (!removed) EXPECT_NE(Contents(plain + suffix), old) << suffix;
+      }
+      EXPECT_EQ(Names(folders.plain), before);
     }
-    EXPECT_EQ(Names(folders.plain), before);
 
     // A name with characters a library might read as a pattern, and one
     // such a pattern would make, which stays as it was.
@@ -318,6 +428,8 @@ void RunTable(const Folders& folders) {
     std::ofstream(expanded) << old;
     before = Names(folders.plain);
     before.insert(fs::path(odd).filename().string());
+    for (const auto& [suffix, removed] : w.beside)
+      if (!removed) before.insert(fs::path(odd + suffix).filename().string());
     const std::string oddReason = w.write(odd);
     if (!refusedHere) {
       EXPECT_EQ(oddReason, "") << odd;
@@ -340,8 +452,11 @@ void RunTable(const Folders& folders) {
       EXPECT_EQ(Names(folders.plain), before);
     }
 
-    // A full disc and a read-only folder: the cause, the old bytes, no
-    // leftover.
+    LeftoversGoTheUsersLookAlikesStay(w, folders.plain + "/leftovers " + w.name);
+    SpecialNamesAreNotReplaced(w, folders.plain + "/special " + w.name);
+
+    // A full disc and a read-only folder: the cause, the old bytes (of
+    // every file the save would change), no leftover.
     const struct {
       std::string folder, written, cause;
     } discs[] = {{folders.full, folders.full, "No space left on device"},
@@ -359,6 +474,54 @@ void RunTable(const Folders& folders) {
       EXPECT_TRUE(keptOld(w, pathOf(disc.written, w)));
       EXPECT_EQ(Names(disc.written), before);
     }
+  }
+  SetMessageBoxHook(nullptr);
+  gfx::FontCatalog::SetShared(nullptr);
+}
+
+// The process's file mode mask while the permissions are walked.
+constexpr mode_t kWalkedMask = 027;
+
+// The permissions of every writer's files, walked by a user without
+// privileges (as a user meets them: the system lets the owner of a file
+// do more than its permissions say only to its owner's checks): a file
+// replaced keeps its permissions exactly, set-id bits and all, also where
+// its owner may not read it; a new file gets the writer's permissions
+// less the mask; a file of another user's in a sticky folder is not
+// replaced, and the reason says why.
+void RunPermissions(const std::string& folder, const std::string& sticky) {
+  testing::StartHeadlessWindows();
+  gfx::FontCatalog::SetShared(&gfx::testing::PinnedFonts());
+  SetMessageBoxHook([](const std::string&, const std::string&, int32_t) { return 1; });
+  ImageObjects images;
+  umask(kWalkedMask);
+  for (const Writer& w : Writers(images)) {
+    SCOPED_TRACE(w.name);
+    if (!w.namedByCaller) continue;
+    const std::string path = folder + "/" + w.name + w.extension;
+    fs::remove(path);
+    const std::string reason = w.write(path);
+    if (!reason.empty() && std::string(w.refusedExtension) == w.extension) continue;
+    ASSERT_EQ(reason, "");
+    struct stat made {};
+    ASSERT_EQ(stat(path.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, w.newMode & ~kWalkedMask) << std::oct << (made.st_mode & 07777);
+    if (w.newOnly) continue;
+    // An owner who may not read his file (a writer that reads the old one
+    // first needs to), with the set-group-id bit for good measure.
+    const mode_t kept = w.readsOld ? 02640 : 02200;
+    ASSERT_EQ(chmod(path.c_str(), kept), 0);
+    EXPECT_EQ(w.write(path), "");
+    ASSERT_EQ(stat(path.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, kept) << std::oct << (made.st_mode & 07777);
+    EXPECT_TRUE(made.st_mode & S_IWUSR);
+
+    if (sticky.empty()) continue;
+    SCOPED_TRACE("a file of another's in a sticky folder");
+    const std::string others = sticky + "/" + w.name + w.extension;
+    const std::string why = w.write(others);
+    EXPECT_NE(why.find("sticky"), std::string::npos) << why;
+    EXPECT_EQ(Contents(others), "another's");
   }
   SetMessageBoxHook(nullptr);
   gfx::FontCatalog::SetShared(nullptr);
@@ -388,6 +551,44 @@ TEST(EveryFileWriter, WritesTheFileWholeOrLeavesTheOldOneWithTheCause) {
                                     "EveryFileWriter.DISABLED_TableInTheChildsFolders", environment),
             "");
   if (!mountable) GTEST_SKIP() << "no file systems of a process's own here: the full and read-only discs were left out";
+}
+
+TEST(EveryFileWriter, DISABLED_PermissionsInTheChildsFolder) {
+  const char* folder = std::getenv("ZELK_WRITER_FOLDER");
+  if (folder == nullptr) GTEST_SKIP();
+  const std::string base = folder;
+  const bool others = std::getenv("ZELK_WRITER_OTHERS") != nullptr;
+  // A child of root becomes a user without privileges.
+  if (geteuid() == 0) {
+    ASSERT_EQ(setgroups(0, nullptr), 0);
+    ASSERT_EQ(setresgid(65534, 65534, 65534), 0);
+    ASSERT_EQ(setresuid(65534, 65534, 65534), 0);
+  }
+  RunPermissions(base + "/own", others ? base + "/sticky" : "");
+}
+
+TEST(EveryFileWriter, ReplacedFilesKeepTheirPermissionsAndNewOnesTheMask) {
+  test::TemporaryFolder folder;
+  const bool root = geteuid() == 0;
+  fs::create_directories(folder / "own");
+  std::vector<std::string> environment = {"ZELK_WRITER_FOLDER=" + folder.path(), "HOME=" + (folder / "own")};
+  if (root) {
+    // The child's user reaches its folder, and finds a sticky folder of
+    // root's holding a file of root's for each writer.
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(chown((folder / "own").c_str(), 65534, 65534), 0);
+    fs::create_directories(folder / "sticky");
+    ASSERT_EQ(chmod((folder / "sticky").c_str(), 01777), 0);
+    ImageObjects images;
+    for (const Writer& w : Writers(images)) {
+      const std::string path = folder / (std::string("sticky/") + w.name + w.extension);
+      std::ofstream(path) << "another's";
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    }
+    environment.push_back("ZELK_WRITER_OTHERS=1");
+  }
+  EXPECT_EQ(test::RunInMountedChild({}, "EveryFileWriter.DISABLED_PermissionsInTheChildsFolder", environment), "");
+  if (!root) GTEST_SKIP() << "no other user's file can be made here: the sticky folder was left out";
 }
 
 // The sources: a file that makes, replaces or renames files is one of the

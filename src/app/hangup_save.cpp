@@ -28,6 +28,7 @@
 #include "components/controls/menu_track.h"
 #include "components/model/form.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/whole_files.h"
@@ -272,7 +273,7 @@ std::string HangupSave::WriteHeldText(const std::string& workspace, const HeldTe
     }
     if (error == 0) return path;
   }
-  failure = std::strerror(error);
+  failure = HostErrorText(error);
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "components/graphics/canvas.h"
 #include "components/graphics/graphic.h"
 #include "components/graphics/metafile.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/whole_files.h"
 #include "platform/gfx/image_codecs.h"
 
@@ -1246,12 +1247,12 @@ int MChart::SaveToFile(const std::string& path, int kind, std::string* failure) 
       std::vector<uint8_t> png;
       if (!gfx::EncodePng(bitmap->GetGWorld(), png)) return failed("the chart could not be drawn");
       const int error = WriteWholeFileReplacing(path, png);
-      return error == 0 ? kDone : failed(std::strerror(error));
+      return error == 0 ? kDone : failed(HostErrorText(error));
     }
     std::unique_ptr<TMetafile> picture = MakePicture();
     if (!picture) return failed("the chart could not be drawn");
     const int error = picture->WritePictureFile(path);
-    return error == 0 ? kDone : failed(std::strerror(error));
+    return error == 0 ? kDone : failed(HostErrorText(error));
   } catch (...) {
     return failed("the file could not be written");
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "components/dialogs/print_dialog_form.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
 #include "host/files/whole_files.h"
@@ -103,8 +104,10 @@ class PrintJobFile {
   // number.
   int MakeForFile(const std::string& pdfPath) {
     writer_ = std::make_unique<WholeFileWriter>(pdfPath, WholeFileWriter::Place::kReplace, 0644, calls_);
-    // Whole pages that cannot take the file's place are kept beside it.
+    // Whole pages that cannot take the file's place are kept beside it;
+    // what the drawing library wrote must be a PDF document.
     writer_->KeepWhenUnplaced();
+    writer_->ExpectContent("%PDF-");
     if (const int error = writer_->Begin(); error != 0) return error;
     fd_ = writer_->Descriptor();
     path_ = writer_->TemporaryPath();
@@ -365,8 +368,8 @@ void TPrinter::BeginDoc() {
   if (made != 0) {
     jobFile_.reset();
     lastError_ = settings.destination == kPdfFileDestination
-                     ? "Cannot write " + pdfPath_ + ": " + std::strerror(made)
-                     : "Cannot keep the pages for the printer: " + std::string(std::strerror(made));
+                     ? "Cannot write " + pdfPath_ + ": " + HostErrorText(made)
+                     : "Cannot keep the pages for the printer: " + HostErrorText(made);
     throw LException(-made);
   }
   jobPath_ = jobFile_->Path();
@@ -436,7 +439,7 @@ void TPrinter::FinishDocument(bool deliver) {
   // The file's own failure tells the cause (a full disk), where Cairo
   // only knows that a write failed.
   if (jobFile_)
-    if (const int error = jobFile_->Finish(); error != 0) failure = std::strerror(error);
+    if (const int error = jobFile_->Finish(); error != 0) failure = HostErrorText(error);
   lastPageCount_ = pagesShown_;
   std::unique_ptr<PrintJobFile> file = std::move(jobFile_);
   if (jobPath_.empty() || !file) return;
@@ -459,7 +462,7 @@ std::string TPrinter::Deliver(PrintJobFile& file) {
   const PrintSettings& settings = jobSettings_;
   if (file.ForFile()) {
     if (const int error = file.Deliver(); error != 0) {
-      const std::string failure = "Cannot write " + pdfPath_ + ": " + std::strerror(error);
+      const std::string failure = "Cannot write " + pdfPath_ + ": " + HostErrorText(error);
       // Whole pages that could not take the file's place stay beside it,
       // and the user is told where.
       if (file.KeptPath().empty()) return failure;

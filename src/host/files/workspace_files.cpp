@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,29 +25,12 @@ namespace zelk {
 
 namespace {
 
-// What the name of every temporary of a save begins with.
-constexpr std::string_view kTemporaryPrefix = kWholeFileTemporaryPrefix;
 constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
 constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
 constexpr uint32_t kCharacterMatrixType = 0x8000B;
 
 bool AttributeUnsupported(int error) { return error == ENOTSUP || error == ENODATA; }
-
-// Writes every byte, going on after short writes and interruptions.
-bool WriteAll(WorkspaceFileCalls& io, int fd, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = io.Write(fd, data, std::min(count, kLargestTransfer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
 
 // Reads up to count bytes; the number read (short only at the end of the
 // file), or -1 with errno.
@@ -90,8 +72,8 @@ bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
 int WorkspaceFileCalls::Open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags | O_CLOEXEC, mode);
 }
-int WorkspaceFileCalls::MakeTemporary(char* pathTemplate) {
-  return ::mkostemp(pathTemplate, O_CLOEXEC);
+int WorkspaceFileCalls::MakeTemporary(char* pathTemplate, mode_t mode) {
+  return MakeFileOfTemplate(pathTemplate, mode);
 }
 ssize_t WorkspaceFileCalls::Read(int fd, void* buffer, size_t count) {
   return ::read(fd, buffer, count);
@@ -175,38 +157,12 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
   if (listing == nullptr) return names;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || name.starts_with(kTemporaryPrefix)) continue;
+    if (name == "." || name == ".." || IsTemporaryName(name)) continue;
     names.push_back(name);
   }
   closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int RemoveStaleTemporaries(const std::string& folder) {
-  const std::string where = folder.empty() ? "." : folder;
-  DIR* listing = opendir(where.c_str());
-  if (listing == nullptr) return 0;
-  int removed = 0;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6) continue;
-    const std::string path = where + "/" + std::string(name);
-    // Opened without following a link or waiting on a pipe: only a
-    // regular file of that name is a temporary.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {}, named {};
-    // Locked by nobody: no running save owns it.  The name must still be
-    // this file when it is removed.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  closedir(listing);
-  return removed;
 }
 
 std::vector<std::string> WorkspaceFileCalls::WorkspaceNames(const std::string& folder,
@@ -246,6 +202,21 @@ int WorkspaceFileCalls::FolderMatrix(const std::string& folder, uint8_t* destina
 }
 
 std::string WorkspaceFileCalls::ErrorText(int32_t osError) { return HostErrorText(osError); }
+
+int WorkspaceFileCalls::WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError) {
+  const int error = WriteWholeFileReplacing(path, bytes);
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return wsfile::kFailed;
+}
+
+int WorkspaceFileCalls::ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                                  int32_t& osError) {
+  const int error = ReadWholeFile(path, limit, &bytes);
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return error == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
+}
 
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
@@ -328,27 +299,15 @@ WorkspaceStream::~WorkspaceStream() {
   Close(ignored);
 }
 
-int WorkspaceStream::OpenForWrite(const std::string& path, int32_t& osError) {
-  Close(osError);
-  fd_ = io_.Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
-  if (fd_ < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  writing_ = true;
-  return wsfile::kDone;
-}
-
 int WorkspaceStream::OpenForRead(const std::string& path, int32_t& osError) {
   Close(osError);
   fd_ = OpenForReading(io_, path, osError);
-  writing_ = false;
   if (fd_ >= 0) return wsfile::kDone;
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }
 
 int WorkspaceStream::Read(size_t count, uint8_t* buffer, int32_t& osError) {
-  if (fd_ < 0 || writing_) {
+  if (fd_ < 0) {
     osError = EBADF;
     return wsfile::kFailed;
   }
@@ -360,26 +319,11 @@ int WorkspaceStream::Read(size_t count, uint8_t* buffer, int32_t& osError) {
   return uint64_t(got) == count ? wsfile::kDone : wsfile::kEndOfData;
 }
 
-int WorkspaceStream::Write(size_t count, const uint8_t* data, int32_t& osError) {
-  if (fd_ < 0 || !writing_) {
-    osError = EBADF;
-    return wsfile::kFailed;
-  }
-  if (WriteAll(io_, fd_, data, count)) return wsfile::kDone;
-  osError = errno;
-  return wsfile::kFailed;
-}
-
 int WorkspaceStream::Close(int32_t& osError) {
   if (fd_ < 0) return wsfile::kDone;
-  bool closed = !writing_ || io_.Sync(fd_) == 0;
+  const bool closed = io_.Close(fd_) == 0;
   if (!closed) osError = errno;
-  if (io_.Close(fd_) != 0 && closed) {
-    closed = false;
-    osError = errno;
-  }
   fd_ = -1;
-  writing_ = false;
   return closed ? wsfile::kDone : wsfile::kFailed;
 }
 

@@ -44,8 +44,11 @@ class WorkspaceFileCalls {
  public:
   virtual ~WorkspaceFileCalls() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
-  // mkstemp: the template's last six X's are replaced.
-  virtual int MakeTemporary(char* pathTemplate);
+  // Makes the file the template names, its last six X's replaced by
+  // characters of its own, only where nothing is: opened for reading and
+  // writing, with the permissions `mode` as the process's file mode mask
+  // leaves them (as the system makes any file).
+  virtual int MakeTemporary(char* pathTemplate, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, size_t count);
   virtual ssize_t Write(int fd, const void* data, size_t count);
   virtual int Stat(int fd, struct stat& info);
@@ -66,6 +69,12 @@ class WorkspaceFileCalls {
   virtual int DeleteWhole(const std::string& path, int32_t& osError);
   virtual std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter);
   virtual int FolderMatrix(const std::string& folder, uint8_t* destination, int64_t room);
+  // A file that is no workspace (a transfer file) written whole, replacing
+  // the old one only once complete: kDone or kFailed.
+  virtual int WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError);
+  // A file read whole, up to `limit` bytes (EFBIG for a longer one):
+  // kDone, kNotFound or kFailed.
+  virtual int ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, int32_t& osError);
   // The text of an error number these operations left (host text).
   virtual std::string ErrorText(int32_t osError);
 };
@@ -79,8 +88,9 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // folder is flushed last.  Until the rename the old file is untouched, and
 // a failure before it removes the temporary, as does an ending of the
 // process that cannot wait for the save (hangup_signals.h); the save holds
-// a lock on the temporary so that RemoveStaleTemporaries leaves it alone.  A path that is a symbolic
-// link saves into the file the link names.  kDone or kFailed.
+// a lock on the temporary so that RemoveStaleTemporaries (whole_files.h)
+// leaves it alone.  A path that is a symbolic link saves into the file the
+// link names.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError);
 
@@ -103,14 +113,9 @@ int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32
 // Removes a workspace file: kDone, kNotFound or kFailed.
 int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
 
-// Removes the temporaries of saves that ended without finishing (their
-// process was killed) from a folder ("." when empty): only files named as
-// a save names its temporaries, and only those no running save holds.
-// Answers how many were removed.
-int RemoveStaleTemporaries(const std::string& folder);
-
 // Every entry of a folder ("." when empty), files and folders alike, but
-// "." and ".." and the temporaries of saves under way, sorted by byte value.
+// "." and ".." and the temporaries of writes under way (IsTemporaryName,
+// whole_files.h), sorted by byte value.
 // A folder that cannot be read lists nothing.
 std::vector<std::string> FolderEntryNames(const std::string& folder);
 
@@ -135,8 +140,8 @@ std::string ListLibraryText(const std::vector<std::string>& names, int width);
 // not, nothing then being written.
 int ListWorkspaceFolder(const std::string& folder, uint8_t* destination, int64_t room);
 
-// One open workspace file per task, read or written in pieces (the objects
-// of a copy).
+// One open workspace file per task, read in pieces (the objects of a
+// copy).  Files are written whole only (SaveWorkspaceFile, whole_files.h).
 class WorkspaceStream {
  public:
   explicit WorkspaceStream(WorkspaceFileCalls& io) : io_(io) {}
@@ -144,23 +149,18 @@ class WorkspaceStream {
   WorkspaceStream(const WorkspaceStream&) = delete;
   WorkspaceStream& operator=(const WorkspaceStream&) = delete;
 
-  // Creates or replaces the file for writing: kDone or kFailed.
-  int OpenForWrite(const std::string& path, int32_t& osError);
   // kDone, kNotFound or kFailed.
   int OpenForRead(const std::string& path, int32_t& osError);
   // kDone, kEndOfData when the file ends first, kFailed (no stream, error).
   int Read(size_t count, uint8_t* buffer, int32_t& osError);
-  // kDone or kFailed (no stream, short write).
-  int Write(size_t count, const uint8_t* data, int32_t& osError);
-  // Closes the stream if one is open: kDone, or kFailed when closing (or
-  // flushing a written file to disk) fails; the stream is gone either way.
+  // Closes the stream if one is open: kDone, or kFailed when closing
+  // fails; the stream is gone either way.
   int Close(int32_t& osError);
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   WorkspaceFileCalls& io_;
   int fd_ = -1;
-  bool writing_ = false;
 };
 
 // The position of a C stream as two 32-bit words (the task link carries

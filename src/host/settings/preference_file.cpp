@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/exchange/host_error_text.h"
 #include "host/files/host_folders.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
@@ -184,7 +185,7 @@ bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPref
   if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
   // The cause of a failure, in words: the system's text of its error number.
   auto failed = [failure](int error) {
-    if (failure) *failure = std::strerror(error != 0 ? error : EIO);
+    if (failure) *failure = HostErrorText(error != 0 ? error : EIO);
     return false;
   };
   // With nothing changed there is nothing to save: an existing file already

@@ -7,7 +7,7 @@
 
 #include "base/task_start_settings.h"
 #include "host/exchange/host_text.h"
-#include "host/files/workspace_files.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 

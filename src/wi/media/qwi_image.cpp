@@ -18,6 +18,7 @@
 
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/host_paths.h"
 #include "host/files/whole_files.h"
 #include "wi/drawing/qwi_draw.h"
@@ -585,6 +586,7 @@ int QwiImage::RefusedLongChoice(const std::string& name) {
 int QwiImage::Save(std::string name) {
   FlushDrawing();
   const char* format = nullptr;
+  int32_t entry = 0;
   const bool chosenByUser = name.empty();
   if (chosenByUser) {
     TSaveDialog dialog;
@@ -593,14 +595,17 @@ int QwiImage::Save(std::string name) {
     if (!dialog.Execute()) return 0;
     name = dialog.FileName.c_str();
     if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
-    const int32_t entry = dialog.FilterIndex;
-    if (name.find('.') == std::string::npos && entry >= 1 && entry <= 11)
-      format = kSaveFormats[entry - 1];
+    entry = dialog.FilterIndex;
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
+  // The entry chosen in the dialog names the format of a name without an
+  // extension of its own (the last part of the path; a dot in a folder's
+  // name is none).
+  if (chosenByUser && ExtensionOf(path).empty() && entry >= 1 && entry <= 11) format = kSaveFormats[entry - 1];
+  QwiWrittenFiles written(ownerTask);
   if (!chosenByUser)
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+    if (int code = written.Confine(path); code != 0) return code;
   if (ImageCount() == 0) return qwi_error::kDomain;
   const std::string cannot = "Cannot write the image file " + name + ": ";
 
@@ -631,12 +636,22 @@ int QwiImage::Save(std::string name) {
 }
 
 int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& row, const std::string& cannot) {
+  // A format that holds images up to a size of its own is refused an image
+  // larger, with the size it holds.
+  const size_t width = M().MagickGetImageWidth(wand_), height = M().MagickGetImageHeight(wand_);
+  if (row.largestSide != 0 && (width > row.largestSide || height > row.largestSide))
+    return Refused(cannot + "an " + row.format + " file holds an image of at most " + std::to_string(row.largestSide) +
+                   " by " + std::to_string(row.largestSide) + " pixels, and this one is " + std::to_string(width) +
+                   " by " + std::to_string(height));
   // The library writes the current image to the open temporary, told the
   // format by the image's file name ("PNG:"): it opens no file and reads no
-  // name.  The image's own name and format are put back after.
+  // name.  The image's own name and format are put back after.  What it
+  // wrote must be the format asked for (a library without a writer of the
+  // format writes another in its place, or nothing).
   WholeFileWriter writer(path);
+  writer.ExpectContent(row.signature, row.at);
   std::FILE* stream = writer.Begin() == 0 ? writer.Stream() : nullptr;
-  if (stream == nullptr) return Refused(cannot + std::strerror(writer.Error()));
+  if (stream == nullptr) return Refused(cannot + HostErrorText(writer.Error()));
   char* ownName = M().MagickGetImageFilename(wand_);
   char* ownFormat = M().MagickGetImageFormat(wand_);
   const std::string prefix = std::string(row.format) + ":";
@@ -667,13 +682,10 @@ int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& 
   }
   const std::string notWritten = "the image library here does not write " + std::string(row.format) + " files";
   if (!written) return Refused(cannot + notWritten + (why.empty() ? "" : " (" + why + ")"));
-  // A library without a writer of the format writes another in its place:
-  // what is not the format asked for is not kept.
-  std::string found(row.signature.size(), '\0');
-  if (pread(writer.Descriptor(), found.data(), found.size(), off_t(row.at)) != ssize_t(found.size()) ||
-      found != row.signature)
-    return Refused(cannot + notWritten);
-  if (const int error = writer.Commit(); error != 0) return Refused(cannot + std::strerror(error));
+  if (const int error = writer.Commit(); error != 0)
+    return Refused(cannot + (error == own_error::kNotTheFormatAsked || error == own_error::kNothingWritten
+                                 ? notWritten
+                                 : HostErrorText(error)));
   return 0;
 }
 

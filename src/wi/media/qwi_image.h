@@ -64,13 +64,14 @@ struct QwiImageSaveFormat {
   uint32_t at;                  // where the file's signature lies
   std::string_view signature;   // the bytes found there
   bool raster;                  // read too (the policy's read|write list)
+  uint32_t largestSide = 0;     // the most pixels the format holds across or down (0: no limit of its own)
 };
 inline constexpr QwiImageSaveFormat kQwiImageSaveFormats[] = {
     {"JPEG", {"jpeg", "jpg"}, 0, "\xFF\xD8\xFF", true},
     {"BMP", {"bmp", nullptr}, 0, "BM", true},
     {"EPS", {"eps", nullptr}, 0, "%!PS-Adobe", false},
     {"GIF", {"gif", nullptr}, 0, "GIF8", true},
-    {"ICO", {"ico", nullptr}, 0, std::string_view("\0\0\1\0", 4), true},
+    {"ICO", {"ico", nullptr}, 0, std::string_view("\0\0\1\0", 4), true, 256},
     {"PDF", {"pdf", nullptr}, 0, "%PDF-", false},
     {"PICT", {"pict", "pct"}, 522, std::string_view("\0\x11\x02\xFF", 4), true},
     {"PNG", {"png", nullptr}, 0, "\x89PNG\r\n\x1A\n", true},
