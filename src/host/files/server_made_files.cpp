@@ -1,6 +1,7 @@
 // The record of files server sessions made: one line a file, "DEVICE INODE
 // BIRTH-SECONDS BIRTH-NANOSECONDS<TAB>SERVER<TAB>PATH", the birth time "- -"
-// where the file system keeps none; the server and the path have their
+// where the file system keeps none, and the word "temporary" after the
+// birth time for a save's temporary; the server and the path have their
 // control characters and "%" written as "%XX", so that a name holding a
 // line end makes no line of its own.  Writers hold the file's lock alone,
 // readers share it.
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -30,18 +32,11 @@ namespace {
 // they were noted.
 constexpr size_t kRecordLinesBeforePruning = 1024;
 
-struct MadeFileIdentity {
-  uint64_t device = 0, inode = 0;
-  bool born = false;  // the birth time is known
-  int64_t seconds = 0;
-  uint32_t nanoseconds = 0;
-};
+constexpr std::string_view kTemporaryWord = "temporary";
 
-// The file at `path` itself, or (following) the one a link there leads to.
-std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+std::optional<MadeFileIdentity> IdentityOf(int folder, const char* path, int flags) {
   struct statx info {};
-  if (statx(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
-    return std::nullopt;
+  if (statx(folder, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
   MadeFileIdentity identity;
   identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   identity.inode = info.stx_ino;
@@ -51,6 +46,11 @@ std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool
     identity.nanoseconds = info.stx_btime.tv_nsec;
   }
   return identity;
+}
+
+// The file at `path` itself, or (following) the one a link there leads to.
+std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+  return IdentityOf(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
 // One file, the same one: a birth time known on both sides must agree.
@@ -98,6 +98,7 @@ std::string UnescapedRecordField(const std::string& text) {
 struct RecordLine {
   MadeFileIdentity identity;
   std::string server, path;  // as written (escaped)
+  MadeFileKind kind = MadeFileKind::kMade;
 };
 
 std::optional<RecordLine> ParseRecordLine(const std::string& text) {
@@ -108,6 +109,9 @@ std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   std::istringstream words(text.substr(0, tab));
   std::string seconds, nanoseconds;
   if (!(words >> line.identity.device >> line.identity.inode >> seconds >> nanoseconds)) return std::nullopt;
+  // A word that follows says what the file is; one unknown is a made file.
+  std::string word;
+  if (words >> word && word == kTemporaryWord) line.kind = MadeFileKind::kTemporary;
   if (seconds != "-") {
     try {
       line.identity.seconds = std::stoll(seconds);
@@ -122,10 +126,16 @@ std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   return line;
 }
 
-std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path) {
+std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path,
+                           MadeFileKind kind = MadeFileKind::kMade) {
   std::string text = std::to_string(identity.device) + " " + std::to_string(identity.inode) + " ";
   text += identity.born ? std::to_string(identity.seconds) + " " + std::to_string(identity.nanoseconds) : "- -";
+  if (kind == MadeFileKind::kTemporary) text += " " + std::string(kTemporaryWord);
   return text + "\t" + server + "\t" + path + "\n";
+}
+
+std::string RecordLineText(const RecordLine& line) {
+  return RecordLineText(line.identity, line.server, line.path, line.kind);
 }
 
 // The whole record, or nothing (errno set) when it cannot be read.
@@ -184,11 +194,13 @@ bool StillTheRecord(int fd, const std::string& record) {
 // lines by what `rewrite` makes of them: a new record, written whole beside
 // it, takes its place, so that a full disc or a killed process leaves the
 // old record as it was.
-constexpr int kRecordLockAttempts = 16;
 template <typename Rewrite>
 bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
   if (record.empty()) return RecordFailed(error, ENOENT);
-  for (int attempt = 0; attempt < kRecordLockAttempts; ++attempt) {
+  // A writer that finds the record replaced by another while it waited
+  // waits again, as long as others keep replacing it, for a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return RecordFailed(error, errno);
     int number = 0;
@@ -212,24 +224,79 @@ bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
 
 }  // namespace
 
+std::optional<MadeFileIdentity> MadeFileIdentityOfDescriptor(int fd) { return IdentityOf(fd, "", AT_EMPTY_PATH); }
+
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
                         int* error) {
   // The gate's paths hold no link: what is there is what was made.
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
   if (!identity) return RecordFailed(error, errno);
+  return NoteServerMadeFile(record, path, *identity, server, MadeFileKind::kMade, error);
+}
+
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
+                        const std::string& server, MadeFileKind kind, int* error) {
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
     for (const RecordLine& line : lines) {
-      if (SameMadeFile(line.identity, *identity)) continue;
+      if (SameMadeFile(line.identity, identity)) continue;
       if (prune) {
         const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path), false);
         if (!there || !SameMadeFile(*there, line.identity)) continue;
       }
-      kept += RecordLineText(line.identity, line.server, line.path);
+      kept += RecordLineText(line);
     }
-    return kept + RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
+    return kept + RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind);
   });
+}
+
+bool ForgetServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
+                          int* error) {
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines)
+      if (!(SameMadeFile(line.identity, identity) && UnescapedRecordField(line.path) == path))
+        kept += RecordLineText(line);
+    return kept;
+  });
+}
+
+int RemoveServerSessionTemporaries(const std::string& record) {
+  struct stat there {};
+  if (record.empty() || lstat(record.c_str(), &there) != 0) return 0;
+  int removed = 0;
+  RewriteRecord(record, nullptr, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines) {
+      if (line.kind != MadeFileKind::kTemporary) {
+        kept += RecordLineText(line);
+        continue;
+      }
+      const std::string path = UnescapedRecordField(line.path);
+      const size_t slash = path.rfind('/');
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      // Only the file noted, a temporary a writer made, and held by no
+      // running save (a client of this user's may be saving into it now).
+      const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const std::optional<MadeFileIdentity> open = fd >= 0 ? MadeFileIdentityOfDescriptor(fd) : std::nullopt;
+      if (!open || !SameMadeFile(*open, line.identity)) {
+        // Gone, or another file: the line has nothing left to say.
+        if (fd >= 0) close(fd);
+        continue;
+      }
+      const bool stale = IsOwnTemporary(name, open->inode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+      const std::optional<MadeFileIdentity> named = MadeFileIdentityOf(path, false);
+      if (stale && named && SameMadeFile(*named, line.identity) && unlink(path.c_str()) == 0) {
+        ++removed;
+      } else {
+        kept += RecordLineText(line);
+      }
+      close(fd);
+    }
+    return kept;
+  });
+  return removed;
 }
 
 bool ServerMadeFilesWritable(const std::string& record, int* error) {
@@ -282,9 +349,9 @@ bool NoteServerMadeFilesMoving(const std::string& record, const std::string& fro
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     std::vector<std::string> kept;
     for (const RecordLine& line : lines) {
-      kept.push_back(RecordLineText(line.identity, line.server, line.path));
+      kept.push_back(RecordLineText(line));
       if (const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to))
-        kept.push_back(RecordLineText(line.identity, line.server, EscapedRecordField(*moved)));
+        kept.push_back(RecordLineText(line.identity, line.server, EscapedRecordField(*moved), line.kind));
     }
     return DistinctLines(kept);
   });
@@ -297,7 +364,8 @@ bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from
     std::vector<std::string> kept;
     for (const RecordLine& line : lines) {
       const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to);
-      kept.push_back(RecordLineText(line.identity, line.server, moved ? EscapedRecordField(*moved) : line.path));
+      kept.push_back(
+          RecordLineText(line.identity, line.server, moved ? EscapedRecordField(*moved) : line.path, line.kind));
     }
     return DistinctLines(kept);
   });
@@ -311,7 +379,7 @@ bool ForgetServerMadeFile(const std::string& record, const std::string& path, in
     for (const RecordLine& line : lines) {
       // A file still there under that name keeps its line.
       if (UnescapedRecordField(line.path) == path && !(there && SameMadeFile(*there, line.identity))) continue;
-      kept += RecordLineText(line.identity, line.server, line.path);
+      kept += RecordLineText(line);
     }
     return kept;
   });

@@ -701,8 +701,9 @@ int QwiChart::Save(QwiArg argument) {
     if (int code = QwiReadHostText(ownerTask, nameArgument, kLongestText, HostTextUse::kPath, path); code != 0)
       return code == kLength ? kLength : kDomain;
   // A name the program gave (not the user's choice in the dialog).
+  QwiWrittenFiles written(ownerTask);
   if (!path.empty())
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+    if (int code = written.Confine(path); code != 0) return code;
   if (path.empty()) {
     try {
       TSaveDialog dialog;
@@ -730,6 +731,13 @@ int QwiChart::Print() {
   printer.jobTitle = name.empty() ? "Chart" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
+  // The job's file is the session's, noted as it takes its name.
+  QwiWrittenFiles written(ownerTask);
+  if (int code = QwiConfinePrintFile(ownerTask, *printer.jobRecord, written); code != 0) {
+    printer.jobFolder.clear();
+    printer.jobRecord = nullptr;
+    return code;
+  }
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -143,6 +143,14 @@ int QwiPrinter::StartJob() {
   printer.jobTitle = name.empty() ? "ZELK" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &record_;
+  // The job's file is the session's, noted as it takes its name.
+  QwiWrittenFiles written(ownerTask);
+  if (int code = QwiConfinePrintFile(ownerTask, record_, written); code != 0) {
+    ReleasePrinterFlag();
+    printer.jobFolder.clear();
+    printer.jobRecord = nullptr;
+    return code;
+  }
   try {
     printer.BeginDoc();
   } catch (...) {

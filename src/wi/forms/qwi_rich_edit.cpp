@@ -370,7 +370,10 @@ int QwiRichEdit::Print(const std::string& title) {
   printer.jobTitle = title;
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
-  const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
+  // The job's file is the session's, noted as it takes its name.
+  QwiWrittenFiles written(ownerTask);
+  int code = QwiConfinePrintFile(ownerTask, *printer.jobRecord, written);
+  if (code == 0) code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
   // A job that never began leaves the folder and the record to no other.
   printer.jobFolder.clear();
   printer.jobRecord = nullptr;
@@ -409,8 +412,15 @@ int QwiRichEdit::Save(QwiArg argument) {
   if (format < 0) format = 0;
   std::string path = PosixName(name);
   if (path.empty()) return kDomain;
-  if (named)
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+  // The text and the styles beside it (written, or an older text's
+  // removed) are both the program's to change.
+  QwiWrittenFiles written(ownerTask);
+  if (named) {
+    if (int code = written.Confine(path); code != 0) return code;
+    std::string sidecar = StyleSidecarPath(path);
+    if (int code = written.Confine(sidecar, format == 2 ? FileChange::kReplace : FileChange::kDelete); code != 0)
+      return code;
+  }
   // A file that cannot be written is the program's FILE I/O ERROR.
   return QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->SaveStyledText(path, format); });
 }

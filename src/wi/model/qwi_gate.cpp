@@ -25,23 +25,46 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path) {
   return qwi_error::kOk;
 }
 
-int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
-  if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
-  ClientGate* gate = GateOf(task);
+QwiWrittenFiles::QwiWrittenFiles(QwiTaskSite* task) : task_(task) {}
+
+QwiWrittenFiles::~QwiWrittenFiles() = default;
+
+int QwiWrittenFiles::Confine(std::string& path, FileChange change) {
+  if (int code = QwiConfinePath(task_, path); code != qwi_error::kOk) return code;
+  ClientGate* gate = GateOf(task_);
   if (gate == nullptr) return qwi_error::kOk;
-  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
-  gate->NoteWrittenWhole(path);
+  if (!gate->MayChange(path, change)) return qwi_error::kRefused;
+  if (!watch_) {
+    watch_ = gate->WatchWrites();
+    scope_ = std::make_unique<WholeFileWatchScope>(watch_);
+  }
+  watch_->AddPath(path);
   return qwi_error::kOk;
+}
+
+int QwiWrittenFiles::ConfineFolder(std::string& folder) {
+  if (int code = QwiConfinePath(task_, folder); code != qwi_error::kOk) return code;
+  ClientGate* gate = GateOf(task_);
+  if (gate == nullptr) return qwi_error::kOk;
+  if (!watch_) {
+    watch_ = gate->WatchWrites();
+    scope_ = std::make_unique<WholeFileWatchScope>(watch_);
+  }
+  watch_->AddFolder(folder);
+  return qwi_error::kOk;
+}
+
+int QwiConfinePrintFile(QwiTaskSite* task, const TPrintSpecification& record, QwiWrittenFiles& written) {
+  ClientGate* gate = GateOf(task);
+  if (gate == nullptr || record.settings.destination != kPdfFileDestination || !record.settings.pdfPath.empty())
+    return qwi_error::kOk;
+  std::string path = DefaultPdfPath(gate->PrintFolder());
+  return written.Confine(path);
 }
 
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr || (!ClientGate::IsHangupSaveName(name) && gate->RecordWritable());
-}
-
-bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path) {
-  ClientGate* gate = GateOf(task);
-  return gate == nullptr || gate->NoteMade(path);
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {

@@ -10,6 +10,7 @@
 // pass no gate.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/client_gate.h"
@@ -23,21 +24,47 @@ struct TPrintSpecification;
 // to use (for a server session, the real path inside the allowed folders),
 // or qwi_error::kRefused with `path` left as it was.
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
-// The same for a file the program has an object write (replacing what is
-// there): for a server session also refused when the file is one the
-// session did not make and the user does not allow it to be replaced.
-int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
+
+// The files an object writes for its program, while the value lives (on
+// the thread that writes them).  Each path is confined as QwiConfinePath
+// confines it; for a server session it is also refused when the file
+// there is one the session did not make and the user does not allow it to
+// be changed so, and every file written whole there (or made in a folder
+// given) is the session's: the client's record of server-made files notes
+// it just before it takes its name, and only when it does (a write refused
+// or failed notes nothing).  A task of this machine writes as its user may.
+class QwiWrittenFiles {
+ public:
+  explicit QwiWrittenFiles(QwiTaskSite* task);
+  ~QwiWrittenFiles();
+  QwiWrittenFiles(const QwiWrittenFiles&) = delete;
+  QwiWrittenFiles& operator=(const QwiWrittenFiles&) = delete;
+  // A file written whole (replacing what is there), or removed: 0 with
+  // `path` the file to use, or qwi_error::kRefused.
+  int Confine(std::string& path, FileChange change = FileChange::kReplace);
+  // A folder the object makes new files in (never in another's place): 0
+  // with `folder` the folder to use, or qwi_error::kRefused.
+  int ConfineFolder(std::string& folder);
+
+ private:
+  QwiTaskSite* task_;
+  std::shared_ptr<ClientGate::WriteWatch> watch_;
+  std::unique_ptr<WholeFileWatchScope> scope_;
+};
+
+// The PDF file the program's pages go to when printed to one the user did
+// not name in a print dialog (`record`'s): for a server session the file in
+// its print folder, confined by `written` as a file the session writes (a
+// file of the user's there is replaced only as he allows): 0, or
+// qwi_error::kRefused.  Nothing to confine otherwise.
+int QwiConfinePrintFile(QwiTaskSite* task, const TPrintSpecification& record, QwiWrittenFiles& written);
 
 // Whether the program may have an object make a new file named `name` in a
 // folder it reaches: always for a task of this machine; for a server
 // session never under a name a hangup save of the user's sessions may take
-// (CONTINUE and every name beginning with it).
+// (CONTINUE and every name beginning with it), nor when the client's
+// record cannot note it.
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
-// An object of the program has made the file at `path`: for a server
-// session the file is its own, and the client's record of server-made
-// files names it.  False when the record cannot (the caller takes the file
-// back: unmarked, it would be taken for the user's).
-bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path);
 
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting

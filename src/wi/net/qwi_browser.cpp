@@ -17,6 +17,7 @@
 
 #include "components/dialogs/printer.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/whole_files.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
@@ -563,9 +564,13 @@ std::string PageText(int64_t key, const std::string& answer) {
 // Prints the page: to the PDF file the print dialog would offer, or to the
 // printer chosen; a failure is the program's FILE I/O ERROR, with why.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
-  PrintSettings settings = QwiPrintRecord(task).settings;
+  const TPrintSpecification& record = QwiPrintRecord(task);
+  PrintSettings settings = record.settings;
   const bool toFile = settings.destination == kPdfFileDestination;
-  std::string written;
+  // A server session's file is its own, noted as it takes its name.
+  QwiWrittenFiles written(task);
+  if (int code = QwiConfinePrintFile(task, record, written); code != 0) return code;
+  std::string pages;
   // A file's pages are written beside it and take its name only when whole.
   std::unique_ptr<WholeFileWriter> file;
   if (toFile) {
@@ -573,13 +578,16 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
     // (a server session's inside the folders its files are confined to).
     settings.pdfPath = PdfPathOf(settings, QwiPrintFolder(task));
     file = std::make_unique<WholeFileWriter>(settings.pdfPath);
+    // What the helper wrote must be a PDF document: nothing, or anything
+    // else, replaces no file.
+    file->ExpectContent("%PDF-");
     if (const int error = file->Begin(); error != 0) {
       if (task != nullptr)
         task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " +
-                            std::strerror(error));
+                            HostErrorText(error));
       return qwi_error::kFileIo;
     }
-    written = file->TemporaryPath();
+    pages = file->TemporaryPath();
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
     const int fd = mkstemp(pattern);
@@ -588,27 +596,31 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
       return qwi_error::kFileIo;
     }
     close(fd);
-    written = pattern;
+    pages = pattern;
   }
   webview::Message reply;
-  const int code = AskHelper(task, Op::Print, view, 0, written, kPrintMs, reply);
+  const int code = AskHelper(task, Op::Print, view, 0, pages, kPrintMs, reply);
   std::string failure;
   if (code == qwi_error::kInterrupt) {
-    if (!toFile) unlink(written.c_str());
+    if (!toFile) unlink(pages.c_str());
     return code;
   }
   if (code != 0) failure = "the web-view helper did not answer";
   else if (reply.number != 0) failure = reply.text;
-  if (failure.empty() && toFile)
-    if (const int error = file->Commit(); error != 0)
-      failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(error);
+  if (failure.empty() && toFile) {
+    const int error = file->Commit();
+    if (error == own_error::kNothingWritten || error == own_error::kNotTheFormatAsked)
+      failure = "the web-view helper wrote no PDF document for it";
+    else if (error != 0)
+      failure = "Cannot write " + settings.pdfPath + ": " + HostErrorText(error);
+  }
   if (failure.empty() && !toFile) {
     const os::PrintQueueResult queued =
-        os::SubmitToPrintQueue(settings.destination, written, "Web page");
+        os::SubmitToPrintQueue(settings.destination, pages, "Web page");
     if (!queued.submitted)
       failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
   }
-  if (!toFile) unlink(written.c_str());
+  if (!toFile) unlink(pages.c_str());
   if (failure.empty()) return 0;
   if (task != nullptr) task->ReportFailure("The page was not printed: " + failure);
   return qwi_error::kFileIo;
