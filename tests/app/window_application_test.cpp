@@ -32,6 +32,7 @@
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "support/killed_writers.h"
 
 namespace zelk::testing {
 namespace {
@@ -725,17 +726,25 @@ TEST(WindowApplication, APreferenceFileThatIsNoFileIsPassedOver) {
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, h.frontEnd.settings.defaults.quad_pw);
 }
 
-// The temporary of a save a killed run left in a library goes when the
-// application starts again.
+// The temporaries killed writers left in a library and in the preferences
+// folder go when the application starts again; a file of the user's named
+// like one stays.
 TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
   AppHarness h;
   const std::string library = h.frontEnd.settings.folders.workspaces;
-  std::filesystem::create_directories(library);
-  test::WriteWholeFile(library + "/.zelk-save-Kill01", "partial");
+  const std::string preferences = h.frontEnd.settings.folders.preferences;
+  std::vector<std::string> killed;
+  for (const std::string& folder : {library, preferences}) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : test::TemporariesOfKilledWriters(folder, 1)) killed.push_back(folder + "/" + name);
+  }
+  ASSERT_EQ(killed.size(), 2u);
+  test::WriteWholeFile(library + "/.zelk-save-Kill01", "the user's");
   test::WriteWholeFile(library + "/KEEP", "kept");
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.SessionReady());
-  EXPECT_FALSE(std::filesystem::exists(library + "/.zelk-save-Kill01"));
+  for (const std::string& path : killed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(test::ReadWholeFile(library + "/.zelk-save-Kill01"), "the user's");
   EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 

@@ -2,11 +2,13 @@
 // what it is, not by its name, and nothing a name holds forges a line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,6 +17,9 @@
 #include <vector>
 
 #include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
+#include "host/settings/settings.h"
+#include "support/killed_writers.h"
 #include "support/private_mounts.h"
 #include "support/temporary_folder.h"
 
@@ -186,6 +191,60 @@ TEST(ServerMadeFiles, RemovalsAndRenamesKeepTheRecordTrue) {
   ASSERT_TRUE(NoteServerMadeFilesMoved(record, kept, renamed));
   EXPECT_EQ(ServerThatMadeFile(record, renamed), std::optional<std::string>("server"));
   EXPECT_EQ(RecordLines(record), 1) << RecordText(record);
+}
+
+// A client killed while a server session saved leaves the save's
+// temporary, noted in the record as one: the next start takes it away with
+// its line wherever it lies.  A temporary a running save still holds, a
+// file of the user's the record wrongly calls one, and a file the session
+// made stay, with their lines.
+TEST(ServerMadeFiles, AtStartTheTemporariesOfKilledSavesGoWithTheirLines) {
+  test::TemporaryFolder folder;
+  const std::string preferences = folder / "preferences", elsewhere = folder / "elsewhere";
+  std::filesystem::create_directories(preferences);
+  std::filesystem::create_directories(elsewhere);
+  const std::string record = preferences + "/" + kServerMadeFilesName;
+  auto note = [&record](const std::string& path, int fd, MadeFileKind kind) {
+    const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+    return identity && NoteServerMadeFile(record, path, *identity, "server", kind);
+  };
+  auto noteFile = [&note](const std::string& path, MadeFileKind kind) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool noted = fd >= 0 && note(path, fd, kind);
+    if (fd >= 0) close(fd);
+    return noted;
+  };
+  const std::string killed = elsewhere + "/" + test::TemporariesOfKilledWriters(elsewhere, 1).at(0);
+  ASSERT_TRUE(noteFile(killed, MadeFileKind::kTemporary));
+  WholeFileWriter running(elsewhere + "/RUNNING");
+  ASSERT_EQ(running.Begin(), 0);
+  ASSERT_TRUE(note(running.TemporaryPath(), running.Descriptor(), MadeFileKind::kTemporary));
+  const std::string users = elsewhere + "/WS~abc123", made = elsewhere + "/MADE";
+  WriteServerFile(users, "the user's");
+  WriteServerFile(made, "the session's");
+  ASSERT_TRUE(noteFile(users, MadeFileKind::kTemporary));
+  ASSERT_TRUE(noteFile(made, MadeFileKind::kMade));
+  ASSERT_EQ(RecordLines(record), 4) << RecordText(record);
+
+  Settings settings;
+  settings.folders.preferences = preferences;
+  const std::string home = folder / "home";
+  std::filesystem::create_directories(home);
+  const char* oldHome = std::getenv("HOME");
+  const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  setenv("HOME", home.c_str(), 1);
+  RemoveStaleTemporariesAtStart(settings);
+  if (savedHome) setenv("HOME", savedHome->c_str(), 1);
+  else unsetenv("HOME");
+
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_EQ(ServerThatMadeFile(record, killed), std::optional<std::string>(""));
+  EXPECT_TRUE(std::filesystem::exists(running.TemporaryPath()));
+  EXPECT_EQ(ServerThatMadeFile(record, running.TemporaryPath()), std::optional<std::string>("server"));
+  EXPECT_EQ(RecordText(users), "the user's");
+  EXPECT_EQ(ServerThatMadeFile(record, users), std::optional<std::string>("server"));
+  EXPECT_EQ(ServerThatMadeFile(record, made), std::optional<std::string>("server"));
+  EXPECT_EQ(RecordLines(record), 3) << RecordText(record);
 }
 
 // The record on a full disc: a note that would make it longer fails with

@@ -185,6 +185,44 @@ class CleanedWhileWriting : public WorkspaceFileCalls {
   std::string folder_;
 };
 
+// A helper handed the temporary's name (a page printer) may leave it empty
+// or put a file of its own there: what is there takes the destination's
+// name only when it is the format asked for; anything else fails with the
+// cause, the old file stays and nothing is left beside it.
+TEST(WholeFileWriter, WhatAHelperLeftTakesTheNameOnlyInTheFormatAsked) {
+  struct Case {
+    const char* what;
+    std::string left;  // what the helper leaves ("" nothing)
+    bool ownFile;      // a file of its own renamed to the temporary's name
+    int error;
+  };
+  const Case cases[] = {{"nothing", "", false, own_error::kNothingWritten},
+                        {"nothing, its own file", "", true, own_error::kNothingWritten},
+                        {"another format", "<html>", false, own_error::kNotTheFormatAsked},
+                        {"another format, its own file", "<html>", true, own_error::kNotTheFormatAsked},
+                        {"the format", "%PDF-1.4 page", false, 0},
+                        {"the format, its own file", "%PDF-1.4 page", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryFolder folder;
+    const std::string path = folder / "page.pdf";
+    std::ofstream(path) << "old bytes";
+    WholeFileWriter writer(path);
+    writer.ExpectContent("%PDF-");
+    ASSERT_EQ(writer.Begin(), 0);
+    if (c.ownFile) {
+      const std::string own = folder / "helper's";
+      std::ofstream(own) << c.left;
+      ASSERT_EQ(std::rename(own.c_str(), writer.TemporaryPath().c_str()), 0);
+    } else if (!c.left.empty()) {
+      std::ofstream(writer.TemporaryPath(), std::ios::binary) << c.left;
+    }
+    EXPECT_EQ(writer.Commit(), c.error);
+    EXPECT_EQ(Contents(path), c.error == 0 ? c.left : "old bytes");
+    EXPECT_EQ(FilesIn(folder.path()), 1u);
+  }
+}
+
 TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
   test::TemporaryFolder folder;
   const std::string path = folder / "WS";

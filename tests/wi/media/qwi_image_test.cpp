@@ -626,6 +626,50 @@ TEST_F(QwiImageTest, WhatCannotBeWrittenOrNamedIsRefusedWithTheReason) {
   EXPECT_EQ(IntOf(image, kImageCount), 1) << "nothing was loaded";
 }
 
+// The format chosen in the save dialog is the one written for a name
+// without an extension of its own, whatever dots the folders hold.
+TEST_F(QwiImageTest, TheDialogsFormatNamesTheFormatOfANameWithoutExtension) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  zelk::testing::StartHeadlessWindows();
+  for (const char* where : {"plain", "my.dir"}) {
+    SCOPED_TRACE(where);
+    const std::filesystem::path inside = folder / where;
+    std::filesystem::create_directories(inside);
+    const uint64_t timer = os::AddTimer(0, 20, [&] {
+      if (TFileDialogForm* form = RunningFileDialog()) {
+        form->GoTo(inside.string());
+        form->ChooseFilterEntry(1);  // JPEG
+        form->SetName("pic");
+        form->Confirm();
+      }
+    });
+    site.failures.clear();
+    EXPECT_EQ(image->Set(kSave, Arg(Text(""))), 0);
+    os::CancelTimer(timer);
+    EXPECT_EQ(site.failures, std::vector<std::string>{});
+    std::ifstream in(inside / "pic", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+  }
+}
+
+// An ICO file holds images up to 256 pixels across and down: a larger
+// image is refused with the size the format holds, and nothing is written.
+TEST_F(QwiImageTest, AnIconTooLargeIsRefusedWithTheSizeItHolds) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(Pixels(400, std::vector<uint32_t>(600, 0x808080u))))), 0);
+  site.failures.clear();
+  EXPECT_EQ(Save(image, folder / "big.ico"), qwi_error::kDomain);
+  ASSERT_EQ(site.failures.size(), 1u);
+  EXPECT_NE(site.failures[0].find("an ICO file holds an image of at most 256 by 256 pixels, and this one is 600 by 400"),
+            std::string::npos)
+      << site.failures[0];
+  EXPECT_FALSE(std::filesystem::exists(folder / "big.ico"));
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  EXPECT_EQ(Save(image, folder / "small.ico"), 0);
+}
+
 TEST_F(QwiImageTest, DrawingIsWrittenBackWhenTheImageIsNextNeeded) {
   QwiImage* image = Make();
   ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
