@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,51 @@ TEST(WholeFileWriter, WhatAHelperLeftTakesTheNameOnlyInTheFormatAsked) {
     EXPECT_EQ(writer.Commit(), c.error);
     EXPECT_EQ(Contents(path), c.error == 0 ? c.left : "old bytes");
     EXPECT_EQ(FilesIn(folder.path()), 1u);
+  }
+}
+
+// Someone who must know of a file before it has its name (the client's
+// record of a server session's files) is told while the name is still
+// free, so that no ending leaves the file there unnoted; a refusal leaves
+// nothing, and a file that did not take its name is taken back.
+TEST(WholeFileWriter, AWatchIsToldBeforeTheFileTakesItsNameAndOnlyWhenItDoes) {
+  struct Watch : WholeFileWatch {
+    std::vector<std::string> told;
+    int refusal = 0;
+    bool Watches(const std::string&) const override { return true; }
+    int BeforePlacing(const std::string& target, int) override {
+      told.push_back(std::filesystem::exists(target) ? "told, the file there" : "told, the name free");
+      return refusal;
+    }
+    void NotPlaced(const std::string&) override { told.push_back("taken back"); }
+  };
+  struct Case {
+    const char* what;
+    int refusal;
+    bool comesBetween;  // another file takes the name while it is written
+    int error;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"made", 0, false, 0, {"told, the name free"}},
+      {"refused", EACCES, false, EACCES, {"told, the name free"}},
+      {"another file came", 0, true, EEXIST, {"told, the file there", "taken back"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryFolder folder;
+    const std::string path = folder / "MADE";
+    auto watch = std::make_shared<Watch>();
+    watch->refusal = c.refusal;
+    WholeFileWriter writer(path, WholeFileWriter::Place::kNewOnly);
+    writer.Watch(watch);
+    ASSERT_EQ(writer.Begin(), 0);
+    ASSERT_EQ(writer.Write("made", 4), 0);
+    if (c.comesBetween) std::ofstream(path) << "another's";
+    EXPECT_EQ(writer.Commit(), c.error);
+    EXPECT_EQ(watch->told, c.told);
+    EXPECT_EQ(Contents(path), c.error == 0 ? "made" : c.comesBetween ? "another's" : "");
+    EXPECT_EQ(FilesIn(folder.path()), c.error == 0 || c.comesBetween ? 1u : 0u);
   }
 }
 
