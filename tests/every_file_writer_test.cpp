@@ -15,11 +15,9 @@
 // a new one (the process's mask taken off), and a file of another user's
 // in a sticky folder (refused with that reason).  A save that writes
 // several files (a text and its styles) changes all of them or none.
-// Checks that read the sources: a file that makes or replaces files
+// A check that reads the sources: a file that makes or replaces files
 // outside the table's writers (and the files changed in place by their
-// nature) fails one, so that a new writer is added to the table; a file
-// that hands a writer's temporary to a library or a helper and does not
-// say what must come back fails the other.
+// nature) fails it, so that a new writer is added to the table.
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/stat.h>
