@@ -223,10 +223,16 @@ APLTaskRemote::~APLTaskRemote() {
     int32_t error = 0;
     nativeHost_->Close(descriptor, error);
   }
-  for (auto& [handle, stream] : streams_) std::fclose(stream);
   // A save the session never finished (its link lost on the way) leaves
-  // no file behind.
-  for (const auto& [temporary, path] : pendingSaves_) unlink(temporary.c_str());
+  // no file behind: its writer takes its temporary (and the stream it owns)
+  // away, and its line leaves the record.
+  std::vector<std::string> unfinished;
+  for (const auto& [temporary, save] : pendingSaves_) {
+    streams_.erase(save.handle);
+    unfinished.push_back(temporary);
+  }
+  for (auto& [handle, stream] : streams_) std::fclose(stream);
+  for (const std::string& temporary : unfinished) AbandonSave(temporary);
 }
 
 // --- the session --------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 
 #include "app/apl_task.h"
 #include "app/client_gate.h"
+#include "host/files/whole_files.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
 #include "link/link_tls.h"
@@ -230,6 +231,13 @@ class APLTaskRemote : public APLTask {
   // it did not make is asked about at the first write (the gate's rule for
   // the user's own files).
   bool MayWriteThrough(int descriptor);
+  // A file the server makes or empties (2025 "wb", 2040), noted in the
+  // client's record as the session's before it is made or changed: the
+  // descriptor, or -1 with `error` set.  One already there (the gate let it
+  // be replaced) is opened as it is, noted, then emptied; a new one is made
+  // under a temporary's name, noted, and given its name only where still
+  // nothing is, with `permissions` as the file mode mask leaves them.
+  int MakeForSession(const std::string& path, uint32_t permissions, bool checkTies, int32_t& error);
   // Whether the server may hold (lock for an update) a component file
   // through a tie: one it did not make is asked about at the first hold.
   bool MayHoldThrough(int descriptor);
@@ -328,12 +336,23 @@ class APLTaskRemote : public APLTask {
   // that finishes such a save replaces an existing file, and only that one
   // file, or another the gate lets it replace then; every other rename
   // refuses to.
+  // The save's file is written whole: its temporary (a WholeFileWriter's,
+  // noted in the client's record as a temporary of the session's) is
+  // written through the stream of `handle`, and takes the workspace's name
+  // when the server renames it; the file keeps the old one's permissions.
   struct PendingSave {
     std::string path;
     bool replaces = false;
     uint64_t device = 0, inode = 0;
+    int32_t handle = 0;
+    std::unique_ptr<WholeFileWriter> writer;
   };
   std::map<std::string, PendingSave> pendingSaves_;
+  // The pending save whose stream has `handle`, or none.
+  PendingSave* SaveOfHandle(int32_t handle);
+  // Takes a pending save away unfinished (its temporary goes, and its
+  // line in the record).
+  void AbandonSave(const std::string& temporary);
   // Output replies queued since the last write.
   uint32_t queuedReplies_ = 0;
 };

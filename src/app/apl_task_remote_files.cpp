@@ -29,17 +29,12 @@
 #include "host/files/host_files.h"
 #include "host/files/link_file_services.h"
 #include "host/files/native_host.h"
+#include "host/files/whole_files.h"
 #include "host/files/workspace_files.h"
 #include "link/link_file_locks.h"
 
 namespace zelk {
 namespace {
-
-// Whether anything, a link included, is at `path`.
-bool PathExists(const std::string& path) {
-  struct stat there {};
-  return lstat(path.c_str(), &there) == 0;
-}
 
 using remote_task::kNonceError;
 constexpr size_t kTypeCreatorBlock = 20;
@@ -75,29 +70,14 @@ int NameMatrix(const std::vector<std::string>& names, std::vector<uint8_t>& buff
   return xarray::kOk;
 }
 
-// A stream on a confined path ("rb" or "wb"), opened without following a
-// link at its end: the path was checked where it lies, and a link put
-// there since would lead elsewhere.
-std::FILE* OpenStream(const std::string& path, const char* mode) {
-  const bool writing = mode[0] == 'w';
-  const int d = open(path.c_str(), (writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW,
-                     0666);
+// A stream for reading a confined path, opened without following a link
+// at its end: the path was checked where it lies, and a link put there
+// since would lead elsewhere.
+std::FILE* OpenReadStream(const std::string& path) {
+  const int d = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (d < 0) return nullptr;
-  std::FILE* stream = fdopen(d, mode);
+  std::FILE* stream = fdopen(d, "rb");
   if (stream == nullptr) close(d);
-  return stream;
-}
-
-// A new file of a pattern ending in "XXXXXX" (the six characters made
-// unique in `pattern`), opened for writing; null when none can be made.
-std::FILE* MakeTemporaryStream(std::string& pattern) {
-  const int d = mkostemp(pattern.data(), O_CLOEXEC);
-  if (d < 0) return nullptr;
-  std::FILE* stream = fdopen(d, "wb");
-  if (stream == nullptr) {
-    close(d);
-    unlink(pattern.c_str());
-  }
   return stream;
 }
 
@@ -145,6 +125,63 @@ std::string APLTaskRemote::WorkspacePath(const char* name) const {
   return ConfinedPath(path);
 }
 
+int APLTaskRemote::MakeForSession(const std::string& path, uint32_t permissions, bool checkTies, int32_t& error) {
+  // A file there already: opened as it is (without waiting on a pipe, and
+  // never through a link put there since), noted, and only then emptied.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) {
+    struct stat info {};
+    if (checkTies && HeldByComponentTie(fd)) {
+      close(fd);
+      error = EBUSY;
+      return -1;
+    }
+    if (!gate_.NoteMade(path, fd)) {
+      close(fd);
+      error = EACCES;
+      return -1;
+    }
+    // As O_TRUNC would: a regular file is emptied, a device or pipe is not.
+    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+      error = errno;
+      close(fd);
+      return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+  }
+  if (errno != ENOENT) {
+    error = errno;
+    return -1;
+  }
+  // A new file: noted just before it takes the name, which it takes only
+  // where nothing has come since.
+  WholeFileWriter writer(path, WholeFileWriter::Place::kNewOnly, mode_t(permissions & kPermissionBits));
+  writer.Watch(gate_.WatchWrites());
+  writer.KeepOpen();
+  if (const int made = writer.Begin() != 0 ? writer.Error() : writer.Commit(); made != 0) {
+    error = made;
+    return -1;
+  }
+  return writer.TakeDescriptor();
+}
+
+APLTaskRemote::PendingSave* APLTaskRemote::SaveOfHandle(int32_t handle) {
+  for (auto& [temporary, save] : pendingSaves_)
+    if (save.handle == handle) return &save;
+  return nullptr;
+}
+
+void APLTaskRemote::AbandonSave(const std::string& temporary) {
+  const auto save = pendingSaves_.find(temporary);
+  if (save == pendingSaves_.end()) return;
+  // The stream is the writer's: no longer the server's to use.
+  streams_.erase(save->second.handle);
+  pendingSaves_.erase(save);
+  gate_.NoteRemoved(temporary);
+}
+
 // --- the native-file services ---------------------------------------------------------------
 
 void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
@@ -172,16 +209,21 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         status = failed(EACCES, false);
       } else if (writing && !gate_.MayChange(p, FileChange::kReplace)) {
         status = failed(ChangeRefusedError(), false);
-      } else if (const bool madeHere = writing && !PathExists(p); std::FILE* f = OpenStream(p, mode)) {
-        if (writing && !gate_.NoteMade(p)) {
-          // Unmarked, it would be taken for the user's: taken back.
-          std::fclose(f);
-          if (madeHere) unlink(p.c_str());
-          status = failed(EACCES, false);
+      } else if (writing) {
+        // Noted as the session's before it is made or emptied.
+        int32_t error = 0;
+        const int fd = MakeForSession(p, 0666, false, error);
+        std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (f == nullptr) {
+          if (fd >= 0) close(fd);
+          status = failed(fd >= 0 ? errno : error, false);
         } else {
           handle = nextStream_++;
           streams_[handle] = f;
         }
+      } else if (std::FILE* f = OpenReadStream(p)) {
+        handle = nextStream_++;
+        streams_[handle] = f;
       } else {
         status = failed(errno, true);
       }
@@ -230,13 +272,24 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         break;
       }
       streams_.erase(handle);
+      // A save's stream is its writer's, which closes it when the save
+      // takes its name: what was written is flushed now.
+      if (SaveOfHandle(handle) != nullptr) {
+        errno = 0;
+        link_.AddInt(std::fflush(f) == 0 && std::ferror(f) == 0 ? kDone : failed(errno != 0 ? errno : EIO, false));
+        break;
+      }
       link_.AddInt(std::fclose(f) == 0 ? kDone : failed(errno, false));
       break;
     }
     case 2030: {
       const char* given = link_.GetString(0);
       const std::string p = given ? ConfinedPath(given) : std::string();
-      if (p.empty() || !gate_.MayChange(p, FileChange::kDelete)) {
+      if (!p.empty() && pendingSaves_.count(p) != 0) {
+        // An unfinished save's temporary goes with its writer.
+        AbandonSave(p);
+        link_.AddInt(kDone);
+      } else if (p.empty() || !gate_.MayChange(p, FileChange::kDelete)) {
         link_.AddInt(failed(p.empty() ? EACCES : ChangeRefusedError(), false));
       } else if (std::remove(p.c_str()) == 0) {
         gate_.NoteRemoved(p);
@@ -249,7 +302,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
     case 2031:
     case 2032: {
       const std::string p = WorkspacePath(link_.GetString(0));
-      std::FILE* f = p.empty() ? nullptr : OpenStream(p, "rb");
+      std::FILE* f = p.empty() ? nullptr : OpenReadStream(p);
       const int32_t error = p.empty() ? EACCES : errno;
       if (h.code == 2031) {
         int32_t status = kDone, handle = 0;
@@ -299,31 +352,31 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       break;
     }
     case 2034: {
-      // The workspace is written to a new file of its own beside it (its
-      // name, "~" and six characters of its own), which then takes the
-      // path's name (a rename): saves of several sessions at once, of
-      // names that differ only at their end, never share a temporary.
+      // The workspace is written whole (WholeFileWriter): to a temporary of
+      // its own beside it, which takes the path's name when the server
+      // renames it (2047) and keeps the old file's permissions.  The
+      // temporary is noted in the client's record as the session's
+      // temporary, so that one a killed client left is taken away at its
+      // next start; saves of several sessions at once never share one.
       const std::string p = WorkspacePath(link_.GetString(0));
-      std::string temporary = p.empty() ? std::string() : p + "~XXXXXX";
       int32_t status = kDone, handle = 0;
+      std::string temporary;
+      auto writer = std::make_unique<WholeFileWriter>(p);
       // The workspace it replaces must be the session's to replace.
-      if (p.empty() || ConfinedPath(temporary).empty()) {
+      if (p.empty()) {
         status = failed(EACCES, false);
       } else if (!gate_.MayChange(p, FileChange::kReplace)) {
         status = failed(ChangeRefusedError(), false);
-      } else if (std::FILE* f = MakeTemporaryStream(temporary)) {
-        // A temporary that cannot go into the record of server-made files
-        // is not kept: the save is refused.
-        if (!gate_.NoteMade(temporary)) {
-          std::fclose(f);
-          unlink(temporary.c_str());
-          status = failed(EACCES, false);
-          link_.AddInt(status);
-          link_.AddInt(handle);
-          link_.AddString(std::string());
-          link_.AddString(std::string());
-          break;
-        }
+      } else if (writer->Begin() != 0) {
+        status = failed(writer->Error(), false);
+      } else if (ConfinedPath(writer->TemporaryPath()).empty() ||
+                 !gate_.NoteMade(writer->TemporaryPath(), writer->Descriptor(), MadeFileKind::kTemporary)) {
+        // A temporary that cannot go into the record is not kept.
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = writer->Stream()) {
+        temporary = writer->TemporaryPath();
+        // Noted as the session's just before it takes the workspace's name.
+        writer->Watch(gate_.WatchWrites());
         handle = nextStream_++;
         streams_[handle] = f;
         PendingSave& save = pendingSaves_[temporary];
@@ -332,8 +385,11 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         save.replaces = lstat(p.c_str(), &there) == 0;
         save.device = uint64_t(there.st_dev);
         save.inode = uint64_t(there.st_ino);
+        save.handle = handle;
+        save.writer = std::move(writer);
       } else {
-        status = failed(errno, false);
+        gate_.ForgetNote(writer->TemporaryPath(), writer->Descriptor());
+        status = failed(writer->Error(), false);
       }
       link_.AddInt(status);
       link_.AddInt(handle);
@@ -429,17 +485,18 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
   link_.StartReply();
   switch (h.code) {
     case 2040: {
-      // Made, or emptied: the file there must be the session's to replace.
+      // Made, or emptied: the file there must be the session's to replace,
+      // and is noted as the session's before it is made or emptied.
       const std::string p = path(0);
-      const bool madeHere = !p.empty() && !PathExists(p);
-      int fd = p.empty() || !gate_.MayChange(p, FileChange::kReplace)
-                   ? refused(p.empty() ? EACCES : ChangeRefusedError())
-                   : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
-      if (fd >= 0 && !gate_.NoteMade(p)) {
-        // Unmarked, it would be taken for the user's: taken back.
-        files.NativeCloseDescriptor(fd);
-        if (madeHere) unlink(p.c_str());
+      int fd = -1;
+      if (p.empty()) {
         fd = refused(EACCES);
+      } else if (!gate_.MayChange(p, FileChange::kReplace)) {
+        fd = refused(ChangeRefusedError());
+      } else {
+        int32_t error = EACCES;
+        fd = MakeForSession(p, uint32_t(link_.GetInt(1)) & kPermissionBits, true, error);
+        if (fd < 0) fd = refused(error);
       }
       if (fd >= 0) descriptors_.insert(fd);
       link_.AddInt(fd);
@@ -467,6 +524,12 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     }
     case 2043: {
       const std::string p = path(0);
+      if (!p.empty() && pendingSaves_.count(p) != 0) {
+        // An unfinished save's temporary goes with its writer.
+        AbandonSave(p);
+        link_.AddInt(0);
+        break;
+      }
       const int result =
           p.empty() || !gate_.MayChange(p, FileChange::kDelete) ? refused(p.empty() ? EACCES : ChangeRefusedError())
                                                                 : int(keep(files.NativeRemovePath(p)));
@@ -523,28 +586,35 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         // saved before in one step: a file there now other than the one its
         // beginning was allowed to replace (one come since) must be the
         // session's to replace as well.
-        const PendingSave begun = save->second;
+        PendingSave begun = std::move(save->second);
         pendingSaves_.erase(save);
+        streams_.erase(begun.handle);
         struct stat there {};
         const bool replaces = lstat(to.c_str(), &there) == 0;
         const bool allowed = !replaces || (begun.replaces && begun.device == uint64_t(there.st_dev) &&
                                            begun.inode == uint64_t(there.st_ino));
         if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
+          begun.writer.reset();
+          gate_.NoteRemoved(from);
           link_.AddInt(refused(ChangeRefusedError()));
           break;
         }
-        const bool renamed = std::rename(from.c_str(), to.c_str()) == 0;
-        link_.AddInt(renamed ? 0 : refused(errno));
-        if (renamed) gate_.NoteRenamed(from, to);
+        // The finished file is noted as the session's, then takes the
+        // name (a file the record cannot note takes none).
+        const int committed = begun.writer->Commit();
+        gate_.ForgetMade(from);
+        if (committed != 0) gate_.NoteRemoved(from);
+        link_.AddInt(committed == 0 ? 0 : refused(committed));
         break;
       }
       // The file moved must be the session's, and its new name no
       // CONTINUE (a rename never replaces a file).
-      const int result = from.empty() || to.empty()                     ? refused(EACCES)
-                         : !gate_.MayChange(from, FileChange::kRename) ||
-                                 !gate_.MayChange(to, FileChange::kReplace)
+      int prepared = 0;
+      const int result = from.empty() || to.empty() ? refused(EACCES)
+                         : !gate_.MayChange(from, FileChange::kRename) || !gate_.MayChange(to, FileChange::kReplace)
                              ? refused(ChangeRefusedError())
-                             : int(keep(files.NativeRenamePath(from, to)));
+                         : !gate_.PrepareRename(from, to, prepared) ? refused(prepared)
+                                                                    : int(keep(files.NativeRenamePath(from, to)));
       if (result == 0) gate_.NoteRenamed(from, to);
       link_.AddInt(result);
       break;

@@ -205,9 +205,6 @@ int APLTask::ServeWIRequest(Request request) {
     if (gate->FormInterrupted()) code = errc::kInterrupt;
     gate->ForgetDeferredQuestion();
     gate->ForgetForms();
-    // The files the request's objects wrote are the session's now; one the
-    // client's record could not note is taken back, and the request fails.
-    if (!gate->NoteMadeFiles() && code == 0) code = errc::kUnauthorizedFileAccess;
   }
   servingWIRequest_ = false;
   if (code == 0 && !windowingFailure_.empty()) {

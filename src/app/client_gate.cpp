@@ -20,6 +20,7 @@
 #include "app/shell_window.h"
 #include "components/application/message_box.h"
 #include "host/files/host_folders.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
@@ -416,14 +417,7 @@ std::string ClientGate::MadeFilesRecord() const {
 void ClientGate::LogRecordFailure(const std::string& path, int error) {
   task_.GetFrontEnd().Log(SessionName() + " on " + server_ + " may not make " + path +
                           ": the record of files made by sessions on servers cannot be written (" +
-                          std::strerror(error) + ")");
-}
-
-bool ClientGate::Record(const std::string& path) {
-  int error = 0;
-  if (NoteServerMadeFile(MadeFilesRecord(), path, server_, &error)) return true;
-  LogRecordFailure(path, error);
-  return false;
+                          HostErrorText(error) + ")");
 }
 
 bool ClientGate::RecordWritable() {
@@ -433,18 +427,28 @@ bool ClientGate::RecordWritable() {
   return false;
 }
 
-bool ClientGate::Made(const std::string& path) {
-  const auto it = made_.find(path);
-  if (it == made_.end()) return false;
+namespace {
+
+std::optional<MadeFileIdentity> IdentityAt(const std::string& path) {
   struct stat now {};
-  if (lstat(path.c_str(), &now) != 0) return false;
-  Identity& made = it->second;
-  if (!made.known) {
-    made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
-    Record(path);
-    return true;
-  }
-  return made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino);
+  if (lstat(path.c_str(), &now) != 0) return std::nullopt;
+  MadeFileIdentity identity;
+  identity.device = uint64_t(now.st_dev);
+  identity.inode = uint64_t(now.st_ino);
+  return identity;
+}
+
+bool SameFile(const MadeFileIdentity& a, const MadeFileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+bool ClientGate::Made(const std::string& path) {
+  const auto it = made_->find(path);
+  if (it == made_->end()) return false;
+  const std::optional<MadeFileIdentity> now = IdentityAt(path);
+  return now && SameFile(*now, it->second);
 }
 
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
@@ -464,69 +468,83 @@ bool ClientGate::MayChange(const std::string& path, FileChange change) {
   return false;
 }
 
-bool ClientGate::NoteMade(const std::string& path) {
-  Identity identity;
-  struct stat now {};
-  if (lstat(path.c_str(), &now) == 0) identity = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
-  if (identity.known && !Record(path)) {
-    made_.erase(path);
-    return false;
+bool ClientGate::NoteMade(const std::string& path, int fd, MadeFileKind kind) {
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+  int error = identity ? 0 : errno;
+  if (identity && NoteServerMadeFile(MadeFilesRecord(), path, *identity, server_, kind, &error)) {
+    (*made_)[path] = *identity;
+    return true;
   }
-  made_[path] = identity;
-  return true;
+  LogRecordFailure(path, error);
+  made_->erase(path);
+  return false;
 }
 
-void ClientGate::NoteWriting(const std::string& path) {
-  Before before;
-  struct stat there {};
-  if (lstat(path.c_str(), &there) == 0) {
-    before.identity = {true, uint64_t(there.st_dev), uint64_t(there.st_ino)};
-    before.changed = int64_t(there.st_ctim.tv_sec) * 1000000000 + there.st_ctim.tv_nsec;
-    before.size = int64_t(there.st_size);
-  }
-  writing_.emplace(path, before);
+void ClientGate::ForgetNote(const std::string& path, int fd) {
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+  if (!identity) return;
+  int error = 0;
+  ForgetServerMadeFile(MadeFilesRecord(), path, *identity, &error);
+  const auto it = made_->find(path);
+  if (it != made_->end() && SameFile(it->second, *identity)) made_->erase(it);
 }
 
-bool ClientGate::NoteMadeFiles() {
-  bool all = true;
-  for (const auto& [path, before] : writing_) {
-    struct stat now {};
-    if (lstat(path.c_str(), &now) != 0) continue;
-    const int64_t changed = int64_t(now.st_ctim.tv_sec) * 1000000000 + now.st_ctim.tv_nsec;
-    const bool same = before.identity.known && before.identity.device == uint64_t(now.st_dev) &&
-                      before.identity.inode == uint64_t(now.st_ino) && before.changed == changed &&
-                      before.size == int64_t(now.st_size);
-    if (same) continue;  // not written: whoever's it was, it stays
-    if (!Record(path)) {
-      // Written by an object the session was allowed, but unmarked: taken
-      // back.
-      unlink(path.c_str());
-      made_.erase(path);
-      all = false;
-      continue;
-    }
-    made_[path] = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
+void ClientGate::NoteChosenByUser(const std::string& path) {
+  if (const std::optional<MadeFileIdentity> there = IdentityAt(path)) (*made_)[path] = *there;
+}
+
+void ClientGate::ForgetMade(const std::string& path) { made_->erase(path); }
+
+std::shared_ptr<ClientGate::WriteWatch> ClientGate::WatchWrites() {
+  return std::make_shared<WriteWatch>(MadeFilesRecord(), server_, made_);
+}
+
+bool ClientGate::WriteWatch::Watches(const std::string& target) const {
+  if (std::find(paths_.begin(), paths_.end(), target) != paths_.end()) return true;
+  return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& f) { return Inside(target, f); });
+}
+
+void ClientGate::WriteWatch::Removed(const std::string& path) {
+  ForgetServerMadeFile(record_, path);
+  if (const std::shared_ptr<MadeFiles> made = made_.lock()) made->erase(path);
+}
+
+int ClientGate::WriteWatch::BeforePlacing(const std::string& target, int fd) {
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+  if (!identity) return errno != 0 ? errno : EIO;
+  int error = 0;
+  if (!NoteServerMadeFile(record_, target, *identity, server_, MadeFileKind::kMade, &error))
+    return error != 0 ? error : EIO;
+  noted_[target] = *identity;
+  if (const std::shared_ptr<MadeFiles> made = made_.lock()) (*made)[target] = *identity;
+  return 0;
+}
+
+void ClientGate::WriteWatch::NotPlaced(const std::string& target) {
+  const auto it = noted_.find(target);
+  if (it == noted_.end()) return;
+  ForgetServerMadeFile(record_, target, it->second);
+  if (const std::shared_ptr<MadeFiles> made = made_.lock()) {
+    const auto entry = made->find(target);
+    if (entry != made->end() && SameFile(entry->second, it->second)) made->erase(entry);
   }
-  writing_.clear();
-  for (auto it = made_.begin(); it != made_.end();) {
-    auto& [path, made] = *it;
-    struct stat now {};
-    if (made.known || lstat(path.c_str(), &now) != 0) {
-      ++it;
-      continue;
-    }
-    if (!Record(path)) {
-      // Written by an object the session was allowed, but unmarked: taken
-      // back.
-      unlink(path.c_str());
-      it = made_.erase(it);
-      all = false;
-      continue;
-    }
-    made = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
-    ++it;
-  }
-  return all;
+  noted_.erase(it);
+}
+
+bool ClientGate::PrepareRename(const std::string& from, const std::string& to, int& error) {
+  error = 0;
+  if (NoteServerMadeFilesMoving(MadeFilesRecord(), from, to, &error)) return true;
+  LogRecordFailure(to, error);
+  return false;
+}
+
+void ClientGate::NoteRemoved(const std::string& path) {
+  made_->erase(path);
+  int error = 0;
+  if (!ForgetServerMadeFile(MadeFilesRecord(), path, &error))
+    task_.GetFrontEnd().Log("The record of files made by sessions on servers still names " + path +
+                            ", which " + SessionName() + " on " + server_ + " removed: it cannot be written (" +
+                            HostErrorText(error) + ")");
 }
 
 void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
@@ -537,16 +555,12 @@ void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
   if (!NoteServerMadeFilesMoved(MadeFilesRecord(), from, to, &error)) LogRecordFailure(to, error);
   // The file has its new name now: it is the one the session made when it
   // is the same file (a rename keeps it).
-  const auto it = made_.find(from);
-  if (it == made_.end()) return;
-  const Identity made = it->second;
-  made_.erase(it);
-  struct stat now {};
-  if (lstat(to.c_str(), &now) != 0) return;
-  if (!made.known || (made.device == uint64_t(now.st_dev) && made.inode == uint64_t(now.st_ino))) {
-    made_[to] = {true, uint64_t(now.st_dev), uint64_t(now.st_ino)};
-    Record(to);
-  }
+  const auto it = made_->find(from);
+  if (it == made_->end()) return;
+  const MadeFileIdentity made = it->second;
+  made_->erase(it);
+  const std::optional<MadeFileIdentity> now = IdentityAt(to);
+  if (now && SameFile(*now, made)) (*made_)[to] = made;
 }
 
 }  // namespace zelk

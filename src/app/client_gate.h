@@ -42,6 +42,8 @@
 #include "app/session_forms.h"
 #include "components/dialogs/printer.h"
 #include "components/model/form.h"
+#include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
 #include "host/settings/server_policy.h"
 
 namespace zelk {
@@ -235,37 +237,45 @@ class ClientGate {
   bool MayChange(const std::string& path, FileChange change);
   // Why the last MayChange refused (kNone after one it allowed).
   ChangeRefusal LastChangeRefusal() const { return lastChangeRefusal_; }
-  // The session has made the file at `path` (it was not there before):
-  // that file, and no other put there later, is the session's own, and the
-  // client's record of server-made files names it.  Noted before the file
-  // is there, it is taken to be the one found there first (NoteMadeFiles
-  // records it once it is there).  False when the file is there and the
-  // record cannot note it (the reason is logged): the caller takes the file
-  // back (closes it, and removes it when it made it) and refuses the
-  // request, since an unmarked file would be taken for the user's.
-  [[nodiscard]] bool NoteMade(const std::string& path);
+  // The file open as `fd` is the session's from now on, at `path`: the
+  // client's record of server-made files names it (as `kind`), and no
+  // other file put there later is the session's.  Noted before the file
+  // has the name (it is still to take it), or while it is open there
+  // before the session changes it: no ending leaves it unnoted.  False
+  // when the record cannot note it (the reason is logged): the caller takes
+  // the file back (closes it, and removes it when it made it) and refuses
+  // the request, since an unmarked file would be taken for the user's.
+  [[nodiscard]] bool NoteMade(const std::string& path, int fd, MadeFileKind kind = MadeFileKind::kMade);
+  // A note of NoteMade is taken back: the file did not take the name.
+  void ForgetNote(const std::string& path, int fd);
   // Whether the client's record of server-made files can note a file now
   // (the session makes none when it cannot); the reason logged when not.
   bool RecordWritable();
-  // An object of the session is about to write the file at `path`, which
-  // MayChange allowed: once the request is over (NoteMadeFiles), the file
-  // there is the session's, whether the object wrote into the one that was
-  // there or renamed a new one into its place (which a mark taken now, of
-  // the file there before, would miss); a file it left as it was, or none,
-  // is not.
-  void NoteWriting(const std::string& path);
-  // Records the files noted before they were there that are there now, and
-  // those written since NoteWriting (after each of the session's window
-  // requests, whose objects write the files they were allowed); one that
-  // cannot be recorded is removed, and the reason logged.  False when any
-  // was.
-  bool NoteMadeFiles();
-  // The user has chosen to replace the file at `path` in a dialog: it is
-  // the session's to write from now on.
-  void NoteChosenByUser(const std::string& path) { (void)NoteMade(path); }
+  // A watch over the files written whole for the session (its objects'
+  // saves, its workspace saves): each is the session's, and is noted in
+  // the record, just before it takes its name, and only when it does; a
+  // write refused or failed notes nothing.  It watches the paths and
+  // folders added to it (AddPath, AddFolder), or, set on one writer,
+  // that writer's file.  It outlives the gate harmlessly: a file written
+  // after the gate is gone is still noted in the record.
+  class WriteWatch;
+  std::shared_ptr<WriteWatch> WatchWrites();
+  // The user has chosen to replace the file at `path` in a dialog: the
+  // session may replace it (the file it writes there is noted then).
+  void NoteChosenByUser(const std::string& path);
+  // The path no longer names a file of the session's (its temporary took
+  // another name): forgotten here only.
+  void ForgetMade(const std::string& path);
+  // Before the file at `from` is renamed `to`: the record notes the marks
+  // at both names, so that none is lost whether the rename happens or not.
+  // False when the record cannot be written (the reason logged, `error`
+  // set): the rename is refused, since it would lose a mark.
+  [[nodiscard]] bool PrepareRename(const std::string& from, const std::string& to, int& error);
   // The file at `from` has been renamed `to` (called after the rename).
   void NoteRenamed(const std::string& from, const std::string& to);
-  void NoteRemoved(const std::string& path) { made_.erase(path); }
+  // The file at `path` has been removed: it leaves the session's files and
+  // the record.
+  void NoteRemoved(const std::string& path);
   // Whether `path` has a name a hangup save of the user's sessions may take
   // (any folder, any case): CONTINUE and every name beginning with it (its
   // numbered and suffixed forms, CONTINUE2_2, and the texts saved beside
@@ -309,11 +319,6 @@ class ClientGate {
   ServerAnswer Ask(const GateQuestion& question);
   // Whether the file at `path` is one the session made.
   bool Made(const std::string& path);
-
-  struct Identity {
-    bool known = false;
-    uint64_t device = 0, inode = 0;
-  };
 
   struct Deferred {
     ServerReach reach;
@@ -368,23 +373,33 @@ class ClientGate {
   // just allowed for the request made again.
   std::optional<Deferred> deferred_;
   std::optional<ServerReach> allowedOnce_;
-  // The files the session made, by path.
-  std::map<std::string, Identity> made_;
-  // What was at each path an object is writing when it began (nothing
-  // there: not known), so that a write is seen whichever way it is made:
-  // its identity and the time of its last change.
-  struct Before {
-    Identity identity;
-    int64_t changed = 0;  // nanoseconds
-    int64_t size = 0;
-  };
-  std::map<std::string, Before> writing_;
-  // Records the file at `path` as made by this session's server.
-  // False, the reason logged, when the record cannot note the file.
-  bool Record(const std::string& path);
+  // The files the session made, by path; shared with its watches.
+  using MadeFiles = std::map<std::string, MadeFileIdentity>;
+  std::shared_ptr<MadeFiles> made_ = std::make_shared<MadeFiles>();
+  // The files noted that may still be taken back (NoteMade, ForgetNote).
   void LogRecordFailure(const std::string& path, int error);
   std::unique_ptr<TPrintSpecification> printRecord_;
   ChangeRefusal lastChangeRefusal_ = ChangeRefusal::kNone;
+};
+
+// The watch ClientGate::WatchWrites makes.
+class ClientGate::WriteWatch final : public WholeFileWatch {
+ public:
+  WriteWatch(std::string record, std::string server, std::weak_ptr<MadeFiles> made)
+      : record_(std::move(record)), server_(std::move(server)), made_(std::move(made)) {}
+  void AddPath(const std::string& path) { paths_.push_back(path); }
+  void AddFolder(const std::string& folder) { folders_.push_back(folder); }
+  bool Watches(const std::string& target) const override;
+  int BeforePlacing(const std::string& target, int fd) override;
+  void NotPlaced(const std::string& target) override;
+  void Removed(const std::string& path) override;
+
+ private:
+  std::string record_, server_;
+  std::weak_ptr<MadeFiles> made_;
+  std::vector<std::string> paths_, folders_;
+  // What was noted for each file that is still to take its name.
+  std::map<std::string, MadeFileIdentity> noted_;
 };
 
 }  // namespace zelk

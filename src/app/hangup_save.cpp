@@ -28,8 +28,10 @@
 #include "components/controls/menu_track.h"
 #include "components/model/form.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
+#include "host/files/whole_files.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/header.h"
 #include "platform/framework/application.h"
@@ -103,28 +105,6 @@ std::string LastSaveFailure(APLTask& task) {
 bool FileExists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
-}
-
-// Writes the bytes to a new file at `path`, never over one there: 0, or
-// the error number (EEXIST when a file is there).
-int WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int error = 0;
-  for (size_t done = 0; done < bytes.size() && error == 0;) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  // A text written in part is no text kept: the file goes.
-  if (error != 0) unlink(path.c_str());
-  return error;
 }
 
 }  // namespace
@@ -287,13 +267,13 @@ std::string HangupSave::WriteHeldText(const std::string& workspace, const HeldTe
     const std::string base = folder + workspace + "-" + text.name;
     std::string path = base + ".txt";
     for (int suffix = 2;; ++suffix) {
-      error = WriteNewFile(path, utf8);
+      error = WriteNewWholeFile(path, utf8);
       if (error != EEXIST) break;
       path = base + "-" + std::to_string(suffix) + ".txt";
     }
     if (error == 0) return path;
   }
-  failure = std::strerror(error);
+  failure = HostErrorText(error);
   return {};
 }
 

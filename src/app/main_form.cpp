@@ -214,8 +214,8 @@ void TMainForm::StartUp() {
   // is told, as the terminal front end tells it.
   for (const std::string& warning : settings.warnings)
     frontEnd_.MessageBox(BoxText(warning), kWarningCaption, msgbox::kError);
-  // What the saves of a session that was killed left in the libraries goes.
-  RemoveStaleLibraryTemporaries(settings);
+  // What the writes of a killed process left goes.
+  RemoveStaleTemporariesAtStart(settings);
   settings.block.default_apl = 0;
   // A workspace document opened at launch is loaded like a loadws one.
   if (frontEnd_.DocumentArrived() && !frontEnd_.runtimeMode) {

@@ -40,8 +40,8 @@ int ClientWorkspaceFiles::Open(const char* path, int flags, mode_t mode) {
   return -1;
 }
 
-int ClientWorkspaceFiles::MakeTemporary(char* pathTemplate) {
-  if (!OnClient()) return WorkspaceFileCalls::MakeTemporary(pathTemplate);
+int ClientWorkspaceFiles::MakeTemporary(char* pathTemplate, mode_t mode) {
+  if (!OnClient()) return WorkspaceFileCalls::MakeTemporary(pathTemplate, mode);
   errno = EACCES;
   return -1;
 }
@@ -91,6 +91,53 @@ int ClientWorkspaceFiles::ProbeWhole(const std::string& path, size_t count, uint
   if (status != ClientHostServices::kDone) return Failed(ClientHostServices::kFailed, osError);
   if (got < count) return wsfile::kNotWorkspace;
   return AcceptableWorkspaceHeader({buffer, count}) ? wsfile::kDone : wsfile::kNotWorkspace;
+}
+
+int ClientWorkspaceFiles::WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError) {
+  if (!OnClient()) return WorkspaceFileCalls::WriteWhole(path, bytes, osError);
+  // The road of a workspace's save: a temporary of the client's, which
+  // takes the name only when whole, as the client's gate allows.
+  const std::span<const uint8_t> pieces[1] = {bytes};
+  return Failed(services_.SaveClientWorkspace(path, pieces), osError);
+}
+
+int ClientWorkspaceFiles::ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                                    int32_t& osError) {
+  if (!OnClient()) return WorkspaceFileCalls::ReadWhole(path, limit, bytes, osError);
+  bytes.clear();
+  int32_t handle = 0;
+  const int opened = services_.OpenClientFile(path, "rb", handle);
+  if (opened == ClientHostServices::kNotFound) {
+    osError = ENOENT;
+    return wsfile::kNotFound;
+  }
+  if (opened != ClientHostServices::kDone) return Failed(ClientHostServices::kFailed, osError);
+  // In pieces until the file ends; one longer than the limit is refused
+  // once a byte past it has come.
+  int status = ClientHostServices::kDone;
+  while (status == ClientHostServices::kDone) {
+    const uint64_t piece = std::min<uint64_t>(ClientHostServices::kLargestPiece, limit + 1 - bytes.size());
+    const size_t at = bytes.size();
+    bytes.resize(at + piece);
+    uint64_t got = 0;
+    status = services_.ReadClientFile(handle, piece, bytes.data() + at, got);
+    bytes.resize(at + got);
+    if (bytes.size() > limit) break;
+  }
+  const int32_t readError = services_.ErrorNumber();
+  services_.CloseClientFile(handle);
+  if (bytes.size() > limit) {
+    bytes.clear();
+    osError = EFBIG;
+    return wsfile::kFailed;
+  }
+  if (status != ClientHostServices::kEndOfFile) {
+    bytes.clear();
+    osError = readError;
+    if (osError == kClientError) clientErrorText_ = services_.GetClientErrorText();
+    return wsfile::kFailed;
+  }
+  return wsfile::kDone;
 }
 
 int64_t ClientWorkspaceFiles::WholeSize(const std::string& path, int32_t& osError) {

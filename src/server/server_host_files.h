@@ -1,6 +1,6 @@
 // The workspace files of a server session, kept on the client's disc: the
-// whole-file operations of )SAVE, )LOAD, )COPY, )PCOPY, )DROP and )LIB go
-// to the client as requests on the task link, which the client serves
+// whole-file operations of )SAVE, )LOAD, )COPY, )PCOPY, )DROP, )LIB, )OUT
+// and )IN go to the client as requests on the task link, which the client serves
 // inside its own library and Documents folders.  Nothing is read or
 // written on the server's disc.  A client that does not tell its folders
 // leaves the session with the server's own files, as before.
@@ -37,7 +37,7 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   // The single calls reach no file on this side while the client keeps the
   // files.
   int Open(const char* path, int flags, mode_t mode) override;
-  int MakeTemporary(char* pathTemplate) override;
+  int MakeTemporary(char* pathTemplate, mode_t mode) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to) override;
 
@@ -48,6 +48,8 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   int DeleteWhole(const std::string& path, int32_t& osError) override;
   std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter) override;
   int FolderMatrix(const std::string& folder, uint8_t* destination, int64_t room) override;
+  int WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError) override;
+  int ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, int32_t& osError) override;
   std::string ErrorText(int32_t osError) override;
 
  private:

@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", warning.c_str());
   settings.block.default_apl = 0;
   zelk::KeepStartupSettings(settings);
-  // What the saves of a session that was killed left in the libraries goes.
-  zelk::RemoveStaleLibraryTemporaries(settings);
+  // What the writes of a killed process left goes.
+  zelk::RemoveStaleTemporariesAtStart(settings);
   const int64_t workspaceBytes = WorkspaceBytes(settings);
   if (workspaceBytes == 0) return 1;
 

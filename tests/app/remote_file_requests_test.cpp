@@ -8,12 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "app/remote_request_test_support.h"
 #include "app/remote_session_test_support.h"
+#include "host/files/server_made_files.h"
+#include "support/mounted_child.h"
+#include "support/private_mounts.h"
 #include "link/apl_link.h"
 
 namespace zelk::testing {
@@ -77,6 +82,86 @@ TEST(RemoteFileRequests, AServerSessionsFilesAreNeverPrograms) {
   struct stat made {};
   ASSERT_EQ(stat(path.c_str(), &made), 0);
   EXPECT_EQ(made.st_mode & 07111, 0u);
+}
+
+// A save that never ends (its server gone half way, or taking its
+// temporary away itself) leaves no temporary and no line of one in the
+// client's record of server-made files: what is removed leaves the record
+// too.  The workspace the session saved before keeps its line.
+TEST(RemoteFileRequests, ATemporaryTakenAwayLeavesTheRecord) {
+  for (const bool serverRemovesIt : {true, false}) {
+    SCOPED_TRACE(serverRemovesIt);
+    FileRequests f;
+    const std::string record = f.home.Folders().preferences + "/" + kServerMadeFilesName;
+    const LinkHeader& opened = f.Ask(2034, [&](APLLink& l) { l.AddString(f.library + "/BIG"); });
+    ASSERT_EQ(opened.code, link_code::kReply);
+    ASSERT_EQ(f.server->GetInt(0), 0);
+    const int32_t handle = f.server->GetInt(1);
+    const std::string temporary = f.server->GetString(3);
+    ASSERT_NE(FileText(record).find(temporary), std::string::npos) << FileText(record);
+    const std::string part = "half a workspace";
+    f.Ask(2027, [&](APLLink& l) {
+      l.AddInt(handle);
+      l.AddBlock(part.data(), uint32_t(part.size()));
+    });
+    if (serverRemovesIt) {
+      f.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+      f.Ask(2030, [&](APLLink& l) { l.AddString(temporary); });
+      EXPECT_EQ(f.server->GetInt(0), 0);
+    } else {
+      f.task.reset();
+    }
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(FileText(record).find(temporary), std::string::npos) << FileText(record);
+  }
+}
+
+// A rename the record cannot note (its disc is full, and the new name is
+// longer) is not made, and the record keeps every line it had: it was
+// emptied, and a workspace the session saved lost its mark.  The
+// preferences folder is a small file system of the child's own that runs
+// this.
+TEST(RemoteFileRequests, DISABLED_ARenameTheRecordCannotNoteIsRefused) {
+  const char* preferences = std::getenv("ZELK_FULL_PREFERENCES");
+  if (preferences == nullptr) GTEST_SKIP();
+  FileRequests f;
+  f.frontEnd.settings.folders.preferences = preferences;
+  const std::string record = std::string(preferences) + "/" + kServerMadeFilesName;
+  const std::string made = f.library + "/MADE", longer = f.library + "/" + std::string(200, 'L');
+  f.Ask(2040, [&](APLLink& l) {
+    l.AddString(made);
+    l.AddInt(0644);
+  });
+  const int32_t fd = f.server->GetInt(0);
+  ASSERT_GE(fd, 0);
+  f.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+  const std::string lines = FileText(record);
+  ASSERT_NE(lines.find(made), std::string::npos);
+  {
+    std::ofstream filler(std::string(preferences) + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+    }
+  }
+  f.Ask(2047, [&](APLLink& l) {
+    l.AddString(made);
+    l.AddString(longer);
+  });
+  EXPECT_EQ(f.server->GetInt(0), -1);
+  EXPECT_TRUE(fs::exists(made));
+  EXPECT_FALSE(fs::exists(longer));
+  EXPECT_EQ(FileText(record), lines);
+}
+
+TEST(RemoteFileRequests, OnAFullDiscARenameTheRecordCannotNoteIsRefused) {
+  test::TemporaryFolder folder;
+  const std::string preferences = folder / "preferences";
+  fs::create_directory(preferences);
+  const std::vector<test::PrivateMount> mounts = {{preferences, "64k", "", false}};
+  if (!test::PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
+  EXPECT_EQ(RunInMountedChild(mounts, "RemoteFileRequests.DISABLED_ARenameTheRecordCannotNoteIsRefused",
+                              {"ZELK_FULL_PREFERENCES=" + preferences}),
+            "");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/plain_session_window.h"
 #include "app/remote_request_test_support.h"
 #include "app/remote_session_test_support.h"
+#include "host/files/whole_files.h"
 #include "host/system/system_services.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
@@ -537,17 +538,17 @@ TEST(RemoteTaskFiles, WorkspaceFilesAndListingsStayInsideTheLibraries) {
   FileRequests f;
   enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3 };
   // A save: the workspace goes to a new temporary of its own beside it
-  // (its name, "~" and six characters), which the server then renames
-  // over the path.  A save begun meanwhile never shares it, not even one
-  // of a name that differs only at its end.
+  // (a whole-file writer's, in the same folder), which the server then
+  // renames over the path.  A save begun meanwhile never shares it, not
+  // even one of a name that differs only at its end.
   const std::string path = f.library + "/saved.aws";
   f.Ask(2034, [&](APLLink& l) { l.AddString(path); });
   ASSERT_EQ(f.server->GetInt(0), kDone);
   const int32_t w = f.server->GetInt(1);
   EXPECT_EQ(std::string(f.server->GetString(2)), path);
   const std::string temporary = f.server->GetString(3);
-  EXPECT_EQ(temporary.rfind(path + "~", 0), 0u) << temporary;
-  EXPECT_EQ(temporary.size(), path.size() + 7) << temporary;
+  EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(path).parent_path()) << temporary;
+  EXPECT_TRUE(IsTemporaryName(std::filesystem::path(temporary).filename().string())) << temporary;
   f.Ask(2034, [&](APLLink& l) { l.AddString(f.library + "/saved.awt"); });
   ASSERT_EQ(f.server->GetInt(0), kDone);
   const int32_t other = f.server->GetInt(1);

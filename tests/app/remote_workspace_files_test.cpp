@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,63 @@ TEST(RemoteWorkspaceFiles, TheUsersOwnFilesChangeOnlyAsHeAllows) {
   EXPECT_FALSE(fs::exists(s.library + "/FRESH"));
   EXPECT_FALSE(fs::exists(s.library + "/MADE2"));
   EXPECT_EQ(s.h.boxes.size(), 2u);
+}
+
+// A server session's transfer files lie on the client's disc and go
+// through the client as its workspaces do: )OUT writes nothing outside the
+// client's libraries, never replaces a file of the user's he has not
+// allowed, and never reaches the client's settings; a file it writes is
+// the session's (the record names it); )IN reads it back from there.
+TEST(RemoteWorkspaceFiles, TransferFilesGoThroughTheClientAsWorkspacesDo) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  const std::string users = s.library + "/USERWS";
+  std::ofstream(users) << "the user's";
+  const std::string preferences = s.h.frontEnd.settings.folders.preferences;
+  const std::string record = preferences + "/" + kServerMadeFilesName;
+  // The client's settings (the record aside, which the gate makes when it
+  // first checks it can be written).
+  auto settingsFiles = [&] {
+    std::set<std::string> files;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(preferences))
+      if (e.path().string() != record) files.insert(e.path().string());
+    return files;
+  };
+  const std::set<std::string> settingsBefore = settingsFiles();
+  ASSERT_TRUE(s.Line("X←42")) << s.Text();
+  // A path outside the folders is denied; the user's own file is refused
+  // by his setting, which the refusal names.
+  const std::pair<std::string, const char*> refusals[] = {
+      {s.outside + "/byout", "Permission denied"},
+      {users, "Refused by the client's setting server_user_files"},
+      {record, "Permission denied"},
+      {preferences + "/ZELK", "Permission denied"},
+  };
+  for (const auto& [target, why] : refusals) {
+    const std::string line = ")OUT " + target;
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), why)) << line << "\n" << s.Text();
+  }
+  EXPECT_TRUE(fs::is_empty(s.outside));
+  EXPECT_EQ(FileText(users), "the user's");
+  EXPECT_EQ(settingsFiles(), settingsBefore);
+  // The record holds only its own lines.
+  std::ifstream lines(record);
+  for (std::string line; std::getline(lines, line);) EXPECT_NE(line.find('\t'), std::string::npos) << line;
+
+  // Its own transfer file: in the client's library, the session's, and
+  // read back from there.
+  ASSERT_TRUE(s.Line(")OUT MINE")) << s.Text();
+  EXPECT_FALSE(Contains(s.After(")OUT MINE"), "ERROR")) << s.Text();
+  const std::string mine = s.library + "/MINE.atf";
+  ASSERT_TRUE(fs::exists(mine)) << s.Text();
+  EXPECT_NE(ServerThatMadeFile(record, mine).value_or(""), "");
+  for (const char* line : {")CLEAR", ")IN MINE", "X"}) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  EXPECT_TRUE(Contains(s.After("X"), "42\n")) << s.Text();
+  // A transfer file outside the libraries is not read.
+  std::ofstream(s.outside + "/theirs.atf") << "";
+  ASSERT_TRUE(s.Line(")IN " + s.outside + "/theirs.atf")) << s.Text();
+  EXPECT_TRUE(Contains(s.After(")IN " + s.outside + "/theirs.atf"), "ERROR")) << s.Text();
 }
 
 // CONTINUE is what a hangup of the user's own session saves, and what he

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/app_test_support.h"
+#include "components/base/mem_ini_file.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
@@ -30,6 +32,7 @@
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "support/killed_writers.h"
 
 namespace zelk::testing {
 namespace {
@@ -89,12 +92,19 @@ TEST(WindowApplication, TypedCharactersWithoutAHostCodeReachTheInterpreter) {
 TEST(WindowApplication, OffEndsTheSessionAndTheApplication) {
   AppHarness h;
   ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.frontEnd.desktopIni);
+  h.frontEnd.desktopIni->WriteString("Kept", "Left", "40");
   ASSERT_TRUE(h.PostLine(")OFF"));
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
   EXPECT_TRUE(h.frontEnd.Tasks().empty());
   EXPECT_EQ(h.frontEnd.FirstShell(), nullptr);
-  // The last task's end wrote the preference file's folder's INI files.
-  EXPECT_TRUE(std::ifstream(h.frontEnd.settings.desktopIniPath).good());
+  // The last task's end wrote the preference file's folder's INI files:
+  // the one with something to keep; the one with nothing made no empty
+  // file where none was.
+  std::ifstream desktop(h.frontEnd.settings.desktopIniPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(desktop), std::istreambuf_iterator<char>()),
+            "\n[Kept]\nLeft=40\n");
+  EXPECT_FALSE(std::ifstream(h.frontEnd.settings.otherIniPath).good());
 }
 
 TEST(WindowApplication, AnAttentionStopsALongLoop) {
@@ -716,17 +726,25 @@ TEST(WindowApplication, APreferenceFileThatIsNoFileIsPassedOver) {
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, h.frontEnd.settings.defaults.quad_pw);
 }
 
-// The temporary of a save a killed run left in a library goes when the
-// application starts again.
+// The temporaries killed writers left in a library and in the preferences
+// folder go when the application starts again; a file of the user's named
+// like one stays.
 TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
   AppHarness h;
   const std::string library = h.frontEnd.settings.folders.workspaces;
-  std::filesystem::create_directories(library);
-  test::WriteWholeFile(library + "/.zelk-save-Kill01", "partial");
+  const std::string preferences = h.frontEnd.settings.folders.preferences;
+  std::vector<std::string> killed;
+  for (const std::string& folder : {library, preferences}) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : test::TemporariesOfKilledWriters(folder, 1)) killed.push_back(folder + "/" + name);
+  }
+  ASSERT_EQ(killed.size(), 2u);
+  test::WriteWholeFile(library + "/.zelk-save-Kill01", "the user's");
   test::WriteWholeFile(library + "/KEEP", "kept");
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.SessionReady());
-  EXPECT_FALSE(std::filesystem::exists(library + "/.zelk-save-Kill01"));
+  for (const std::string& path : killed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(test::ReadWholeFile(library + "/.zelk-save-Kill01"), "the user's");
   EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 

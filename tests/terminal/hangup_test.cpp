@@ -29,6 +29,8 @@
 
 #include "host/files/hangup_signals.h"
 #include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
+#include "support/killed_writers.h"
 #include "support/reader_waits.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -425,22 +427,25 @@ TEST(TerminalHangup, AStuckSaveStillEnds) {
 }
 
 // The temporary of a save that a killed process left is removed when zelk
-// next starts; one that a running save holds is not.
+// next starts; one that a running save holds is not, nor a file of the
+// user's that is only named like one.
 TEST(TerminalHangup, TheTemporaryOfAKilledSaveGoesAtTheNextStart) {
   TemporaryFolder home;
   const std::string library = home.path() + "/data/ZELK/workspaces";
   std::filesystem::create_directories(library);
-  for (const char* name : {".zelk-save-Kill01", ".zelk-save-Held01", "KEEP"})
-    std::ofstream(library + "/" + name) << "partial";
-  const int held = open((library + "/.zelk-save-Held01").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  for (const char* name : {".zelk-save-Kill01", "KEEP"}) std::ofstream(library + "/" + name) << "partial";
+  const std::vector<std::string> killed = test::TemporariesOfKilledWriters(library, 1);
+  ASSERT_EQ(killed.size(), 1u);
+  WholeFileWriter running(library + "/RUNNING");
+  ASSERT_EQ(running.Begin(), 0);
+  const std::string held = std::filesystem::path(running.TemporaryPath()).filename().string();
+  std::vector<std::string> expected = {held, ".zelk-save-Kill01", "KEEP"};
+  std::sort(expected.begin(), expected.end());
   {
     ZelkProcess zelk(home.path());
     ASSERT_TRUE(zelk.ready());
-    EXPECT_EQ(LibraryNames(home.path()), (std::vector<std::string>{".zelk-save-Held01", "KEEP"}));
+    EXPECT_EQ(LibraryNames(home.path()), expected);
   }
-  close(held);
 }
 
 

@@ -1,6 +1,9 @@
 // INI files: reading, lookups and writing.
 #include "components/base/mem_ini_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,8 +193,16 @@ std::string TMemIniFile::Text() const {
 
 int TMemIniFile::UpdateFile() {
   if (!file_name_.c_str() || file_name_.IsEmpty()) return ENOENT;
-  std::string text = Text();
-  return WriteWholeFileReplacing(file_name_.ToStdString(), std::vector<uint8_t>(text.begin(), text.end()));
+  const std::string path = file_name_.ToStdString();
+  const std::string text = Text();
+  // Nothing to keep where no file is: no empty file is made (a folder
+  // that is not there is still told).
+  struct stat there {};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (text.empty() && lstat(path.c_str(), &there) != 0 && errno == ENOENT && stat(folder.c_str(), &there) == 0)
+    return 0;
+  return WriteWholeFileReplacing(path, std::string_view(text));
 }
 
 }  // namespace zelk

@@ -51,8 +51,9 @@ class TMemIniFile : public TObject {
   virtual int32_t ReadInteger(const AnsiString& section, const AnsiString& key, int32_t default_value) const;
   virtual void WriteInteger(const AnsiString& section, const AnsiString& key, int32_t value);
   // Writes the whole memory image to the file: to a new file beside it that
-  // then takes its name, so a failure leaves the old file whole.  Answers 0,
-  // or the system's error number when the file could not be written.
+  // then takes its name, so a failure leaves the old file whole; an image
+  // with nothing in it makes no file where none is.  Answers 0, or the
+  // system's error number when the file could not be written.
   virtual int UpdateFile();
   virtual AnsiString GetFileName() const { return file_name_; }
 

@@ -199,9 +199,10 @@ class MChart : public TPaintBox {
   std::unique_ptr<Graphics::TBitmap> MakeBitmap(int32_t width = 0, int32_t height = 0);
   // Puts the chart's picture on the clipboard.
   void CopyToClipboard();
-  // Kind 2 writes a PNG file, any other kind a picture file: 0, or 68
-  // (FILE I/O ERROR).
-  int SaveToFile(const std::string& path, int kind);
+  // Kind 2 writes a PNG file, any other kind a picture file, whole or not
+  // at all: 0, or 68 (FILE I/O ERROR) with the cause in `failure` (when
+  // given).
+  int SaveToFile(const std::string& path, int kind, std::string* failure = nullptr);
 
   // The control's drawing.
   void Draw(const os::Rect* update_port_rect) override;

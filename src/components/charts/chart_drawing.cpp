@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -11,6 +11,8 @@
 #include "components/graphics/canvas.h"
 #include "components/graphics/graphic.h"
 #include "components/graphics/metafile.h"
+#include "host/exchange/host_error_text.h"
+#include "host/files/whole_files.h"
 #include "platform/gfx/image_codecs.h"
 
 namespace zelk {
@@ -1232,26 +1234,27 @@ void MChart::CopyToClipboard() {
   if (std::unique_ptr<TMetafile> picture = MakePicture()) picture->CopyToClipboard();
 }
 
-int MChart::SaveToFile(const std::string& path, int kind) {
+int MChart::SaveToFile(const std::string& path, int kind, std::string* failure) {
   constexpr int kDone = 0, kFileError = 68;
+  auto failed = [failure](const std::string& cause) {
+    if (failure != nullptr) *failure = cause;
+    return kFileError;
+  };
   try {
     if (kind == 2) {
       std::unique_ptr<Graphics::TBitmap> bitmap = MakeBitmap();
-      if (!bitmap) return kFileError;
+      if (!bitmap) return failed("the chart could not be drawn");
       std::vector<uint8_t> png;
-      if (!gfx::EncodePng(bitmap->GetGWorld(), png)) return kFileError;
-      std::ofstream out(path, std::ios::binary | std::ios::trunc);
-      if (!out) return kFileError;
-      out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-      out.close();
-      return out ? kDone : kFileError;
+      if (!gfx::EncodePng(bitmap->GetGWorld(), png)) return failed("the chart could not be drawn");
+      const int error = WriteWholeFileReplacing(path, png);
+      return error == 0 ? kDone : failed(HostErrorText(error));
     }
     std::unique_ptr<TMetafile> picture = MakePicture();
-    if (!picture) return kFileError;
-    picture->SaveToFile(path);
-    return kDone;
+    if (!picture) return failed("the chart could not be drawn");
+    const int error = picture->WritePictureFile(path);
+    return error == 0 ? kDone : failed(HostErrorText(error));
   } catch (...) {
-    return kFileError;
+    return failed("the file could not be written");
   }
 }
 

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "components/dialogs/print_dialog_form.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
+#include "host/files/whole_files.h"
 #include "host/resources/exception.h"
 #include "host/resources/stream.h"
 #include "platform/gfx/port.h"
@@ -82,44 +84,109 @@ PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls) {
   return replaced;
 }
 
-// The file a job's document is written to: a new file beside its
-// destination (or among the user's files) that only this process knows,
-// written through a buffer of its own.  Every write, the flush, the sync
-// and the close are checked; the first failure is kept with its cause, and
-// a document with a failure is never delivered.
+// The calls a job's document file is written, flushed and closed with:
+// the printer's own (SetPrintFileCalls).
+class PrintJobCalls final : public WorkspaceFileCalls {
+ public:
+  ssize_t Write(int fd, const void* data, size_t count) override { return FileCalls().write(fd, data, count); }
+  int Sync(int fd) override { return FileCalls().sync(fd); }
+  int Close(int fd) override { return FileCalls().close(fd); }
+};
+
+// The file a job's document is written to: for a file, a WholeFileWriter's
+// temporary beside it, which takes its name only when the document is
+// whole; for a printer, a new file among the user's files that only this
+// process knows.  Writes go through a buffer of its own.  Every write, the
+// flush, the sync and the close are checked; the first failure is kept
+// with its cause, and a document with a failure is never delivered.
 class PrintJobFile {
  public:
-  // Makes the file; its path, or empty with errno set.
-  std::string Make(const std::string& pattern) {
-    std::string name = pattern + "XXXXXX";
+  // Makes the file for a document that goes to `pdfPath`: 0, or the error
+  // number.
+  // `watch`, when given, is told before the document takes the name; a
+  // document that must replace nothing takes the name only where no file
+  // is (`newOnly`).
+  int MakeForFile(const std::string& pdfPath, std::shared_ptr<WholeFileWatch> watch, bool newOnly) {
+    writer_ = std::make_unique<WholeFileWriter>(
+        pdfPath, newOnly ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace, 0644, calls_);
+    if (watch) writer_->Watch(watch);
+    // Whole pages that cannot take the file's place are kept beside it;
+    // what the drawing library wrote must be a PDF document.
+    writer_->KeepWhenUnplaced();
+    writer_->ExpectContent("%PDF-");
+    if (const int error = writer_->Begin(); error != 0) return error;
+    // A stranger's unfinished pages are its own from their beginning too.
+    if (watch) {
+      if (const int refused = watch->BeforePlacing(writer_->TemporaryPath(), writer_->Descriptor()); refused != 0) {
+        writer_->Abandon();
+        return refused;
+      }
+      temporaryWatch_ = std::move(watch);
+      notedTemporary_ = writer_->TemporaryPath();
+    }
+    fd_ = writer_->Descriptor();
+    path_ = writer_->TemporaryPath();
+    return 0;
+  }
+  // Makes the file for a document that waits for a printer, in `folder`.
+  int MakeForPrinter(const std::string& folder) {
+    std::string name = folder + "/.zelk-print-XXXXXX";
     fd_ = mkstemp(name.data());
-    if (fd_ < 0) return {};
+    if (fd_ < 0) return errno != 0 ? errno : EIO;
     // An ending that cannot wait for the job (a hangup's grace period
     // over) takes the unfinished file with it.
     underWay_ = std::make_unique<hangup::SaveUnderWay>(name);
-    return name;
+    path_ = name;
+    return 0;
   }
-  ~PrintJobFile() {
-    if (fd_ >= 0) FileCalls().close(fd_);
-  }
+  ~PrintJobFile() { Discard(); }
   PrintJobFile() = default;
   PrintJobFile(const PrintJobFile&) = delete;
   PrintJobFile& operator=(const PrintJobFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  bool ForFile() const { return writer_ != nullptr; }
 
   void Write(const unsigned char* data, size_t count) {
     if (error_ != 0) return;
     buffer_.insert(buffer_.end(), data, data + count);
     if (buffer_.size() >= kBufferBytes) Flush();
   }
-  // Writes what the buffer holds, then syncs and closes the file: 0, or
-  // the error number of the first failure.
+  // Writes what the buffer holds; a printer's file is synced and closed
+  // too (a file's is when it is delivered): 0, or the error number of the
+  // first failure.
   int Finish() {
     Flush();
+    if (writer_ || fd_ < 0) return error_;
     if (error_ == 0 && FileCalls().sync(fd_) != 0) Fail();
-    const int fd = fd_;
-    fd_ = -1;
-    if (FileCalls().close(fd) != 0) Fail();
+    if (FileCalls().close(std::exchange(fd_, -1)) != 0) Fail();
     return error_;
+  }
+  // Gives the whole document the file's name: 0, or the error number, with
+  // the pages kept at KeptPath when only the name could not be taken.
+  int Deliver() {
+    fd_ = -1;
+    const int error = writer_->Commit();
+    ForgetTemporary();
+    return error;
+  }
+  const std::string& KeptPath() const { return writer_->KeptPath(); }
+  // Takes the unfinished or undelivered document away.
+  void Discard() {
+    if (writer_) {
+      writer_->Abandon();
+      ForgetTemporary();
+    } else if (!path_.empty()) {
+      if (fd_ >= 0) FileCalls().close(std::exchange(fd_, -1));
+      unlink(path_.c_str());
+    }
+    fd_ = -1;
+    path_.clear();
+  }
+  // The printer's file has gone where it goes: nothing is taken away.
+  void Release() {
+    path_.clear();
+    underWay_.reset();
   }
   int Error() const { return error_; }
 
@@ -130,8 +197,14 @@ class PrintJobFile {
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
   }
   void Flush() {
+    if (error_ == 0 && !buffer_.empty()) {
+      error_ = writer_ ? writer_->Write(buffer_.data(), buffer_.size()) : WriteSpool();
+    }
+    buffer_.clear();
+  }
+  int WriteSpool() {
     size_t done = 0;
-    while (error_ == 0 && done < buffer_.size()) {
+    while (done < buffer_.size()) {
       errno = 0;
       const ssize_t n = FileCalls().write(fd_, buffer_.data() + done, buffer_.size() - done);
       if (n > 0) {
@@ -140,15 +213,26 @@ class PrintJobFile {
         continue;
       } else {
         // A write that stores nothing is a full disk.
-        if (n == 0) errno = ENOSPC;
-        Fail();
+        return n == 0 ? ENOSPC : (errno != 0 ? errno : EIO);
       }
     }
-    buffer_.clear();
+    return 0;
   }
 
+  // The temporary's note goes once it is gone (its pages took their name
+  // or were dropped).
+  void ForgetTemporary() {
+    if (temporaryWatch_) temporaryWatch_->Removed(notedTemporary_);
+    temporaryWatch_.reset();
+  }
+
+  PrintJobCalls calls_;
+  std::unique_ptr<WholeFileWriter> writer_;
+  std::shared_ptr<WholeFileWatch> temporaryWatch_;
+  std::string notedTemporary_;
   int fd_ = -1;
   int error_ = 0;
+  std::string path_;
   std::vector<unsigned char> buffer_;
   std::unique_ptr<hangup::SaveUnderWay> underWay_;
 };
@@ -185,17 +269,14 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder) 
   return settings.pdfPath.empty() ? DefaultPdfPath(folder) : settings.pdfPath;
 }
 
-std::string DeliverPdfFile(const std::string& written, const std::string& target, bool replace) {
-  if (replace) return std::rename(written.c_str(), target.c_str()) == 0 ? target : std::string();
+std::string FreePdfPath(const std::string& target) {
   constexpr std::string_view kExtension = ".pdf";
   const std::string base = target.ends_with(kExtension) ? target.substr(0, target.size() - kExtension.size()) : target;
   std::string name = target;
-  bool moved = RenameWithoutReplacing(written, name);
-  for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
+  struct stat there {};
+  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n)
     name = base + " " + std::to_string(n) + std::string(kExtension);
-    moved = RenameWithoutReplacing(written, name);
-  }
-  return moved ? name : std::string();
+  return name;
 }
 
 // ----- the page format
@@ -308,13 +389,13 @@ void TPrinter::BeginDoc() {
   jobRecord = nullptr;
   const std::string folder = std::move(jobFolder);
   jobFolder.clear();
-  jobNote_ = std::move(jobFileMade);
-  jobFileMade = nullptr;
+  jobWatch_ = std::move(jobWatch);
+  jobWatch = nullptr;
   jobFormat_ = record.pageFormat;
   jobSettings_ = record.settings;
   const gfx::Rect paper = jobFormat_.PaperRect();
   if (paper.right <= 0 || paper.bottom <= 0) {
-    jobNote_ = nullptr;
+    jobWatch_ = nullptr;
     throw LException(OSType("nilP"));
   }
   // The document is written beside its file, or kept among the user's
@@ -324,40 +405,28 @@ void TPrinter::BeginDoc() {
   // goes where the dialog would have offered, in the job's folder.
   // A stranger's pages never go to the user's home folder for want of one
   // of their own.
-  if (jobNote_ && folder.empty()) {
+  if (jobWatch_ && folder.empty()) {
     lastError_ = "Cannot print: there is no folder for the session's pages";
-    jobNote_ = nullptr;
+    jobWatch_ = nullptr;
     throw LException(-EACCES);
   }
   pdfPath_ = PdfPathOf(settings, folder);
+  // A stranger's pages replace no file the user did not name.
+  const bool newOnly = jobWatch_ && settings.pdfPath.empty();
+  if (newOnly) pdfPath_ = FreePdfPath(pdfPath_);
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
-  std::string pattern;
-  if (settings.destination == kPdfFileDestination) {
-    pattern = pdfPath_ + ".";
-  } else {
-    pattern = keptFolder_ + "/.zelk-print-";
-  }
   jobFile_ = std::make_unique<PrintJobFile>();
-  jobPath_ = jobFile_->Make(pattern);
-  if (jobPath_.empty()) {
-    const int reason = errno != 0 ? errno : EIO;
+  const int made = settings.destination == kPdfFileDestination ? jobFile_->MakeForFile(pdfPath_, jobWatch_, newOnly)
+                                                               : jobFile_->MakeForPrinter(keptFolder_);
+  if (made != 0) {
     jobFile_.reset();
     lastError_ = settings.destination == kPdfFileDestination
-                     ? "Cannot write " + pdfPath_ + ": " + std::strerror(reason)
-                     : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
-    jobNote_ = nullptr;
-    throw LException(-reason);
+                     ? "Cannot write " + pdfPath_ + ": " + HostErrorText(made)
+                     : "Cannot keep the pages for the printer: " + HostErrorText(made);
+    jobWatch_ = nullptr;
+    throw LException(-made);
   }
-  // A stranger's file is noted as the session's from its beginning: its
-  // mark is the file itself, which keeps it under the name it then takes.
-  if (jobNote_ && !jobNote_(jobPath_)) {
-    jobFile_.reset();
-    unlink(jobPath_.c_str());
-    jobPath_.clear();
-    lastError_ = "Cannot write " + pdfPath_ + ": the record of files made by sessions on servers cannot note it";
-    jobNote_ = nullptr;
-    throw LException(-EACCES);
-  }
+  jobPath_ = jobFile_->Path();
   surface_ = cairo_pdf_surface_create_for_stream(WriteToJobFile, jobFile_.get(), paper.right, paper.bottom);
   context_ = cairo_create(surface_);
   if (cairo_status(context_) != CAIRO_STATUS_SUCCESS) {
@@ -421,51 +490,49 @@ void TPrinter::FinishDocument(bool deliver) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
-  if (jobFile_) {
-    // The file's own failure tells the cause (a full disk), where Cairo
-    // only knows that a write failed.
-    if (const int error = jobFile_->Finish(); error != 0) failure = std::strerror(error);
-    jobFile_.reset();
-  }
+  // The file's own failure tells the cause (a full disk), where Cairo
+  // only knows that a write failed.
+  if (jobFile_)
+    if (const int error = jobFile_->Finish(); error != 0) failure = HostErrorText(error);
   lastPageCount_ = pagesShown_;
-  if (jobPath_.empty()) {
-    jobNote_ = nullptr;
+  std::unique_ptr<PrintJobFile> file = std::move(jobFile_);
+  if (jobPath_.empty() || !file) {
+    jobWatch_ = nullptr;
     return;
   }
+  jobPath_.clear();
   if (!deliver) {
-    unlink(jobPath_.c_str());
+    file->Discard();
   } else if (!failure.empty()) {
     // The destination is left as it was: the document never reaches it.
-    unlink(jobPath_.c_str());
+    file->Discard();
     const PrintSettings& settings = jobSettings_;
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + pdfPath_ + ": " + failure
                      : "Cannot keep the pages for the printer: " + failure;
   } else {
-    lastError_ = Deliver(jobPath_);
+    lastError_ = Deliver(*file);
   }
-  jobPath_.clear();
-  // The note is the job's alone: it goes with it.
-  jobNote_ = nullptr;
+  // The watch is the job's alone: it goes with it.
+  jobWatch_ = nullptr;
 }
 
-std::string TPrinter::Deliver(const std::string& written) {
+std::string TPrinter::Deliver(PrintJobFile& file) {
   const PrintSettings& settings = jobSettings_;
-  if (settings.destination == kPdfFileDestination) {
-    // A stranger's job replaces no file, unless the user named it.
-    const std::string delivered = DeliverPdfFile(written, pdfPath_, !jobNote_ || !settings.pdfPath.empty());
-    if (delivered.empty()) {
-      // The pages are whole in the file written beside the destination:
-      // they stay there, and the user is told where.
-      const std::string reason = std::strerror(errno);
-      deliveredTo_ = written;
-      return "Cannot write " + pdfPath_ + ": " + reason + ". The pages were kept in " + written;
+  if (file.ForFile()) {
+    if (const int error = file.Deliver(); error != 0) {
+      const std::string failure = "Cannot write " + pdfPath_ + ": " + HostErrorText(error);
+      // Whole pages that could not take the file's place stay beside it,
+      // and the user is told where.
+      if (file.KeptPath().empty()) return failure;
+      deliveredTo_ = file.KeptPath();
+      return failure + ". The pages were kept in " + deliveredTo_;
     }
-    chmod(delivered.c_str(), 0644);
-    if (jobNote_) (void)jobNote_(delivered);
-    deliveredTo_ = delivered;
+    deliveredTo_ = pdfPath_;
     return {};
   }
+  const std::string written = file.Path();
+  file.Release();
   const os::PrintQueueResult result =
       os::SubmitToPrintQueue(settings.destination, written, jobTitle);
   if (result.submitted) {
@@ -481,14 +548,28 @@ std::string TPrinter::Deliver(const std::string& written) {
   std::string title = jobTitle;
   std::replace(title.begin(), title.end(), '/', '-');
   if (title.empty()) title = "ZELK";
+  // A stranger's pages are noted as its own just before they take the
+  // name, and only when they do.
+  const int fd = jobWatch_ ? open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
+  auto place = [&](const std::string& name) {
+    if (jobWatch_ && (fd < 0 || jobWatch_->BeforePlacing(name, fd) != 0)) {
+      errno = EACCES;
+      return false;
+    }
+    const bool moved = RenameWithoutReplacing(written, name);
+    const int error = errno;
+    if (!moved && jobWatch_) jobWatch_->NotPlaced(name);
+    errno = error;
+    return moved;
+  };
   std::string kept = keptFolder_ + "/" + title + " (not printed).pdf";
-  bool moved = RenameWithoutReplacing(written, kept);
+  bool moved = place(kept);
   for (int n = 2; !moved && errno == EEXIST && n < 1000; ++n) {
     kept = keptFolder_ + "/" + title + " (not printed " + std::to_string(n) + ").pdf";
-    moved = RenameWithoutReplacing(written, kept);
+    moved = place(kept);
   }
+  if (fd >= 0) close(fd);
   if (!moved) kept = written;
-  if (jobNote_) (void)jobNote_(kept);
   deliveredTo_ = kept;
   return "The printer " + settings.destination + " did not take the job (" + result.error +
          "). The pages were kept in " + kept;

@@ -93,11 +93,12 @@ std::string DefaultPdfPath(const std::string& folder = {});
 // The file of the "PDF file" destination: the one named, else the default
 // (in `folder` as above).
 std::string PdfPathOf(const PrintSettings& settings, const std::string& folder = {});
-// Gives the pages written at `written` the PDF file's name `target`: over
-// a file there when `replace` (the user named it), else never over one: a
-// name that is taken is passed by for the next ("ZELK print.pdf", "ZELK
-// print 2.pdf", ...).  The name taken, or empty with errno set.
-std::string DeliverPdfFile(const std::string& written, const std::string& target, bool replace);
+// The first of the PDF file names `target`, "... 2.pdf", "... 3.pdf", ...
+// ("ZELK print.pdf", "ZELK print 2.pdf") that no file has: where pages that
+// must replace nothing go.  A file that takes it is written to take only a
+// free name (WholeFileWriter::Place::kNewOnly), so that one put there
+// meanwhile is not replaced either.
+std::string FreePdfPath(const std::string& target);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -121,6 +122,7 @@ struct PrintFileCalls {
 PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls);
 
 class PrintJobFile;
+class WholeFileWatch;
 
 class TPrinter : public TObject, public CanvasSurface {
  public:
@@ -176,14 +178,14 @@ class TPrinter : public TObject, public CanvasSurface {
   // folder its files are confined to.
   std::string jobFolder;
   // For a job of a session that is a stranger to this machine (a server
-  // session's), what notes each file the job leaves here as that
-  // session's: the file it writes its pages to, as soon as it is made (the
-  // job does not begin when it cannot be noted), and again under the name
-  // the pages take.  Such a job needs a folder (jobFolder), and its PDF
-  // file, unless the user named one in its print dialog, replaces nothing:
-  // it takes the first free name (DeliverPdfFile).  Empty for the user's
-  // own jobs; BeginDoc takes it and leaves it empty, as it does the folder.
-  std::function<bool(const std::string& path)> jobFileMade;
+  // session's), the watch that notes each file the job leaves here as that
+  // session's, just before the file takes its name and only when it does
+  // (a file it cannot note takes none).  Such a job needs a folder
+  // (jobFolder), and its PDF file, unless the user named one in its print
+  // dialog, replaces nothing: it takes the first free name (FreePdfPath).
+  // Empty for the user's own jobs; BeginDoc takes it and leaves it empty,
+  // as it does the folder.
+  std::shared_ptr<WholeFileWatch> jobWatch;
   // The outcome of the last job that ended: empty when it was delivered,
   // else what went wrong (for a message), and where the document went.
   const std::string& LastError() const { return lastError_; }
@@ -198,7 +200,7 @@ class TPrinter : public TObject, public CanvasSurface {
   // print record's.
   const PageFormat& CurrentFormat() const;
   void FinishDocument(bool deliver);
-  std::string Deliver(const std::string& written);
+  std::string Deliver(PrintJobFile& file);
 
   std::unique_ptr<TCanvas> canvas_;
   int32_t pageNumber_ = 1;
@@ -214,7 +216,7 @@ class TPrinter : public TObject, public CanvasSurface {
   std::string jobPath_;  // the document being written
   std::string pdfPath_;  // the job's PDF file (the "PDF file" destination)
   std::string keptFolder_;  // where the job's pages stay when the printer refuses them
-  std::function<bool(const std::string& path)> jobNote_;  // the job's jobFileMade
+  std::shared_ptr<WholeFileWatch> jobWatch_;  // the job's jobWatch
   std::unique_ptr<PrintJobFile> jobFile_;
   int32_t pagesShown_ = 0;
   std::string lastError_;

@@ -5,17 +5,25 @@
 #include <memory>
 
 #include "host/files/posix_native_host.h"
+#include "host/files/whole_files.h"
 #include "platform/gfx/pict_codec.h"
 
 namespace zelk {
 
+int TMetafile::WritePictureFile(const std::string& path) {
+  if (!picture_) return 0;
+  // Written whole or not at all.
+  if (const int error = WriteWholeFileReplacing(path, gfx::WritePictFile(*picture_)); error != 0) return error;
+  PosixNativeHost host(nullptr);
+  int32_t error = 0;
+  static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};
+  host.SetTypeCreator(path, kType, kCreator, error);
+  return 0;
+}
+
 int32_t TMetafile::SaveToFile(const std::string& path) {
   if (!picture_) return 0;
-  std::vector<uint8_t> file = gfx::WritePictFile(*picture_);
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!out) throw LException(-1);
-  size_t written = std::fwrite(file.data(), 1, file.size(), out.get());
-  if (std::fclose(out.release()) != 0 || written != file.size()) throw LException(-1);
+  if (WritePictureFile(path) != 0) throw LException(-1);
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};

@@ -16,10 +16,13 @@ namespace zelk {
 class TMetafile : public TGraphic {
  public:
   TMetafile() : TGraphic(16) {}
-  // Writes the picture file; nothing without a picture.  Throws -1 when the
-  // file cannot be opened or written whole.  Answers the result of setting
-  // the file's type 'PICT' and creator '????'.
+  // Writes the picture file whole or not at all; nothing without a
+  // picture.  Throws -1 when it cannot be written.  Answers the result of
+  // setting the file's type 'PICT' and creator '????'.
   int32_t SaveToFile(const std::string& path) override;
+  // The same without the throw: 0, or the error number that tells why the
+  // file could not be written.
+  int WritePictureFile(const std::string& path);
   virtual void CopyToClipboard();
   virtual gfx::Picture* GetPicture() const { return picture_.get(); }
   // Takes the picture a canvas recorded.

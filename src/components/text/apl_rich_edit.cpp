@@ -15,6 +15,7 @@
 #include "components/base/text_clipboard.h"
 #include "components/text/apl_name_delimiters.h"
 #include "host/exchange/host_text.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/posix_native_host.h"
 #include "host/files/whole_files.h"
 #include "platform/os/desktop.h"
@@ -32,11 +33,10 @@ constexpr uint64_t kLargestSidecar = 2 + kStyleScrapElementSize * 0xFFFF;
 constexpr uint64_t kLargestTextFile = 0x70000000;
 
 constexpr const char* kSaveError = "File I/O error saving text";
-constexpr const char* kSaveStylesError = "File I/O error saving text styles";
 constexpr const char* kLoadError = "File I/O error loading text";
 
 // A failure's message with the system's reason after it.
-std::string Because(const char* failure, int error) { return std::string(failure) + ": " + std::strerror(error); }
+std::string Because(const char* failure, int error) { return std::string(failure) + ": " + HostErrorText(error); }
 constexpr const char* kDamagedStyles = "The text styles are damaged - the text is shown without them";
 constexpr const char* kNotUtf8 =
     "The file is not UTF-8 text: it was read in ZELK's own 8-bit character set.";
@@ -327,41 +327,55 @@ bool MRichEdit::CanPasteUnicode() {
 
 // ----- styled text files
 
-int MRichEdit::WriteStyledText(const std::string& path, int32_t mode, StyledTextFailure& failure) {
-  failure = StyledTextFailure::kNone;
-  std::string sidecar = StyleSidecarPath(path);
-  std::vector<uint8_t> scrap;
-  if (mode == 2) scrap = MakeStyleScrap(0, GetTextLength());
-  int styles = 0;
-  if (!scrap.empty()) {
-    // The styles go first: the text is only replaced once they are safe.
-    styles = WriteWholeFileReplacing(sidecar, scrap);
-  } else if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) {
-    // Styles of an older text left beside the new one would be laid over it.
-    styles = errno;
-  }
-  std::vector<uint8_t> text(static_cast<size_t>(GetTextLength()));
-  CopyRange(0, GetTextLength(), text.data());
-  if (int error = WriteWholeFileReplacing(path, text); error != 0) {
-    failure = StyledTextFailure::kText;
-    return error;
-  }
-  if (styles != 0) {
-    failure = StyledTextFailure::kStyles;
-    return styles;
-  }
+namespace {
+
+// Writes `text` to `path` and, beside it, `styles` (none: the side-car of
+// an older text goes), as one change: both are written whole before either
+// takes its name, and when anything fails neither file changes.  0 or the
+// error number.
+int WriteTextWithStyles(const std::string& path, const std::vector<uint8_t>& text,
+                        const std::vector<uint8_t>& styles) {
+  const std::string sidecar = StyleSidecarPath(path);
+  WholeFileWriter textFile(path), styleFile(sidecar);
+  std::vector<WholeFileWriter*> writers = {&textFile};
+  std::vector<std::string> removed;
+  if (styles.empty()) removed.push_back(sidecar);
+  else writers.push_back(&styleFile);
+  int error = 0;
+  for (WholeFileWriter* writer : writers)
+    if (error == 0) error = writer->Begin();
+  if (error == 0) error = textFile.Write(text);
+  if (error == 0 && !styles.empty()) error = styleFile.Write(styles);
+  if (error == 0) error = CommitTogether(writers, removed);
+  return error;
+}
+
+void MarkAsText(const std::string& path) {
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
   host.SetTypeCreator(path, type, creator, error);
+}
+
+}  // namespace
+
+int MRichEdit::WriteStyledText(const std::string& path, int32_t mode, StyledTextFailure& failure) {
+  failure = StyledTextFailure::kNone;
+  std::vector<uint8_t> scrap;
+  if (mode == 2) scrap = MakeStyleScrap(0, GetTextLength());
+  std::vector<uint8_t> text(static_cast<size_t>(GetTextLength()));
+  CopyRange(0, GetTextLength(), text.data());
+  if (const int error = WriteTextWithStyles(path, text, scrap); error != 0) {
+    failure = StyledTextFailure::kText;
+    return error;
+  }
+  MarkAsText(path);
   return 0;
 }
 
 int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
   StyledTextFailure failure;
   const int error = WriteStyledText(path, mode, failure);
-  if (failure == StyledTextFailure::kStyles)
-    ShowMessageBox(Because(kSaveStylesError, error), kErrorCaption, kOkStopIcon);
   if (failure == StyledTextFailure::kText)
     return ShowMessageBox(Because(kSaveError, error), kErrorCaption, kOkStopIcon);
   return 0;
@@ -382,15 +396,11 @@ std::vector<uint8_t> MRichEdit::Utf8Text() const {
 }
 
 int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
-  // Styles of an older text left beside the new one would be laid over it.
-  const int stale = unlink(StyleSidecarPath(path).c_str()) != 0 && errno != ENOENT ? errno : 0;
-  if (const int error = WriteWholeFileReplacing(path, Utf8Text()); error != 0)
+  // Styles of an older text left beside the new one would be laid over it:
+  // they go with the same change.
+  if (const int error = WriteTextWithStyles(path, Utf8Text(), {}); error != 0)
     return ShowMessageBox(Because(kSaveError, error), kErrorCaption, kOkStopIcon);
-  if (stale != 0) ShowMessageBox(Because(kSaveStylesError, stale), kErrorCaption, kOkStopIcon);
-  PosixNativeHost host(nullptr);
-  int32_t error = 0;
-  const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
-  host.SetTypeCreator(path, type, creator, error);
+  MarkAsText(path);
   return 0;
 }
 

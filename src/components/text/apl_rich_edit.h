@@ -78,12 +78,15 @@ class MRichEdit : public TRichEdit {
   void SetTypingColor(int32_t colour);
   void ScrollByLines(int32_t n);
 
-  // Writes the text to `path` (2: with its styles); the answer of the
-  // error box shown, or 0 when all was written.
+  // Writes the text to `path` (2: with its styles in the side-car, else
+  // the side-car of an older text goes), the two files as one change:
+  // either both are as the save made them, or (any failure) neither
+  // changed.  The answer of the error box shown, or 0 when all was
+  // written.
   int32_t SaveStyledText(const std::string& path, int32_t mode);
-  // The same without a message: 0, or the C library's error number with
-  // what could not be written.
-  enum class StyledTextFailure { kNone, kText, kStyles };
+  // The same without a message: 0, or the error number (kText: nothing was
+  // written).
+  enum class StyledTextFailure { kNone, kText };
   int WriteStyledText(const std::string& path, int32_t mode, StyledTextFailure& failure);
   // Inserts the file's text at the caret with its styles.
   void LoadStyledText(const std::string& path);

@@ -16,6 +16,7 @@
 #include "environment/help/help_topics.h"
 #include "environment/help/home_page.h"
 #include "host/files/host_folders.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 
@@ -104,28 +105,10 @@ HelpViewer::PageWrite HelpViewer::WriteResultPage(const std::string& text, std::
     resultFolder_ = folder;
   }
   // The folder is the program's own (mode 0700): a fixed name in it is
-  // safe, and the page is written beside it and renamed over it.
+  // safe, and the page is written whole.
   const std::string page = resultFolder_ + "/results.htm";
-  const std::string part = page + ".part";
   *path = page;
-  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return PageWrite::kNotCreated;
-  size_t done = 0;
-  bool written = true;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = false;
-      break;
-    }
-    done += size_t(n);
-  }
-  if (close(fd) != 0) written = false;
-  if (!written || rename(part.c_str(), page.c_str()) != 0) {
-    unlink(part.c_str());
-    return PageWrite::kNotWritten;
-  }
+  if (WriteWholeFileReplacing(page, std::string_view(text), 0600) != 0) return PageWrite::kNotWritten;
   if (resultPages_.empty()) resultPages_.push_back(page);
   return PageWrite::kWritten;
 }

@@ -228,7 +228,7 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       const TPrintSpecification& record = gate != nullptr ? gate->PrintRecord() : AppPrintSpec();
       if (gate != nullptr) {
         printer.jobFolder = gate->PrintFolder();
-        printer.jobFileMade = [gate](const std::string& path) { return gate->NoteMade(path); };
+        printer.jobWatch = gate->WatchWrites();
       }
       printer.jobRecord = &record;
       try {

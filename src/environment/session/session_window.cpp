@@ -20,6 +20,7 @@
 #include "environment/printing/printing.h"
 #include "environment/session/session_menu_site.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/posix_native_host.h"
 #include "host/system/system_services.h"
 #include "platform/gfx/font_catalog.h"
@@ -773,7 +774,8 @@ bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
                      " =========\r\n      ");
   }
   // The text pane writes through a new file that takes the old one's name
-  // only once complete, the styles in a side-car file beside it.
+  // only once complete, the styles in a side-car file beside it, the two
+  // as one change.
   MRichEdit::StyledTextFailure failure;
   const int writeError = pane.WriteStyledText(path, runtime ? 0 : 2, failure);
   if (failure == MRichEdit::StyledTextFailure::kText) {
@@ -786,14 +788,9 @@ bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
       pane.SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
       RememberOutputLine();
     }
-    frontEnd_.MessageBox("The session could not be saved in " + path + " (" + std::strerror(writeError) + ").",
+    frontEnd_.MessageBox("The session could not be saved in " + path + " (" + HostErrorText(writeError) + ").",
                          kErrorCaption, kMessageOk);
     return false;
-  }
-  if (failure == MRichEdit::StyledTextFailure::kStyles) {
-    frontEnd_.MessageBox("The session was saved in " + path + " without its colours: they could not be written (" +
-                             std::strerror(writeError) + ").",
-                         kErrorCaption, kMessageOk);
   }
   PosixNativeHost host(nullptr);
   int32_t error = 0;

@@ -1,12 +1,14 @@
 // Host-call family 18: resources.
 #include "host/calls/resource_family.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <span>
 
 #include "host/calls/host_call_channel.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 
@@ -37,20 +39,11 @@ ResourceStore& ProgramResourceFile::Store(const HostFolders& folders) {
   return *store_;
 }
 
-void ProgramResourceFile::Save(const HostFolders& folders) const {
-  if (!store_ || folders.preferences.empty()) return;
-  if (!EnsureFolder(folders.preferences)) return;
+int ProgramResourceFile::Save(const HostFolders& folders) const {
+  if (!store_ || folders.preferences.empty()) return ENOENT;
+  if (!EnsureFolder(folders.preferences)) return errno != 0 ? errno : EIO;
   const std::string path = PathInPreferencesFolder(folders, kProgramResourceFileName);
-  const std::string fresh = path + ".new";
-  const std::vector<uint8_t> bytes = store_->Serialize();
-  std::FILE* file = std::fopen(fresh.c_str(), "wb");
-  if (file == nullptr) return;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(fresh.c_str());
-    return;
-  }
-  if (std::rename(fresh.c_str(), path.c_str()) != 0) std::remove(fresh.c_str());
+  return WriteWholeFileReplacing(path, store_->Serialize());
 }
 
 std::optional<std::vector<uint8_t>> CurrentResourceBytes(ProgramResourceFile& own,
@@ -87,8 +80,8 @@ int ResourceWrite(ProgramResourceFile& own, const HostFolders& folders, int32_t 
   }
   data.insert(data.end(), characters, characters + count);
   own.Store(folders).Add(uint32_t(type), int16_t(id), std::string(), std::move(data));
-  own.Save(folders);
-  return 0;
+  // A resource the file could not keep is a failure of the request.
+  return own.Save(folders) == 0 ? 0 : hostcall::kHostFailed;
 }
 
 }  // namespace zelk

@@ -25,9 +25,9 @@ inline constexpr char kProgramResourceFileName[] = "ZELK Program Resources";
 class ProgramResourceFile {
  public:
   ResourceStore& Store(const HostFolders& folders);
-  // Writes the store out: to a new file beside the old one, then over it,
-  // so a failed write leaves the old file whole.
-  void Save(const HostFolders& folders) const;
+  // Writes the store out whole (WholeFileWriter), so a failed write leaves
+  // the old file as it was: 0, or the error number.
+  int Save(const HostFolders& folders) const;
 
  private:
   std::unique_ptr<ResourceStore> store_;

@@ -37,6 +37,19 @@ constexpr std::array<MacError, 20> kMacErrors = {{
     {-33, "Disk directory full"},
 }};
 
+struct OwnError {
+  int32_t number;
+  const char* text;
+};
+
+constexpr std::array<OwnError, 4> kOwnErrors = {{
+    {own_error::kNotARegularFile, "Not a regular file (a pipe, a device or a socket is never replaced)"},
+    {own_error::kOwnerOnlyFolder,
+     "Operation not permitted: in this folder (a sticky one) only the file's owner may replace it"},
+    {own_error::kNothingWritten, "Nothing was written: the file would be empty"},
+    {own_error::kNotTheFormatAsked, "What was written is not the format asked for"},
+}};
+
 }  // namespace
 
 std::string MacErrorText(int32_t number) {
@@ -47,6 +60,8 @@ std::string MacErrorText(int32_t number) {
 
 std::string HostErrorText(int32_t number) {
   if (number == 0) return "No error message available";
+  for (const OwnError& e : kOwnErrors)
+    if (e.number == number) return e.text;
   std::string text = number < 0 ? MacErrorText(number) : std::string();
   if (text.empty()) {
     // strerrorname_np knows exactly the numbers the C library has a text for.

@@ -8,12 +8,22 @@
 
 namespace zelk {
 
+// Error numbers of ZELK's own, for causes the C library has no number for
+// (below every number a Mac file-system error, stored or sent, may have);
+// HostErrorText tells each.
+namespace own_error {
+inline constexpr int32_t kNotARegularFile = -100001;   // a name holding a pipe, device or socket
+inline constexpr int32_t kOwnerOnlyFolder = -100002;   // a sticky folder, a file of another's
+inline constexpr int32_t kNothingWritten = -100003;    // a library or helper wrote nothing
+inline constexpr int32_t kNotTheFormatAsked = -100004;  // it wrote something else
+}  // namespace own_error
+
 // The text of a Mac file-system error number; empty for any other number.
 std::string MacErrorText(int32_t number);
 
 // The text of an error number as the interpreter shows it (host text): 0
-// says there is no error message, a negative number is looked up among the
-// Mac file-system errors, and any other the C library's text; a number
+// says there is no error message, a negative number is one of ZELK's own
+// (own_error) or looked up among the Mac file-system errors, and any other the C library's text; a number
 // nothing knows gives "File access error".  No line end at its end.
 std::string HostErrorText(int32_t number);
 

@@ -1,6 +1,7 @@
 // The record of files server sessions made: one line a file, "DEVICE INODE
 // BIRTH-SECONDS BIRTH-NANOSECONDS<TAB>SERVER<TAB>PATH", the birth time "- -"
-// where the file system keeps none; the server and the path have their
+// where the file system keeps none, and the word "temporary" after the
+// birth time for a save's temporary; the server and the path have their
 // control characters and "%" written as "%XX", so that a name holding a
 // line end makes no line of its own.  Writers hold the file's lock alone,
 // readers share it.
@@ -12,12 +13,17 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
+
+#include "host/files/whole_files.h"
 
 namespace zelk {
 namespace {
@@ -26,18 +32,11 @@ namespace {
 // they were noted.
 constexpr size_t kRecordLinesBeforePruning = 1024;
 
-struct MadeFileIdentity {
-  uint64_t device = 0, inode = 0;
-  bool born = false;  // the birth time is known
-  int64_t seconds = 0;
-  uint32_t nanoseconds = 0;
-};
+constexpr std::string_view kTemporaryWord = "temporary";
 
-// The file at `path` itself, or (following) the one a link there leads to.
-std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+std::optional<MadeFileIdentity> IdentityOf(int folder, const char* path, int flags) {
   struct statx info {};
-  if (statx(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
-    return std::nullopt;
+  if (statx(folder, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return std::nullopt;
   MadeFileIdentity identity;
   identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   identity.inode = info.stx_ino;
@@ -47,6 +46,11 @@ std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool
     identity.nanoseconds = info.stx_btime.tv_nsec;
   }
   return identity;
+}
+
+// The file at `path` itself, or (following) the one a link there leads to.
+std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+  return IdentityOf(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
 // One file, the same one: a birth time known on both sides must agree.
@@ -94,6 +98,7 @@ std::string UnescapedRecordField(const std::string& text) {
 struct RecordLine {
   MadeFileIdentity identity;
   std::string server, path;  // as written (escaped)
+  MadeFileKind kind = MadeFileKind::kMade;
 };
 
 std::optional<RecordLine> ParseRecordLine(const std::string& text) {
@@ -104,6 +109,9 @@ std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   std::istringstream words(text.substr(0, tab));
   std::string seconds, nanoseconds;
   if (!(words >> line.identity.device >> line.identity.inode >> seconds >> nanoseconds)) return std::nullopt;
+  // A word that follows says what the file is; one unknown is a made file.
+  std::string word;
+  if (words >> word && word == kTemporaryWord) line.kind = MadeFileKind::kTemporary;
   if (seconds != "-") {
     try {
       line.identity.seconds = std::stoll(seconds);
@@ -118,10 +126,16 @@ std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   return line;
 }
 
-std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path) {
+std::string RecordLineText(const MadeFileIdentity& identity, const std::string& server, const std::string& path,
+                           MadeFileKind kind = MadeFileKind::kMade) {
   std::string text = std::to_string(identity.device) + " " + std::to_string(identity.inode) + " ";
   text += identity.born ? std::to_string(identity.seconds) + " " + std::to_string(identity.nanoseconds) : "- -";
+  if (kind == MadeFileKind::kTemporary) text += " " + std::string(kTemporaryWord);
   return text + "\t" + server + "\t" + path + "\n";
+}
+
+std::string RecordLineText(const RecordLine& line) {
+  return RecordLineText(line.identity, line.server, line.path, line.kind);
 }
 
 // The whole record, or nothing (errno set) when it cannot be read.
@@ -146,16 +160,6 @@ std::vector<RecordLine> RecordLines(const std::string& text) {
   return lines;
 }
 
-bool WriteRecordAt(int fd, const std::string& text, off_t at) {
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, at + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 // Holds the record's lock for the scope (`held` false, errno set, when it
 // could not be taken).
 struct RecordLocked {
@@ -177,52 +181,131 @@ bool RecordFailed(int* error, int number) {
   return false;
 }
 
-// Opens the record for writing, locks it alone and replaces its lines by
-// what `rewrite` makes of them.
+// Whether the open file is still the one the record's name names: a writer
+// that waited for the lock of a record another writer has since replaced
+// holds the lock of a file nobody reads any more.
+bool StillTheRecord(int fd, const std::string& record) {
+  struct stat open {}, named {};
+  return fstat(fd, &open) == 0 && lstat(record.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Locks the record alone (made empty when it is not there) and replaces its
+// lines by what `rewrite` makes of them: a new record, written whole beside
+// it, takes its place, so that a full disc or a killed process leaves the
+// old record as it was.
 template <typename Rewrite>
 bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
   if (record.empty()) return RecordFailed(error, ENOENT);
-  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return RecordFailed(error, errno);
-  bool written = false;
-  int number = 0;
-  {
-    RecordLocked lock(fd, LOCK_EX);
-    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
-    if (text) {
-      const std::string kept = rewrite(RecordLines(*text));
-      written = ftruncate(fd, 0) == 0 && WriteRecordAt(fd, kept, 0) && fsync(fd) == 0;
+  // A writer that finds the record replaced by another while it waited
+  // waits again, as long as others keep replacing it, for a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return RecordFailed(error, errno);
+    int number = 0;
+    bool written = false, replaced = false;
+    {
+      RecordLocked lock(fd, LOCK_EX);
+      replaced = lock.held && !StillTheRecord(fd, record);
+      const std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
+      if (!lock.held || (!replaced && !text)) number = errno;
+      if (text) {
+        const std::string kept = rewrite(RecordLines(*text));
+        number = WriteWholeFileReplacing(record, std::string_view(kept), 0600);
+        written = number == 0;
+      }
     }
-    if (!written) number = errno;
+    close(fd);
+    if (!replaced) return written || RecordFailed(error, number);
   }
-  close(fd);
-  return written || RecordFailed(error, number);
+  return RecordFailed(error, EBUSY);
 }
 
 }  // namespace
+
+std::optional<MadeFileIdentity> MadeFileIdentityOfDescriptor(int fd) { return IdentityOf(fd, "", AT_EMPTY_PATH); }
 
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
                         int* error) {
   // The gate's paths hold no link: what is there is what was made.
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
   if (!identity) return RecordFailed(error, errno);
+  return NoteServerMadeFile(record, path, *identity, server, MadeFileKind::kMade, error);
+}
+
+bool NoteServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
+                        const std::string& server, MadeFileKind kind, int* error) {
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
     for (const RecordLine& line : lines) {
-      if (SameMadeFile(line.identity, *identity)) continue;
+      if (SameMadeFile(line.identity, identity)) continue;
       if (prune) {
         const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path), false);
         if (!there || !SameMadeFile(*there, line.identity)) continue;
       }
-      kept += RecordLineText(line.identity, line.server, line.path);
+      kept += RecordLineText(line);
     }
-    return kept + RecordLineText(*identity, EscapedRecordField(server), EscapedRecordField(path));
+    return kept + RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind);
   });
+}
+
+bool ForgetServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
+                          int* error) {
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines)
+      if (!(SameMadeFile(line.identity, identity) && UnescapedRecordField(line.path) == path))
+        kept += RecordLineText(line);
+    return kept;
+  });
+}
+
+int RemoveServerSessionTemporaries(const std::string& record) {
+  struct stat there {};
+  if (record.empty() || lstat(record.c_str(), &there) != 0) return 0;
+  int removed = 0;
+  RewriteRecord(record, nullptr, [&](const std::vector<RecordLine>& lines) {
+    std::string kept;
+    for (const RecordLine& line : lines) {
+      if (line.kind != MadeFileKind::kTemporary) {
+        kept += RecordLineText(line);
+        continue;
+      }
+      const std::string path = UnescapedRecordField(line.path);
+      const size_t slash = path.rfind('/');
+      const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+      // Only the file noted, a temporary a writer made, and held by no
+      // running save (a client of this user's may be saving into it now).
+      const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const std::optional<MadeFileIdentity> open = fd >= 0 ? MadeFileIdentityOfDescriptor(fd) : std::nullopt;
+      if (!open || !SameMadeFile(*open, line.identity)) {
+        // Gone, or another file: the line has nothing left to say.
+        if (fd >= 0) close(fd);
+        continue;
+      }
+      const bool stale = IsOwnTemporary(name, open->inode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+      const std::optional<MadeFileIdentity> named = MadeFileIdentityOf(path, false);
+      if (stale && named && SameMadeFile(*named, line.identity) && unlink(path.c_str()) == 0) {
+        ++removed;
+      } else {
+        kept += RecordLineText(line);
+      }
+      close(fd);
+    }
+    return kept;
+  });
+  return removed;
 }
 
 bool ServerMadeFilesWritable(const std::string& record, int* error) {
   if (record.empty()) return RecordFailed(error, ENOENT);
+  // A new record is written beside the old one: the folder must take it.
+  {
+    WholeFileWriter probe(record, WholeFileWriter::Place::kReplace, 0600);
+    if (const int made = probe.Begin(); made != 0) return RecordFailed(error, made);
+  }
   const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return RecordFailed(error, errno);
   bool writable;
@@ -236,18 +319,67 @@ bool ServerMadeFilesWritable(const std::string& record, int* error) {
   return writable || RecordFailed(error, number);
 }
 
+namespace {
+
+// The path a line's file has once `from` is moved to `to`; nothing when
+// the move leaves it where it is.
+std::optional<std::string> MovedPath(const std::string& path, const std::string& from, const std::string& to) {
+  const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
+  if (path != from && !inside) return std::nullopt;
+  return to + path.substr(from.size());
+}
+
+// The lines once more, each line the first time only.
+std::string DistinctLines(const std::vector<std::string>& lines) {
+  std::string text;
+  std::vector<std::string_view> seen;
+  for (const std::string& line : lines) {
+    if (std::find(seen.begin(), seen.end(), line) != seen.end()) continue;
+    seen.push_back(line);
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool NoteServerMadeFilesMoving(const std::string& record, const std::string& from, const std::string& to,
+                               int* error) {
+  if (from.empty() || to.empty() || from == to) return true;
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::vector<std::string> kept;
+    for (const RecordLine& line : lines) {
+      kept.push_back(RecordLineText(line));
+      if (const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to))
+        kept.push_back(RecordLineText(line.identity, line.server, EscapedRecordField(*moved), line.kind));
+    }
+    return DistinctLines(kept);
+  });
+}
+
 bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from, const std::string& to,
                               int* error) {
   if (from.empty() || to.empty() || from == to) return true;
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
+    std::vector<std::string> kept;
+    for (const RecordLine& line : lines) {
+      const std::optional<std::string> moved = MovedPath(UnescapedRecordField(line.path), from, to);
+      kept.push_back(
+          RecordLineText(line.identity, line.server, moved ? EscapedRecordField(*moved) : line.path, line.kind));
+    }
+    return DistinctLines(kept);
+  });
+}
+
+bool ForgetServerMadeFile(const std::string& record, const std::string& path, int* error) {
+  if (path.empty()) return true;
+  const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(path, false);
+  return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     std::string kept;
     for (const RecordLine& line : lines) {
-      const std::string path = UnescapedRecordField(line.path);
-      const bool inside = path.size() > from.size() && path.starts_with(from) && path[from.size()] == '/';
-      if (path == from || inside)
-        kept += RecordLineText(line.identity, line.server, EscapedRecordField(to + path.substr(from.size())));
-      else
-        kept += RecordLineText(line.identity, line.server, line.path);
+      // A file still there under that name keeps its line.
+      if (UnescapedRecordField(line.path) == path && !(there && SameMadeFile(*there, line.identity))) continue;
+      kept += RecordLineText(line);
     }
     return kept;
   });

@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,60 +19,18 @@
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/posix_native_host.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 
 namespace {
 
-// The file a save replaces: a symbolic link's target, so that the link
-// stays in place and the file it names gets the new contents (renaming over
-// the link itself would replace it by a file of its own and leave the
-// linked file behind unchanged).  A link to nothing, or any path that
-// cannot be resolved, is saved as it is.
-std::string FileToReplace(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return path;
-  std::string target(resolved);
-  std::free(resolved);
-  return target;
-}
-
-// A temporary of a save: hidden, in the folder of the file it replaces (a
-// rename never crosses file systems), short enough for any folder.
-constexpr char kTemporaryName[] = "/.zelk-save-XXXXXX";
-// What the name of every such temporary begins with, once mkstemp has
-// replaced the X's.
-constexpr std::string_view kTemporaryPrefix(kTemporaryName + 1, sizeof kTemporaryName - 8);
 constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
 constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
 constexpr uint32_t kCharacterMatrixType = 0x8000B;
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool AttributeUnsupported(int error) { return error == ENOTSUP || error == ENODATA; }
-
-// Writes every byte, going on after short writes and interruptions.
-bool WriteAll(WorkspaceFileCalls& io, int fd, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = io.Write(fd, data, std::min(count, kLargestTransfer));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    data += n;
-    count -= size_t(n);
-  }
-  return true;
-}
 
 // Reads up to count bytes; the number read (short only at the end of the
 // file), or -1 with errno.
@@ -110,44 +67,13 @@ bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
   return true;
 }
 
-// A temporary is owned by the process writing it through an exclusive lock
-// on its open file, which the system lets go when the process ends however
-// it ends; a temporary nobody holds is what a killed save left behind.
-// The lock is taken after the file is made, so one that a cleaner removed
-// in between is made again (it has no name any more once locked).
-constexpr int kOwnedTemporaryAttempts = 8;
-int MakeOwnedTemporary(WorkspaceFileCalls& io, const std::string& folder, std::string& temporary) {
-  for (int attempt = 0;; ++attempt) {
-    temporary = folder + kTemporaryName;
-    const int fd = io.MakeTemporary(temporary.data());
-    if (fd < 0) return fd;
-    struct stat info {};
-    // A file system without locks keeps the temporary unowned: a cleaner
-    // cannot lock it either, and so leaves it alone.
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0 ||
-        attempt + 1 == kOwnedTemporaryAttempts)
-      return fd;
-    io.Close(fd);
-  }
-}
-
-// The mode a saved file gets: the old file's, or the usual one.
-mode_t ModeFor(WorkspaceFileCalls& io, const std::string& path) {
-  const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) return kNewFileMode;
-  struct stat info {};
-  const mode_t mode = io.Stat(fd, info) == 0 ? (info.st_mode & 07777) : kNewFileMode;
-  io.Close(fd);
-  return mode;
-}
-
 }  // namespace
 
 int WorkspaceFileCalls::Open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags | O_CLOEXEC, mode);
 }
-int WorkspaceFileCalls::MakeTemporary(char* pathTemplate) {
-  return ::mkostemp(pathTemplate, O_CLOEXEC);
+int WorkspaceFileCalls::MakeTemporary(char* pathTemplate, mode_t mode) {
+  return MakeFileOfTemplate(pathTemplate, mode);
 }
 ssize_t WorkspaceFileCalls::Read(int fd, void* buffer, size_t count) {
   return ::read(fd, buffer, count);
@@ -173,53 +99,16 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
 int WorkspaceFileCalls::SaveWhole(const std::string& named,
                                   std::span<const std::span<const uint8_t>> pieces,
                                   int32_t& osError, const SaveBeforeRename& beforeRename) {
-  WorkspaceFileCalls& io = *this;
-  const std::string path = FileToReplace(named);
-  const std::string folder = FolderOf(path);
-  std::string temporary;
-  const mode_t mode = ModeFor(io, path);
-  const int fd = MakeOwnedTemporary(io, folder, temporary);
-  if (fd < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  // An ending that cannot wait for this save removes the temporary.
-  const hangup::SaveUnderWay underWay(temporary);
-  // The lock goes with the last descriptor of the open file: this one
-  // keeps it until the temporary has its own name.
-  const int ownership = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  bool written = io.SetMode(fd, mode) == 0;
+  WholeFileWriter writer(named, WholeFileWriter::Place::kReplace, kNewFileMode, *this);
+  if (beforeRename) writer.Watch(beforeRename);
+  int error = writer.Begin();
   for (const std::span<const uint8_t>& piece : pieces)
-    written = written && WriteAll(io, fd, piece.data(), piece.size());
-  written = written && MarkAsWorkspace(io, fd) && io.Sync(fd) == 0;
-  if (!written) osError = errno;
-  if (io.Close(fd) != 0 && written) {
-    written = false;
-    osError = errno;
-  }
-  if (written && beforeRename) {
-    if (const int refused = beforeRename(temporary, path); refused != 0) {
-      written = false;
-      osError = refused;
-    }
-  }
-  if (written && io.Rename(temporary.c_str(), path.c_str()) != 0) {
-    written = false;
-    osError = errno;
-  }
-  if (!written) io.Unlink(temporary.c_str());
-  if (ownership >= 0) ::close(ownership);
-  if (!written) return wsfile::kFailed;
-  // The rename is durable only once the folder is on disk too.
-  const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-  if (folderFd < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  const bool synced = io.Sync(folderFd) == 0;
-  if (!synced) osError = errno;
-  io.Close(folderFd);
-  return synced ? wsfile::kDone : wsfile::kFailed;
+    if (error == 0) error = writer.Write(piece);
+  if (error == 0 && !MarkAsWorkspace(*this, writer.Descriptor())) writer.Fail(errno);
+  error = writer.Commit();
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return wsfile::kFailed;
 }
 
 bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
@@ -269,38 +158,12 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
   if (listing == nullptr) return names;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || name.starts_with(kTemporaryPrefix)) continue;
+    if (name == "." || name == ".." || IsTemporaryName(name)) continue;
     names.push_back(name);
   }
   closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int RemoveStaleTemporaries(const std::string& folder) {
-  const std::string where = folder.empty() ? "." : folder;
-  DIR* listing = opendir(where.c_str());
-  if (listing == nullptr) return 0;
-  int removed = 0;
-  while (const dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6) continue;
-    const std::string path = where + "/" + std::string(name);
-    // Opened without following a link or waiting on a pipe: only a
-    // regular file of that name is a temporary.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {}, named {};
-    // Locked by nobody: no running save owns it.  The name must still be
-    // this file when it is removed.
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
-        ::unlink(path.c_str()) == 0)
-      ++removed;
-    ::close(fd);
-  }
-  closedir(listing);
-  return removed;
 }
 
 std::vector<std::string> WorkspaceFileCalls::WorkspaceNames(const std::string& folder,
@@ -340,6 +203,21 @@ int WorkspaceFileCalls::FolderMatrix(const std::string& folder, uint8_t* destina
 }
 
 std::string WorkspaceFileCalls::ErrorText(int32_t osError) { return HostErrorText(osError); }
+
+int WorkspaceFileCalls::WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError) {
+  const int error = WriteWholeFileReplacing(path, bytes);
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return wsfile::kFailed;
+}
+
+int WorkspaceFileCalls::ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                                  int32_t& osError) {
+  const int error = ReadWholeFile(path, limit, &bytes);
+  if (error == 0) return wsfile::kDone;
+  osError = error;
+  return error == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
+}
 
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
@@ -423,27 +301,15 @@ WorkspaceStream::~WorkspaceStream() {
   Close(ignored);
 }
 
-int WorkspaceStream::OpenForWrite(const std::string& path, int32_t& osError) {
-  Close(osError);
-  fd_ = io_.Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
-  if (fd_ < 0) {
-    osError = errno;
-    return wsfile::kFailed;
-  }
-  writing_ = true;
-  return wsfile::kDone;
-}
-
 int WorkspaceStream::OpenForRead(const std::string& path, int32_t& osError) {
   Close(osError);
   fd_ = OpenForReading(io_, path, osError);
-  writing_ = false;
   if (fd_ >= 0) return wsfile::kDone;
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }
 
 int WorkspaceStream::Read(size_t count, uint8_t* buffer, int32_t& osError) {
-  if (fd_ < 0 || writing_) {
+  if (fd_ < 0) {
     osError = EBADF;
     return wsfile::kFailed;
   }
@@ -455,26 +321,11 @@ int WorkspaceStream::Read(size_t count, uint8_t* buffer, int32_t& osError) {
   return uint64_t(got) == count ? wsfile::kDone : wsfile::kEndOfData;
 }
 
-int WorkspaceStream::Write(size_t count, const uint8_t* data, int32_t& osError) {
-  if (fd_ < 0 || !writing_) {
-    osError = EBADF;
-    return wsfile::kFailed;
-  }
-  if (WriteAll(io_, fd_, data, count)) return wsfile::kDone;
-  osError = errno;
-  return wsfile::kFailed;
-}
-
 int WorkspaceStream::Close(int32_t& osError) {
   if (fd_ < 0) return wsfile::kDone;
-  bool closed = !writing_ || io_.Sync(fd_) == 0;
+  const bool closed = io_.Close(fd_) == 0;
   if (!closed) osError = errno;
-  if (io_.Close(fd_) != 0 && closed) {
-    closed = false;
-    osError = errno;
-  }
   fd_ = -1;
-  writing_ = false;
   return closed ? wsfile::kDone : wsfile::kFailed;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,13 +39,13 @@ inline constexpr char kWorkspaceFileType[] = "ZKWS";
 inline constexpr char kOlderWorkspaceFileType[] = "QJWS";
 inline constexpr char kWorkspaceCreator[] = "ZELK";
 
-// Asked about a save's temporary file once it is written whole, before it
-// takes its name: 0 lets the save go on, an error number fails it (the
-// temporary is removed, the old file is untouched).  `target` is the file
-// the rename will replace (where a link at the path leads).  The file that
-// takes the name is the temporary itself: what is noted of it here holds
-// for the saved file, from the moment it is there.
-using SaveBeforeRename = std::function<int(const std::string& temporary, const std::string& target)>;
+// Told of a save's file once it is written whole, just before it takes its
+// name, and again when it did not take it after all (whole_files.h): a
+// refusal fails the save (the temporary is removed, the old file is
+// untouched).  The target it is told is the file the rename replaces (where
+// a link at the path leads).
+class WholeFileWatch;
+using SaveBeforeRename = std::shared_ptr<WholeFileWatch>;
 
 // The system calls the workspace files make, one per operation, so that a
 // test can make any one of them fail.  The defaults are the POSIX calls;
@@ -53,8 +54,11 @@ class WorkspaceFileCalls {
  public:
   virtual ~WorkspaceFileCalls() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
-  // mkstemp: the template's last six X's are replaced.
-  virtual int MakeTemporary(char* pathTemplate);
+  // Makes the file the template names, its last six X's replaced by
+  // characters of its own, only where nothing is: opened for reading and
+  // writing, with the permissions `mode` as the process's file mode mask
+  // leaves them (as the system makes any file).
+  virtual int MakeTemporary(char* pathTemplate, mode_t mode);
   virtual ssize_t Read(int fd, void* buffer, size_t count);
   virtual ssize_t Write(int fd, const void* data, size_t count);
   virtual int Stat(int fd, struct stat& info);
@@ -75,6 +79,12 @@ class WorkspaceFileCalls {
   virtual int DeleteWhole(const std::string& path, int32_t& osError);
   virtual std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter);
   virtual int FolderMatrix(const std::string& folder, uint8_t* destination, int64_t room);
+  // A file that is no workspace (a transfer file) written whole, replacing
+  // the old one only once complete: kDone or kFailed.
+  virtual int WriteWhole(const std::string& path, std::span<const uint8_t> bytes, int32_t& osError);
+  // A file read whole, up to `limit` bytes (EFBIG for a longer one):
+  // kDone, kNotFound or kFailed.
+  virtual int ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, int32_t& osError);
   // The text of an error number these operations left (host text).
   virtual std::string ErrorText(int32_t osError);
 };
@@ -88,9 +98,10 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // folder is flushed last.  Until the rename the old file is untouched, and
 // a failure before it removes the temporary, as does an ending of the
 // process that cannot wait for the save (hangup_signals.h); the save holds
-// a lock on the temporary so that RemoveStaleTemporaries leaves it alone.  A path that is a symbolic
-// link saves into the file the link names.  `beforeRename`, when given,
-// is asked before the rename.  kDone or kFailed.
+// a lock on the temporary so that RemoveStaleTemporaries (whole_files.h)
+// leaves it alone.  A path that is a symbolic link saves into the file the
+// link names.  `beforeRename`, when given,
+// watches the save.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
                       const SaveBeforeRename& beforeRename = {});
@@ -114,14 +125,9 @@ int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32
 // Removes a workspace file: kDone, kNotFound or kFailed.
 int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
 
-// Removes the temporaries of saves that ended without finishing (their
-// process was killed) from a folder ("." when empty): only files named as
-// a save names its temporaries, and only those no running save holds.
-// Answers how many were removed.
-int RemoveStaleTemporaries(const std::string& folder);
-
 // Every entry of a folder ("." when empty), files and folders alike, but
-// "." and ".." and the temporaries of saves under way, sorted by byte value.
+// "." and ".." and the temporaries of writes under way (IsTemporaryName,
+// whole_files.h), sorted by byte value.
 // A folder that cannot be read lists nothing.
 std::vector<std::string> FolderEntryNames(const std::string& folder);
 
@@ -146,8 +152,8 @@ std::string ListLibraryText(const std::vector<std::string>& names, int width);
 // not, nothing then being written.
 int ListWorkspaceFolder(const std::string& folder, uint8_t* destination, int64_t room);
 
-// One open workspace file per task, read or written in pieces (the objects
-// of a copy).
+// One open workspace file per task, read in pieces (the objects of a
+// copy).  Files are written whole only (SaveWorkspaceFile, whole_files.h).
 class WorkspaceStream {
  public:
   explicit WorkspaceStream(WorkspaceFileCalls& io) : io_(io) {}
@@ -155,23 +161,18 @@ class WorkspaceStream {
   WorkspaceStream(const WorkspaceStream&) = delete;
   WorkspaceStream& operator=(const WorkspaceStream&) = delete;
 
-  // Creates or replaces the file for writing: kDone or kFailed.
-  int OpenForWrite(const std::string& path, int32_t& osError);
   // kDone, kNotFound or kFailed.
   int OpenForRead(const std::string& path, int32_t& osError);
   // kDone, kEndOfData when the file ends first, kFailed (no stream, error).
   int Read(size_t count, uint8_t* buffer, int32_t& osError);
-  // kDone or kFailed (no stream, short write).
-  int Write(size_t count, const uint8_t* data, int32_t& osError);
-  // Closes the stream if one is open: kDone, or kFailed when closing (or
-  // flushing a written file to disk) fails; the stream is gone either way.
+  // Closes the stream if one is open: kDone, or kFailed when closing
+  // fails; the stream is gone either way.
   int Close(int32_t& osError);
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
   WorkspaceFileCalls& io_;
   int fd_ = -1;
-  bool writing_ = false;
 };
 
 // The position of a C stream as two 32-bit words (the task link carries

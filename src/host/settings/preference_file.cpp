@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/exchange/host_error_text.h"
 #include "host/files/host_folders.h"
+#include "host/files/whole_files.h"
 #include "host/settings/settings.h"
 
 namespace zelk {
@@ -183,7 +185,7 @@ bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPref
   if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
   // The cause of a failure, in words: the system's text of its error number.
   auto failed = [failure](int error) {
-    if (failure) *failure = std::strerror(error != 0 ? error : EIO);
+    if (failure) *failure = HostErrorText(error != 0 ? error : EIO);
     return false;
   };
   // With nothing changed there is nothing to save: an existing file already
@@ -212,43 +214,20 @@ bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPref
     return false;
   }
   if (oldFile == nullptr && errno != ENOENT) return failed(errno);
-  struct stat oldInfo {};
-  const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
 
-  std::string temporary = path;
-  temporary.back() = '~';
-  temporary += "XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  // The new file is written beside the old one and takes its place whole.
+  WholeFileWriter writer(path, WholeFileWriter::Place::kReplace, 0600);
+  std::FILE* out = writer.Begin() == 0 ? writer.Stream() : nullptr;
   if (out == nullptr) {
-    const int error = errno;
-    if (fd >= 0) {
-      close(fd);
-      unlink(temporary.c_str());
-    }
     if (oldFile != nullptr) std::fclose(oldFile);
-    return failed(error);
+    return failed(writer.Error());
   }
-  if (keepMode) fchmod(fd, oldInfo.st_mode & 07777);
-
-  // The first step that fails tells why.
-  int error = 0;
-  auto step = [&error](bool done) {
-    if (!done && error == 0) error = errno != 0 ? errno : EIO;
-    return done;
-  };
   errno = 0;
-  bool written = step(WritePreferenceText(settings, oldFile, out, std::time(nullptr)));
-  if (oldFile != nullptr) written = step(!std::ferror(oldFile)) && written;
+  const bool copied = WritePreferenceText(settings, oldFile, out, std::time(nullptr));
+  if (!copied || (oldFile != nullptr && std::ferror(oldFile))) writer.Fail(errno);
   if (oldFile != nullptr) std::fclose(oldFile);
-  written = step(std::fflush(out) == 0) && written;
-  written = written && step(fsync(fd) == 0);
-  written = step(std::fclose(out) == 0) && written;
-  if (written) written = step(std::rename(temporary.c_str(), path.c_str()) == 0);
-  if (!written) {
-    unlink(temporary.c_str());
-    return failed(error);
-  }
+  if (std::fflush(out) != 0) writer.Fail(errno);
+  if (const int error = writer.Commit(); error != 0) return failed(error);
   settings.asLoaded = settings.block;
   settings.pageFormatAsLoaded = settings.pageFormat;
   return true;

@@ -3,11 +3,13 @@
 #include "host/settings/settings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "base/task_start_settings.h"
 #include "host/exchange/host_text.h"
-#include "host/files/workspace_files.h"
+#include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
 
 namespace zelk {
 
@@ -439,8 +441,17 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode) {
   }
 }
 
-void RemoveStaleLibraryTemporaries(const Settings& settings) {
-  std::vector<std::string> folders{settings.block.library10};
+void RemoveStaleTemporariesAtStart(const Settings& settings) {
+  // The libraries, and the folders ZELK writes files of its own in: the
+  // preferences folder (preference, desktop, keymap files and the record
+  // of server-made files), the home folder and its Documents folder (the
+  // pages printed to "ZELK print.pdf").
+  std::vector<std::string> folders{settings.block.library10, settings.folders.preferences};
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') {
+    folders.push_back(home);
+    folders.push_back(std::string(home) + "/Documents");
+  }
   for (std::string SettingsBlock::*field : kLibraryFields) {
     const std::string& text = settings.block.*field;
     const size_t first = text.find_first_not_of(" \t");
@@ -453,6 +464,10 @@ void RemoveStaleLibraryTemporaries(const Settings& settings) {
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
   for (const std::string& folder : folders)
     if (!folder.empty()) RemoveStaleTemporaries(folder);
+  // The temporaries of server sessions' saves a killed client left, where
+  // they lie, with their lines in the record.
+  if (!settings.folders.preferences.empty())
+    RemoveServerSessionTemporaries(settings.folders.preferences + "/" + kServerMadeFilesName);
 }
 
 std::string LibraryFolder(const Settings& settings, int library) {

@@ -262,8 +262,12 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode);
 // setting as it stands.
 std::string LibraryFolder(const Settings& settings, int library);
 
-// Removes from the folders of libraries 0 to 10 the temporaries that saves
-// of killed sessions left (RemoveStaleTemporaries, workspace_files.h).
-void RemoveStaleLibraryTemporaries(const Settings& settings);
+// At start: removes the temporaries that writes of killed processes left
+// (RemoveStaleTemporaries, whole_files.h) from the folders of libraries 0
+// to 10, the preferences folder, the home folder and its Documents folder,
+// and those of server sessions' saves a killed client left wherever they
+// lie (RemoveServerSessionTemporaries, server_made_files.h).  Every write
+// also clears its own folder before it begins.
+void RemoveStaleTemporariesAtStart(const Settings& settings);
 
 }  // namespace zelk

@@ -1,4 +1,5 @@
-// )OUT and )IN over whole transfer files.
+// )OUT and )IN over whole transfer files, through the task's workspace
+// files (a server session's lie on its client's disc).
 #include "interpreter/commands/transfer_commands.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "host/exchange/host_text.h"
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
+#include "host/files/workspace_files.h"
 #include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"
@@ -157,8 +159,10 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
     else
       AppendTransferRecords(text, bytes);
   }
-  const int error = WriteWholeFileReplacing(path, bytes);
-  if (error != 0) {
+  // Through the task's files: a server session's are its client's, as
+  // its client allows.
+  int32_t error = 0;
+  if (WorkspaceFilesOf(ws).calls().WriteWhole(path, bytes, error) != wsfile::kDone) {
     ReportFileError(ws, error);
     return command::kRefused;
   }
@@ -227,16 +231,17 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a) {
   FileCommandScope scope(ws);
   std::vector<uint8_t> bytes;
   // No file larger than the workspace can hold objects that fit it.
-  const int error = ReadWholeFile(path, ws.size(), &bytes);
-  if (error == ENOENT) {
+  int32_t error = 0;
+  const int read = WorkspaceFilesOf(ws).calls().ReadWhole(path, ws.size(), bytes, error);
+  if (read == wsfile::kNotFound) {
     PrintCommandMessage(ws, "ws not found");
     return command::kRefused;
   }
-  if (error == EFBIG) {
+  if (read != wsfile::kDone && error == EFBIG) {
     PrintCommandMessage(ws, "ws full");
     return command::kRefused;
   }
-  if (error != 0) {
+  if (read != wsfile::kDone) {
     ReportFileError(ws, error);
     return command::kRefused;
   }

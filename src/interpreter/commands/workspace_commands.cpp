@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_queries.h"
@@ -88,6 +89,31 @@ int Failed(Workspace& ws) {
 void WriteAscii(Workspace& ws, const char* ascii) {
   OutputChars(ws, reinterpret_cast<const uint8_t*>(ascii), uint32_t(std::strlen(ascii)));
 }
+
+// Notes a save's file in the record of server-made files as `server`'s
+// just before it takes its name, and takes the note back when it did not.
+class ServersSaveNote final : public WholeFileWatch {
+ public:
+  ServersSaveNote(std::string record, std::string server) : record_(std::move(record)), server_(std::move(server)) {}
+  bool Watches(const std::string&) const override { return true; }
+  int BeforePlacing(const std::string& target, int fd) override {
+    const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+    if (!identity) return errno != 0 ? errno : EIO;
+    int error = 0;
+    if (!NoteServerMadeFile(record_, target, *identity, server_, MadeFileKind::kMade, &error))
+      return error != 0 ? error : EIO;
+    noted_ = identity;
+    return 0;
+  }
+  void NotPlaced(const std::string& target) override {
+    if (noted_) (void)ForgetServerMadeFile(record_, target, *noted_);
+    noted_.reset();
+  }
+
+ private:
+  std::string record_, server_;
+  std::optional<MadeFileIdentity> noted_;
+};
 
 // A server as the record names it, shown: anything but printable ASCII as "?".
 std::string ShownServer(std::string server) {
@@ -224,23 +250,14 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   if (!ReadyImage(image)) return Refuse(ws, "not saved, ws invalid");
   // A workspace loaded from a file a server session made is saved as that
   // server's, whatever its name: the file is in the record of such files
-  // from the moment it has its name (the temporary is noted before the
-  // rename), or the save is refused.
+  // just before it takes its name, and only when it does, or the save is
+  // refused.
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
   const std::string server = files.serverMadeFiles.empty() ? std::string() : files.madeByServer;
   if (!server.empty() && !ServerMadeFilesWritable(files.serverMadeFiles))
     return Refuse(ws, "not saved, the record of files made by sessions on servers cannot be written");
-  std::string notedTemporary, savedFile;
   SaveBeforeRename noteAsServers;
-  if (!server.empty()) {
-    noteAsServers = [&](const std::string& temporary, const std::string& target) {
-      int error = 0;
-      if (!NoteServerMadeFile(files.serverMadeFiles, temporary, server, &error)) return error != 0 ? error : EIO;
-      notedTemporary = temporary;
-      savedFile = target;
-      return 0;
-    };
-  }
+  if (!server.empty()) noteAsServers = std::make_shared<ServersSaveNote>(files.serverMadeFiles, server);
   StampWorkspaceTime(ws);
   StampFormat(ws);
   ws.orU8(hdr::kStatusFlags, status::kFileOperation);
@@ -255,9 +272,6 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   if (written != 0) return command::kRefused;
   files.lastWorkspacePath = path;
-  // The record names the file where it is now (its mark is its identity,
-  // which the rename kept).
-  if (!notedTemporary.empty()) (void)NoteServerMadeFilesMoved(files.serverMadeFiles, notedTemporary, savedFile);
   if (!(flags & cmdflag::kSilent)) {
     PrintTimeStamp(ws);
     if (withName) {

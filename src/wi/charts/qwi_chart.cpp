@@ -701,8 +701,9 @@ int QwiChart::Save(QwiArg argument) {
     if (int code = QwiReadHostText(ownerTask, nameArgument, kLongestText, HostTextUse::kPath, path); code != 0)
       return code == kLength ? kLength : kDomain;
   // A name the program gave (not the user's choice in the dialog).
+  QwiWrittenFiles written(ownerTask);
   if (!path.empty())
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+    if (int code = written.Confine(path); code != 0) return code;
   if (path.empty()) {
     try {
       TSaveDialog dialog;
@@ -715,11 +716,9 @@ int QwiChart::Save(QwiArg argument) {
     }
     kind = 0;
   }
-  if (chart_->SaveToFile(path, kind) == 0) return 0;
-  const std::string why = QwiWhyNotWritable(path);
-  if (ownerTask != nullptr)
-    ownerTask->ReportFailure("Cannot write the chart to " + path + ": " +
-                             (why.empty() ? std::string("the chart could not be drawn") : why) + ".");
+  std::string failure;
+  if (chart_->SaveToFile(path, kind, &failure) == 0) return 0;
+  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path + ": " + failure);
   return kFileIo;
 }
 
@@ -732,7 +731,8 @@ int QwiChart::Print() {
   printer.jobTitle = name.empty() ? "Chart" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
-  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
+  // A server session's pages are its own, noted as they take their name.
+  printer.jobWatch = QwiPrintWatch(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -143,7 +143,8 @@ int QwiPrinter::StartJob() {
   printer.jobTitle = name.empty() ? "ZELK" : InternalToHostTextMarked(name, HostTextUse::kPath);
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &record_;
-  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
+  // A server session's pages are its own, noted as they take their name.
+  printer.jobWatch = QwiPrintWatch(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -370,12 +370,13 @@ int QwiRichEdit::Print(const std::string& title) {
   printer.jobTitle = title;
   printer.jobFolder = QwiPrintFolder(ownerTask);
   printer.jobRecord = &QwiPrintRecord(ownerTask);
-  printer.jobFileMade = QwiPrintedFileNote(ownerTask);
+  // A server session's pages are its own, noted as they take their name.
+  printer.jobWatch = QwiPrintWatch(ownerTask);
   const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
   // A job that never began leaves the folder and the record to no other.
   printer.jobFolder.clear();
   printer.jobRecord = nullptr;
-  printer.jobFileMade = nullptr;
+  printer.jobWatch = nullptr;
   printer.jobTitle = before;
   return code;
 }
@@ -413,8 +414,15 @@ int QwiRichEdit::Save(QwiArg argument) {
   if (format < 0) format = 0;
   std::string path = PosixName(name);
   if (path.empty()) return kDomain;
-  if (named)
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+  // The text and the styles beside it (written, or an older text's
+  // removed) are both the program's to change.
+  QwiWrittenFiles written(ownerTask);
+  if (named) {
+    if (int code = written.Confine(path); code != 0) return code;
+    std::string sidecar = StyleSidecarPath(path);
+    if (int code = written.Confine(sidecar, format == 2 ? FileChange::kReplace : FileChange::kDelete); code != 0)
+      return code;
+  }
   // A file that cannot be written is the program's FILE I/O ERROR.
   return QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->SaveStyledText(path, format); });
 }

@@ -63,6 +63,9 @@ const std::vector<EntryName>& EntryNames() {
       {Slot(&E::MagickPingImage), {"MagickPingImage", nullptr}},
       {Slot(&E::MagickClearException), {"MagickClearException", nullptr}},
       {Slot(&E::MagickAddImage), {"MagickAddImage", nullptr}},
+      {Slot(&E::MagickWriteImageFile), {"MagickWriteImageFile", nullptr}},
+      {Slot(&E::MagickSetImageFilename), {"MagickSetImageFilename", nullptr}},
+      {Slot(&E::MagickGetException), {"MagickGetException", nullptr}},
   };
   return names;
 }

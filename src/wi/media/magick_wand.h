@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -81,6 +82,13 @@ struct MagickWandEntries {
   // New images are read or made in a wand of their own and added to the
   // object's list only once they are whole.
   magick::Bool (*MagickAddImage)(MagickWandHandle*, const MagickWandHandle*);
+  // A save hands the library an open file of its own and names the format
+  // in the image's file name ("PNG:"), so that the library never opens a
+  // file, never reads a pattern in a name and never picks a format by one.
+  magick::Bool (*MagickWriteImageFile)(MagickWandHandle*, std::FILE*);
+  magick::Bool (*MagickSetImageFilename)(MagickWandHandle*, const char*);
+  // The library's words for its last failure (severity as its code).
+  char* (*MagickGetException)(const MagickWandHandle*, int*);
 };
 
 // One loader; the process has one (MagickWandLibrary), tests make others.

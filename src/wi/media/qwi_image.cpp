@@ -8,15 +8,19 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
 #include "host/files/host_paths.h"
+#include "host/files/whole_files.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
@@ -39,28 +43,11 @@ using magick::Bool;
 constexpr const char* kSaveFormats[] = {"JPEG", "BMP", "EPS", "GIF",  "ICO", "PDF",
                                         "PICT", "PNG", "PS",  "SVG", "XPM"};
 
+
 constexpr uint32_t kLongestTransformName = 199;
 constexpr int kNoEntryPoint = 44;  // the library lacks the transform
 
 std::atomic<int32_t> nextHandleNumber{1};
-
-// The system's reason a file cannot be written at `path`, found by opening
-// it for writing (a file made only to ask is taken away again); empty when
-// it can be.
-std::string WhyNotWritable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return {};
-  }
-  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return {};
-  }
-  return std::strerror(errno);
-}
 
 bool SizeFits(double width, double height) {
   return width >= 1 && height >= 1 && width <= double(magick::kMaxSide) &&
@@ -115,6 +102,33 @@ bool SameName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
          });
+}
+
+
+// The extension of the last part of a path: what follows its last dot,
+// empty when it has none (or ends with one).
+std::string_view ExtensionOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+// The format an extension asks for; null for one no row has.
+const QwiImageSaveFormat* FormatOfExtension(std::string_view extension) {
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    for (const char* known : row.extensions)
+      if (known != nullptr && SameName(extension, known)) return &row;
+  return nullptr;
+}
+
+// "JPEG, BMP, ... and XPM".
+std::string SaveFormatList() {
+  std::string list;
+  const size_t count = std::size(kQwiImageSaveFormats);
+  for (size_t k = 0; k < count; ++k)
+    list += (k == 0 ? "" : k + 1 == count ? " and " : ", ") + std::string(kQwiImageSaveFormats[k].format);
+  return list;
 }
 
 // Whether the item count suits the form.
@@ -572,6 +586,7 @@ int QwiImage::RefusedLongChoice(const std::string& name) {
 int QwiImage::Save(std::string name) {
   FlushDrawing();
   const char* format = nullptr;
+  int32_t entry = 0;
   const bool chosenByUser = name.empty();
   if (chosenByUser) {
     TSaveDialog dialog;
@@ -580,26 +595,104 @@ int QwiImage::Save(std::string name) {
     if (!dialog.Execute()) return 0;
     name = dialog.FileName.c_str();
     if (HostTextToInternal(name).size() >= qwi_image::kLongestName) return RefusedLongChoice(name);
-    const int32_t entry = dialog.FilterIndex;
-    if (name.find('.') == std::string::npos && entry >= 1 && entry <= 11)
-      format = kSaveFormats[entry - 1];
+    entry = dialog.FilterIndex;
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
+  // The entry chosen in the dialog names the format of a name without an
+  // extension of its own (the last part of the path; a dot in a folder's
+  // name is none).
+  if (chosenByUser && ExtensionOf(path).empty() && entry >= 1 && entry <= 11) format = kSaveFormats[entry - 1];
+  QwiWrittenFiles written(ownerTask);
   if (!chosenByUser)
-    if (int code = QwiConfineWrittenPath(ownerTask, path); code != 0) return code;
+    if (int code = written.Confine(path); code != 0) return code;
   if (ImageCount() == 0) return Refused("Image save: the Image holds no picture to save.");
-  if (format != nullptr && !M().MagickSetImageFormat(wand_, format)) {
-    ClearError();
-    return qwi_error::kDomain;
+  const std::string cannot = "Cannot write the image file " + name + ": ";
+
+  // The format the name asks for, or (without an extension) the one the
+  // dialog's entry set, else the image's own.
+  const QwiImageSaveFormat* row = nullptr;
+  const std::string_view extension = ExtensionOf(path);
+  if (!extension.empty()) {
+    row = FormatOfExtension(extension);
+    if (row == nullptr)
+      return Refused(cannot + "an Image object writes " + SaveFormatList() + " files, and ." +
+                     std::string(extension) + " names none of them");
+  } else {
+    std::string own;
+    if (format == nullptr) {
+      char* current = M().MagickGetImageFormat(wand_);
+      if (current != nullptr) own = current;
+      if (current != nullptr) M().MagickRelinquishMemory(current);
+      format = own.c_str();
+    }
+    row = QwiImageSaveFormatNamed(format);
+    if (row == nullptr)
+      return Refused(cannot + "the name has no extension to tell its format, and the image's own (" +
+                     (*format != 0 ? std::string(format) : std::string("none")) + ") is none of " +
+                     SaveFormatList());
   }
-  if (!M().MagickWriteImage(wand_, path.c_str())) {
+  return WriteImageFile(path, *row, cannot);
+}
+
+int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& row, const std::string& cannot) {
+  // A format that holds images up to a size of its own is refused an image
+  // larger, with the size it holds.
+  const size_t width = M().MagickGetImageWidth(wand_), height = M().MagickGetImageHeight(wand_);
+  if (row.largestSide != 0 && (width > row.largestSide || height > row.largestSide))
+    return Refused(cannot + "an " + row.format + " file holds an image of at most " + std::to_string(row.largestSide) +
+                   " by " + std::to_string(row.largestSide) + " pixels, and this one is " + std::to_string(width) +
+                   " by " + std::to_string(height));
+  // The library writes the current image to the open temporary, told the
+  // format by the image's file name ("PNG:"): it opens no file and reads no
+  // name.  The image's own name and format are put back after.  What it
+  // wrote must be the format asked for (a library without a writer of the
+  // format writes another in its place, or nothing).
+  WholeFileWriter writer(path);
+  writer.ExpectContent(row.signature, row.at);
+  std::FILE* stream = writer.Begin() == 0 ? writer.Stream() : nullptr;
+  if (stream == nullptr) return Refused(cannot + HostErrorText(writer.Error()));
+  char* ownName = M().MagickGetImageFilename(wand_);
+  char* ownFormat = M().MagickGetImageFormat(wand_);
+  const std::string prefix = std::string(row.format) + ":";
+  const bool written = M().MagickSetImageFormat(wand_, row.format) != 0 &&
+                       M().MagickSetImageFilename(wand_, prefix.c_str()) != 0 &&
+                       M().MagickWriteImageFile(wand_, stream) != 0;
+  std::string why;
+  if (!written) {
+    int severity = 0;
+    char* text = M().MagickGetException(wand_, &severity);
+    if (text != nullptr && *text != 0) why = text;
+    if (text != nullptr) M().MagickRelinquishMemory(text);
     ClearError();
-    const std::string why = WhyNotWritable(path);
-    return Refused("Cannot write the image file " + name + ": " +
-                   (why.empty() ? "the image library could not write it" : why));
   }
+  M().MagickSetImageFilename(wand_, ownName != nullptr ? ownName : "");
+  M().MagickSetImageFormat(wand_, ownFormat != nullptr ? ownFormat : "");
+  ClearError();
+  if (ownName != nullptr) M().MagickRelinquishMemory(ownName);
+  if (ownFormat != nullptr) M().MagickRelinquishMemory(ownFormat);
+  // A write the disc refused is the disc's failure, told with its cause.
+  errno = 0;
+  if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
+    struct statvfs disc {};
+    const int error = errno != 0                                                         ? errno
+                      : fstatvfs(writer.Descriptor(), &disc) == 0 && disc.f_bavail == 0 ? ENOSPC
+                                                                                        : EIO;
+    return Refused(cannot + std::strerror(error));
+  }
+  const std::string notWritten = "the image library here does not write " + std::string(row.format) + " files";
+  if (!written) return Refused(cannot + notWritten + (why.empty() ? "" : " (" + why + ")"));
+  if (const int error = writer.Commit(); error != 0)
+    return Refused(cannot + (error == own_error::kNotTheFormatAsked || error == own_error::kNothingWritten
+                                 ? notWritten
+                                 : HostErrorText(error)));
   return 0;
+}
+
+const QwiImageSaveFormat* QwiImageSaveFormatNamed(std::string_view format) {
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    if (SameName(format, row.format)) return &row;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------

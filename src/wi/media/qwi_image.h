@@ -49,6 +49,40 @@ inline constexpr const char* kSaveFilter =
     "SVG (*.svg)|*.svg|XPM (*.xpm)|*.xpm|All files|*.*";
 }  // namespace qwi_image
 
+// The formats a save writes: the save dialog's, each with the extensions
+// that ask for it (without regard to case) and the bytes its files hold
+// at `at` (the library's own words say no more than whether it failed: a
+// file without them is not the format asked for).  A name with another
+// extension is refused; a name without one gets the image's own format.
+// The policy file lets the library write the raster formats and the
+// vector ones; whether the library installed writes each is its own
+// (a coder missing, the system's policy stricter than ZELK's): a format
+// it does not write is refused with its reason, and nothing is written.
+struct QwiImageSaveFormat {
+  const char* format;           // as the library names it
+  const char* extensions[2];    // without the dot; a null one ends the list
+  uint32_t at;                  // where the file's signature lies
+  std::string_view signature;   // the bytes found there
+  bool raster;                  // read too (the policy's read|write list)
+  uint32_t largestSide = 0;     // the most pixels the format holds across or down (0: no limit of its own)
+};
+inline constexpr QwiImageSaveFormat kQwiImageSaveFormats[] = {
+    {"JPEG", {"jpeg", "jpg"}, 0, "\xFF\xD8\xFF", true},
+    {"BMP", {"bmp", nullptr}, 0, "BM", true},
+    {"EPS", {"eps", nullptr}, 0, "%!PS-Adobe", false},
+    {"GIF", {"gif", nullptr}, 0, "GIF8", true},
+    {"ICO", {"ico", nullptr}, 0, std::string_view("\0\0\1\0", 4), true, 256},
+    {"PDF", {"pdf", nullptr}, 0, "%PDF-", false},
+    {"PICT", {"pict", "pct"}, 522, std::string_view("\0\x11\x02\xFF", 4), true},
+    {"PNG", {"png", nullptr}, 0, "\x89PNG\r\n\x1A\n", true},
+    {"PS", {"ps", nullptr}, 0, "%!PS", false},
+    {"SVG", {"svg", nullptr}, 0, "<?xml", false},
+    {"XPM", {"xpm", nullptr}, 0, "/* XPM */", true},
+};
+
+// The row of a format name (without regard to case); null for none.
+const QwiImageSaveFormat* QwiImageSaveFormatNamed(std::string_view format);
+
 // A file name as the image library may be given it: the POSIX form of the
 // name (colon paths converted), a relative name with "./" in front.  False
 // for a name that cannot be converted or that would make the library pick
@@ -107,6 +141,9 @@ class QwiImage final : public QwiObj {
   // object takes (it is not cut to another name).
   int RefusedLongChoice(const std::string& name);
   int Save(std::string name);
+  // Writes the current image whole in the format to the file at `path`
+  // (refused with the reason after `cannot` when it cannot be).
+  int WriteImageFile(const std::string& path, const QwiImageSaveFormat& row, const std::string& cannot);
   int ReadBitmap(uint8_t* result, int64_t room);
   int AssignBitmap(QwiArg argument);
   int AssignSize(QwiArg argument);

@@ -31,38 +31,38 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path) {
   return qwi_error::kOk;
 }
 
-int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path) {
-  if (int code = QwiConfinePath(task, path); code != qwi_error::kOk) return code;
-  ClientGate* gate = GateOf(task);
+QwiWrittenFiles::QwiWrittenFiles(QwiTaskSite* task) : task_(task) {}
+
+QwiWrittenFiles::~QwiWrittenFiles() = default;
+
+int QwiWrittenFiles::Confine(std::string& path, FileChange change) {
+  if (int code = QwiConfinePath(task_, path); code != qwi_error::kOk) return code;
+  ClientGate* gate = GateOf(task_);
   if (gate == nullptr) return qwi_error::kOk;
-  if (!gate->MayChange(path, FileChange::kReplace)) return qwi_error::kRefused;
-  gate->NoteWriting(path);
+  if (!gate->MayChange(path, change)) return qwi_error::kRefused;
+  if (!watch_) {
+    watch_ = gate->WatchWrites();
+    scope_ = std::make_unique<WholeFileWatchScope>(watch_);
+  }
+  watch_->AddPath(path);
   return qwi_error::kOk;
 }
 
-std::string QwiWhyNotWritable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return {};
+int QwiWrittenFiles::ConfineFolder(std::string& folder) {
+  if (int code = QwiConfinePath(task_, folder); code != qwi_error::kOk) return code;
+  ClientGate* gate = GateOf(task_);
+  if (gate == nullptr) return qwi_error::kOk;
+  if (!watch_) {
+    watch_ = gate->WatchWrites();
+    scope_ = std::make_unique<WholeFileWatchScope>(watch_);
   }
-  if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::close(fd);
-    return {};
-  }
-  return std::strerror(errno);
+  watch_->AddFolder(folder);
+  return qwi_error::kOk;
 }
 
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
   ClientGate* gate = GateOf(task);
   return gate == nullptr || (!gate->IsKeptName(name) && gate->RecordWritable());
-}
-
-bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path) {
-  ClientGate* gate = GateOf(task);
-  return gate == nullptr || gate->NoteMade(path);
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {
@@ -93,9 +93,9 @@ std::string QwiPrintFolder(QwiTaskSite* task) {
   return gate == nullptr ? std::string() : gate->PrintFolder();
 }
 
-std::function<bool(const std::string& path)> QwiPrintedFileNote(QwiTaskSite* task) {
-  if (GateOf(task) == nullptr) return nullptr;
-  return [task](const std::string& path) { return QwiNoteMadeFile(task, path); };
+std::shared_ptr<WholeFileWatch> QwiPrintWatch(QwiTaskSite* task) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr ? nullptr : gate->WatchWrites();
 }
 
 TPrintSpecification& QwiPrintRecord(QwiTaskSite* task) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/client_gate.h"
@@ -24,29 +25,41 @@ struct TPrintSpecification;
 // to use (for a server session, the real path inside the allowed folders),
 // or qwi_error::kRefused with `path` left as it was.
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
-// The same for a file the program has an object write (replacing what is
-// there): for a server session also refused when the file is one the
-// session did not make and the user does not allow it to be replaced; the
-// file the object then leaves there, however it writes it, is the
-// session's once the request is over (ClientGate::NoteWriting).
-int QwiConfineWrittenPath(QwiTaskSite* task, std::string& path);
 
-// The system's reason a file cannot be written at `path` (a folder that is
-// not there, one not writable, ...), found by opening it for writing; a
-// file made only to ask is taken away again.  Empty when it can be.
-std::string QwiWhyNotWritable(const std::string& path);
+// The files an object writes for its program, while the value lives (on
+// the thread that writes them).  Each path is confined as QwiConfinePath
+// confines it; for a server session it is also refused when the file
+// there is one the session did not make and the user does not allow it to
+// be changed so, and every file written whole there (or made in a folder
+// given) is the session's: the client's record of server-made files notes
+// it just before it takes its name, and only when it does (a write refused
+// or failed notes nothing).  A task of this machine writes as its user may.
+class QwiWrittenFiles {
+ public:
+  explicit QwiWrittenFiles(QwiTaskSite* task);
+  ~QwiWrittenFiles();
+  QwiWrittenFiles(const QwiWrittenFiles&) = delete;
+  QwiWrittenFiles& operator=(const QwiWrittenFiles&) = delete;
+  // A file written whole (replacing what is there), or removed: 0 with
+  // `path` the file to use, or qwi_error::kRefused.
+  int Confine(std::string& path, FileChange change = FileChange::kReplace);
+  // A folder the object makes new files in (never in another's place): 0
+  // with `folder` the folder to use, or qwi_error::kRefused.
+  int ConfineFolder(std::string& folder);
+
+ private:
+  QwiTaskSite* task_;
+  std::shared_ptr<ClientGate::WriteWatch> watch_;
+  std::unique_ptr<WholeFileWatchScope> scope_;
+};
 
 // Whether the program may have an object make a new file named `name` in a
 // folder it reaches: always for a task of this machine; for a server
 // session never under a name a hangup save keeps for another's save
 // (ClientGate::IsKeptName: CONTINUE and every name beginning with it,
-// another server session's SERVER-... copy).
+// another server session's SERVER-... copy), nor when the client's record
+// of server-made files cannot note it.
 bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
-// An object of the program has made the file at `path`: for a server
-// session the file is its own, and the client's record of server-made
-// files names it.  False when the record cannot (the caller takes the file
-// back: unmarked, it would be taken for the user's).
-bool QwiNoteMadeFile(QwiTaskSite* task, const std::string& path);
 
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting
@@ -76,9 +89,10 @@ bool QwiIsServerSession(QwiTaskSite* task);
 std::string QwiPrintFolder(QwiTaskSite* task);
 
 // What notes each file a print job of the program leaves on this machine
-// (TPrinter::jobFileMade): nothing for a task of this machine; for a
-// server session its gate, which records the file as the session's.
-std::function<bool(const std::string& path)> QwiPrintedFileNote(QwiTaskSite* task);
+// (TPrinter::jobWatch): nothing for a task of this machine; for a server
+// session its gate's watch, which records the file as the session's just
+// before it takes its name.
+std::shared_ptr<WholeFileWatch> QwiPrintWatch(QwiTaskSite* task);
 
 // The print record the program's printing uses and its printer objects and
 // print dialogs set: the application's for a task of this machine; for a

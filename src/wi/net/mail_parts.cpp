@@ -11,6 +11,7 @@
 #include "base/charset.h"
 #include "base/unicode_map.h"
 #include "host/exchange/host_text.h"
+#include "host/files/whole_files.h"
 #include "wi/net/mail_header_words.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/web_text.h"
@@ -314,45 +315,26 @@ std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::st
                                               const std::function<bool(const std::string& name)>& mayMake) {
   error = 0;
   const std::string clean = CleanAttachmentName(name);
-  // The folder is opened once; every file is made inside it, only new.
-  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) {
-    error = errno;
+  // No folder takes no file.
+  if (folder.empty()) {
+    error = ENOENT;
     return std::nullopt;
   }
-  std::optional<std::string> saved;
-  for (int k = 0; k < kMostCandidates && !saved && error == 0; ++k) {
+  // Every file is made in the folder only where no file is, whole or not
+  // at all: a name that is taken is passed by for the next.
+  const std::string where = folder.back() == '/' ? folder : folder + "/";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  for (int k = 0; k < kMostCandidates; ++k) {
     const std::string candidate = k == 0 ? clean : clean + "." + std::to_string(k);
     if (mayMake && !mayMake(candidate)) {
       error = EACCES;
-      break;
+      return std::nullopt;
     }
-    const int fd = openat(directory, candidate.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno != EEXIST) error = errno;
-      continue;
-    }
-    size_t written = 0;
-    while (written < data.size()) {
-      const ssize_t n = write(fd, data.data() + written, data.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? errno : EIO;
-        break;
-      }
-      written += size_t(n);
-    }
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-      unlinkat(directory, candidate.c_str(), 0);
-      break;
-    }
-    saved = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + candidate;
+    error = WriteNewWholeFile(where + candidate, bytes);
+    if (error == 0) return where + candidate;
+    if (error != EEXIST) return std::nullopt;
   }
-  if (!saved && error == 0) error = EEXIST;
-  close(directory);
-  return saved;
+  return std::nullopt;
 }
 
 void WalkReceivedMessage(const ReceivedPart& message, const std::string& folder,

@@ -13,11 +13,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "components/dialogs/printer.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
+#include "host/files/whole_files.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
@@ -563,31 +566,40 @@ std::string PageText(int64_t key, const std::string& answer) {
 // Prints the page: to the PDF file the print dialog would offer, or to the
 // printer chosen; a failure is the program's FILE I/O ERROR, with why.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
-  PrintSettings settings = QwiPrintRecord(task).settings;
+  const TPrintSpecification& record = QwiPrintRecord(task);
+  PrintSettings settings = record.settings;
   const bool toFile = settings.destination == kPdfFileDestination;
   // A server session's pages go into the folders its files are confined
-  // to, as files of its own, and replace nothing the user did not name.
-  const std::function<bool(const std::string&)> noteMade = QwiPrintedFileNote(task);
+  // to, as files of its own (noted just before they take their name), and
+  // replace nothing the user did not name: they take the first free name.
+  const std::shared_ptr<WholeFileWatch> watch = QwiPrintWatch(task);
   const bool named = !settings.pdfPath.empty();
-  std::string written;
+  std::string pages;
+  // A file's pages are written beside it and take its name only when whole.
+  std::unique_ptr<WholeFileWriter> file;
   if (toFile) {
     // Printed without a dialog: to the file the print dialog would offer.
     const std::string folder = QwiPrintFolder(task);
-    if (noteMade && folder.empty() && !named) {
+    if (watch && folder.empty() && !named) {
       task->ReportFailure("The page was not printed: there is no folder for the session's pages");
       return qwi_error::kFileIo;
     }
     settings.pdfPath = PdfPathOf(settings, folder);
-    // A file of its own beside the destination, made here: the helper
-    // writes into it, and nothing there is written over.
-    written = settings.pdfPath + ".XXXXXX";
-    const int fd = mkostemp(written.data(), O_CLOEXEC);
-    if (fd < 0) {
+    const bool newOnly = watch && !named;
+    if (newOnly) settings.pdfPath = FreePdfPath(settings.pdfPath);
+    file = std::make_unique<WholeFileWriter>(
+        settings.pdfPath, newOnly ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace);
+    if (watch) file->Watch(watch);
+    // What the helper wrote must be a PDF document: nothing, or anything
+    // else, replaces no file.
+    file->ExpectContent("%PDF-");
+    if (const int error = file->Begin(); error != 0) {
       if (task != nullptr)
-        task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " + std::strerror(errno));
+        task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " +
+                            HostErrorText(error));
       return qwi_error::kFileIo;
     }
-    close(fd);
+    pages = file->TemporaryPath();
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
     const int fd = mkstemp(pattern);
@@ -596,35 +608,31 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
       return qwi_error::kFileIo;
     }
     close(fd);
-    written = pattern;
+    pages = pattern;
   }
   webview::Message reply;
-  const int code = AskHelper(task, Op::Print, view, 0, written, kPrintMs, reply);
+  const int code = AskHelper(task, Op::Print, view, 0, pages, kPrintMs, reply);
   std::string failure;
   if (code == qwi_error::kInterrupt) {
-    unlink(written.c_str());
+    if (!toFile) unlink(pages.c_str());
     return code;
   }
   if (code != 0) failure = "the web-view helper did not answer";
   else if (reply.number != 0) failure = reply.text;
-  // The helper may have written the pages as a new file in its place: the
-  // file noted is the one there now, before it takes its name.
-  if (failure.empty() && toFile && noteMade && !noteMade(written))
-    failure = "Cannot write " + settings.pdfPath + ": the record of files made by sessions on servers cannot note it";
   if (failure.empty() && toFile) {
-    const std::string delivered = DeliverPdfFile(written, settings.pdfPath, !noteMade || named);
-    if (delivered.empty())
-      failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
-    else if (noteMade)
-      (void)noteMade(delivered);
+    const int error = file->Commit();
+    if (error == own_error::kNothingWritten || error == own_error::kNotTheFormatAsked)
+      failure = "the web-view helper wrote no PDF document for it";
+    else if (error != 0)
+      failure = "Cannot write " + settings.pdfPath + ": " + HostErrorText(error);
   }
   if (failure.empty() && !toFile) {
     const os::PrintQueueResult queued =
-        os::SubmitToPrintQueue(settings.destination, written, "Web page");
+        os::SubmitToPrintQueue(settings.destination, pages, "Web page");
     if (!queued.submitted)
       failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
   }
-  if (!toFile || !failure.empty()) unlink(written.c_str());
+  if (!toFile) unlink(pages.c_str());
   if (failure.empty()) return 0;
   if (task != nullptr) task->ReportFailure("The page was not printed: " + failure);
   return qwi_error::kFileIo;

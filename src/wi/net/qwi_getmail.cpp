@@ -232,21 +232,15 @@ int GetMailEngine::GetMessage(int32_t n) {
   // client allows may have changed since it was given): outside them no
   // file is written, and the status says it was not allowed.
   std::string folder = path;
-  const bool refused = QwiConfinePath(task, folder) != 0;
+  // A server session's attachments are its own: each is noted in the
+  // client's record as it takes its name (one the record cannot note is
+  // not made), and none takes a name a hangup save of the user's sessions
+  // may take.
+  QwiWrittenFiles written(task);
+  const bool refused = written.ConfineFolder(folder) != 0;
   ReceivedMail received;
-  // A server session's attachments take no name a hangup save of the
-  // user's sessions may take, and are its own once made.
   received.mayMake = [this](const std::string& name) { return QwiMayMakeFile(task, name); };
   WalkReceivedMessage(ParseMimeMessage(message), refused ? std::string() : folder, received);
-  for (auto it = received.saved.begin(); it != received.saved.end();) {
-    if (QwiNoteMadeFile(task, *it)) {
-      ++it;
-      continue;
-    }
-    unlink(it->c_str());
-    it = received.saved.erase(it);
-    if (received.saveError == 0) received.saveError = EACCES;
-  }
   body = std::move(received.body);
   html = std::move(received.html);
   attachments = std::move(received.saved);

@@ -108,6 +108,21 @@ TEST(MemIniFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(Read(path), "\n[Old]\nk=1\n\n[New]\nk=2\n");
 }
 
+// An INI file with nothing in it is not made where none is (an ending
+// with nothing to keep left empty files); one that is there is emptied.
+TEST(MemIniFile, NothingToKeepMakesNoFile) {
+  test::TemporaryFolder folder;
+  const std::string path = folder.path() + "/empty.ini";
+  TMemIniFile fresh(AnsiString(path.c_str()));
+  ASSERT_EQ(fresh.UpdateFile(), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  Write(path, "[Old]\nk=1\n");
+  TMemIniFile old(AnsiString(path.c_str()));
+  old.EraseSection(AnsiString("Old"));
+  ASSERT_EQ(old.UpdateFile(), 0);
+  EXPECT_EQ(Read(path), "");
+}
+
 // The desktop and other INI files beside the preference file are read at
 // start-up: one that is a named pipe or a device must never hold it.
 TEST(MemIniFile, AFileThatIsNoFileOfSettingsReadsAsEmptyWithoutWaiting) {

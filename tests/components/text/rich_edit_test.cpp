@@ -430,17 +430,20 @@ TEST_F(StyledFiles, AFileThatCannotBeReadOrWrittenIsReportedWithTheReason) {
                         }));
 }
 
-TEST_F(StyledFiles, AnUnwritableSidecarIsReportedAndTheTextStillSaved) {
+// The text and its side-car change together: a side-car that cannot be
+// written fails the save with the cause, and the old text stays as it was.
+TEST_F(StyledFiles, AnUnwritableSidecarFailsTheSaveAndKeepsTheOldText) {
   std::string path = Path("s.txt");
+  ASSERT_EQ(WriteWholeFileReplacing(path, std::string_view("old text")), 0);
   ASSERT_EQ(mkdir(StyleSidecarPath(path).c_str(), 0755), 0);  // a folder where the side-car goes
   ControlFixture<MRichEdit> f;
   f.Set("abc");
   f.control->SetRangeColor(0, 1, 0xFF);
-  EXPECT_EQ(f.control->SaveStyledText(path, 2), 0);
-  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error saving text styles: Is a directory"});
+  f.control->SaveStyledText(path, 2);
+  EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: File I/O error saving text: Is a directory"});
   std::vector<uint8_t> bytes;
   EXPECT_EQ(ReadWholeFile(path, 100, &bytes), 0);
-  EXPECT_EQ(bytes.size(), 3u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old text");
 }
 
 TEST_F(StyledFiles, LongPathsKeepTheirStyles) {

@@ -4,6 +4,7 @@
 #include "environment/printing/printing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,13 +327,25 @@ TEST_F(PrintingTest, AFileThatCannotBeWrittenIsAFailureNotASuccess) {
   EXPECT_NE(failure, "");
 }
 
+// A folder that comes to stand where the PDF goes while the job runs (made
+// as the finished document is closed, just before it takes the name).
+std::string folderComing;
+int CloseAsAFolderComes(int fd) {
+  if (!folderComing.empty()) mkdir(folderComing.c_str(), 0755);
+  return close(fd);
+}
+
 TEST_F(PrintingTest, ADestinationThatCannotBeReplacedKeepsThePages) {
-  // A folder stands where the PDF should go: the finished pages cannot be
-  // renamed onto it, and they stay in the file written beside it.
+  // A folder stands where the PDF should go by the time the pages are
+  // finished: they cannot be renamed onto it, and they stay in the file
+  // written beside it.
   const std::string target = folder.path() + "/taken.pdf";
-  std::filesystem::create_directory(target);
   AppPrintSpec().settings.pdfPath = target;
+  folderComing = target;
+  SetPrintFileCalls({write, fsync, CloseAsAFolderComes});
   const std::string failure = PrintDocument(Lines(3, "kept "), PrintLayout{}, "t");
+  SetPrintFileCalls({});
+  folderComing.clear();
   const std::string kept = Printer().DeliveredTo();
   EXPECT_TRUE(Contains(failure, "Cannot write " + target + ": ")) << failure;
   EXPECT_TRUE(Contains(failure, "The pages were kept in " + kept)) << failure;
@@ -340,6 +353,8 @@ TEST_F(PrintingTest, ADestinationThatCannotBeReplacedKeepsThePages) {
   EXPECT_EQ(kept.rfind(target + ".", 0), 0u) << kept;
   EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
   EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
+  // A folder there from the start: refused at once, with the cause.
+  EXPECT_TRUE(Contains(PrintDocument(Lines(3, "x"), PrintLayout{}, "t"), "Cannot write " + target + ": Is a directory"));
 }
 
 TEST_F(PrintingTest, APrinterThatCannotBeReachedKeepsThePages) {

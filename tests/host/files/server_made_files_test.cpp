@@ -2,22 +2,43 @@
 // what it is, not by its name, and nothing a name holds forges a line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
+#include "host/settings/settings.h"
+#include "support/killed_writers.h"
+#include "support/private_mounts.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {
 
 void WriteServerFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string RecordText(const std::string& record) {
+  std::ifstream in(record, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int RecordLines(const std::string& record) {
+  std::ifstream in(record);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) ++lines;
+  return lines;
+}
 
 TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
   test::TemporaryFolder folder;
@@ -143,6 +164,130 @@ TEST(ServerMadeFiles, PruningKeepsTheMarkOfAFileMoved) {
   int lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
   EXPECT_EQ(lines, 3);
+}
+
+// A file removed leaves the record (a line that stayed would name a file
+// no longer there); a file still there under that name keeps its line.
+// Before a rename the record notes the mark at both names, so that a
+// rename that then fails, or succeeds, loses no mark.
+TEST(ServerMadeFiles, RemovalsAndRenamesKeepTheRecordTrue) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record";
+  const std::string gone = folder / "WS~abc123", kept = folder / "KEPT";
+  WriteServerFile(gone, "a temporary");
+  WriteServerFile(kept, "a workspace");
+  ASSERT_TRUE(NoteServerMadeFile(record, gone, "server"));
+  ASSERT_TRUE(NoteServerMadeFile(record, kept, "server"));
+  ASSERT_EQ(std::remove(gone.c_str()), 0);
+  ASSERT_TRUE(ForgetServerMadeFile(record, gone));
+  ASSERT_TRUE(ForgetServerMadeFile(record, kept));
+  EXPECT_EQ(RecordText(record).find("WS~abc123"), std::string::npos) << RecordText(record);
+  EXPECT_EQ(ServerThatMadeFile(record, kept), std::optional<std::string>("server"));
+
+  const std::string renamed = folder / "A LONGER NAME";
+  ASSERT_TRUE(NoteServerMadeFilesMoving(record, kept, renamed));
+  EXPECT_EQ(ServerThatMadeFile(record, kept), std::optional<std::string>("server"));
+  ASSERT_EQ(std::rename(kept.c_str(), renamed.c_str()), 0);
+  ASSERT_TRUE(NoteServerMadeFilesMoved(record, kept, renamed));
+  EXPECT_EQ(ServerThatMadeFile(record, renamed), std::optional<std::string>("server"));
+  EXPECT_EQ(RecordLines(record), 1) << RecordText(record);
+}
+
+// A client killed while a server session saved leaves the save's
+// temporary, noted in the record as one: the next start takes it away with
+// its line wherever it lies.  A temporary a running save still holds, a
+// file of the user's the record wrongly calls one, and a file the session
+// made stay, with their lines.
+TEST(ServerMadeFiles, AtStartTheTemporariesOfKilledSavesGoWithTheirLines) {
+  test::TemporaryFolder folder;
+  const std::string preferences = folder / "preferences", elsewhere = folder / "elsewhere";
+  std::filesystem::create_directories(preferences);
+  std::filesystem::create_directories(elsewhere);
+  const std::string record = preferences + "/" + kServerMadeFilesName;
+  auto note = [&record](const std::string& path, int fd, MadeFileKind kind) {
+    const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
+    return identity && NoteServerMadeFile(record, path, *identity, "server", kind);
+  };
+  auto noteFile = [&note](const std::string& path, MadeFileKind kind) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool noted = fd >= 0 && note(path, fd, kind);
+    if (fd >= 0) close(fd);
+    return noted;
+  };
+  const std::string killed = elsewhere + "/" + test::TemporariesOfKilledWriters(elsewhere, 1).at(0);
+  ASSERT_TRUE(noteFile(killed, MadeFileKind::kTemporary));
+  WholeFileWriter running(elsewhere + "/RUNNING");
+  ASSERT_EQ(running.Begin(), 0);
+  ASSERT_TRUE(note(running.TemporaryPath(), running.Descriptor(), MadeFileKind::kTemporary));
+  const std::string users = elsewhere + "/WS~abc123", made = elsewhere + "/MADE";
+  WriteServerFile(users, "the user's");
+  WriteServerFile(made, "the session's");
+  ASSERT_TRUE(noteFile(users, MadeFileKind::kTemporary));
+  ASSERT_TRUE(noteFile(made, MadeFileKind::kMade));
+  ASSERT_EQ(RecordLines(record), 4) << RecordText(record);
+
+  Settings settings;
+  settings.folders.preferences = preferences;
+  const std::string home = folder / "home";
+  std::filesystem::create_directories(home);
+  const char* oldHome = std::getenv("HOME");
+  const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
+  setenv("HOME", home.c_str(), 1);
+  RemoveStaleTemporariesAtStart(settings);
+  if (savedHome) setenv("HOME", savedHome->c_str(), 1);
+  else unsetenv("HOME");
+
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_EQ(ServerThatMadeFile(record, killed), std::optional<std::string>(""));
+  EXPECT_TRUE(std::filesystem::exists(running.TemporaryPath()));
+  EXPECT_EQ(ServerThatMadeFile(record, running.TemporaryPath()), std::optional<std::string>("server"));
+  EXPECT_EQ(RecordText(users), "the user's");
+  EXPECT_EQ(ServerThatMadeFile(record, users), std::optional<std::string>("server"));
+  EXPECT_EQ(ServerThatMadeFile(record, made), std::optional<std::string>("server"));
+  EXPECT_EQ(RecordLines(record), 3) << RecordText(record);
+}
+
+// The record on a full disc: a note that would make it longer fails with
+// the cause and leaves every line it had (it was emptied, and a workspace
+// a server session saved lost its mark).  Run in a child with a small file
+// system of its own; its exit status tells the first check that failed.
+TEST(ServerMadeFiles, ARecordThatCannotGrowKeepsItsLines) {
+  test::TemporaryFolder folder;
+  const std::string disc = folder / "disc";
+  std::filesystem::create_directory(disc);
+  const std::vector<test::PrivateMount> mounts = {{disc, "64k", "", false}};
+  if (!test::PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!test::EnterPrivateMounts(mounts)) _exit(2);
+    const std::string record = disc + "/record", marked = disc + "/MARKED", other = disc + "/OTHER";
+    WriteServerFile(marked, "a workspace with a latent expression");
+    WriteServerFile(other, "another");
+    if (!NoteServerMadeFile(record, marked, "server")) _exit(3);
+    const std::string before = RecordText(record);
+    {
+      std::ofstream filler(disc + "/filler", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
+      }
+    }
+    int error = 0;
+    const std::string longer = disc + "/" + std::string(200, 'L');
+    if (NoteServerMadeFile(record, other, "server", &error)) _exit(4);
+    if (error != ENOSPC) _exit(5);
+    if (NoteServerMadeFilesMoving(record, marked, longer, &error) || error != ENOSPC) _exit(6);
+    if (RecordText(record) != before) _exit(7);
+    if (ServerThatMadeFile(record, marked) != std::optional<std::string>("server")) _exit(8);
+    // Nothing is left beside it.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(disc)) entries += entry.path().empty() ? 0 : 1;
+    _exit(entries == 4 ? 0 : 9);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

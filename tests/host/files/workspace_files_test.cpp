@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/whole_files.h"
 #include "host/files/workspace_files.h"
+#include "support/killed_writers.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -31,8 +36,8 @@ class FaultyCalls : public WorkspaceFileCalls {
  public:
   FaultyCalls(std::string kind, int n) : kind_(std::move(kind)), left_(n) {}
 
-  int MakeTemporary(char* pathTemplate) override {
-    return Fails("MakeTemporary") ? -1 : WorkspaceFileCalls::MakeTemporary(pathTemplate);
+  int MakeTemporary(char* pathTemplate, mode_t mode) override {
+    return Fails("MakeTemporary") ? -1 : WorkspaceFileCalls::MakeTemporary(pathTemplate, mode);
   }
   ssize_t Write(int fd, const void* data, size_t count) override {
     if (Fails("Write")) return -1;
@@ -95,11 +100,12 @@ TEST(SaveWorkspaceFile, AFailureAtAnyCallBeforeTheRenameKeepsTheOldFile) {
     const char* kind;
     int n;
   };
-  // The attributes are set twice (type, creator); the save closes the old
-  // file it reads the mode from first, then the temporary.
+  // The attributes are set twice (type, creator); the old file's
+  // permissions are read from its status, without opening it, so the
+  // first file closed is the temporary.
   const Fault faults[] = {{"MakeTemporary", 1}, {"Write", 1}, {"Write", 2}, {"ShortWrite", 0},
                           {"SetAttribute", 1},  {"SetAttribute", 2}, {"Sync", 1},
-                          {"Close", 2},         {"Rename", 1}};
+                          {"Close", 1},         {"Rename", 1}};
   for (const Fault& fault : faults) {
     SCOPED_TRACE(std::string(fault.kind) + " " + std::to_string(fault.n));
     test::TemporaryFolder folder;
@@ -133,7 +139,8 @@ TEST(SaveWorkspaceFile, AFolderThatCannotBeFlushedIsReportedWithTheNewFileInPlac
 
 TEST(SaveWorkspaceFile, ASymbolicLinkKeepsPointingAtTheSavedFile) {
   // The link stays a link and the file it names (in another folder) gets
-  // the new contents; a link to nothing is replaced by the saved file.
+  // the new contents; a link to nothing stays too, and the file is made
+  // where it leads.
   test::TemporaryFolder library;
   test::TemporaryFolder shared;
   const std::string real = shared / "REAL";
@@ -150,8 +157,10 @@ TEST(SaveWorkspaceFile, ASymbolicLinkKeepsPointingAtTheSavedFile) {
   const std::string dangling = library / "GONE";
   std::filesystem::create_symlink(shared / "NONE", dangling);
   ASSERT_EQ(Save(PosixWorkspaceFileCalls(), dangling, "x", "", osError), wsfile::kDone);
-  EXPECT_FALSE(std::filesystem::is_symlink(dangling));
-  EXPECT_EQ(Contents(dangling), "x");
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(Contents(shared / "NONE"), "x");
+  EXPECT_EQ(FilesIn(shared.path()), 2u);
+  EXPECT_EQ(FilesIn(library.path()), 2u);
 }
 
 TEST(SaveWorkspaceFile, AMissingFolderFails) {
@@ -177,6 +186,89 @@ class CleanedWhileWriting : public WorkspaceFileCalls {
   std::string folder_;
 };
 
+// A helper handed the temporary's name (a page printer) may leave it empty
+// or put a file of its own there: what is there takes the destination's
+// name only when it is the format asked for; anything else fails with the
+// cause, the old file stays and nothing is left beside it.
+TEST(WholeFileWriter, WhatAHelperLeftTakesTheNameOnlyInTheFormatAsked) {
+  struct Case {
+    const char* what;
+    std::string left;  // what the helper leaves ("" nothing)
+    bool ownFile;      // a file of its own renamed to the temporary's name
+    int error;
+  };
+  const Case cases[] = {{"nothing", "", false, own_error::kNothingWritten},
+                        {"nothing, its own file", "", true, own_error::kNothingWritten},
+                        {"another format", "<html>", false, own_error::kNotTheFormatAsked},
+                        {"another format, its own file", "<html>", true, own_error::kNotTheFormatAsked},
+                        {"the format", "%PDF-1.4 page", false, 0},
+                        {"the format, its own file", "%PDF-1.4 page", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryFolder folder;
+    const std::string path = folder / "page.pdf";
+    std::ofstream(path) << "old bytes";
+    WholeFileWriter writer(path);
+    writer.ExpectContent("%PDF-");
+    ASSERT_EQ(writer.Begin(), 0);
+    if (c.ownFile) {
+      const std::string own = folder / "helper's";
+      std::ofstream(own) << c.left;
+      ASSERT_EQ(std::rename(own.c_str(), writer.TemporaryPath().c_str()), 0);
+    } else if (!c.left.empty()) {
+      std::ofstream(writer.TemporaryPath(), std::ios::binary) << c.left;
+    }
+    EXPECT_EQ(writer.Commit(), c.error);
+    EXPECT_EQ(Contents(path), c.error == 0 ? c.left : "old bytes");
+    EXPECT_EQ(FilesIn(folder.path()), 1u);
+  }
+}
+
+// Someone who must know of a file before it has its name (the client's
+// record of a server session's files) is told while the name is still
+// free, so that no ending leaves the file there unnoted; a refusal leaves
+// nothing, and a file that did not take its name is taken back.
+TEST(WholeFileWriter, AWatchIsToldBeforeTheFileTakesItsNameAndOnlyWhenItDoes) {
+  struct Watch : WholeFileWatch {
+    std::vector<std::string> told;
+    int refusal = 0;
+    bool Watches(const std::string&) const override { return true; }
+    int BeforePlacing(const std::string& target, int) override {
+      told.push_back(std::filesystem::exists(target) ? "told, the file there" : "told, the name free");
+      return refusal;
+    }
+    void NotPlaced(const std::string&) override { told.push_back("taken back"); }
+  };
+  struct Case {
+    const char* what;
+    int refusal;
+    bool comesBetween;  // another file takes the name while it is written
+    int error;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"made", 0, false, 0, {"told, the name free"}},
+      {"refused", EACCES, false, EACCES, {"told, the name free"}},
+      {"another file came", 0, true, EEXIST, {"told, the file there", "taken back"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryFolder folder;
+    const std::string path = folder / "MADE";
+    auto watch = std::make_shared<Watch>();
+    watch->refusal = c.refusal;
+    WholeFileWriter writer(path, WholeFileWriter::Place::kNewOnly);
+    writer.Watch(watch);
+    ASSERT_EQ(writer.Begin(), 0);
+    ASSERT_EQ(writer.Write("made", 4), 0);
+    if (c.comesBetween) std::ofstream(path) << "another's";
+    EXPECT_EQ(writer.Commit(), c.error);
+    EXPECT_EQ(watch->told, c.told);
+    EXPECT_EQ(Contents(path), c.error == 0 ? "made" : c.comesBetween ? "another's" : "");
+    EXPECT_EQ(FilesIn(folder.path()), c.error == 0 || c.comesBetween ? 1u : 0u);
+  }
+}
+
 TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
   test::TemporaryFolder folder;
   const std::string path = folder / "WS";
@@ -188,35 +280,62 @@ TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
   EXPECT_EQ(FilesIn(folder.path()), 1u);
 }
 
-// Only regular files named as a save names its temporaries, and only those
-// no running save holds (a lock on the open file), are what killed saves
-// left; nothing else is touched, and nothing is waited for.
-TEST(RemoveStaleTemporaries, RemovesOnlyTheTemporariesNoSaveHolds) {
+// Only what a writer made is a temporary a cleaner takes: a regular file
+// whose name has the form and carries the mark made from that very file,
+// and no running write holds it.  A file of the user's named like one (of
+// the form or not, a copy of a temporary, a link, a folder, a pipe) is
+// never touched, nor is anything waited for.
+TEST(RemoveStaleTemporaries, RemovesOnlyTheTemporariesNoWriteHolds) {
   test::TemporaryFolder folder;
   test::TemporaryFolder elsewhere;
-  for (const char* name : {".zelk-save-Kill01", ".zelk-save-Kill02", ".zelk-save-Held01", ".zelk-save-long001",
-                           ".zelk-save-", "CONTINUE"})
-    std::ofstream(folder / name) << "partial";
+  // A write under way holds its temporary.
+  WholeFileWriter running(folder / "RUNNING");
+  ASSERT_EQ(running.Begin(), 0);
+  const std::string held = std::filesystem::path(running.TemporaryPath()).filename().string();
+  const std::vector<std::string> killedWriters = test::TemporariesOfKilledWriters(folder.path(), 2);
+  ASSERT_EQ(killedWriters.size(), 2u);
+  const std::string killed = killedWriters[0], second = killedWriters[1];
+  ASSERT_TRUE(IsTemporaryName(killed)) << killed;
+  // The user's own files, named as temporaries are or nearly.
+  const std::string ofTheForm = std::string(kWholeFileTemporaryPrefix) + "abc123.0123456789abcdef";
+  const std::string copied = std::string(kWholeFileTemporaryPrefix) + "Copy01." + TemporaryMark(1, "Copy01");
+  for (const std::string& name : {std::string(".zelk-save-Kill01"), std::string(".zelk-save-abc123"), ofTheForm,
+                                  copied, std::string("CONTINUE")})
+    std::ofstream(folder / name) << "the user's";
+  std::filesystem::copy_file(folder / killed, folder / ("copy of " + killed));
   std::ofstream(elsewhere / "TARGET") << "kept";
-  std::filesystem::create_symlink(elsewhere / "TARGET", folder / ".zelk-save-Link01");
-  std::filesystem::create_directory(folder / ".zelk-save-Dir001");
-  ASSERT_EQ(mkfifo((folder / ".zelk-save-Fifo01").c_str(), 0600), 0);
-  const int held = open((folder / ".zelk-save-Held01").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string link = std::string(kWholeFileTemporaryPrefix) + "Link01." + TemporaryMark(2, "Link01");
+  std::filesystem::create_symlink(elsewhere / "TARGET", folder / link);
+  std::filesystem::create_directory(folder / (std::string(kWholeFileTemporaryPrefix) + "Dir001.0000000000000000"));
+  ASSERT_EQ(mkfifo((folder / (std::string(kWholeFileTemporaryPrefix) + "Fifo01.0000000000000000")).c_str(), 0600), 0);
 
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  std::vector<std::string> expected = names();
+  expected.erase(std::find(expected.begin(), expected.end(), killed));
+  expected.erase(std::find(expected.begin(), expected.end(), second));
   EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 2);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".zelk-save-", ".zelk-save-Dir001",
-                                             ".zelk-save-Fifo01", ".zelk-save-Held01", ".zelk-save-Link01",
-                                             ".zelk-save-long001", "CONTINUE"}));
+  EXPECT_EQ(names(), expected);
   EXPECT_EQ(Contents(elsewhere / "TARGET"), "kept");
-  close(held);
-  // Once the save that held it has gone, its temporary goes too.
-  EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 1);
+  EXPECT_EQ(Contents(folder / ofTheForm), "the user's");
+  // The listings pass over the temporaries of the form, and show the
+  // user's files that only look like them.
+  const std::vector<std::string> listed = FolderEntryNames(folder.path());
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), held), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), ".zelk-save-abc123"), 1);
+  // Once the write that held it has gone, its temporary goes too; so does
+  // one a writer left in a folder a later write begins in.
+  running.Abandon();
+  EXPECT_TRUE(std::filesystem::exists(folder / killed) == false);
+  const std::string third = test::TemporariesOfKilledWriters(folder.path(), 1).at(0);
+  ASSERT_TRUE(std::filesystem::exists(folder / third));
+  EXPECT_EQ(WriteWholeFileReplacing(folder / "LATER", std::string_view("later")), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / third));
   EXPECT_EQ(RemoveStaleTemporaries(folder / "none"), 0);
 }
 
@@ -269,15 +388,12 @@ TEST(WorkspaceStream, ReportsTheEndOfDataAndAMissingStream) {
   int32_t osError = 0;
   EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);
   EXPECT_EQ(stream.OpenForRead(folder / "missing", osError), wsfile::kNotFound);
-  ASSERT_EQ(stream.OpenForWrite(folder / "S", osError), wsfile::kDone);
-  ASSERT_EQ(stream.Write(6, reinterpret_cast<const uint8_t*>("abcdef"), osError), wsfile::kDone);
-  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);  // not open for reading
-  ASSERT_EQ(stream.Close(osError), wsfile::kDone);
+  std::ofstream(folder / "S") << "abcdef";
   ASSERT_EQ(stream.OpenForRead(folder / "S", osError), wsfile::kDone);
   EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kDone);
   EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kEndOfData);
   EXPECT_EQ(stream.Close(osError), wsfile::kDone);
-  EXPECT_EQ(stream.Write(1, buffer, osError), wsfile::kFailed);
+  EXPECT_EQ(stream.Read(1, buffer, osError), wsfile::kFailed);
 }
 
 // A named pipe nobody writes to is no workspace: listing its folder, probing
@@ -289,11 +405,14 @@ TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
   const std::string saved(kWorkspaceProbeBytes, '\0');
   std::vector<uint8_t> probe(kWorkspaceProbeBytes);
   int32_t osError = 0;
-  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), folder / "PIPE", saved, "", osError), wsfile::kDone);
+  // A save over the pipe is refused with the reason, and the pipe stays.
+  EXPECT_EQ(Save(PosixWorkspaceFileCalls(), folder / "PIPE", saved, "", osError), wsfile::kFailed);
+  EXPECT_EQ(HostErrorText(osError), "Not a regular file (a pipe, a device or a socket is never replaced)");
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE"));
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), folder / "WS", saved, "", osError), wsfile::kDone);
   ASSERT_EQ(mkfifo((folder / "PIPE2").c_str(), 0600), 0);
-  // The saved file is marked a workspace; the pipe left beside it is not.
-  EXPECT_EQ(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder.path(), 0),
-            std::vector<std::string>{"PIPE"});
+  // The saved file is marked a workspace; the pipes beside it are not.
+  EXPECT_EQ(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder.path(), 0), std::vector<std::string>{"WS"});
   EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "PIPE2", probe.size(),
                                probe.data(), osError),
             wsfile::kNotWorkspace);
@@ -338,7 +457,7 @@ Listing ListInto(const std::string& folder, int64_t room) {
 
 TEST(ListWorkspaceFolder, WritesACharacterMatrixWithinHalfTheRoom) {
   test::TemporaryFolder folder;
-  for (const char* name : {"B", "ABC", ".zelk-save-A1b2C3"}) std::ofstream(folder / name) << "x";
+  for (const char* name : {"B", "ABC", ".zelk-save-A1b2C3.0123456789abcdef"}) std::ofstream(folder / name) << "x";
   std::filesystem::create_directory(folder / "DIR");
   // The names with a NUL each take 10 bytes, and 1,024 must stay spare in
   // half the room.

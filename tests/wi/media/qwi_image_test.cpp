@@ -6,11 +6,13 @@
 #include <fstream>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "components/base/message_box_hook.h"
 #include "components/dialogs/file_dialog_form.h"
 #include "components/dialogs/file_dialogs.h"
 #include "components/window_test_support.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event_loop.h"
 #include "support/temporary_folder.h"
 #include "wi/media/qwi_image.h"
@@ -25,6 +27,17 @@ constexpr int kStyle = 13, kFile = 18, kBitmap = 75, kImageSize = 104, kImageInd
               kTransform = 352;
 
 using Pixels = std::vector<std::vector<uint32_t>>;  // rows of colour values
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(uint8_t(c)));
+  return text;
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
 
 Bytes Matrix(const Pixels& rows) {
   std::vector<int32_t> values;
@@ -426,6 +439,91 @@ TEST_F(QwiImageTest, ThePolicyKeepsTheLibraryToImageFiles) {
   EXPECT_EQ(Read(image), kSix);
 }
 
+// Every format a save offers, by the extension that asks for it, over a
+// file of the user's: the file holds that format whole, or (a format the
+// library here does not write) the save is refused with the reason and the
+// old file stays as it was, with nothing left beside it.  The raster
+// formats, which the policy lets the library read and write, are written.
+TEST_F(QwiImageTest, ASaveWritesTheFormatItsNameAsksForOrLeavesTheOldFile) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  const std::string ownFormat = TextOfMember(image, kFormat);
+  const std::string precious = "precious\n";
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats) {
+    for (const char* extension : row.extensions) {
+      if (extension == nullptr) continue;
+      for (const std::string& spelled : {std::string(extension), Upper(extension)}) {
+        SCOPED_TRACE(spelled);
+        const std::string path = folder / ("old." + spelled);
+        std::ofstream(path) << precious;
+        const auto before = NamesIn(folder.path());
+        site.failures.clear();
+        const int code = Save(image, path);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (code == 0) {
+          ASSERT_GE(bytes.size(), row.at + row.signature.size());
+          EXPECT_EQ(bytes.substr(row.at, row.signature.size()), row.signature);
+        } else {
+          EXPECT_FALSE(row.raster) << "the policy lets the library write " << row.format;
+          EXPECT_EQ(code, qwi_error::kDomain);
+          EXPECT_EQ(bytes, precious);
+          ASSERT_EQ(site.failures.size(), 1u);
+          EXPECT_EQ(site.failures[0].rfind("Cannot write the image file " + path +
+                                               ": the image library here does not write " + row.format + " files",
+                                           0),
+                    0u)
+              << site.failures[0];
+        }
+        EXPECT_EQ(NamesIn(folder.path()), before);
+      }
+    }
+  }
+  // The image keeps its own format through the saves.
+  EXPECT_EQ(TextOfMember(image, kFormat), ownFormat);
+  // A name that asks for no format the object writes is refused before
+  // anything is written; one without an extension, from an image without
+  // a format of its own, too.
+  for (const std::string& name : {std::string("old.tiff"), std::string("plain")}) {
+    const std::string path = folder / name;
+    std::ofstream(path) << precious;
+    site.failures.clear();
+    EXPECT_EQ(Save(image, path), qwi_error::kDomain) << name;
+    ASSERT_EQ(site.failures.size(), 1u) << name;
+    EXPECT_EQ(site.failures[0].rfind("Cannot write the image file " + path + ": ", 0), 0u) << site.failures[0];
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), precious);
+  }
+}
+
+// A name is the file written, character for character: the library is
+// never handed a name it might read a pattern or a scene in ("%d", "[1]"),
+// and a file such a pattern would name stays as it was.
+TEST_F(QwiImageTest, TheFileWrittenIsTheFileNamed) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  ASSERT_EQ(image->Set(kFormat, Arg(Text(Internal("PNG")))), 0);
+  const struct {
+    const char* name;
+    const char* lookalike;  // what the library would have made of it
+  } cases[] = {{"PIC%d.png", "PIC0.png"}, {"ACCT%d.gif", "ACCT0.gif"}, {"MYWS%d", "MYWS0"},
+               {"T1%d.png", "T10.png"},   {"x[1].png", "x.png"},      {"*ü%s.bmp", "*ü.bmp"}};
+  int readers = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / c.lookalike) << "the user's";
+    auto expected = NamesIn(folder.path());
+    expected.insert(c.name);
+    ASSERT_EQ(image->Set(kSave, Arg(Text(HostTextToInternal(folder / c.name)))), 0);
+    EXPECT_EQ(NamesIn(folder.path()), expected);
+    std::ifstream kept(folder / c.lookalike);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "the user's");
+    QwiImage* reader = Make("R" + std::to_string(++readers));
+    ASSERT_EQ(reader->Set(kLoad, Arg(Text(HostTextToInternal(folder / c.name)))), 0);
+    EXPECT_EQ(Read(reader), kSix);
+  }
+}
+
 TEST_F(QwiImageTest, AFileClaimingAHugeImageIsRefusedBeforeItsPixelsAreRead) {
   // A PNG header of 100000 by 2 pixels (with a good check sum) and no data.
   auto crc = [](const std::vector<uint8_t>& bytes) {
@@ -526,6 +624,50 @@ TEST_F(QwiImageTest, WhatCannotBeWrittenOrNamedIsRefusedWithTheReason) {
   }
   EXPECT_FALSE(std::filesystem::exists(deep / "new.png"));
   EXPECT_EQ(IntOf(image, kImageCount), 1) << "nothing was loaded";
+}
+
+// The format chosen in the save dialog is the one written for a name
+// without an extension of its own, whatever dots the folders hold.
+TEST_F(QwiImageTest, TheDialogsFormatNamesTheFormatOfANameWithoutExtension) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  zelk::testing::StartHeadlessWindows();
+  for (const char* where : {"plain", "my.dir"}) {
+    SCOPED_TRACE(where);
+    const std::filesystem::path inside = folder / where;
+    std::filesystem::create_directories(inside);
+    const uint64_t timer = os::AddTimer(0, 20, [&] {
+      if (TFileDialogForm* form = RunningFileDialog()) {
+        form->GoTo(inside.string());
+        form->ChooseFilterEntry(1);  // JPEG
+        form->SetName("pic");
+        form->Confirm();
+      }
+    });
+    site.failures.clear();
+    EXPECT_EQ(image->Set(kSave, Arg(Text(""))), 0);
+    os::CancelTimer(timer);
+    EXPECT_EQ(site.failures, std::vector<std::string>{});
+    std::ifstream in(inside / "pic", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+  }
+}
+
+// An ICO file holds images up to 256 pixels across and down: a larger
+// image is refused with the size the format holds, and nothing is written.
+TEST_F(QwiImageTest, AnIconTooLargeIsRefusedWithTheSizeItHolds) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(Pixels(400, std::vector<uint32_t>(600, 0x808080u))))), 0);
+  site.failures.clear();
+  EXPECT_EQ(Save(image, folder / "big.ico"), qwi_error::kDomain);
+  ASSERT_EQ(site.failures.size(), 1u);
+  EXPECT_NE(site.failures[0].find("an ICO file holds an image of at most 256 by 256 pixels, and this one is 600 by 400"),
+            std::string::npos)
+      << site.failures[0];
+  EXPECT_FALSE(std::filesystem::exists(folder / "big.ico"));
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  EXPECT_EQ(Save(image, folder / "small.ico"), 0);
 }
 
 TEST_F(QwiImageTest, DrawingIsWrittenBackWhenTheImageIsNextNeeded) {

@@ -250,6 +250,75 @@ TEST(RemoteClientGate, ObjectsReachOnlyFilesInsideTheClientsLibraries) {
   EXPECT_TRUE(Contains(s.After("'F.R' ⎕WI 'text'"), "note")) << s.Text();
 }
 
+// An Image save of a server session writes the file the gate checked and
+// recorded, character for character: a name with a pattern in it never
+// reaches the user's file the pattern would name, and the file written is
+// the one the record of server-made files names.
+TEST(RemoteClientGate, AnImageSaveWritesExactlyTheNameTheGateChecked) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string& lib = s.library;
+  for (const char* users : {"PIC0.png", "ACCT0.gif", "MYWS0"}) std::ofstream(lib + "/" + users) << "the user's";
+  const std::set<std::string> before = NamesIn(lib);
+  for (const std::string& line : {std::string("'I' ⎕WI 'New' 'Image'"), std::string("'I' ⎕WI 'bitmap' (2 3⍴255)"),
+                                  std::string("'I' ⎕WI 'format' 'PNG'")})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  std::set<std::string> expected = before;
+  for (const char* name : {"PIC%d.png", "ACCT%d.gif", "MYWS%d", "T1%d.png"}) {
+    const std::string line = "'I' ⎕WI 'save' '" + lib + "/" + name + "'";
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+    expected.insert(name);
+    EXPECT_EQ(ServerThatMadeFile(record, lib + "/" + name).value_or("?").empty(), false) << name;
+  }
+  EXPECT_EQ(NamesIn(lib), expected);
+  for (const char* users : {"PIC0.png", "ACCT0.gif", "MYWS0"}) {
+    std::ifstream in(lib + "/" + users);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "the user's")
+        << users;
+    EXPECT_EQ(ServerThatMadeFile(record, lib + "/" + users), std::optional<std::string>("")) << users;
+  }
+}
+
+// A save the client refused or that failed makes nothing the session's: a
+// file the user puts at that name afterwards stays his own (not in the
+// record, not replaced or dropped by the session) after the session's
+// next window request.
+TEST(RemoteClientGate, ASaveThatFailedMakesNoLaterFileTheSessions) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string& lib = s.library;
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+  for (const std::string& line : {std::string("'I' ⎕WI 'New' 'Image'"), std::string("'I' ⎕WI 'bitmap' (2 2⍴255)")})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  // A name without an extension for an image of no format, and a format
+  // not written here: both refused.
+  for (const char* name : {"FOO", "BAR.tif"}) {
+    const std::string line = "'I' ⎕WI 'save' '" + lib + "/" + name + "'";
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+    ASSERT_FALSE(fs::exists(lib + "/" + name));
+  }
+  // The user's own files come there (FOO a workspace saved in his own
+  // session), then the session makes any request.
+  for (const std::string& line : {std::string("MINE←1"), ")WSID " + lib + "/FOO", std::string(")SAVE")})
+    ASSERT_TRUE(s.LocalLine(line)) << line << "\n" << s.h.SessionText();
+  std::ofstream(lib + "/BAR.tif") << "the user's";
+  const std::string foo = FileText(lib + "/FOO");
+  ASSERT_FALSE(foo.empty()) << s.h.SessionText();
+  ASSERT_TRUE(s.Line("'I' ⎕WI 'imagecount'")) << s.Text();
+  for (const char* name : {"FOO", "BAR.tif"})
+    EXPECT_EQ(ServerThatMadeFile(record, lib + "/" + name), std::optional<std::string>("")) << name;
+  ASSERT_TRUE(s.Line(")WSID " + lib + "/FOO")) << s.Text();
+  for (const std::string& line : {std::string(")SAVE"), ")DROP " + lib + "/FOO", "⎕NERASE '" + lib + "/BAR.tif'"}) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_EQ(FileText(lib + "/FOO"), foo);
+  EXPECT_EQ(FileText(lib + "/BAR.tif"), "the user's");
+}
+
 // A mail object's files are confined again when they are used: a folder
 // that has come to lie outside the libraries since its name was given is
 // neither read for a message nor written with a message's attachments.
