@@ -22,7 +22,9 @@
 #include "interpreter/engine/image.h"
 #include "support/workspace_images.h"
 
-namespace zelk::test {
+// A namespace of its own: a unity build compiles this file with the other
+// full-heap sweep, whose file-local names are the same.
+namespace zelk::test::full_heap_callables {
 namespace {
 
 // Small, so that a filling line is short and every step of a call is a
@@ -202,4 +204,4 @@ INSTANTIATE_TEST_SUITE_P(Roads, FullHeapCallables, testing::ValuesIn(kRoads),
                          });
 
 }  // namespace
-}  // namespace zelk::test
+}  // namespace zelk::test::full_heap_callables
