@@ -31,6 +31,21 @@ namespace {
 // large part of the room.
 constexpr size_t kWorkspaceBytes = 64 << 10;
 
+// The fillings go a word apart; the sanitized build, which runs every line
+// many times slower and looks for what the heap check cannot see, takes
+// every second word.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kFillingStep = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int64_t kFillingStep = 8;
+#else
+constexpr int64_t kFillingStep = 4;
+#endif
+#else
+constexpr int64_t kFillingStep = 4;
+#endif
+
 // The functions and operators the callables use.
 const std::vector<std::string> kDefinitions = {
     "⎕FX 'R←DF X' 'R←-X'",
@@ -147,27 +162,29 @@ void Sweep(const Road& road, const Callable& callable) {
   const std::vector<std::string> statement = road.statement(callable.call);
   const std::string finished =
       road.controlled ? "Z≡1(0 0)(" + callable.value + ")" : "Z≡" + callable.value;
-  const std::string check = "'0' ⎕EA " + Quoted(finished);
-  const std::string asked = "      CANARY\n42\n      " + check + "\n";
+  const std::string check = "CANARY,'0' ⎕EA " + Quoted(finished);
+  const std::string asked = "      " + check + "\n42 ";
   // The least room the filling line itself needs.
   int64_t left = 0;
   while (task.Run({Filling(left), ")ERASE P"}).find("WS FULL") != std::string::npos) left += 4;
   constexpr int kFinishedInARow = 3;
   constexpr int kMostFillings = 2000;
   int fillings = 0;
-  for (int inARow = 0; inARow < kFinishedInARow && fillings < kMostFillings; left += 4) {
-    std::vector<std::string> lines = {"⎕EX 'Z'"};
-    for (int time = 0; time < 2; ++time) {
-      lines.push_back(Filling(left));
+  for (int inARow = 0; inARow < kFinishedInARow && fillings < kMostFillings;
+       left += kFillingStep) {
+    // Z starts as 0, which no call gives.  A level left suspended may leave
+    // no room for a line: the filling is erased by a command.
+    std::vector<std::string> lines;
+    for (const char* before : {"Z←0 ⋄ ", ""}) {
+      lines.push_back(before + Filling(left));
       lines.insert(lines.end(), statement.begin(), statement.end());
       lines.push_back(")ERASE P");
     }
     // A level left on the state indicator stands at a line it reached: a
     // call that never began leaves none.
-    const std::string stopped = "      0∊⎕LC\n";
-    lines.insert(lines.end(), {"0∊⎕LC", ")RESET", "CANARY", check});
+    lines.insert(lines.end(), {"0∊⎕LC", ")RESET", check});
     const std::string shown = task.Run(lines);
-    const bool levelsBegun = shown.find(stopped + "0\n") != std::string::npos;
+    const bool levelsBegun = shown.find("      0∊⎕LC\n0\n") != std::string::npos;
     ++fillings;
     const Workspace& ws = task.ws();
     const bool atPrompt =
