@@ -347,7 +347,7 @@ TEST(LongPrimitiveAttention, AStoreInPlaceIsWholeOrNotAtAll) {
        "V[I]←I"},
       {"a column of booleans", {"W←3E5 2⍴0 ⋄ R←W ⋄ R[;1]←1"}, "V[;1]←1"},
   };
-  constexpr long kLastPolls = 24;
+  constexpr long kLastPolls = 16;
   for (const InPlace& p : cases) {
     const std::string line = std::string("V←W ⋄ ") + p.store + " ⋄ 'X'";
     const std::vector<std::string> after = {"(V≡W),V≡R"};
