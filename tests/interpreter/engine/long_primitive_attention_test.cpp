@@ -327,6 +327,7 @@ TEST(LongPrimitiveAttention, IndexedAndSelectiveStores) {
       {"a column of a matrix", {"B←3E6 2⍴0", "S←3 2⍴0"}, "V[;2]←1.5"},
       {"squad", {"B←3E6⍴0 ⋄ IB←⍳3E6", "S←3⍴0 ⋄ IS←⍳3"}, "((⊂I@)⌷V)←1"},
       {"selective compress", {"B←3E6⍴0 1", "S←3⍴0 1"}, "((V=0)/V)←2"},
+      {"selective compress in place", {"B←3E6⍴0 1", "S←3⍴0 1"}, "((V=0)/V)←1"},
   };
   for (const LongStore& p : cases) ExpectStoreInterruptedInside(p);
 }
@@ -346,6 +347,7 @@ TEST(LongPrimitiveAttention, AStoreInPlaceIsWholeOrNotAtAll) {
        {"W←3E5⍴7 ⋄ I←3E5?3E5 ⋄ R←W ⋄ R[I]←I"},
        "V[I]←I"},
       {"a column of booleans", {"W←3E5 2⍴0 ⋄ R←W ⋄ R[;1]←1"}, "V[;1]←1"},
+      {"a selection of floats", {"W←3E5⍴0.5 1.5 ⋄ R←W ⋄ R[2×⍳1.5E5]←2.5"}, "((V>1)/V)←2.5"},
   };
   constexpr long kLastPolls = 16;
   for (const InPlace& p : cases) {
