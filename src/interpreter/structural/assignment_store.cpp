@@ -366,14 +366,27 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Posi
     store.Run(slice, n, 0, nullptr);
     return;
   }
-  std::vector<uint64_t> slice(std::min(n, kStoreSlice));
-  // What the store overwrites, written as it goes (never cleared first).
-  // Memory the system cannot give is WS FULL, before anything is stored.
+  // A slice's positions (left as they come: each is written before read).
+  const std::unique_ptr<uint64_t[]> sliceBuffer(new uint64_t[std::min(n, kStoreSlice)]);
+  uint64_t* const slice = sliceBuffer.get();
+  // What the store overwrites, written as it goes.  It lies in the free
+  // space above the heap top, whose pages the workspace has in use, where it
+  // fits: nothing allocates until the store ends, and the error processor
+  // puts it back before it allocates anything.  Else it lies outside, and
+  // memory the system cannot give is WS FULL, before anything is stored.
   const bool keep = ownValue && n > kStoreSlice;
-  std::unique_ptr<uint8_t[]> kept;
+  uint8_t* kept = nullptr;
+  std::unique_ptr<uint8_t[]> keptOutside;
   if (keep) {
-    kept.reset(new (std::nothrow) uint8_t[uint64_t(store.KeptBytes()) * n]);
-    if (kept == nullptr) RaiseWsFull(ws);
+    const uint64_t bytes = uint64_t(store.KeptBytes()) * n;
+    const uint32_t top = ws.u32(hdr::kHeapTop);
+    if (bytes <= uint64_t(ws.u32(hdr::kStackPointer)) - top) {
+      kept = ws.at(top, int64_t(bytes));
+    } else {
+      keptOutside.reset(new (std::nothrow) uint8_t[bytes]);
+      if (keptOutside == nullptr) RaiseWsFull(ws);
+      kept = keptOutside.get();
+    }
   }
   uint64_t stored = 0;
   std::optional<ErrorUndo> putBack;
@@ -385,8 +398,8 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Posi
         j0 -= kStoreSlice;
         const uint64_t m = std::min(kStoreSlice, stored - j0);
         again.Seek(j0);
-        again.Fill(slice.data(), m);
-        store.PutBack(slice.data(), m, kept.get() + uint64_t(store.KeptBytes()) * j0);
+        again.Fill(slice, m);
+        store.PutBack(slice, m, kept + uint64_t(store.KeptBytes()) * j0);
       }
     });
   }
@@ -395,9 +408,9 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Posi
     // The slice before is reported: an attention now leaves with INTERRUPT.
     if (j0 != 0) ticker.Done(int64_t(kStoreSlice));
     const uint64_t m = std::min(kStoreSlice, n - j0);
-    walk.Fill(slice.data(), m);
-    uint8_t* keptHere = keep ? kept.get() + uint64_t(store.KeptBytes()) * j0 : nullptr;
-    store.Run(slice.data(), m, j0, keptHere);
+    walk.Fill(slice, m);
+    uint8_t* keptHere = keep ? kept + uint64_t(store.KeptBytes()) * j0 : nullptr;
+    store.Run(slice, m, j0, keptHere);
     stored = j0 + m;
   }
   if (putBack) putBack->Dismiss();
