@@ -379,9 +379,13 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Posi
   std::unique_ptr<uint8_t[]> keptOutside;
   if (keep) {
     const uint64_t bytes = uint64_t(store.KeptBytes()) * n;
+    // From the heap top moved on to an address of a multiple of eight: the
+    // kept elements are read and written as floats.
     const uint32_t top = ws.u32(hdr::kHeapTop);
-    if (bytes <= uint64_t(ws.u32(hdr::kStackPointer)) - top) {
-      kept = ws.at(top, int64_t(bytes));
+    const uint64_t start =
+        top + (8 - (reinterpret_cast<uintptr_t>(ws.base()) + top) % 8) % 8;
+    if (start + bytes <= uint64_t(ws.u32(hdr::kStackPointer))) {
+      kept = ws.at(int64_t(start), int64_t(bytes));
     } else {
       keptOutside.reset(new (std::nothrow) uint8_t[bytes]);
       if (keptOutside == nullptr) RaiseWsFull(ws);
