@@ -1,7 +1,8 @@
 // Whole statements typed into a task, tokenized and run as a user's line is:
 // find of a short pattern in a million small integers and in a million
-// characters, a gather V[I] of a million random indices, and the addition of
-// two float vectors of 300,000 elements.  Beside each, a plain C++ loop does
+// characters, a gather V[I] of a million random indices, indexed stores
+// V[I]←X at the same indices, and the addition of two float vectors of
+// 300,000 elements.  Beside each, a plain C++ loop does
 // the same work on the same data (the values are made by one formula on both
 // sides): the first-element scan and the compare of the rest with the answer
 // packed 32 to a word, the gather with its range check, the element sums.
@@ -210,6 +211,88 @@ void BM_PlainGatherFloats(benchmark::State& state) {
   PlainGather(state, values);
 }
 BENCHMARK(BM_PlainGatherFloats)->Unit(benchmark::kMicrosecond);
+
+// --- indexed stores ---------------------------------------------------------------------
+
+// The gather's indices the other way: V[I]←J stores a million integers at
+// spread positions of V in place, B[I]←1 a single one into a million
+// booleans, W[I]←0.5 a single float.  Beside them the plain loops make the
+// same stores with the same range check.
+const std::vector<std::string> kStoreData = {
+    "V←⍳1000000 ⋄ W←V+0.5 ⋄ B←1000000⍴0 ⋄ J←⌽V",
+    "⎕CT←0 ⋄ I←(⍳1000000)[1+1000000|⌊(2654435761×⍳1000000)÷64] ⋄ ⎕CT←1E¯13"};
+
+void BM_StoreIntegers(benchmark::State& state) {
+  RunStatement(state, kStoreData, "V[I]←J", kGatherCount);
+}
+BENCHMARK(BM_StoreIntegers)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreOneBoolean(benchmark::State& state) {
+  RunStatement(state, kStoreData, "B[I]←1", kGatherCount);
+}
+BENCHMARK(BM_StoreOneBoolean)->Unit(benchmark::kMicrosecond);
+
+void BM_StoreOneFloat(benchmark::State& state) {
+  RunStatement(state, kStoreData, "W[I]←0.5", kGatherCount);
+}
+BENCHMARK(BM_StoreOneFloat)->Unit(benchmark::kMicrosecond);
+
+std::vector<int32_t> StoreIndices() {
+  std::vector<int32_t> indices(kGatherCount);
+  for (int64_t i = 0; i < kGatherCount; ++i)
+    indices[size_t(i)] = int32_t(1 + Spread(i + 1, 6) % uint64_t(kGatherCount));
+  return indices;
+}
+
+void BM_PlainStoreIntegers(benchmark::State& state) {
+  const std::vector<int32_t> indices = StoreIndices();
+  std::vector<int32_t> values(kGatherCount), stored(kGatherCount);
+  for (int64_t i = 0; i < kGatherCount; ++i) stored[size_t(i)] = int32_t(kGatherCount - i);
+  for (auto _ : state) {
+    for (size_t j = 0; j < indices.size(); ++j) {
+      const uint64_t k = uint64_t(int64_t(indices[j]) - 1);
+      if (k >= values.size()) throw std::out_of_range("index");
+      values[k] = stored[j];
+    }
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kGatherCount);
+}
+BENCHMARK(BM_PlainStoreIntegers)->Unit(benchmark::kMicrosecond);
+
+// The booleans packed 32 to a word, most significant bit first.
+void BM_PlainStoreOneBoolean(benchmark::State& state) {
+  const std::vector<int32_t> indices = StoreIndices();
+  std::vector<uint32_t> words((kGatherCount + 31) / 32);
+  for (auto _ : state) {
+    for (size_t j = 0; j < indices.size(); ++j) {
+      const uint64_t k = uint64_t(int64_t(indices[j]) - 1);
+      if (k >= uint64_t(kGatherCount)) throw std::out_of_range("index");
+      words[k / 32] |= 0x80000000u >> (k % 32);
+    }
+    benchmark::DoNotOptimize(words.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kGatherCount);
+}
+BENCHMARK(BM_PlainStoreOneBoolean)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainStoreOneFloat(benchmark::State& state) {
+  const std::vector<int32_t> indices = StoreIndices();
+  std::vector<double> values(kGatherCount);
+  for (auto _ : state) {
+    for (size_t j = 0; j < indices.size(); ++j) {
+      const uint64_t k = uint64_t(int64_t(indices[j]) - 1);
+      if (k >= values.size()) throw std::out_of_range("index");
+      values[k] = 0.5;
+    }
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kGatherCount);
+}
+BENCHMARK(BM_PlainStoreOneFloat)->Unit(benchmark::kMicrosecond);
 
 // --- float addition -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -558,6 +559,32 @@ void BindLabel(Workspace& ws, uint16_t name, int32_t lineNumber) {
   SetOwner(ws, scalar, obj::kOwnerSymbol, uint32_t(record));
 }
 
+// A frame of a call while its names are bound: every entry not reached yet
+// is empty.
+struct PartFrame {
+  Workspace& ws;
+  uint32_t frame;
+  int64_t record;  // the called name's, whose reference the call added
+};
+
+// Gives back a frame whose names were not all bound: each name it shadowed
+// gets its outer binding back (what was bound to it is released), the
+// reference to the called name goes and the caller's level returns, with
+// the stack as the call found it.  The error on its way keeps its class and
+// subcode, which the caller's level would otherwise take back.
+void GiveBackPartFrame(const PartFrame& part) {
+  Workspace& ws = part.ws;
+  const uint32_t entries = uint32_t(ws.u16(part.frame + siframe::kEntryCount)) + 1;
+  for (uint32_t i = entries; i > 0; --i)
+    RestoreLocalName(ws, part.frame - i * localentry::kBytes, part.frame);
+  DropSymbolReference(ws, part.record);
+  const uint16_t errorClass = ws.u16(hdr::kErrorClass);
+  const uint16_t subcode = ws.u16(hdr::kErrorSubcode);
+  PopSiFrame(ws);
+  ws.setU16(hdr::kErrorClass, errorClass);
+  ws.setU16(hdr::kErrorSubcode, subcode);
+}
+
 // A call of a function ⎕NA declared: the host makes the call and pushes its
 // result, which takes the place of the call as a system function's does.
 // No level is entered, so an error of the call is reported at the caller.
@@ -635,6 +662,14 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   ws.setU32(hdr::kStackPointer, lowest);
 
   AddSymbolReference(ws, record);
+  // From here on the frame is the running level's, while its names are bound
+  // one by one (binding an operand or a label allocates): an error meanwhile
+  // gives the frame back first, so that the error is the call's, met in the
+  // caller's level as an error of the call always is.  The error processor
+  // would otherwise find a level half the caller's (its execute and
+  // immediate flags) and half the function's.
+  const PartFrame built{ws, frame, record};
+  ErrorUndo giveBack(ws, [&built] { GiveBackPartFrame(built); });
   ws.setU8(hdr::kLevelKind, ws.u8(binding + symrec::kKind));
   ws.setU8(hdr::kExecuteKind, 0);
   ws.setU32(hdr::kRunningBinding, uint32_t(binding));
@@ -697,6 +732,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
     ws.setU8(next + localentry::kKind, localentry::kControlSlot);
   }
 
+  giveBack.Dismiss();
   ws.setI32(hdr::kLineNumber, 0);
   ws.clearU16(hdr::kExecFlags, exec::kNestedInput | exec::kExecuteInProgress | exec::kImmediate);
   return xstate::kNextFunctionLine;

@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "interpreter/engine/array_values.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/extended.h"
@@ -39,6 +45,11 @@ class ListWalk {
  public:
   explicit ListWalk(const std::vector<uint32_t>& list) : list_(list) {}
   uint64_t Next() { return list_[at_++]; }
+  void Fill(uint64_t* out, uint64_t n) {
+    for (uint64_t k = 0; k < n; ++k) out[k] = list_[at_ + k];
+    at_ += n;
+  }
+  void Seek(uint64_t j) { at_ = size_t(j); }
 
  private:
   const std::vector<uint32_t>& list_;
@@ -59,6 +70,11 @@ class HeldWalk {
     std::memcpy(&position, words_ + 4 * at_++, 4);
     return position;
   }
+  void Fill(uint64_t* out, uint64_t n) {
+    for (uint64_t k = 0; k < n; ++k) out[k] = LoadWord(words_ + 4 * (at_ + k));
+    at_ += n;
+  }
+  void Seek(uint64_t j) { at_ = j; }
 
  private:
   const uint8_t* words_;
@@ -104,77 +120,304 @@ void CopyObjectToSlot(Workspace& ws, int64_t holder, uint32_t slot) {
 }
 
 // A copy of the target's value with its elements widened to `type`, owned by
-// a new top stack entry.
+// a new top stack entry.  It is copied a tick's worth at a time: an
+// attention drops the copy.
 void PushWidenedCopy(Workspace& ws, const AssignmentTarget& target, uint8_t type) {
   const uint32_t shapeBytes = ws.u16(ws.u32(target.holder) + obj::kRankBytes);
   const uint64_t count = ElementCount(ws, ws.u32(target.holder));
   const uint32_t shape = AllocateArray(ws, int64_t(count), shapeBytes, type);
   const uint32_t source = ws.u32(target.holder);
   std::memmove(ws.at(shape, shapeBytes), ws.at(source + obj::kShape, shapeBytes), shapeBytes);
+  AttentionTicker ticker(ws);
   if (ws.u8(source + obj::kType) == type) {
     const uint64_t bytes = ElementDataBytes(type, count);
-    std::memmove(ws.at(shape + shapeBytes, int64_t(bytes)), ws.at(DataOf(ws, source), int64_t(bytes)),
-                 bytes);
+    uint8_t* to = ws.at(shape + shapeBytes, int64_t(bytes));
+    const uint8_t* from = ws.at(DataOf(ws, source), int64_t(bytes));
+    ForEachTickedSlice(ticker, bytes, [&](uint64_t b0, uint64_t b1) {
+      std::memmove(to + b0, from + b0, b1 - b0);
+    });
     return;
   }
-  CopyElementsAs(ws, source, 0, count, shape - obj::kShape, 0);
+  ForEachTickedSlice(ticker, count, [&](uint64_t i0, uint64_t i1) {
+    CopyElementsAs(ws, source, i0, i1 - i0, shape - obj::kShape, i0);
+  });
 }
 
-// Stores V's elements (its first alone when it has one element) at the
-// positions of `array`, whose type holds every value of V: no store can
-// fail, and nothing allocates or polls.
-template <typename Positions>
-void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Positions& positions) {
+// --- the store of simple values ------------------------------------------------------
+
+// Positions are stored a slice at a time, a tick's worth of them.
+constexpr uint64_t kStoreSlice = uint64_t(kElementsPerPollTick);
+// A store of this many positions at the most needs no slices.
+constexpr uint64_t kShortStore = 64;
+
+// The data of a simple array as a store reads or writes it, taken once
+// nothing more allocates before the store ends.
+struct SimpleData {
+  uint8_t* data;
+  uint8_t type;
+  bool single;  // one element, which goes to every position
+};
+
+SimpleData SimpleDataOf(Workspace& ws, uint32_t array) {
   const uint8_t type = ws.u8(array + obj::kType);
-  const uint8_t valueType = ws.u8(value + obj::kType);
-  const bool single = ElementCount(ws, value) == 1;
-  const int64_t data = DataOf(ws, array);
-  const int64_t valueData = DataOf(ws, value);
-  const uint64_t n = positions.count();
-  auto walk = positions.walk();
-  if (type == valueType && type != etype::kBoolean) {
-    const uint32_t size = ElementSizeOfType(type);
-    const uint64_t count = ElementCount(ws, array);
-    uint8_t* target = ws.at(data, int64_t(count * size));
-    const uint8_t* source = ws.at(valueData, int64_t(ElementDataBytes(type, ElementCount(ws, value))));
-    for (uint64_t j = 0; j < n; ++j)
-      std::memcpy(target + size * walk.Next(), source + (single ? 0 : size * j), size);
-    return;
-  }
-  if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat)
-    RaiseSystemError(ws);
-  // V's element i as A's type stores it.
-  auto integerAt = [&](uint64_t i) {
-    if (valueType != etype::kFloat) return IntegerElement(ws, value, i);
-    int32_t k;
-    if (ExtendedToInteger(DoubleToExtendedValue(NumberAt(ws, value, i)), &k) != ext::kDone)
-      RaiseSystemError(ws);  // the type was chosen to hold every value
-    return k;
-  };
-  auto store = [&](uint64_t p, double number, int32_t integer) {
-    if (type == etype::kBoolean) {
-      const int64_t word = data + 4 * int64_t(p / 32);
-      const uint32_t bit = 0x80000000u >> (p % 32);
-      ws.setU32(word, number != 0.0 ? ws.u32(word) | bit : ws.u32(word) & ~bit);
-    } else if (type == etype::kInteger) {
-      ws.setI32(data + 4 * int64_t(p), integer);
-    } else {
-      ws.setF64(data + 8 * int64_t(p), number);
+  const uint64_t count = ElementCount(ws, array);
+  // An index vector is held as its first element.
+  const uint64_t bytes = type == etype::kIndexVector ? 4 : ElementDataBytes(type, count);
+  return {ws.at(DataOf(ws, array), int64_t(bytes)), type, count == 1};
+}
+
+// V's element j as the kinds of target read it.
+int32_t IntegerOf(const SimpleData& v, uint64_t j) {
+  switch (v.type) {
+    case etype::kBoolean: return int32_t(BooleanAt(v.data, j));
+    case etype::kIndexVector: return int32_t(LoadWord(v.data) + uint32_t(j));
+    default: {
+      int32_t k;
+      std::memcpy(&k, v.data + 4 * j, 4);
+      return k;
     }
-  };
-  const bool integers = type == etype::kInteger;
+  }
+}
+
+double NumberOf(const SimpleData& v, uint64_t j) {
+  if (v.type != etype::kFloat) return double(IntegerOf(v, j));
+  double d;
+  std::memcpy(&d, v.data + 8 * j, 8);
+  return d;
+}
+
+// The element kinds a store writes, each with the bytes an overwritten
+// element is kept in.
+struct BitTarget {
+  using Element = uint8_t;  // 0 or 1
+  uint8_t* data;
+  Element Get(uint64_t p) const { return Element(BooleanAt(data, p)); }
+  void Put(uint64_t p, Element bit) const {
+    uint8_t* word = data + 4 * (p / 32);
+    const uint32_t mask = BooleanBitMask(p);
+    StoreWord(word, bit != 0 ? LoadWord(word) | mask : LoadWord(word) & ~mask);
+  }
+};
+
+template <typename T>
+struct WholeTarget {
+  using Element = T;
+  uint8_t* data;
+  Element Get(uint64_t p) const {
+    T e;
+    std::memcpy(&e, data + sizeof(T) * p, sizeof(T));
+    return e;
+  }
+  void Put(uint64_t p, Element e) const { std::memcpy(data + sizeof(T) * p, &e, sizeof(T)); }
+};
+
+// V's element j as the target's kind stores it; the target's type was
+// chosen to hold every value of V.
+struct ToBit {
+  const SimpleData& v;
+  uint8_t operator()(uint64_t j) const { return NumberOf(v, j) != 0.0 ? 1 : 0; }
+};
+struct ToInteger {
+  Workspace& ws;
+  const SimpleData& v;
+  int32_t operator()(uint64_t j) const {
+    if (v.type != etype::kFloat) return IntegerOf(v, j);
+    int32_t k;
+    if (ExtendedToInteger(DoubleToExtendedValue(NumberOf(v, j)), &k) != ext::kDone)
+      RaiseSystemError(ws);
+    return k;
+  }
+};
+struct ToNumber {
+  const SimpleData& v;
+  double operator()(uint64_t j) const { return NumberOf(v, j); }
+};
+// The same type: V's element as it lies.
+template <typename T>
+struct AsItLies {
+  const SimpleData& v;
+  T operator()(uint64_t j) const {
+    T e;
+    std::memcpy(&e, v.data + sizeof(T) * j, sizeof(T));
+    return e;
+  }
+};
+
+// Stores V's elements j0… at the `n` positions, keeping what each overwrites
+// in `kept` when it is given.
+template <typename Target, typename Convert>
+void StoreRun(const Target& target, const uint64_t* positions, uint64_t n, uint64_t j0,
+              bool single, Convert convert, typename Target::Element* kept) {
+  using Element = typename Target::Element;
   if (single) {
     // One value for every position: converted once.
-    const double number = integers ? 0.0 : NumberAt(ws, value, 0);
-    const int32_t integer = integers ? integerAt(0) : 0;
-    for (uint64_t j = 0; j < n; ++j) store(walk.Next(), number, integer);
+    const Element e = Element(convert(0));
+    if (kept != nullptr)
+      for (uint64_t k = 0; k < n; ++k) kept[k] = target.Get(positions[k]);
+    for (uint64_t k = 0; k < n; ++k) target.Put(positions[k], e);
     return;
   }
-  for (uint64_t j = 0; j < n; ++j) {
-    const uint64_t p = walk.Next();
-    if (integers) store(p, 0.0, integerAt(j));
-    else store(p, NumberAt(ws, value, j), 0);
+  for (uint64_t k = 0; k < n; ++k) {
+    if (kept != nullptr) kept[k] = target.Get(positions[k]);
+    target.Put(positions[k], Element(convert(j0 + k)));
   }
+}
+
+// The store of V into one simple array, in slices: each slice of positions
+// is walked into a buffer, then stored.
+class SimpleStore {
+ public:
+  SimpleStore(Workspace& ws, uint32_t array, uint32_t value)
+      : ws_(ws), target_(SimpleDataOf(ws, array)), value_(SimpleDataOf(ws, value)) {
+    const uint8_t type = target_.type;
+    if (type != value_.type && type != etype::kBoolean && type != etype::kInteger &&
+        type != etype::kFloat)
+      RaiseSystemError(ws);
+    elementBytes_ = type == etype::kBoolean ? 1 : ElementSizeOfType(type);
+  }
+
+  // Bytes an overwritten element is kept in.
+  uint32_t KeptBytes() const { return elementBytes_; }
+
+  // Stores V's elements j0…j0+n−1 at the n positions; `kept` (n elements of
+  // KeptBytes, or null) receives what they overwrite.
+  void Run(const uint64_t* positions, uint64_t n, uint64_t j0, uint8_t* kept) {
+    const SimpleData& v = value_;
+    const bool single = v.single;
+    uint8_t* data = target_.data;
+    switch (target_.type) {
+      case etype::kBoolean:
+        StoreRun(BitTarget{data}, positions, n, j0, single, ToBit{v}, kept);
+        return;
+      case etype::kInteger: {
+        auto* keptWords = reinterpret_cast<int32_t*>(kept);
+        if (v.type == etype::kInteger)
+          StoreRun(WholeTarget<int32_t>{data}, positions, n, j0, single, AsItLies<int32_t>{v},
+                   keptWords);
+        else
+          StoreRun(WholeTarget<int32_t>{data}, positions, n, j0, single, ToInteger{ws_, v},
+                   keptWords);
+        return;
+      }
+      case etype::kFloat: {
+        auto* keptNumbers = reinterpret_cast<double*>(kept);
+        if (v.type == etype::kFloat)
+          StoreRun(WholeTarget<double>{data}, positions, n, j0, single, AsItLies<double>{v},
+                   keptNumbers);
+        else
+          StoreRun(WholeTarget<double>{data}, positions, n, j0, single, ToNumber{v}, keptNumbers);
+        return;
+      }
+      default:
+        RunAsItLies(positions, n, j0, kept);
+        return;
+    }
+  }
+
+  // Puts back what the n positions held (`kept`, as Run kept it), the last
+  // first, so that a position stored twice gets back what it held before
+  // the first store.
+  void PutBack(const uint64_t* positions, uint64_t n, const uint8_t* kept) {
+    uint8_t* data = target_.data;
+    const uint32_t size = elementBytes_;
+    for (uint64_t k = n; k-- > 0;) {
+      if (target_.type == etype::kBoolean)
+        BitTarget{data}.Put(positions[k], kept[k]);
+      else
+        std::memcpy(data + size * positions[k], kept + size * k, size);
+    }
+  }
+
+ private:
+  // Characters, or any type stored into its own: the elements as they lie.
+  void RunAsItLies(const uint64_t* positions, uint64_t n, uint64_t j0, uint8_t* kept) {
+    const uint32_t size = elementBytes_;
+    uint8_t* data = target_.data;
+    const uint8_t* source = value_.data;
+    for (uint64_t k = 0; k < n; ++k) {
+      uint8_t* at = data + size * positions[k];
+      if (kept != nullptr) std::memcpy(kept + size * k, at, size);
+      std::memmove(at, source + (value_.single ? 0 : size * (j0 + k)), size);
+    }
+  }
+
+  Workspace& ws_;
+  SimpleData target_;
+  SimpleData value_;
+  uint32_t elementBytes_;
+};
+
+// Stores V's elements (its first alone when it has one element) at the
+// positions of `array`, whose type holds every value of V: nothing
+// allocates.  A store longer than a slice goes a slice at a time and ticks
+// the attention countdown between slices.  Into the variable's own value
+// (`ownValue`) it then keeps what each slice overwrites, and an attention,
+// or any error met meanwhile, puts that back: the variable is left as it
+// was.  Into a working copy nothing is kept: the copy is dropped.
+template <typename Positions>
+void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Positions& positions,
+                       bool ownValue) {
+  SimpleStore store(ws, array, value);
+  const uint64_t n = positions.count();
+  auto walk = positions.walk();
+  if (n <= kShortStore) {
+    uint64_t slice[kShortStore];
+    walk.Fill(slice, n);
+    store.Run(slice, n, 0, nullptr);
+    return;
+  }
+  // A slice's positions (left as they come: each is written before read).
+  const std::unique_ptr<uint64_t[]> sliceBuffer(new uint64_t[std::min(n, kStoreSlice)]);
+  uint64_t* const slice = sliceBuffer.get();
+  // What the store overwrites, written as it goes.  It lies in the free
+  // space above the heap top, whose pages the workspace has in use, where it
+  // fits: nothing allocates until the store ends, and the error processor
+  // puts it back before it allocates anything.  Else it lies outside, and
+  // memory the system cannot give is WS FULL, before anything is stored.
+  const bool keep = ownValue && n > kStoreSlice;
+  uint8_t* kept = nullptr;
+  std::unique_ptr<uint8_t[]> keptOutside;
+  if (keep) {
+    const uint64_t bytes = uint64_t(store.KeptBytes()) * n;
+    // From the heap top moved on to an address of a multiple of eight: the
+    // kept elements are read and written as floats.
+    const uint32_t top = ws.u32(hdr::kHeapTop);
+    const uint64_t start =
+        top + (8 - (reinterpret_cast<uintptr_t>(ws.base()) + top) % 8) % 8;
+    if (start + bytes <= uint64_t(ws.u32(hdr::kStackPointer))) {
+      kept = ws.at(int64_t(start), int64_t(bytes));
+    } else {
+      keptOutside.reset(new (std::nothrow) uint8_t[bytes]);
+      if (keptOutside == nullptr) RaiseWsFull(ws);
+      kept = keptOutside.get();
+    }
+  }
+  uint64_t stored = 0;
+  std::optional<ErrorUndo> putBack;
+  if (keep) {
+    putBack.emplace(ws, [&] {
+      // The slices stored, the last first, each walked again.
+      auto again = positions.walk();
+      for (uint64_t j0 = (stored + kStoreSlice - 1) / kStoreSlice * kStoreSlice; j0 > 0;) {
+        j0 -= kStoreSlice;
+        const uint64_t m = std::min(kStoreSlice, stored - j0);
+        again.Seek(j0);
+        again.Fill(slice, m);
+        store.PutBack(slice, m, kept + uint64_t(store.KeptBytes()) * j0);
+      }
+    });
+  }
+  AttentionTicker ticker(ws);
+  for (uint64_t j0 = 0; j0 < n; j0 += kStoreSlice) {
+    // The slice before is reported: an attention now leaves with INTERRUPT.
+    if (j0 != 0) ticker.Done(int64_t(kStoreSlice));
+    const uint64_t m = std::min(kStoreSlice, n - j0);
+    walk.Fill(slice, m);
+    uint8_t* keptHere = keep ? kept + uint64_t(store.KeptBytes()) * j0 : nullptr;
+    store.Run(slice, m, j0, keptHere);
+    stored = j0 + m;
+  }
+  if (putBack) putBack->Dismiss();
 }
 
 // Bytes of element or item i of an array made an item of a nested array.
@@ -206,16 +449,22 @@ void PushNestedRebuild(Workspace& ws, const AssignmentTarget& target, int64_t va
   const uint32_t value = ws.u32(valueHolder);
   const uint64_t count = ElementCount(ws, array);
   const bool single = ElementCount(ws, value) == 1;
-  // Which element of V lands at each position: the last store wins.
-  std::vector<uint32_t> from(count, kNoSource);
+  // Which element of V lands at each position: the last store wins.  Every
+  // loop ticks as it goes: what it writes is the copy's, which an attention
+  // drops.
+  AttentionTicker ticker(ws);
+  std::vector<uint32_t> from;
+  AssignTicked(ticker, from, count, kNoSource);
   auto walk = positions.walk();
   const uint64_t n = positions.count();
-  for (uint64_t j = 0; j < n; ++j) from[walk.Next()] = single ? 0 : uint32_t(j);
+  ForEachTickedSlice(ticker, n, [&](uint64_t j0, uint64_t j1) {
+    for (uint64_t j = j0; j < j1; ++j) from[walk.Next()] = single ? 0 : uint32_t(j);
+  });
   uint64_t bytes = 0;
-  for (uint64_t p = 0; p < count; ++p) {
-    bytes += from[p] == kNoSource ? ItemBytes(ws, array, p) : ItemBytes(ws, value, from[p]);
-    if (p % kPollSlice == 0) TickAttentionCountdown(ws);
-  }
+  ForEachTickedSlice(ticker, count, [&](uint64_t p0, uint64_t p1) {
+    for (uint64_t p = p0; p < p1; ++p)
+      bytes += from[p] == kNoSource ? ItemBytes(ws, array, p) : ItemBytes(ws, value, from[p]);
+  });
   if (bytes > ws.size()) RaiseWsFull(ws);
   const uint32_t shapeBytes = ws.u16(array + obj::kRankBytes);
   AllocateArray(ws, int64_t(count), shapeBytes, etype::kNested, uint32_t(bytes));
@@ -228,16 +477,18 @@ void PushNestedRebuild(Workspace& ws, const AssignmentTarget& target, int64_t va
                shapeBytes);
   const int64_t table = int64_t(rebuilt) + obj::kShape + shapeBytes;
   uint32_t at = uint32_t(obj::kShape + shapeBytes + 4 * count);
-  for (uint64_t p = 0; p < count; ++p) {
-    ws.setU32(table + 4 * int64_t(p), at);
-    if (from[p] == kNoSource) {
-      WriteItem(ws, source, p, rebuilt + at);
-      at += ItemBytes(ws, source, p);
-    } else {
-      WriteItem(ws, values, from[p], rebuilt + at);
-      at += ItemBytes(ws, values, from[p]);
+  ForEachTickedSlice(ticker, count, [&](uint64_t p0, uint64_t p1) {
+    for (uint64_t p = p0; p < p1; ++p) {
+      ws.setU32(table + 4 * int64_t(p), at);
+      if (from[p] == kNoSource) {
+        WriteItem(ws, source, p, rebuilt + at);
+        at += ItemBytes(ws, source, p);
+      } else {
+        WriteItem(ws, values, from[p], rebuilt + at);
+        at += ItemBytes(ws, values, from[p]);
+      }
     }
-  }
+  });
   if (ws.u8(values + obj::kType) == etype::kNested) return;
   const uint8_t common = CommonScalarItemType(ws, uint32_t(count), table, rebuilt);
   if (common != etype::kNested && common != 0)
@@ -261,12 +512,15 @@ void Store(Workspace& ws, const AssignmentTarget& target, int64_t valueHolder,
   const uint8_t type =
       IsNumeric(arrayType) ? TypeHoldingValues(ws, ws.u32(valueHolder), arrayType) : arrayType;
   if (type == arrayType && pending.empty()) {
-    StoreSimpleValues(ws, ws.u32(target.holder), ws.u32(valueHolder), positions);
+    // In place: a working copy of the caller's (on the stack) is dropped as
+    // a whole by an attention, the value of a name must be put back.
+    StoreSimpleValues(ws, ws.u32(target.holder), ws.u32(valueHolder), positions,
+                      target.ownerKind != obj::kOwnerStack);
     return;
   }
   PushWidenedCopy(ws, target, type);
   StoreSimpleValues(ws, ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue), ws.u32(valueHolder),
-                    positions);
+                    positions, false);
   ReplaceTargetValue(ws, target, pending);
 }
 
@@ -280,7 +534,10 @@ uint8_t TypeHoldingValues(Workspace& ws, uint32_t value, uint8_t atLeast) {
   if (integers && atLeast == etype::kInteger) return etype::kInteger;
   const uint64_t n = ElementCount(ws, value);
   uint8_t needed = etype::kBoolean;
+  // Only read: the ticks may stop it anywhere.
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < n; ++i) {
+    if (i % kElementsPerPollTick == 0 && i != 0) ticker.Done(kElementsPerPollTick);
     const double v = NumberAt(ws, value, i);
     if (v == 0.0 || v == 1.0) continue;
     int32_t ignored;
@@ -356,7 +613,7 @@ void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t val
 
 void StoreSimpleInPlace(Workspace& ws, uint32_t array, uint32_t value,
                         const std::vector<uint32_t>& positions) {
-  StoreSimpleValues(ws, array, value, ListPositions{positions});
+  StoreSimpleValues(ws, array, value, ListPositions{positions}, true);
 }
 
 }  // namespace zelk

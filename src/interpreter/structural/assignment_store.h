@@ -3,7 +3,9 @@
 // only when its type holds every value and no name further right still
 // waits for its old value; otherwise a widened or nested copy is built and
 // replaces the target's value once complete, so a store that fails part way
-// leaves the target as it was.
+// leaves the target as it was.  Every long loop ticks the attention
+// countdown as it goes; a long store in place keeps what it overwrites, and
+// an attention part way puts that back.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_services.h"
 
@@ -173,6 +174,7 @@ bool CollectBracketList(Workspace& ws, uint8_t closingClass) {
   ws.setU32(ws.u32(listSlot + entry::kValue) + obj::kShape, positions);
   uint32_t write = uint32_t(kListItemWords + 4 * positions);
   bool anyEmpty = false;
+  AttentionTicker ticker(ws);
   uint32_t cursor = listSlot + entry::kBytes;
   for (uint32_t position = 0; position < positions; ++position) {
     // Re-read the list each time: its offset is only certain through its slot.
@@ -189,7 +191,13 @@ bool CollectBracketList(Workspace& ws, uint8_t closingClass) {
     }
     const uint32_t source = ItemObject(ws, e);
     const uint32_t bytes = ws.u32(source + obj::kSize);
-    std::memmove(ws.at(int64_t(list) + write, bytes), ws.at(source, bytes), bytes);
+    // A long index array is copied a tick's worth at a time: the list is
+    // new, and an attention drops it.
+    uint8_t* to = ws.at(int64_t(list) + write, bytes);
+    const uint8_t* from = ws.at(source, bytes);
+    ForEachTickedSlice(ticker, bytes, [&](uint64_t b0, uint64_t b1) {
+      std::memmove(to + b0, from + b0, b1 - b0);
+    });
     ws.setU8(int64_t(list) + write + obj::kTag, 0);
     ws.setU32(itemWord, write);
     write += bytes;

@@ -33,9 +33,12 @@ void ReadAxisIndices(Workspace& ws, uint32_t item, uint32_t length, AxisSelectio
   const uint8_t type = ws.u8(item + obj::kType);
   const int64_t data = int64_t(item) + obj::kShape + ws.u16(item + obj::kRankBytes);
   const int64_t origin = IndexOrigin(ws);
-  axis.indices.resize(axis.count);
+  // The table grows a slice at a time: a large one takes its memory from
+  // the system page by page as it is first written, which the ticks count.
+  axis.indices.reserve(axis.count);
   for (uint64_t i = 0; i < axis.count;) {
     const uint64_t end = std::min<uint64_t>(axis.count, i + kPollSlice);
+    axis.indices.resize(end);
     for (; i < end; ++i) {
       int64_t v;
       switch (type) {
@@ -153,6 +156,37 @@ uint64_t PositionWalk::Next() {
   const uint64_t position = outer_ + Contribution(last);
   if (++at_[last] == selection_.axes[last].count) Carry();
   return position;
+}
+
+void PositionWalk::Fill(uint64_t* out, uint64_t n) {
+  const size_t last = at_.size() - 1;
+  const AxisSelection& axis = selection_.axes[last];
+  const uint64_t stride = selection_.strides[last];
+  while (n > 0) {
+    // Along the last axis up to its end: only it moves.
+    const uint32_t from = at_[last];
+    const uint64_t run = std::min<uint64_t>(n, axis.count - from);
+    if (axis.whole) {
+      for (uint64_t k = 0; k < run; ++k) out[k] = outer_ + (from + k) * stride;
+    } else {
+      const uint32_t* indices = axis.indices.data() + from;
+      for (uint64_t k = 0; k < run; ++k) out[k] = outer_ + uint64_t(indices[k]) * stride;
+    }
+    out += run;
+    n -= run;
+    at_[last] = uint32_t(from + run);
+    if (at_[last] == axis.count) Carry();
+  }
+}
+
+void PositionWalk::Seek(uint64_t j) {
+  for (size_t k = at_.size(); k-- > 0;) {
+    const uint64_t count = selection_.axes[k].count;
+    at_[k] = uint32_t(j % count);
+    j /= count;
+  }
+  outer_ = 0;
+  for (size_t k = 0; k + 1 < at_.size(); ++k) outer_ += Contribution(k);
 }
 
 void PositionWalk::Carry() {

@@ -49,6 +49,10 @@ class PositionWalk {
  public:
   explicit PositionWalk(const IndexSelection& selection);
   uint64_t Next();
+  // The next n positions written to `out`, as n calls of Next give them.
+  void Fill(uint64_t* out, uint64_t n);
+  // Goes on from position j (0 the first) of the walk.
+  void Seek(uint64_t j);
 
  private:
   uint64_t Contribution(size_t axis) const;

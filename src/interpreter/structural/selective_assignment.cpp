@@ -211,12 +211,16 @@ void TagsToPositions(Workspace& ws, uint32_t slot, uint64_t tags) {
     if (tag - kTagBase >= tags) RaiseDomainError(ws);  // below the base wraps round
     if (k % kElementsPerPollTick == 0) ticker.Done(kElementsPerPollTick);
   }
-  for (uint64_t k = 0; k < count; ++k) {
-    uint32_t tag;
-    std::memcpy(&tag, words + 4 * k, 4);
-    tag -= kTagBase;
-    std::memcpy(words + 4 * k, &tag, 4);
-  }
+  // The selection is the statement's working array: an attention while it
+  // changes drops it.
+  ForEachTickedSlice(ticker, count, [&](uint64_t k0, uint64_t k1) {
+    for (uint64_t k = k0; k < k1; ++k) {
+      uint32_t tag;
+      std::memcpy(&tag, words + 4 * k, 4);
+      tag -= kTagBase;
+      std::memcpy(words + 4 * k, &tag, 4);
+    }
+  });
 }
 
 // V into A's leaves: ∊A is made a working copy, V is stored into it as

@@ -287,6 +287,87 @@ TEST(LongPrimitiveAttention, RunsMovedWhole) {
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
 }
 
+// Indexed and selective assignments store into a variable: V is made a copy
+// of the argument, then stored into, and X shown after it.  With the small
+// argument the store runs to its end (V changes); with the big one an
+// attention at the poll after the small line's last stops it inside, and V
+// is still the argument, whether the store went into a copy or into V in
+// place.  Run to its end first, every loop reports its work a tick's worth
+// at a time.
+struct LongStore {
+  const char* name;
+  std::vector<std::string> setup;  // makes B and S, and I@ indices of each
+  const char* store;               // into V; @ stands for B or S
+};
+
+void ExpectStoreInterruptedInside(const LongStore& p) {
+  const std::string line = std::string("V←@ ⋄ ") + p.store + " ⋄ 'X'";
+  const LineRun small = RunLine(SmallOnly(p.setup), line, "S", 0, {"V≡S", "'after'"});
+  ASSERT_NE(small.shown.find("\nX\n      V≡S\n0\n"), std::string::npos) << p.name << "\n" << small.shown;
+  const LineRun stopped =
+      RunLine(p.setup, line, "B", small.pollsInLine + 1, {"V≡B", "'after'"}, 2);
+  EXPECT_LE(stopped.largestStep, kLongestStep) << p.name << ": work reported only after a long stretch";
+  EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << p.name << "\n" << stopped.shown;
+  EXPECT_EQ(stopped.shown.find("\nX\n"), std::string::npos) << p.name << "\n" << stopped.shown;
+  EXPECT_NE(stopped.shown.find("      V≡B\n1\n      'after'\nafter\n"), std::string::npos)
+      << p.name << ": V was changed\n" << stopped.shown;
+}
+
+TEST(LongPrimitiveAttention, IndexedAndSelectiveStores) {
+  const LongStore cases[] = {
+      {"vector index", {"B←3E6⍴0 ⋄ IB←⍳3E6", "S←3⍴0 ⋄ IS←⍳3"}, "V[I@]←1"},
+      {"shuffled index in place", {"B←3E6⍴7 ⋄ IB←3E6?3E6", "S←3⍴7 ⋄ IS←3?3"}, "V[I@]←I@"},
+      {"shuffled index widening", {"B←3E6⍴0 ⋄ IB←3E6?3E6", "S←3⍴0 ⋄ IS←3?3"}, "V[I@]←I@+0.5"},
+      {"one float", {"B←3E6⍴0.5 ⋄ IB←⌽⍳3E6", "S←3⍴0.5 ⋄ IS←⌽⍳3"}, "V[I@]←2.5"},
+      {"characters", {"B←3E6⍴'a' ⋄ IB←⍳3E6", "S←3⍴'a' ⋄ IS←⍳3"}, "V[I@]←'b'"},
+      {"nested", {"B←3E5⍴⊂1 2 ⋄ IB←⍳3E5", "S←3⍴⊂1 2 ⋄ IS←⍳3"}, "V[I@]←⊂3 4"},
+      // A whole axis reads no indices: the store is the line's first long loop.
+      {"whole vector", {"B←3E6⍴0", "S←3⍴0"}, "V[]←1"},
+      {"whole rows of a matrix", {"B←1500 2000⍴0", "S←3 2⍴0"}, "V[⍳1↑⍴V;]←1"},
+      {"a column of a matrix", {"B←3E6 2⍴0", "S←3 2⍴0"}, "V[;2]←1.5"},
+      {"squad", {"B←3E6⍴0 ⋄ IB←⍳3E6", "S←3⍴0 ⋄ IS←⍳3"}, "((⊂I@)⌷V)←1"},
+      {"selective compress", {"B←3E6⍴0 1", "S←3⍴0 1"}, "((V=0)/V)←2"},
+      {"selective compress in place", {"B←3E6⍴0 1", "S←3⍴0 1"}, "((V=0)/V)←1"},
+  };
+  for (const LongStore& p : cases) ExpectStoreInterruptedInside(p);
+}
+
+// Wherever an attention comes while a store goes into a variable in place,
+// the variable is left as it was (INTERRUPT) or wholly assigned (the line
+// goes on): never with a part of the store.  The last polls of the line are
+// the store's, between its slices, and the executor's after it.
+TEST(LongPrimitiveAttention, AStoreInPlaceIsWholeOrNotAtAll) {
+  struct InPlace {
+    const char* name;
+    std::vector<std::string> setup;  // makes W, and R: W after the store
+    const char* store;               // into V
+  };
+  const InPlace cases[] = {
+      {"shuffled integers",
+       {"W←3E5⍴7 ⋄ I←3E5?3E5 ⋄ R←W ⋄ R[I]←I"},
+       "V[I]←I"},
+      {"a column of booleans", {"W←3E5 2⍴0 ⋄ R←W ⋄ R[;1]←1"}, "V[;1]←1"},
+      {"a selection of floats", {"W←3E5⍴0.5 1.5 ⋄ R←W ⋄ R[2×⍳1.5E5]←2.5"}, "((V>1)/V)←2.5"},
+  };
+  constexpr long kLastPolls = 16;
+  for (const InPlace& p : cases) {
+    const std::string line = std::string("V←W ⋄ ") + p.store + " ⋄ 'X'";
+    const std::vector<std::string> after = {"(V≡W),V≡R"};
+    const LineRun quiet = RunLine(p.setup, line, "", 0, after);
+    ASSERT_NE(quiet.shown.find("\nX\n      (V≡W),V≡R\n0 1\n"), std::string::npos)
+        << p.name << "\n" << quiet.shown;
+    ASSERT_GT(quiet.pollsInLine, kLastPolls) << p.name;
+    for (long at = quiet.pollsInLine - kLastPolls; at <= quiet.pollsInLine; ++at) {
+      const std::string shown = RunLine(p.setup, line, "", at, after).shown;
+      const bool stored = shown.find("      (V≡W),V≡R\n0 1\n") != std::string::npos;
+      const bool stopped = shown.find("INTERRUPT\n") != std::string::npos &&
+                           shown.find("      (V≡W),V≡R\n1 0\n") != std::string::npos;
+      EXPECT_TRUE(stored || stopped) << p.name << ", attention at poll " << at << "\n" << shown;
+      if (shown.find("\nX\n") != std::string::npos) EXPECT_TRUE(stored) << p.name << " " << at;
+    }
+  }
+}
+
 // The line of a user who pressed the attention key while a sum ran: the sum
 // stops, A keeps its old value and X is not shown.
 TEST(LongPrimitiveAttention, TheSumOfAnIndexedAssignmentStops) {
