@@ -658,7 +658,7 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   // session's web data, paints a moment after the page is ready.
   std::optional<WindowRow> serverForm;
   for (const WindowRow& row : app.Windows())
-    if (row.visible && row.title == "Pages" && row.handle != userForm) serverForm = row;
+    if (row.visible && row.title.ends_with(": Pages") && row.handle != userForm) serverForm = row;
   ASSERT_TRUE(serverForm);
   const os::Rect pageText{serverForm->bounds.top, serverForm->bounds.left, serverForm->bounds.top + 30,
                           serverForm->bounds.left + 60};
