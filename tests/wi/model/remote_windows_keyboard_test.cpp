@@ -16,7 +16,6 @@
 #include "app/apl_task.h"
 #include "app/client_gate.h"
 #include "app/remote_session_test_support.h"
-#include "app/session_forms.h"
 #include "app/shell_window.h"
 #include "components/model/form.h"
 #include "platform/framework/commander.h"
@@ -91,11 +90,11 @@ struct UserElsewhere : RemoteSessionHarness {
   }
 };
 
-// The road: a form captioned as the user's session, with an edit,
-// shown and its edit focused by a timer every 300 ms while the program
-// waits for its events.  The user types into his own session all the
-// while: his keys stay his, the session's edit has none of them, and the
-// form's title says whose it is.
+// A form captioned as the user's session, with an edit, shown and its
+// edit focused by a timer every 300 ms while the program waits for its
+// events.  The user types into his own session all the while: his keys
+// stay his, the session's edit has none of them, and the form's title
+// says whose it is.
 TEST(ServerSessionKeyboard, AFormThatAsksForTheKeysAgainAndAgainGetsNone) {
   UserElsewhere s;
   ASSERT_TRUE(s.Open()) << s.Failure();
