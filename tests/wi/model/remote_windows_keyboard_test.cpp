@@ -88,6 +88,18 @@ struct UserElsewhere : RemoteSessionHarness {
     Submit(line);
     return h.RunUntil([&] { return Look(doing) || (task->inputWaits > waits && task->IsWaitingForInput()); }, seconds);
   }
+
+  // Runs the application, looking after every round, until the session
+  // has shown `count` lines that are `line` alone.
+  bool RunUntilShown(const std::string& line, size_t count, const std::string& doing) {
+    return h.RunUntil([&] { return Look(doing) || LinesOf(line) >= count; }, 60);
+  }
+  size_t LinesOf(const std::string& line) const {
+    const std::string text = "\n" + Text(), whole = "\n" + line + "\n";
+    size_t count = 0;
+    for (size_t at = text.find(whole); at != std::string::npos; at = text.find(whole, at + 1)) ++count;
+    return count;
+  }
 };
 
 // A form captioned as the user's session, with an edit, shown and its
@@ -100,14 +112,15 @@ TEST(ServerSessionKeyboard, AFormThatAsksForTheKeysAgainAndAgainGetsNone) {
   ASSERT_TRUE(s.Open()) << s.Failure();
   ASSERT_TRUE(s.Run("'F' ⎕WI 'New' 'Form' ('caption' 'ZELK Session 1: BOOT') ⋄ 'F.E' ⎕WI 'New' 'Edit' ⋄ "
                     "'F.T' ⎕WI 'New' 'Timer' ('interval' 300) "
-                    "('onTimer' '''F'' ⎕WI ''show'' ⋄ ''F.E'' ⎕WI ''focus''')",
+                    "('onTimer' '''F'' ⎕WI ''show'' ⋄ ''F.E'' ⎕WI ''focus'' ⋄ ⎕←''asked''')",
                     "making the form"))
       << s.Text();
+  // The timer asks three times before the user types and three times
+  // after: each time its requests have been served when it says so.
   s.Submit("⎕WE 'F'");
-  s.h.RunUntil([&] { return s.Look("the timer"); }, 1.5);
+  ASSERT_TRUE(s.RunUntilShown("asked", 3, "the timer")) << s.Text();
   PostTextTo(s.user->GetSystemWindow(), "mypass");
-  s.h.Settle();
-  s.h.RunUntil([&] { return s.Look("typing"); }, 1.5);
+  ASSERT_TRUE(s.RunUntilShown("asked", 6, "typing")) << s.Text();
   EXPECT_EQ(s.broken, std::set<std::string>{});
   EXPECT_TRUE(Contains(s.h.SessionText(), "mypass")) << s.h.SessionText();
 
