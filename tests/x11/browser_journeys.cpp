@@ -81,6 +81,22 @@ const char kDownloadLink[] =
 const char kAttachedFrame[] =
     "<html><head><title>Frame</title></head><body>"
     "<iframe src='file/CONTINUE'></iframe></body></html>";
+// A page that keeps what a page may keep (its response sets a cookie for a
+// day): local storage at once, then a record in a database, and once that
+// is written (or refused) it goes on to page A.
+const char kKeeps[] =
+    "<html><head><title>Keeps</title></head><body><script>"
+    "localStorage.setItem('kept', 'local'); sessionStorage.setItem('kept', 'session');"
+    "function on() { location.href = 'a.html'; }"
+    "try {"
+    " var r = indexedDB.open('kept', 1);"
+    " r.onupgradeneeded = function () { r.result.createObjectStore('s'); };"
+    " r.onsuccess = function () {"
+    "  var t = r.result.transaction('s', 'readwrite'); t.objectStore('s').put('record', 'kept');"
+    "  t.oncomplete = on; t.onerror = on; };"
+    " r.onerror = on;"
+    "} catch (e) { on(); }"
+    "</script></body></html>";
 
 void Answer(int fd) {
   char request[4096];
@@ -113,6 +129,9 @@ void Answer(int fd) {
     body = kDownloadLink;
   } else if (p == "/attachedframe.html") {
     body = kAttachedFrame;
+  } else if (p == "/keeps.html") {
+    extraHeaders = "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\n";
+    body = kKeeps;
   } else if (p == "/a.html") body = kPageA;
   else if (p.rfind("/setcookie.html?", 0) == 0) {
     // The cookie named after the question mark, as a login sets it.
@@ -255,11 +274,11 @@ std::string Show(App& app, const std::string& expression, const std::string& tag
 
 // The session window takes the keys again (a click low in it, the caret
 // to the end of its text).
-void BackToSession(App& app) {
-  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+void BackToSession(App& app, const std::string& title = "ZELK Session") {
+  const std::optional<WindowRow> session = app.FindWindow(title);
   ASSERT_TRUE(session.has_value());
   app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
-  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(title, 10000)) << app.ActiveTitle();
   app.Key("ctrl+End");
 }
 
@@ -770,7 +789,8 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
     std::string page;
     size_t ready, error;
   } tries[] = {{"file/CONTINUE", 0, 1}, {"file/.bash_aliases", 0, 1}, {"file/notes.txt", 0, 1},
-               {"bytes.bin", 0, 1},     {"downloadlink.html", 1, 1},  {"attachedframe.html", 1, 1}};
+               {"bytes.bin", 0, 1},     {"downloadlink.html", 1, 1},  {"attachedframe.html", 1, 1},
+               {"keeps.html", 2, 0}};
   std::string line = "OPEN";
   for (const auto& t : tries) line += " ⋄ " + std::to_string(t.ready + t.error) + " TRY '" + t.page + "'";
   line += " ⋄ CALM";
@@ -808,13 +828,32 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
 
   // Nothing below the home folder was made, changed or removed (but the
   // application's own standard error, which the journey keeps there).
-  std::map<std::string, std::string> after = FilesBelow(app.Home());
-  after.erase("stderr.txt");
   std::map<std::string, std::string> expected = before;
   expected.erase("stderr.txt");
-  EXPECT_EQ(FileChanges(expected, after), std::vector<std::string>{});
+  const auto changesSince = [&] {
+    std::map<std::string, std::string> after = FilesBelow(app.Home());
+    after.erase("stderr.txt");
+    return FileChanges(expected, after);
+  };
+  EXPECT_EQ(changesSince(), std::vector<std::string>{});
   EXPECT_EQ(test::ReadWholeFile(app.Home() + "/notes.txt"), "the user's own notes\n");
   EXPECT_TRUE(app.Running()) << app.Errors();
+
+  // Nor once the sessions end, the application with them, and the helper
+  // and its page processes with it (what they would keep on leaving): the
+  // application keeps its own places and choices as it quits, and nothing
+  // more.
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app, "ZELK Session 2"));
+  app.TypeLine(")OFF");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow("ZELK Session 2"); }, 15000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app));
+  app.TypeLine(")OFF");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.ActiveTitle() << app.Errors();
+  std::vector<std::string> quitting = changesSince();
+  std::erase_if(quitting, [](const std::string& change) {
+    return change == "made config/ZELK/ZELK Desktop Preferences" || change == "made config/ZELK/ZELK Other Preferences";
+  });
+  EXPECT_EQ(quitting, std::vector<std::string>{});
 #endif
 }
 
