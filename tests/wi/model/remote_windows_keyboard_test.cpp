@@ -90,8 +90,9 @@ struct UserElsewhere : RemoteSessionHarness {
   }
 
   // Runs the application, looking after every round, until the session
-  // has shown `count` lines that are `line` alone.
-  bool RunUntilShown(const std::string& line, size_t count, const std::string& doing) {
+  // has shown `more` lines more that are `line` alone (one round at least).
+  bool RunUntilShownAgain(const std::string& line, size_t more, const std::string& doing) {
+    const size_t count = LinesOf(line) + more;
     return h.RunUntil([&] { return Look(doing) || LinesOf(line) >= count; }, 60);
   }
   size_t LinesOf(const std::string& line) const {
@@ -116,11 +117,14 @@ TEST(ServerSessionKeyboard, AFormThatAsksForTheKeysAgainAndAgainGetsNone) {
                     "making the form"))
       << s.Text();
   // The timer asks three times before the user types and three times
-  // after: each time its requests have been served when it says so.
+  // after (each time its requests have been served when it says so), and
+  // what he typed has reached his session.
   s.Submit("⎕WE 'F'");
-  ASSERT_TRUE(s.RunUntilShown("asked", 3, "the timer")) << s.Text();
+  ASSERT_TRUE(s.RunUntilShownAgain("asked", 3, "the timer")) << s.Text();
   PostTextTo(s.user->GetSystemWindow(), "mypass");
-  ASSERT_TRUE(s.RunUntilShown("asked", 6, "typing")) << s.Text();
+  ASSERT_TRUE(s.h.RunUntil([&] { return s.Look("typing") || Contains(s.h.SessionText(), "mypass"); }))
+      << s.h.SessionText();
+  ASSERT_TRUE(s.RunUntilShownAgain("asked", 3, "typed")) << s.Text();
   EXPECT_EQ(s.broken, std::set<std::string>{});
   EXPECT_TRUE(Contains(s.h.SessionText(), "mypass")) << s.h.SessionText();
 
