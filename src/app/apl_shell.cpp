@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/apl_task.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
@@ -38,6 +39,9 @@ void APLShell::AddWindow(TAPLShellWindow* window) {
   windows_.push_back(window);
   window->shell = this;
   window->task = task;
+  // A server session's windows are its own, whoever opened them.
+  if (task != nullptr)
+    if (ClientGate* gate = task->Gate()) window->SetParty(gate->Party());
 }
 
 void APLShell::RemoveWindow(TAPLShellWindow* window) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/apl_shell.h"
+#include "app/client_gate.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/host_call_families.h"
@@ -122,6 +123,13 @@ void APLTask::RequestSessionEnd() {
 void APLTask::EndProgramWaitsForAnEnding() {
   programWaitEnded = true;
   LApplication::EndModalRunsOf(static_cast<const tasks::Task*>(this));
+}
+
+void APLTask::RunPostedStep(const std::function<void()>& step) {
+  ClientGate* gate = Gate();
+  if (gate == nullptr) return step();
+  LWindow::ActingFor acting(gate->Party(), gate->WindowTitleMark());
+  step();
 }
 
 void APLTask::CallInMainThread(Step step, tasks::StepKind kind) {

@@ -330,6 +330,9 @@ class APLTask : public tasks::Task {
   // The thread body: the session, with the loadws setting's workspace for
   // the task start-up made.
   void Run() override;
+  // A server session's steps act for it: what they make is its, and
+  // nothing comes forward or takes the keys from a window not its own.
+  void RunPostedStep(const std::function<void()>& step) override;
 
  private:
   FrontEnd& frontEnd_;

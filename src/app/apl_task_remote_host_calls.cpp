@@ -20,7 +20,7 @@
 #include "app/front_end.h"
 #include "base/error_codes.h"
 #include "base/task_console.h"
-#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/foreign/external_calls.h"
 #include "host/system/shell_runner.h"
 #include "interpreter/engine/byte_order.h"
@@ -78,7 +78,8 @@ bool APLTaskRemote::HostCallAllowed(ServerReach reach, const GateQuestion& quest
 
 void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   const int pair = GetFrontEnd().settings.translationPair;
-  auto shown = [&](const std::string& internal) { return InternalToHostString(internal, pair); };
+  // What the box shows: the program's characters, each as itself.
+  auto shown = [](const std::string& internal) { return InternalToUtf8(internal); };
 
   if (h.code == lh::kShellCommand) {
     // Everything is copied out of the link's buffer before the user is asked.

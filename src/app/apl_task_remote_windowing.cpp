@@ -20,6 +20,7 @@
 #include "app/front_end.h"
 #include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/function_key_texts.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/task_services.h"
@@ -83,12 +84,14 @@ std::string FunctionKeyName(int32_t key) {
 }
 
 // The question of the box when the server would set a key: the key and
-// what it would type (host characters; the box shows a Return it would
-// press, which runs the line in whatever session has the key).
-GateQuestion FunctionKeyQuestion(int32_t key, const std::string& typed) {
+// what it would type (the box shows a Return it would press, which runs
+// the line in whatever session has the key).
+GateQuestion FunctionKeyQuestion(const FunctionKeyTexts& texts, int32_t key) {
+  std::string typed;
+  FunctionKeyTextInternal(texts, key, typed);
   return {"asks to set function key " + FunctionKeyName(key) +
               " of this computer to type this in the session windows it is pressed in:",
-          typed, "Set it?"};
+          InternalToUtf8(typed), "Set it?"};
 }
 
 }  // namespace
@@ -219,7 +222,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const int code = text.empty() ? errc::kDomain : StoreFunctionKeyText(read, key, text.data(), text.size());
       if (code == 0) {
         const std::string& typed = read[size_t(key - 1)];
-        if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(key, typed))) {
+        if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(read, key))) {
           ReplyRefused(link_host_calls::kWindowRefusedStatus);
           return true;
         }

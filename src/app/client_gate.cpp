@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -92,6 +93,15 @@ void FormPace::Answered(uint64_t shownMs, uint64_t answeredMs) {
 
 // --- questions ----------------------------------------------------------------------------
 
+namespace {
+// The party of the next gate; 0 is the user's.
+std::atomic<uint64_t> nextParty{1};
+}  // namespace
+
+ClientGate::ClientGate(APLTask& task) : task_(task), party_(nextParty++) {}
+
+std::string ClientGate::WindowTitleMark() const { return SessionFormTitle(SessionName(), server_, ""); }
+
 ClientGate::~ClientGate() {
   if (pending_ && !pending_->answered && pending_->box.withdraw) pending_->box.withdraw();
   // The forms go with the gate; a watch still looking at one stops.
@@ -144,6 +154,9 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
   // a time limit, so the user may take his time, and meanwhile every window
   // goes on.
   task_.OnMain([this, pending, &shown] {
+    // The question is the client's own, the user's to answer: it comes in
+    // front as any box of the client's does.
+    LWindow::ActingFor client(0, {});
     if (task_.shell && task_.shell->sessionWindow) shown.session = task_.shell->sessionWindow->GetDescriptor();
     FrontEnd& frontEnd = task_.GetFrontEnd();
     pending->box = frontEnd.AskServerQuestion(shown, [this, pending](ServerAnswer answer) {
@@ -299,6 +312,8 @@ TForm* ClientGate::NoticeRunner::Run(std::unique_ptr<TForm> form, int32_t& answe
 
 void ClientGate::ShowNextNotice() {
   if (noticeUp_ || notices_.empty()) return;
+  // A box of the program's: it comes forward only over the session's own.
+  LWindow::ActingFor acting(party_, WindowTitleMark());
   noticeUp_ = std::move(notices_.front());
   notices_.pop_front();
   auto held = std::make_shared<HeldForm>();

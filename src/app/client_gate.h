@@ -50,12 +50,12 @@ namespace zelk {
 
 class APLTask;
 
-// What a server session asks, as its box shows it (host characters): what
-// it asks to do, the text that is about (whole; empty when there is none)
-// and the question that ends it.
+// What a server session asks, as its box shows it: what it asks to do
+// (host characters), the text that is about (UTF-8, whole; empty when
+// there is none) and the question that ends it (host characters).
 struct GateQuestion {
   std::string asks;    // "asks to run this shell command on this computer:"
-  std::string what;    // the command
+  std::string what;    // the command, the path
   std::string ending;  // "Run it?"
 };
 
@@ -122,7 +122,7 @@ class ClientGate {
  public:
   // The gate of the server session `task`: its boxes are shown on the main
   // thread, asked for from the task's own thread, which waits for them.
-  explicit ClientGate(APLTask& task) : task_(task) {}
+  explicit ClientGate(APLTask& task);
   // Closes a box still up (main thread).
   ~ClientGate();
   ClientGate(const ClientGate&) = delete;
@@ -130,6 +130,16 @@ class ClientGate {
 
   // The server as the boxes name it ("127.0.0.1 port 1134").
   void SetServerName(std::string name) { server_ = std::move(name); }
+
+  // --- the session's windows ---
+  // The session's party among the windows (LWindow): the windows its
+  // requests make and its session's windows are its own, and while its
+  // requests are served nothing comes forward or takes the keys from a
+  // window not its own.  Every gate has a number of its own.
+  uint64_t Party() const { return party_; }
+  // What the title of a window of its program's choosing begins with:
+  // "From SESSION on SERVER: ", as its boxes are titled (main thread).
+  std::string WindowTitleMark() const;
 
   // Whether the server may do this now: the setting, or the user's answer
   // to a box asking `question` (No the default).  A question is put on
@@ -349,6 +359,7 @@ class ClientGate {
   std::string SessionName() const;
 
   APLTask& task_;
+  const uint64_t party_;
   std::string server_;
   FormRunner formRunner_{*this};
   NoticeRunner noticeRunner_{*this};

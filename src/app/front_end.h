@@ -61,9 +61,10 @@ inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswer
 }  // namespace msgbox
 
 // A question of a session on an interpreter server, as its box puts it to
-// the user (host characters): who asks (the server, and the session by its
-// window's title), what it asks to do, the text that is about (whole;
-// empty when there is none) and the question that ends it.
+// the user (host characters, but `what`): who asks (the server, and the
+// session by its window's title), what it asks to do, the text that is
+// about (UTF-8, whole; empty when there is none) and the question that
+// ends it.
 struct ServerQuestion {
   std::string server, session, asks, what, ending;
 };

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "components/application/message_box.h"
+#include "components/base/text_clipboard.h"
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
 #include "components/text/apl_rich_edit.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/periodical.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
@@ -65,19 +67,64 @@ class DeferredRelease : public LPeriodical {
   TForm* form_;
 };
 
-std::string ControlName(unsigned char c) {
-  switch (c) {
+// The characters that would not show as themselves although the pane has
+// a glyph for some: the format characters (bidirectional embeddings,
+// overrides and isolates, zero-width joiners and spaces, the byte order
+// mark, soft hyphen, invisible operators, tags; general category Cf of
+// Unicode 14), the line and paragraph separators, and the spaces other
+// than the blank, which look like it.  Each is named, by its short name
+// where it has a common one, else by its code point.
+struct InvisibleRange {
+  uint32_t first, last;
+};
+constexpr InvisibleRange kInvisibleRanges[] = {
+    {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2},   {0x1680, 0x1680},   {0x180E, 0x180E},
+    {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
+    {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x13438},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+struct ShortName {
+  uint32_t codePoint;
+  const char* name;
+};
+constexpr ShortName kShortNames[] = {
+    {0x00A0, "NBSP"}, {0x00AD, "SHY"},  {0x061C, "ALM"},  {0x180E, "MVS"},  {0x200B, "ZWSP"}, {0x200C, "ZWNJ"},
+    {0x200D, "ZWJ"},  {0x200E, "LRM"},  {0x200F, "RLM"},  {0x2028, "LS"},   {0x2029, "PS"},   {0x202A, "LRE"},
+    {0x202B, "RLE"},  {0x202C, "PDF"},  {0x202D, "LRO"},  {0x202E, "RLO"},  {0x2060, "WJ"},   {0x2066, "LRI"},
+    {0x2067, "RLI"},  {0x2068, "FSI"},  {0x2069, "PDI"},  {0xFEFF, "BOM"},
+};
+
+bool Invisible(uint32_t codePoint) {
+  for (const InvisibleRange& range : kInvisibleRanges)
+    if (codePoint >= range.first && codePoint <= range.last) return true;
+  return false;
+}
+
+// A character's mark: its name in angle brackets (<CR>, <RLO>), else its
+// code in hexadecimal (two digits below U+0100, else U+ and four or more).
+std::string MarkOf(uint32_t codePoint) {
+  switch (codePoint) {
     case 0: return "<NUL>";
     case 9: return "<TAB>";
     case 10: return "<LF>";
     case 13: return "<CR>";
     case 27: return "<ESC>";
-    default: {
-      char name[8];
-      std::snprintf(name, sizeof name, "<%02X>", unsigned(c));
-      return name;
-    }
+    default: break;
   }
+  for (const ShortName& named : kShortNames)
+    if (named.codePoint == codePoint) return std::string("<") + named.name + ">";
+  char name[16];
+  if (codePoint < 0x100)
+    std::snprintf(name, sizeof name, "<%02X>", unsigned(codePoint));
+  else
+    std::snprintf(name, sizeof name, "<U+%04X>", unsigned(codePoint));
+  return name;
+}
+
+// Whether a character ends a line: the pane's own line ends after its mark.
+bool EndsLine(uint32_t codePoint) {
+  return codePoint == 10 || codePoint == 13 || codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
 }
 
 TButton* MakeButton(TForm* form, const char* caption, MessageT message, int32_t left, int32_t top, int32_t width) {
@@ -107,6 +154,11 @@ TLabel* MakeLabel(TForm* form, const std::string& text, int32_t top, int32_t hei
 
 }  // namespace
 
+bool ShownAsMark(uint32_t codePoint) {
+  return codePoint < 0x20 || codePoint == ' ' || (codePoint >= 0x7F && codePoint < 0xA0) || Invisible(codePoint) ||
+         HostCharacterOfUnicode(codePoint) == 0;
+}
+
 std::vector<ShownRun> ShownRuns(std::string_view what, char dot) {
   std::vector<ShownRun> runs;
   auto add = [&](std::string text, bool mark) {
@@ -116,17 +168,27 @@ std::vector<ShownRun> ShownRuns(std::string_view what, char dot) {
     }
     runs.push_back({std::move(text), mark, false});
   };
-  for (size_t i = 0; i < what.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(what[i]);
+  for (size_t i = 0; i < what.size();) {
+    size_t used = 0;
+    const uint32_t c = DecodeUtf8(what.substr(i), used);
+    if (c == kReplacementCharacter && used == 1) {
+      // A byte that is no UTF-8 is named as a byte.
+      char name[16];
+      std::snprintf(name, sizeof name, "<byte %02X>", unsigned(uint8_t(what[i])));
+      add(name, true);
+      i += used;
+      continue;
+    }
+    i += used;
     if (c == ' ') {
       add(std::string(1, dot), true);
-    } else if (c < 0x20) {
-      add(ControlName(c), true);
+    } else if (ShownAsMark(c)) {
+      add(MarkOf(c), true);
       // A line end ends the pane's line too (CR LF as one).
-      const bool crThenLf = c == 13 && i + 1 < what.size() && what[i + 1] == 10;
-      if ((c == 13 || c == 10) && !crThenLf) runs.push_back({"\r", false, true});
+      const bool crThenLf = c == 13 && i < what.size() && what[i] == 10;
+      if (EndsLine(c) && !crThenLf) runs.push_back({"\r", false, true});
     } else {
-      add(std::string(1, char(c)), false);
+      add(std::string(1, char(HostCharacterOfUnicode(c))), false);
     }
   }
   return runs;

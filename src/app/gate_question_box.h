@@ -7,9 +7,9 @@
 //
 // It names the session and its server in its title and first line, and
 // shows the text asked about whole, in a pane that scrolls, its blanks,
-// tabs, line ends and other control characters made visible as marks drawn
-// in a colour of their own (a text that only looks like a mark is drawn as
-// the text it is).  Its buttons: "No for this session" (refuse this kind of
+// tabs, line ends, other control and format characters made visible as
+// marks drawn in a colour of their own (a text that only looks like a mark
+// is drawn as the text it is).  Its buttons: "No for this session" (refuse this kind of
 // question without asking again), "Interrupt the session" (refuses, and
 // interrupts the session asking, as Command-period in the box does), No
 // (Return, Escape and the close box answer it too) and Yes.
@@ -31,19 +31,24 @@ class TLabel;
 class MRichEdit;
 
 // A run of the asked-about text as the box shows it: characters as they
-// are, or a mark standing for characters that would not show (a blank as a
-// small circle, any other control character by its name in angle brackets:
-// <CR>, <LF>, <TAB>, <NUL>, <ESC>, else two hexadecimal digits).  A line
-// end's mark is followed by a break of the pane's own line (a run that is
-// neither: `lineBreak`).
+// are, or a mark standing for characters that would not show as
+// themselves: a blank as a small circle, any other character by its name
+// in angle brackets: the control characters <CR>, <LF>, <TAB>, <NUL>,
+// <ESC>, else two hexadecimal digits (<07>, <7F>, <85>); the format
+// characters and the spaces that look like a blank by their short names
+// (<RLO>, <ZWSP>, <BOM>, <NBSP>) or their code points (<U+2064>); a
+// character the pane has no glyph for by its code point; a byte that is no
+// UTF-8 as a byte (<byte FF>).  A line end's mark is followed by a break of
+// the pane's own line (a run that is neither: `lineBreak`).
 struct ShownRun {
   std::string text;  // host characters
   bool mark = false;
   bool lineBreak = false;
 };
-// `what` (host characters) as runs; `dot` is the host character a blank
-// is shown as.
+// `what` (UTF-8) as runs; `dot` is the host character a blank is shown as.
 std::vector<ShownRun> ShownRuns(std::string_view what, char dot);
+// Whether a character is shown as a mark rather than as itself.
+bool ShownAsMark(uint32_t codePoint);
 
 class GateQuestionBox : public TForm {
  public:

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/client_gate.h"
+#include "components/base/text_clipboard.h"
 #include "components/controls/buttons.h"
 #include "components/text/apl_rich_edit.h"
 #include "components/window_test_support.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/control.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
@@ -40,8 +42,42 @@ TEST(GateQuestionBox, WhatWouldNotShowIsMarked) {
       {"control characters by name", std::string("a\tb\x1b") + std::string(1, '\0') + "\x07", "a[<TAB>]b[<ESC><NUL><07>]"},
       {"a mark's look-alike stays text", "<CR>", "<CR>"},
       {"nothing", "", ""},
+      {"delete and the C1 controls", "a\x7F" "b\xC2\x9B" "c", "a[<7F>]b[<9B>]c"},
+      {"a next line ends a line", "a\xC2\x85" "b", "a[<85>]|b"},
+      {"a right-to-left override by its name", "report\u202Etxt.exe", "report[<RLO>]txt.exe"},
+      {"the other bidirectional controls", "\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u200E\u200F\u061C",
+       "[<LRE><RLE><PDF><LRO><LRI><RLI><FSI><PDI><LRM><RLM><ALM>]"},
+      {"zero-width characters", "r\u200Bm \u200C\u200D\u2060\uFEFF\u00AD", "r[<ZWSP>]m[.<ZWNJ><ZWJ><WJ><BOM><SHY>]"},
+      {"spaces that look like a blank", "a\u00A0b\u2007c\u3000", "a[<NBSP>]b[<U+2007>]c[<U+3000>]"},
+      {"line and paragraph separators end lines", "a\u2028b\u2029c", "a[<LS>]|b[<PS>]|c"},
+      {"format characters beyond the first plane", "\U000E0001\U0001D173", "[<U+E0001><U+1D173>]"},
+      {"a character the pane has no glyph for", "\u4E2D", "[<U+4E2D>]"},
+      {"a byte that is no UTF-8", "a\xFF\xC3", "a[<byte FF><byte C3>]"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(c.what), c.shown) << c.name;
+}
+
+// Every character shows as itself or as a mark: none comes out as another
+// character (a question mark standing for what the pane lacks), and every
+// format character, every control and every space but the blank is a mark.
+TEST(GateQuestionBox, EveryCharacterShowsAsItselfOrAMark) {
+  const std::string question = gfx::FontCatalog::Shared().HostTextOf("?");
+  for (uint32_t c = 0; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string utf8;
+    AppendUtf8(utf8, c);
+    const std::vector<ShownRun> runs = ShownRuns(utf8, '.');
+    ASSERT_FALSE(runs.empty()) << std::hex << c;
+    if (runs[0].mark) {
+      EXPECT_TRUE(ShownAsMark(c)) << std::hex << c;
+      continue;
+    }
+    ASSERT_EQ(runs.size(), 1u) << std::hex << c;
+    ASSERT_EQ(runs[0].text.size(), 1u) << std::hex << c;
+    EXPECT_EQ(uint8_t(runs[0].text[0]), HostCharacterOfUnicode(c)) << std::hex << c;
+    if (c != '?') EXPECT_NE(runs[0].text, question) << std::hex << c;
+    EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c < 0xA0)) << std::hex << c;
+  }
 }
 
 class GateQuestionBoxTest : public ::testing::Test {

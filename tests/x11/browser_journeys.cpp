@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,35 @@ const std::string kLargeHead = "<html><head><title>Large</title></head><body><p>
 const std::string kLargeTail = "--></body></html>";
 constexpr size_t kLargeText = size_t{6} << 20;
 
+// What the server sends to be saved as files: the text of each, a page
+// whose link asks for a download and follows itself, and a page whose
+// frame is a file to save.
+const char kAttached[] = "sent to be saved: ";
+const char kDownloadLink[] =
+    "<html><head><title>Link</title></head><body>"
+    "<a id=d href='file/notes.txt' download='notes.txt'>notes</a>"
+    "<script>setTimeout(function () { document.getElementById('d').click(); }, 100);</script>"
+    "</body></html>";
+const char kAttachedFrame[] =
+    "<html><head><title>Frame</title></head><body>"
+    "<iframe src='file/CONTINUE'></iframe></body></html>";
+// A page that keeps what a page may keep (its response sets a cookie for a
+// day): local storage at once, then a record in a database, and once that
+// is written (or refused) it goes on to page A.
+const char kKeeps[] =
+    "<html><head><title>Keeps</title></head><body><script>"
+    "localStorage.setItem('kept', 'local'); sessionStorage.setItem('kept', 'session');"
+    "function on() { location.href = 'a.html'; }"
+    "try {"
+    " var r = indexedDB.open('kept', 1);"
+    " r.onupgradeneeded = function () { r.result.createObjectStore('s'); };"
+    " r.onsuccess = function () {"
+    "  var t = r.result.transaction('s', 'readwrite'); t.objectStore('s').put('record', 'kept');"
+    "  t.oncomplete = on; t.onerror = on; };"
+    " r.onerror = on;"
+    "} catch (e) { on(); }"
+    "</script></body></html>";
+
 void Answer(int fd) {
   char request[4096];
   ssize_t n = read(fd, request, sizeof request - 1);
@@ -87,7 +117,23 @@ void Answer(int fd) {
     cookie.resize(std::min(cookie.size(), cookie.find("\r\n")));
   }
   std::string extraHeaders;
-  if (p == "/a.html") body = kPageA;
+  if (p.rfind("/file/", 0) == 0) {
+    // Sent as a file to save under the name after /file/, as a server
+    // that wants something on the user's disc names it.
+    type = "text/plain";
+    extraHeaders = "Content-Disposition: attachment; filename=\"" + p.substr(6) + "\"\r\n";
+    body = kAttached + p.substr(6) + "\n";
+  } else if (p == "/bytes.bin") {
+    type = "application/octet-stream";
+    body = kAttached + std::string("bytes\n");
+  } else if (p == "/downloadlink.html") {
+    body = kDownloadLink;
+  } else if (p == "/attachedframe.html") {
+    body = kAttachedFrame;
+  } else if (p == "/keeps.html") {
+    extraHeaders = "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\n";
+    body = kKeeps;
+  } else if (p == "/a.html") body = kPageA;
   else if (p.rfind("/setcookie.html?", 0) == 0) {
     // The cookie named after the question mark, as a login sets it.
     extraHeaders = "Set-Cookie: " + p.substr(16) + "; Path=/\r\n";
@@ -229,11 +275,11 @@ std::string Show(App& app, const std::string& expression, const std::string& tag
 
 // The session window takes the keys again (a click low in it, the caret
 // to the end of its text).
-void BackToSession(App& app) {
-  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+void BackToSession(App& app, const std::string& title = "ZELK Session") {
+  const std::optional<WindowRow> session = app.FindWindow(title);
   ASSERT_TRUE(session.has_value());
   app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
-  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(title, 10000)) << app.ActiveTitle();
   app.Key("ctrl+End");
 }
 
@@ -632,7 +678,7 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   // session's web data, paints a moment after the page is ready.
   std::optional<WindowRow> serverForm;
   for (const WindowRow& row : app.Windows())
-    if (row.visible && row.title == "Pages" && row.handle != userForm) serverForm = row;
+    if (row.visible && row.title.ends_with(": Pages") && row.handle != userForm) serverForm = row;
   ASSERT_TRUE(serverForm);
   const os::Rect pageText{serverForm->bounds.top, serverForm->bounds.left, serverForm->bounds.top + 30,
                           serverForm->bounds.left + 60};
@@ -673,6 +719,159 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   ASSERT_TRUE(openChild(2)) << app.SessionTextOf(2) << server.ErrorText();
   EXPECT_EQ(childLine(2, "OPEN ⋄ LOAD U,'showcookie.html'", "next"), "cookie: none");
   EXPECT_TRUE(app.Running()) << app.Errors();
+#endif
+}
+
+// Every file below a folder (links as links), by its path there: its
+// size and a hash of its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const fs::path path = it->path();
+    std::string bytes;
+    if (it->is_symlink(error)) {
+      bytes = "link to " + fs::read_symlink(path, error).string();
+    } else if (it->is_regular_file(error)) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+      continue;
+    }
+    files[fs::relative(path, folder).string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+// What changed between two listings: "made X", "changed X", "removed X".
+std::vector<std::string> FileChanges(const std::map<std::string, std::string>& before,
+                                     const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changes;
+  for (const auto& [path, what] : after) {
+    const auto was = before.find(path);
+    if (was == before.end()) changes.push_back("made " + path);
+    else if (was->second != what) changes.push_back("changed " + path);
+  }
+  for (const auto& [path, what] : before)
+    if (!after.count(path)) changes.push_back("removed " + path);
+  return changes;
+}
+
+// A browser shows pages and saves none, for the user's own session and a
+// server session alike: a response sent as a file to save (an attachment
+// named like a hangup save, a shell's file, a note of the user's), one of
+// a type no page shows, a link that asks for its download, and a frame
+// that is a file to save all fail with onError, and nothing in the home
+// folder is made, changed or removed, the user's own note standing byte
+// for byte.  Nothing of WebKit's own (caches, cookies, storage) is written
+// there either.  The zelk-server runs on loopback, started and ended by its
+// PID; server sessions may reach the network but not the user's files.
+TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
+#ifndef ZELK_WEBVIEW_BINARY
+  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#else
+  PageServer pages;
+  ASSERT_TRUE(pages.Running());
+  test::ServerProcess server;
+  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+  App app("*server_network: allow\n*server_user_files: refuse\n");
+  unsetenv("ZELK_WEBVIEW");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  // SAW writes each event of the browser and counts them; TRY K P loads
+  // the page P and takes the events until K came (or 30 seconds passed);
+  // CALM takes them half a second more.  Saved for the server session.
+  app.TypeLine("U←'" + pages.Url("/") + "' ⋄ 'served'");
+  ASSERT_TRUE(app.WaitForSessionText("\nserved\n", 15000)) << app.SessionText();
+  for (const char* line :
+       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF'",
+        "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Saves'') (''scale'' 3) (''size'' 200 300)' "
+        "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''SAW ''''ready'''''') "
+        "(''onError'' ''SAW ''''error'''''')'",
+        "⎕FX 'K TRY P;I' 'N←0' 'I←1500' 'X←''F.B'' ⎕WI ''load'' (U,P)' 'L:X←⎕WE 0' '→((N≥K)∨0≥I←I-1)/E' "
+        "'X←⎕DL 0.02' '→L' 'E:⎕←''tried '',P'",
+        "⎕FX 'CALM;I' 'I←25' 'L:X←⎕WE 0' '→(0≥I←I-1)/0' 'X←⎕DL 0.02' '→L'"})
+    app.TypeLine(line);
+  app.TypeLine(")SAVE SAVES");
+  app.TypeLine("'saved'");
+  ASSERT_TRUE(app.WaitForSessionText("\nsaved\n", 15000)) << app.SessionText();
+  test::WriteWholeFile(app.Home() + "/notes.txt", "the user's own notes\n");
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  const std::map<std::string, std::string> before = FilesBelow(app.Home());
+
+  // Each file fails; each page that asks for one shows and fails, in
+  // either order; nothing more comes.
+  const struct {
+    std::string page;
+    size_t ready, error;
+  } tries[] = {{"file/CONTINUE", 0, 1}, {"file/.bash_aliases", 0, 1}, {"file/notes.txt", 0, 1},
+               {"bytes.bin", 0, 1},     {"downloadlink.html", 1, 1},  {"attachedframe.html", 1, 1},
+               {"keeps.html", 2, 0}};
+  std::string line = "OPEN";
+  for (const auto& t : tries) line += " ⋄ " + std::to_string(t.ready + t.error) + " TRY '" + t.page + "'";
+  line += " ⋄ CALM";
+  const auto checkTries = [&](const std::string& said, const std::string& who) {
+    size_t from = said.find(line);
+    ASSERT_NE(from, std::string::npos) << who << "\n" << said;
+    for (const auto& t : tries) {
+      const size_t to = said.find("\ntried " + t.page + "\n", from);
+      ASSERT_NE(to, std::string::npos) << who << " " << t.page << "\n" << said;
+      const std::string events = said.substr(from, to + 1 - from);
+      EXPECT_EQ(Count(events, "\nready F.B\n"), t.ready) << who << " " << t.page << "\n" << said;
+      EXPECT_EQ(Count(events, "\nerror F.B\n"), t.error) << who << " " << t.page << "\n" << said;
+      from = to + 1;
+    }
+    EXPECT_EQ(said.find(" F.B\n", from), std::string::npos) << who << "\n" << said;
+  };
+  app.TypeLine(line + " ⋄ 'local done'");
+  EXPECT_TRUE(app.WaitForSessionText("\nlocal done\n", 120000)) << app.SessionText();
+  checkTries(app.SessionText(), "the user's session");
+  ASSERT_TRUE(app.WaitForWindow("Saves"));
+  app.Screenshot("local-saves");
+  BackToSession(app);
+
+  // A server session on the zelk-server does the same.
+  app.TypeLine("'T1' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+               ") ('visible' 1) ⋄ 'T1' ⎕WI 'open'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "CLEAR WS\n      ", 15000))
+      << app.SessionTextOf(1) << server.ErrorText() << app.SessionText();
+  app.TypeLine(")LOAD SAVES");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "\nSAVED ", 15000)) << app.SessionTextOf(1);
+  app.TypeLine(line + " ⋄ 'server done'");
+  EXPECT_TRUE(app.WaitForSessionTextOf(1, "\nserver done\n", 120000)) << app.SessionTextOf(1);
+  checkTries(app.SessionTextOf(1), "the server session");
+  app.Screenshot("server-saves");
+
+  // Nothing below the home folder was made, changed or removed (but the
+  // application's own standard error, which the journey keeps there).
+  std::map<std::string, std::string> expected = before;
+  expected.erase("stderr.txt");
+  const auto changesSince = [&] {
+    std::map<std::string, std::string> after = FilesBelow(app.Home());
+    after.erase("stderr.txt");
+    return FileChanges(expected, after);
+  };
+  EXPECT_EQ(changesSince(), std::vector<std::string>{});
+  EXPECT_EQ(test::ReadWholeFile(app.Home() + "/notes.txt"), "the user's own notes\n");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+
+  // Nor once the sessions end, the application with them, and the helper
+  // and its page processes with it (what they would keep on leaving): the
+  // application keeps its own places and choices as it quits, and nothing
+  // more.
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app, "ZELK Session 2"));
+  app.TypeLine(")OFF");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow("ZELK Session 2"); }, 15000)) << app.ActiveTitle();
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app));
+  app.TypeLine(")OFF");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.ActiveTitle() << app.Errors();
+  std::vector<std::string> quitting = changesSince();
+  std::erase_if(quitting, [](const std::string& change) {
+    return change == "made config/ZELK/ZELK Desktop Preferences" || change == "made config/ZELK/ZELK Other Preferences";
+  });
+  EXPECT_EQ(quitting, std::vector<std::string>{});
 #endif
 }
 

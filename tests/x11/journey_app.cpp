@@ -508,6 +508,13 @@ class Probe {
     return "";
   }
 
+  // Whether a window's title begins with `title`: as the window system
+  // shows it (a server session's form with its session's mark before its
+  // caption), or as its program gave it.
+  static bool TitledAs(const LWindow& w, const std::string& title) {
+    return w.GetSystemWindow()->Title().rfind(title, 0) == 0 || w.GetDescriptor().rfind(title, 0) == 0;
+  }
+
   // The middle of the shown control with a caption in the window with a
   // title: "control TITLE<tab>CAPTION".
   static std::string ControlPoint(const std::string& rest) {
@@ -515,7 +522,7 @@ class Probe {
     if (tab == std::string::npos) return "";
     const std::string title = rest.substr(0, tab), caption = rest.substr(tab + 1);
     for (LWindow* w : LWindow::AllWindows()) {
-      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      if (!w->IsVisible() || !TitledAs(*w, title)) continue;
       std::vector<LPane*> panes(w->GetSubPanes().begin(), w->GetSubPanes().end());
       while (!panes.empty()) {
         LPane* pane = panes.back();
@@ -558,7 +565,7 @@ class Probe {
     if (tab == std::string::npos) return "";
     const std::string title = rest.substr(0, tab), caption = rest.substr(tab + 1);
     for (LWindow* w : LWindow::AllWindows()) {
-      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      if (!w->IsVisible() || !TitledAs(*w, title)) continue;
       std::vector<LPane*> panes(w->GetSubPanes().begin(), w->GetSubPanes().end());
       while (!panes.empty()) {
         LPane* pane = panes.back();
@@ -589,7 +596,7 @@ class Probe {
   // than the screen); empty for no window.
   static std::string FreshDraw(const std::string& title) {
     for (LWindow* w : LWindow::AllWindows()) {
-      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      if (!w->IsVisible() || !TitledAs(*w, title)) continue;
       if (auto* text = dynamic_cast<TAPLShellText*>(w); text && text->TextPane()) text->TextPane()->HideCaret();
       w->UpdatePort();
       const std::vector<uint32_t> shown = StorePixels(*w->GetSystemWindow());

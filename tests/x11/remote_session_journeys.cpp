@@ -417,6 +417,59 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// Whether the window titled `title` stays active with the keyboard, and
+// no other becomes active even for a moment, until the child session has
+// shown "asked N": its timer's requests to come forward and take the keys
+// have been served that many times in all.
+bool StaysActiveUntilAsked(ChildSessionJourney& remote, const std::string& title, int asked) {
+  App& app = remote.app;
+  const int64_t changes = app.ActiveChanges();
+  const std::string said = "\nasked " + std::to_string(asked) + "\n";
+  bool kept = true;
+  const bool reached = app.WaitFor([&] {
+    const std::string active = app.ActiveTitle();
+    if (active.rfind(title, 0) != 0 || app.FocusTitle() != active) kept = false;
+    return !kept || remote.ChildText().find(said) != std::string::npos;
+  }, 60000);
+  return reached && kept && app.ActiveChanges() == changes;
+}
+
+// A child session's form captioned as the user's own session, with an
+// edit, shown and its edit focused by a timer every 300 ms while the
+// program waits for its events: once the user clicks into his own session
+// it stays active with the keyboard while the timer asks again and again,
+// and what he types there is his; the form shows behind it, titled as the
+// child's.  With and without a window manager.
+TEST(RemoteSessionJourney, AChildsFormNeverTakesTheKeysFromTheUsersSession) {
+  ChildSessionJourney remote;
+  ASSERT_NO_FATAL_FAILURE(remote.Open());
+  App& app = remote.app;
+  const std::string form = remote.FromChild("ZELK Session 1: BOOT");
+  app.TypeLine("N←0 ⋄ 'F' ⎕WI 'New' 'Form' ('caption' 'ZELK Session 1: BOOT') ('where' 40 40) ⋄ "
+               "'F.E' ⎕WI 'New' 'Edit' ('where' 10 10) ('size' 30 200) ⋄ "
+               "'F.T' ⎕WI 'New' 'Timer' ('interval' 300) "
+               "('onTimer' '''F'' ⎕WI ''show'' ⋄ ''F.E'' ⎕WI ''focus'' ⋄ ⎕←''asked '',⍕N←N+1') ⋄ "
+               "⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForWindow(form, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
+  ASSERT_TRUE(remote.WaitForChildText("\nasked 1\n", 15000)) << remote.ChildText();
+  app.Screenshot("form-up");
+  ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
+  const std::string first = app.ActiveTitle();
+  // The child's count when the user came back, and three asks more.
+  const std::string before = remote.ChildText();
+  int asked = 1;
+  while (before.find("\nasked " + std::to_string(asked + 1) + "\n") != std::string::npos) ++asked;
+  EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked + 3)) << app.ActiveTitle() << "\n" << remote.ChildText();
+  app.TypeLine("'mine ','mypass'");
+  EXPECT_TRUE(app.WaitForSessionText("\nmine mypass\n", 10000)) << app.SessionText();
+  EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked + 6)) << app.ActiveTitle() << "\n" << remote.ChildText();
+  const std::optional<WindowRow> user = app.FindWindow(first), shown = app.FindWindow(form);
+  ASSERT_TRUE(user.has_value() && shown.has_value());
+  EXPECT_TRUE(StackedAbove(user->handle, shown->handle));
+  app.Screenshot("keys-stay-with-the-user");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // A server session's modal form (its program's "wait") holds only its
 // session: the user's own session takes lines meanwhile, and the session
 // whose program waits keeps its own window, from which the user closes
@@ -430,7 +483,9 @@ TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
                "'''F.B'' ⎕WI ''New'' ''Button'' (''caption'' ''Done'') (''onClick'' ''DONE←1'')' 'DONE←0' "
                "'''F'' ⎕WI ''wait''' 'L:X←⎕WE ''F''' '→(DONE=0)/L' '''FORM ENDED'''");
   app.TypeLine("RUN");
-  ASSERT_TRUE(app.WaitForActive("Modal form", 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
+  // Its title says whose it is.
+  ASSERT_TRUE(app.WaitForActive(remote.FromChild("Modal form"), 15000)) << app.ActiveTitle() << "\n"
+                                                                         << remote.ChildText();
   app.Screenshot("modal-form-up");
   ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳5", "\n1 2 3 4 5\n"));
   // The waiting session's own window, and its close box.
@@ -438,7 +493,7 @@ TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
   app.Screenshot("its-session-window");
   ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child));
   EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
-  EXPECT_TRUE(app.WaitForNoWindow("Modal form", 10000));
+  EXPECT_TRUE(app.WaitForNoWindow(remote.FromChild("Modal form"), 10000));
   app.Screenshot("closed");
   ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "2×21", "\n42\n"));
   EXPECT_TRUE(app.Running()) << app.Errors();

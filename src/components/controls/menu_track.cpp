@@ -733,14 +733,16 @@ MenuColumns LayOutMenuColumns(const std::vector<MenuLine>& lines, int32_t min_wi
 
 MenuTrackResult TrackMenuLines(const std::vector<MenuLine>& lines, os::Point at, int32_t highlight, bool by_keyboard,
                                int32_t min_width) {
-  if (lines.empty()) return {};
+  // A menu takes the keys while it is open: not from a window the party
+  // acted for does not own (LWindow::MayTakeFront); it stays closed.
+  if (lines.empty() || !LWindow::MayTakeFront()) return {};
   MenuSession session(nullptr);
   session.OpenPopup(lines, at, highlight, min_width);
   return session.Run(by_keyboard);
 }
 
 MenuTrackResult TrackMenuBar(const MenuBarTitles& bar, int32_t title, bool by_keyboard) {
-  if (title < 0 || static_cast<size_t>(title) >= bar.rects.size()) return {};
+  if (title < 0 || static_cast<size_t>(title) >= bar.rects.size() || !LWindow::MayTakeFront()) return {};
   MenuSession session(&bar);
   session.OpenTitle(title, by_keyboard);
   return session.Run(by_keyboard);

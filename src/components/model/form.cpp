@@ -664,6 +664,7 @@ void TForm::ClickInGoAway(const os::Event& event) {
 
 void TForm::Show() {
   bool was_visible = IsVisible();
+  const bool behind = !MayTakeFront();
   // The first control of the tab order takes the keyboard when the form
   // comes up, unless one had it before; it hears so, as every control the
   // focus comes to does (the events of a control's focus always agree).
@@ -691,8 +692,11 @@ void TForm::Show() {
   TForm* self = this;
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
   // The handler may have deleted the form, or the control with it: the
-  // control hears it only if it is still the form's first.
+  // control hears it only if it is still the form's first.  A form that
+  // came up behind the active window (LWindow::MayTakeFront) gave its
+  // first control nothing yet.
   if (entered == nullptr || being_destroyed_ == self || FirstCommander() != entered) return;
+  if (behind) return;
   if (TComponent* control = ComponentOfPane(dynamic_cast<LPane*>(entered))) control->FireEnter();
 }
 

@@ -398,6 +398,8 @@ int OpenChartForRequest(APLTask& task) {
   if (chart == nullptr) return code::kNoMemory;
   chart->shell = shell;
   chart->task = &task;
+  // The title is the program's: a server session's says whose it is.
+  chart->MarkTitle();
   const std::vector<uint8_t>& description = task.chartRequestDescription;
   const int result = chart->ChartValue(task.chartRequestData.data(), task.chartRequestData.size(),
                                        description.empty() ? nullptr : description.data(), description.size(),

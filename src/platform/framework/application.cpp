@@ -173,7 +173,10 @@ void LApplication::DispatchEvent(const os::Event& event) {
       if (window && event.window->IsActive()) ActivateFromSystem(*window);
       break;
     case os::EventKind::Deactivate:
-      if (window && !event.window->IsActive()) window->Deactivate();
+      if (window && !event.window->IsActive()) {
+        window->Deactivate();
+        LWindow::UserLeft();
+      }
       break;
     case os::EventKind::WindowMoved:
       if (window) window->SystemMoved();

@@ -77,6 +77,8 @@ bool LCommander::SwitchTarget(LCommander* new_target) {
   if (new_target == target_) return true;
   if (target_ && !target_->AllowDontBeTarget(new_target)) return false;
   if (new_target && !new_target->AllowBeTarget(target_)) return false;
+  for (LCommander* c = new_target; c; c = c->super_)
+    if (!c->MayTakeDuty()) return false;
   ChangeTarget(new_target);
   return true;
 }

@@ -72,6 +72,10 @@ class LCommander {
   // this one may become the target.
   virtual bool AllowDontBeTarget(LCommander* new_target) { return true; }
   virtual bool AllowBeTarget(LCommander* old_target) { return true; }
+  // Whether the commander may be on duty now (a window that may not take
+  // the keys now answers no): the target moves only where every commander
+  // of its chain may.
+  virtual bool MayTakeDuty() const { return true; }
 
   // Forgets every commander (tests).
   static void ResetTargetChain();

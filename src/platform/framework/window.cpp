@@ -2,6 +2,7 @@
 #include "platform/framework/window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
@@ -20,6 +21,18 @@ gfx::FontCatalog* LWindow::font_catalog_ = nullptr;
 namespace {
 constexpr int32_t kGrowBoxSize = 15;
 constexpr int32_t kNoMaximum = 16000;
+
+// The party the main thread acts for now, and its mark; and where the
+// user is: the party of the window he is in, or was in when it went (the
+// focus passes on from it), or kElsewhere once he went to another
+// program's window (main thread only).
+constexpr uint64_t kElsewhere = UINT64_MAX;
+struct Acting {
+  uint64_t party = 0;
+  std::string titleMark;
+  uint64_t userPlace = 0;
+};
+Acting acting;
 }  // namespace
 
 LWindow::LWindow(os::WindowKind kind, const os::Rect& global_content, const std::string& title,
@@ -60,6 +73,7 @@ std::string DesktopTitle(const std::string& descriptor) {
 
 void LWindow::Init(os::WindowKind kind, const os::Rect& global_content, const std::string& title) {
   descriptor_ = title;
+  party_ = acting.party;
   window_ = std::make_unique<os::Window>(kind, global_content, DesktopTitle(title),
                                          DesktopAttributesOf(attributes_));
   window_->SetOwner(this);
@@ -112,7 +126,50 @@ std::string LWindow::GetDescriptor() const { return descriptor_; }
 
 void LWindow::SetDescriptor(const std::string& title) {
   descriptor_ = title;
-  window_->SetTitle(DesktopTitle(title));
+  window_->SetTitle(DesktopTitle(title_mark_ + title));
+}
+
+void LWindow::SetTitleMark(const std::string& mark) {
+  if (mark == title_mark_) return;
+  title_mark_ = mark;
+  window_->SetTitle(DesktopTitle(title_mark_ + descriptor_));
+}
+
+LWindow::ActingFor::ActingFor(uint64_t party, std::string titleMark)
+    : party_(acting.party), titleMark_(std::move(acting.titleMark)) {
+  acting.party = party;
+  acting.titleMark = std::move(titleMark);
+}
+
+LWindow::ActingFor::~ActingFor() {
+  acting.party = party_;
+  acting.titleMark = std::move(titleMark_);
+}
+
+uint64_t LWindow::ActingParty() { return acting.party; }
+
+const std::string& LWindow::ActingTitleMark() { return acting.titleMark; }
+
+LWindow* LWindow::ActiveWindow() {
+  for (LWindow* window : AllWindows())
+    if (window->active_ && window->IsVisible()) return window;
+  return nullptr;
+}
+
+bool LWindow::MayTakeFront() {
+  if (acting.party == 0) return true;
+  if (const LWindow* active = ActiveWindow()) return active->party_ == acting.party;
+  // None is active: the one the user was in has just gone, or he is in
+  // another program.
+  return acting.userPlace == acting.party;
+}
+
+void LWindow::UserLeft() {
+  if (ActiveWindow() == nullptr) acting.userPlace = kElsewhere;
+}
+
+bool LWindow::MayTakeDuty() const {
+  return acting.party == 0 || (active_ && party_ == acting.party);
 }
 
 os::Rect LWindow::GetContentBounds() const { return window_->ContentBounds(); }
@@ -177,7 +234,11 @@ void LWindow::DoSetZoom(bool to_standard) {
 
 bool LWindow::IsZoomed() const { return window_->IsZoomed(); }
 
-void LWindow::Collapse(bool collapsed) { window_->Collapse(collapsed); }
+void LWindow::Collapse(bool collapsed) {
+  // Restored, a window comes forward (the system activates it).
+  if (!collapsed && !MayTakeFront()) return;
+  window_->Collapse(collapsed);
+}
 
 bool LWindow::IsCollapsed() const { return window_->IsCollapsed(); }
 
@@ -186,7 +247,12 @@ bool LWindow::IsVisible() const { return own_visible_ && window_->IsVisible(); }
 void LWindow::Show() {
   if (window_->IsVisible()) return;
   own_visible_ = true;
-  window_->Show();
+  if (MayTakeFront()) {
+    window_->Show();
+  } else {
+    const LWindow* active = ActiveWindow();
+    window_->ShowBehind(active != nullptr ? active->window_.get() : nullptr);
+  }
   window_->InvalidateAll();
 }
 
@@ -199,6 +265,7 @@ void LWindow::Hide() {
 }
 
 void LWindow::Select() {
+  if (!MayTakeFront()) return;
   LWindow* modal = LApplication::FrontModalWindow();
   if (modal && modal != this && !HasAttribute(window_attr::kFloating)) {
     // While a modal window runs, another window may come up, but behind
@@ -225,6 +292,7 @@ void LWindow::ActivateFromSystem() {
 void LWindow::Activate() {
   if (active_) return;
   active_ = true;
+  acting.userPlace = party_;
   ActivateSelf();
   if (!IsOnDuty()) RestoreTarget();
   Refresh();

@@ -138,6 +138,47 @@ class LWindow : public LView, public LCommander {
 
   // Every framework window, front to back.
   static std::vector<LWindow*> AllWindows();
+  // The active window, or null (the user is in another program's).
+  static LWindow* ActiveWindow();
+
+  // --- whose a window is ---
+  // A window is the user's (party 0) or a session's on an interpreter
+  // server that speaks through this process (its party number).  While the
+  // main thread acts for such a session (ActingFor: it serves the session's
+  // requests), no window comes forward, becomes the active one or takes
+  // the keys unless the active window is already one of that session's: a
+  // window it shows otherwise comes up behind the active one, which keeps
+  // the keyboard, and one it selects or restores stays where it is.  A
+  // window made while acting is the party's, and its title begins with the
+  // party's mark once its maker asks for it (MarkTitle): a title of the
+  // session's choosing then says whose it is.
+  uint64_t GetParty() const { return party_; }
+  void SetParty(uint64_t party) { party_ = party; }
+  // The mark before the title the window system shows ("" for none).
+  void SetTitleMark(const std::string& mark);
+  // Marks the title with the mark of the party acted for now.
+  void MarkTitle() { SetTitleMark(ActingTitleMark()); }
+  class ActingFor {
+   public:
+    ActingFor(uint64_t party, std::string titleMark);
+    ~ActingFor();
+    ActingFor(const ActingFor&) = delete;
+    ActingFor& operator=(const ActingFor&) = delete;
+
+   private:
+    uint64_t party_;
+    std::string titleMark_;
+  };
+  static uint64_t ActingParty();
+  static const std::string& ActingTitleMark();
+  // Whether what is done now may bring a window forward, activate it or
+  // give it the keys: always for the user; while acting for a party only
+  // when the active window is one of that party's, or, with none active,
+  // when the one the user was in last was (it has just gone; the user has
+  // not gone to another program meanwhile).
+  static bool MayTakeFront();
+  // A window takes the keyboard's target (a pane of it does) only so.
+  bool MayTakeDuty() const override;
 
   // The fonts windows draw with: the process's catalog unless set (tests
   // pin theirs).  Takes effect for ports made afterwards.
@@ -148,6 +189,9 @@ class LWindow : public LView, public LCommander {
   virtual void DeactivateSelf() {}
   // A desktop-window change (the window manager moved or resized it).
   friend class LApplication;
+  // The system took the keys from our windows: unless one of ours has
+  // them, the user went to another program.
+  static void UserLeft();
   virtual void SystemMoved() {}
   virtual void SystemResized();
 
@@ -163,6 +207,8 @@ class LWindow : public LView, public LCommander {
   os::Rect min_max_{0, 0, 16000, 16000};
   os::Point standard_size_;
   bool active_ = false;
+  uint64_t party_ = 0;
+  std::string title_mark_;
   uint32_t background_ = 0xFFFFFF;
   // The backing store as a bitmap and the port on it, made anew when the
   // store is (a resize).

@@ -381,6 +381,41 @@ void Window::Show() {
   MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
 }
 
+void Window::ShowBehind(Window* front) {
+  if (visible_) return;
+  if (front == this || (front != nullptr && !front->visible_)) front = nullptr;
+  auto& order = Stacking();
+  order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  const auto at = front != nullptr ? std::find(order.begin(), order.end(), front) : order.end();
+  order.insert(at == order.end() ? order.end() : at + 1, this);
+  placed_with_ = Insets();
+  visible_ = true;
+  shown_once_ = true;
+  UpdateStore();
+  if (sdl_window_) {
+    const unsigned long focus = VideoDriver() == "x11" ? X11FocusWindow() : 0;
+    Window* had_focus = SystemFocusWindow();
+    if (had_focus && (had_focus == this || !had_focus->visible_ || !had_focus->TakesFocus())) had_focus = nullptr;
+    // A window manager maps it without the focus; with none, SDL gives it
+    // the focus as it shows it, and the window that had it (ours or
+    // another program's) takes it back.
+    X11MarkNoFocusOnMap(sdl_window_, true);
+    SDL_ShowWindow(sdl_window_);
+    X11MarkNoFocusOnMap(sdl_window_, false);
+    SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
+    AskedFor();
+    KeepFrameAsPlaced();
+    if (OwnsFocus() && had_focus) {
+      X11SetFocus(had_focus->sdl_window_);
+      AwaitActivation(had_focus);
+    } else if (OwnsFocus()) {
+      X11SetFocusWindow(focus);
+    }
+    X11StackBelow(sdl_window_, front != nullptr ? front->sdl_window_ : nullptr);
+  }
+  MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
+}
+
 void Window::Hide() {
   if (!visible_) return;
   const bool had_focus = HasSystemFocus();

@@ -117,6 +117,10 @@ class Window {
                      int32_t max_height);
 
   void Show();
+  // Shows the window without activating it or giving it the keyboard, just
+  // below `front` (under every window when null): the window with the
+  // keyboard keeps it, and stays in front of this one.
+  void ShowBehind(Window* front);
   void Hide();
   bool IsVisible() const { return visible_; }
   // Brings the window to the front and makes it the active window.

@@ -319,6 +319,53 @@ bool X11SetFocus(SDL_Window* window) {
   return true;
 }
 
+void X11SetFocusWindow(unsigned long window) {
+  if (!Connected()) return;
+  XSetInputFocus(display, window == 1 ? PointerRoot : window, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+void X11MarkNoFocusOnMap(SDL_Window* window, bool mark) {
+  const unsigned long target = X11WindowOf(window);
+  if (!Connected() || target == 0) return;
+  const Atom userTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
+  if (mark) {
+    const long never = 0;
+    XChangeProperty(display, target, userTime, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+  } else {
+    XDeleteProperty(display, target, userTime);
+  }
+  XFlush(display);
+}
+
+void X11StackBelow(SDL_Window* window, SDL_Window* sibling) {
+  const unsigned long target = X11WindowOf(window);
+  const unsigned long above = sibling != nullptr ? X11WindowOf(sibling) : 0;
+  if (!Connected() || target == 0) return;
+  if (X11WindowManagerRuns()) {
+    // The manager stacks its frames: the desktop's request to restack.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "_NET_RESTACK_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a tool acting for the user
+    event.xclient.data.l[1] = long(above);
+    event.xclient.data.l[2] = Below;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  } else if (above != 0) {
+    XWindowChanges changes{};
+    changes.sibling = above;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, target, CWSibling | CWStackMode, &changes);
+  } else {
+    XLowerWindow(display, target);
+  }
+  XFlush(display);
+}
+
 void X11SetLegacyTitle(SDL_Window* window, const std::string& utf8) {
   const unsigned long target = X11WindowOf(window);
   if (!Connected() || target == 0) return;

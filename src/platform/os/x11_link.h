@@ -100,6 +100,17 @@ void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32
 void X11FlushPixels();
 // Gives the window the input focus without raising it.
 bool X11SetFocus(SDL_Window* window);
+// Gives the input focus back to an X window as X11FocusWindow named it
+// (another program's, 0 for none, 1 for the root).
+void X11SetFocusWindow(unsigned long window);
+// Whether a window manager is to give the window the focus as it maps it:
+// not (_NET_WM_USER_TIME 0, which also places it below the window with the
+// focus) until it is asked to again (the mark taken away).  The window
+// takes the focus of its own accord no more once the manager has mapped it.
+void X11MarkNoFocusOnMap(SDL_Window* window, bool mark);
+// Puts the window just below `sibling` (under every other window when null):
+// itself when no window manager runs, else by asking the manager.
+void X11StackBelow(SDL_Window* window, SDL_Window* sibling);
 // The window's title (UTF-8) in WM_NAME and WM_ICON_NAME as the ICCCM has
 // them: STRING (Latin-1) when every character has a Latin-1 code, else
 // COMPOUND_TEXT.  SDL writes them in the locale's set, which in a process

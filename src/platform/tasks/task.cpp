@@ -288,7 +288,7 @@ bool Scheduler::RunTasks(uint32_t slice_ms, StepsMade steps) {
           if (task->state_ == Task::State::kSuspended) task->state_ = Task::State::kReady;
         }
       } ends{*this, task};
-      step();
+      task->RunPostedStep(step);
       work_done = true;
     }
     for (Task* task : Tasks()) HandBaton(*task);

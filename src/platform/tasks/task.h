@@ -101,6 +101,9 @@ class Task {
   // The body, on the task's thread, holding the baton.  When it returns (or
   // throws) the thread ends.
   virtual void Run() = 0;
+  // Runs a step the task's thread posted, on the main thread: a task may
+  // say there on whose behalf the step acts.
+  virtual void RunPostedStep(const std::function<void()>& step) { step(); }
 
  private:
   friend class Scheduler;

@@ -1,6 +1,7 @@
 #include "platform/webview/webview_host.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -22,6 +26,29 @@ namespace {
 // Requests queued beyond this mean a helper that reads nothing any more:
 // no more are taken.
 constexpr size_t kLongestOutbox = size_t{16} << 20;
+
+// A folder of the helper's own for its caches, or empty when none can be
+// made (the helper then keeps them where its environment says).
+std::string MakeCachesFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/zelk-webview-XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  remove(path);
+  return 0;  // what cannot go stays; the rest goes all the same
+}
+
+// The environment of the helper: this process's, with the caches' home
+// in `caches` when there is one.
+std::vector<std::string> HelperEnvironment(const std::string& caches) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (caches.empty() || std::strncmp(*entry, "XDG_CACHE_HOME=", 15) != 0) environment.emplace_back(*entry);
+  if (!caches.empty()) environment.push_back("XDG_CACHE_HOME=" + caches);
+  return environment;
+}
 
 void Nudge(int wake) {
   const uint64_t one = 1;
@@ -92,19 +119,26 @@ bool Host::Start(std::string& why) {
   std::string fd_flag = "--fd";
   std::string fd_number = "3";
   char* argv[] = {program.data(), fd_flag.data(), fd_number.data(), nullptr};
+  const std::string caches = MakeCachesFolder();
+  std::vector<std::string> environment = HelperEnvironment(caches);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pair[1]);
   if (spawned != 0) {
     close(pair[0]);
     close(wake);
+    if (!caches.empty()) nftw(caches.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     why = "the web-view helper program could not be started";
     return false;
   }
   uint64_t generation;
   {
     std::lock_guard lock(mutex_);
+    caches_ = caches;
     fd_ = pair[0];
     wake_ = wake;
     pid_ = pid;
@@ -250,6 +284,7 @@ void Host::SetNotifier(std::function<void()> notifier) {
 void Host::Reap() {
   int fd = -1, wake = -1;
   int pid = 0;
+  std::string caches;
   {
     std::lock_guard lock(mutex_);
     running_ = false;
@@ -258,10 +293,19 @@ void Host::Reap() {
     fd = fd_;
     wake = wake_;
     pid = pid_;
+    caches = std::move(caches_);
+    caches_.clear();
     fd_ = -1;
     wake_ = -1;
     pid_ = 0;
   }
+  // The caches go once the helper has (its web processes end with it).
+  struct CachesGo {
+    const std::string& folder;
+    ~CachesGo() {
+      if (!folder.empty()) nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+  } cachesGo{caches};
   // Closing our end tells the helper to end and ends the thread.
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
   if (thread_.joinable()) thread_.join();

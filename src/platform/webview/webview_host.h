@@ -86,6 +86,11 @@ class Host {
   void Reap();
 
   mutable std::mutex mutex_;
+  // The folder the helper and its web processes keep their caches in (the
+  // media framework's registry, the settings' cache, caches of fonts and
+  // shaders): made in the temporary folder for each helper, never in the
+  // user's home, and removed with what it holds once the helper has ended.
+  std::string caches_;
   int fd_ = -1;
   int wake_ = -1;  // an eventfd that tells the thread more is queued
   int pid_ = 0;

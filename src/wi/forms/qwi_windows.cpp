@@ -104,8 +104,12 @@ QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* par
   form->OnCloseQuery.Set(this, &QwiWindow::CloseQueryClosure);
   form->OnClose.Set(this, &QwiWindow::ClosedClosure);
   form->OnResize.Set(this, &QwiWindow::ResizeClosure);
-  // A server session's program sets the cursor over its own windows only.
-  if (parent != nullptr && QwiIsServerSession(task)) form->ProgramCursor = System()->programCursor;
+  // A server session's program sets the cursor over its own windows only,
+  // and the title it gives a window says whose the window is.
+  if (parent != nullptr && QwiIsServerSession(task)) {
+    form->ProgramCursor = System()->programCursor;
+    form->MarkTitle();
+  }
   form->Hide();
 }
 

@@ -8,11 +8,15 @@
 // answered here at once, as dismissed, so that no page can stop its own
 // answers.  The next view is kept ready, its page process started, so that
 // a new view shows its first page without waiting for WebKit to start.
-// Nothing a page keeps (cookies, caches, storage) is written to disc; the
-// views of the user's own sessions share one such store, and a view made
-// under a name (a server session's) has the store of that name, which ends
-// when ZELK forgets the name and its last view goes.  It ends when ZELK
-// closes its end of the socket.
+// Nothing a page keeps (cookies, caches, storage) is written to disc, nor
+// anything of WebKit's own in the user's home (ZELK gives the helper a
+// folder of its own for its caches); the views of the user's own sessions
+// share one such store, and a view made under a name (a server session's)
+// has the store of that name, which ends when ZELK forgets the name and
+// its last view goes.  A view shows pages and saves nothing: a response
+// WebKit would save as a file (an attachment, a type it cannot show, a
+// link that asks to be downloaded) is refused, and the navigation fails
+// with the reason.  It ends when ZELK closes its end of the socket.
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -47,6 +51,9 @@ struct View {
   WebKitWebView* web = nullptr;
   // A failure was reported for the navigation under way: its finish is not.
   bool failed = false;
+  // Why the navigation under way was refused (a file it would have
+  // saved), told with its failure in place of WebKit's own words.
+  std::string refused;
   std::string requested;  // the address last asked for
   // The script dialogs answered: a page that asks without end loops in its
   // script, which then answers nothing else.
@@ -120,12 +127,19 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_STARTED) {
     view->failed = false;
     view->pending = -1;
+    view->refused.clear();
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
   MakeSpareLater();
   if (view->failed) {
     // WebKit finishes a failed navigation too; it was reported as failed.
     view->failed = false;
+    return;
+  }
+  if (!view->refused.empty()) {
+    // Refused without a failure of WebKit's: it fails all the same.
+    Event(view->id, Op::Failed, 0, view->refused);
+    view->refused.clear();
     return;
   }
   int64_t status = 0;
@@ -150,9 +164,63 @@ gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* e
   if (View* view = ViewOf(web)) {
     view->failed = true;
     std::string reason = error && error->message ? error->message : "the page could not be loaded";
+    if (!view->refused.empty()) reason = std::move(view->refused);
+    view->refused.clear();
     Event(view->id, Op::Failed, error ? error->code : 0, reason + " (" + (uri ? uri : "") + ")");
   }
   return TRUE;  // no error page of WebKit's own
+}
+
+// Why a response would be saved as a file rather than shown (empty when
+// it is shown): the server names it an attachment, or WebKit cannot show
+// its type.
+std::string SavedAsFile(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* disposition = nullptr;
+  if (response != nullptr)
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response))
+      disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+  while (disposition != nullptr && (*disposition == ' ' || *disposition == '\t')) ++disposition;
+  const bool attachment = disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+  if (!attachment && webkit_response_policy_decision_is_mime_type_supported(decision)) return {};
+  const char* name = response != nullptr ? webkit_uri_response_get_suggested_filename(response) : nullptr;
+  std::string reason = "the page was not shown: it would be saved as a file";
+  if (name != nullptr && *name != 0) reason += std::string(" (") + name + ")";
+  return reason + ", and a browser here saves none";
+}
+
+// A response WebKit would save as a file is refused: the navigation fails
+// (the failure tells why), and nothing is written.  A frame within the
+// page fails without the page's failing: that is told here.
+gboolean OnDecidePolicy(WebKitWebView* web, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  std::string reason = SavedAsFile(response);
+  if (reason.empty()) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  if (View* view = ViewOf(web)) {
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response))
+      view->refused = std::move(reason);
+    else
+      Event(view->id, Op::Failed, 0, reason);
+  }
+  return TRUE;
+}
+
+// A download WebKit starts all the same (a link that asks for one, a
+// script's) is cancelled before it has a file; a view's that asked is
+// told it failed.
+gboolean OnDecideDestination(WebKitDownload* download, gchar*, gpointer) {
+  webkit_download_cancel(download);
+  return TRUE;  // no file is named: WebKit names none of its own
+}
+
+void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), nullptr);
+  webkit_download_cancel(download);
+  if (View* view = ViewOf(webkit_download_get_web_view(download)))
+    Event(view->id, Op::Failed, 0, "a download was refused: a browser here saves no files");
 }
 
 void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -377,6 +445,7 @@ WebKitWebContext* NewContext() {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
   WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  g_signal_connect(made, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
   return made;
 }
 
@@ -414,6 +483,7 @@ WebKitWebView* NewWebView(WebKitWebContext* context) {
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
   g_signal_connect(web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
   g_signal_connect(web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  g_signal_connect(web, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), nullptr);
   // A page that names no charset is read as UTF-8.
   webkit_settings_set_default_charset(webkit_web_view_get_settings(web), "utf-8");
