@@ -372,6 +372,16 @@ class IntegrityChecker {
         // A stack entry that owns its object, or the result register.
         Require(back == hdr::kResultRegister || InStack(back, entry::kBytes), T::kOwnerSlot, at);
         Require(U8(back + entry::kTag, T::kOwnerSlot) & entry::kOwns, T::kOwnerSlot, at);
+        // Of a class whose entries own objects: a value (a left argument's
+        // too), a defined or derived function, an operator bound to its
+        // operand, an index list.
+        if (back != hdr::kResultRegister) {
+          const uint8_t ownerClass = U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask;
+          Require(ownerClass == syn::kValue || ownerClass == syn::kDefinedFunction ||
+                      ownerClass == syn::kLeftArgument || ownerClass == syn::kMonadicOperator ||
+                      ownerClass == syn::kBracketList,
+                  T::kOwnerSlot, at);
+        }
         return int64_t(back) + entry::kValue;
       case obj::kOwnerSymbol:
         // A symbol record in use whose kind holds an object, or a localised
@@ -1128,8 +1138,10 @@ class IntegrityChecker {
   void CheckFrame(int64_t frame, int64_t link) {
     CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
     // The level goes on with these flags: it was not capturing output (the
-    // capture's place is no frame's) nor fixing a definition's text.
-    Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & kCapturingOrFixing),
+    // capture's place is no frame's), fixing a definition's text nor taking
+    // lines of a definition (no level calls a function from there).
+    Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) &
+              (kCapturingOrFixing | exec::kDefinitionMode)),
             T::kStateIndicator, frame + siframe::kExecFlags);
     // A level saved outside immediate execution runs a defined function (its
     // binding is checked as the level the next older frame opened, once the

@@ -55,10 +55,25 @@ inline constexpr HandlerRow kHandlers[] = {
 };
 
 // ⎕WE keeps the owner slot of its right argument in its initial words.
+// ⎕WE's frame: the wait (a count of milliseconds, any number), the code of
+// ⎕WE in the progress word, the argument's descriptors, and the holder of
+// the argument in both initial words.
+inline constexpr resumeframe::WordKind kEventWaitWords[resumeframe::kEntries] = {
+    resumeframe::WordKind::kCode,         resumeframe::WordKind::kAnyBits,
+    resumeframe::WordKind::kAnyBits,      resumeframe::WordKind::kHolder,
+    resumeframe::WordKind::kRightOffset,  resumeframe::WordKind::kRightOffset,
+    resumeframe::WordKind::kStep,         resumeframe::WordKind::kAnyBits,
+    resumeframe::WordKind::kBitsLeft,     resumeframe::WordKind::kHolderOrNone,
+    resumeframe::WordKind::kLeftOffset,   resumeframe::WordKind::kLeftOffset,
+    resumeframe::WordKind::kStep,         resumeframe::WordKind::kAnyBits,
+    resumeframe::WordKind::kBitsLeft,     resumeframe::WordKind::kHolder,
+    resumeframe::WordKind::kHolder};
+
 inline constexpr ResumeRow kResumes[] = {
     {resumecode::kEventWait, QuadWeResume,
      resumeframe::kArgumentOwnerWords | resumeframe::WordBit(resumeframe::kInitial) |
-         resumeframe::WordBit(resumeframe::kInitialAgain)},
+         resumeframe::WordBit(resumeframe::kInitialAgain),
+     kEventWaitWords},
 };
 
 }  // namespace hostcalls_rows
