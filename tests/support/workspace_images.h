@@ -82,6 +82,9 @@ class LineTask {
   // counts them), as a user pressing the key then would.
   void AttentionsAtPolls(std::vector<long> polls) { session_.attentionPolls = std::move(polls); }
 
+  // The session ends, as a hangup ends it, once its output holds `text`.
+  void EndWhenOutputHas(std::string text) { session_.endingWhenOutputHas = std::move(text); }
+
   // The polls the task made so far.
   long Polls() const { return session_.polls; }
 

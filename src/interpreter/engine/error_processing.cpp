@@ -353,7 +353,10 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   // An attention's INTERRUPT that no trap may take stops where no trap
   // holds it, as any error would in a function without one.
   const bool attention = ws.attentionTraps.raising && raisedCode == kInterruptCode;
-  const bool escapesTraps = AttentionEscapesTraps(ws);
+  // At an ending every INTERRUPT is the ending's (its attention, or a wait
+  // it cut short): a trap that took it would run on past the wait.
+  const bool escapesTraps =
+      AttentionEscapesTraps(ws) || (raisedCode == kInterruptCode && SessionEnding(ws));
   for (;;) {
     ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
     ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
