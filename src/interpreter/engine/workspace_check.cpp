@@ -1175,6 +1175,7 @@ class IntegrityChecker {
     // A constant the level had read as its lookahead is loaded from its line
     // when the level goes on: the read position is that constant's marker.
     const uint8_t lookahead = U8(saved + entry::kTag, T::kStateIndicator);
+    CheckBranchToken(saved, T::kStateIndicator);
     if (!(lookahead & entry::kOwns) && (lookahead & entry::kClassMask) == syn::kConstant)
       Require(lineObject != 0 && std::binary_search(constantMarkers_.begin(), constantMarkers_.end(),
                                                     uint64_t(lineObject) + read),
@@ -1199,8 +1200,22 @@ class IntegrityChecker {
       const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
       const uint8_t syntacticClass = tag & entry::kClassMask;
       Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry, e);
+      CheckBranchToken(e, T::kStackEntry);
       if (OwnsAnObject(e)) RequireOwnedBy(e + entry::kValue, obj::kOwnerStack, e, T::kStackEntry);
     }
+  }
+
+  // An entry of the branch class (a stack entry, a level's saved
+  // lookahead) is the token → or a control keyword was read from, which
+  // picks the keyword's handler when its statement ends: its token is a
+  // symbol the vocabulary gives that class.
+  void CheckBranchToken(int64_t e, T blame) const {
+    const uint8_t tag = U8(e + entry::kTag, blame);
+    if ((tag & entry::kClassMask) != syn::kBranch) return;
+    const uint8_t token = U8(e + entry::kValue, blame);
+    Require(!(tag & entry::kOwns) && (token & 1) &&
+                vocabulary_->classBySymbol[token >> 1] == syn::kBranch,
+            blame, e);
   }
 
   // Whether the stack entry at `e` owns an object: its owning bit is set,
