@@ -41,7 +41,7 @@ const Trap kTraps[] = {
     {"⎕EA under ⎕EC", {"∇OUTER;A", "A←'outer'", "R←⎕EC '''AFTERALT←1'' ⎕EA ''LOOP'''", "AFTER←1", "∇"}},
 };
 
-TEST(EndingPastTraps, DISABLED_TheInnermostFunctionStaysSuspendedWithItsLocals) {
+TEST(EndingPastTraps, TheInnermostFunctionStaysSuspendedWithItsLocals) {
   for (const Work& work : kWork) {
     for (const Trap& trap : kTraps) {
       SCOPED_TRACE(std::string(trap.name) + " over " + work.name);
@@ -55,13 +55,19 @@ TEST(EndingPastTraps, DISABLED_TheInnermostFunctionStaysSuspendedWithItsLocals) 
       EXPECT_NE(out.find("      V\n1 2 3 4 5\n"), std::string::npos) << out;
       EXPECT_NE(out.find("      A\nouter\n"), std::string::npos) << out;
       EXPECT_NE(out.find("⎕NC 'R'\n0 0 0\n"), std::string::npos) << out;
+      // The read, resumed, is answered, and the construct around it ends
+      // as it would have: the line after it runs.
+      if (work.cue == std::string("⎕:")) {
+        const std::string resumed = task.Run({"→⎕LC", "42", ")SI", "AFTER"});
+        EXPECT_NE(resumed.find("      )SI\n      AFTER\n1\n"), std::string::npos) << resumed;
+      }
     }
   }
 }
 
 // ⎕ERX traps errors and interrupts in the function that set it: the
 // ending's passes by it, and the trap's line never runs.
-TEST(EndingPastTraps, DISABLED_AnErrorTrapLineNeverRunsAtAnEnding) {
+TEST(EndingPastTraps, AnErrorTrapLineNeverRunsAtAnEnding) {
   test::LineTask task(1 << 20, false);
   task.Run({"∇ERXF;V", "X←⎕ERX 6", "V←⍳5", "⎕←'loop','ing'", ":While 1", ":EndWhile",
             "TRAPPED←1", "∇"});
