@@ -89,6 +89,7 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int64_t GetCapturedLength() override;
   int CopyCapturedOutput(uint8_t* destination) override;
   int PollInterpreter() override;
+  bool SessionEnding() override;
   void SetTaskInterruptClearing(bool clear) override;
   bool GetTaskInterruptClearing() override { return interruptClearsOnPoll; }
   bool CheckTaskInterrupt() override;

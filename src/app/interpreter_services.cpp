@@ -13,6 +13,7 @@
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "base/charset.h"
+#include "host/files/hangup_signals.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/settings/function_key_texts.h"
@@ -157,6 +158,8 @@ int APLTaskLocal::CopyCapturedOutput(uint8_t* destination) {
 }
 
 // --- attentions -----------------------------------------------------------------------
+
+bool APLTaskLocal::SessionEnding() { return hangup::PendingSignal() != 0; }
 
 int APLTaskLocal::PollInterpreter() {
   if (!OnOwnThread()) return 0;

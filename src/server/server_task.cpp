@@ -480,6 +480,8 @@ bool ServerTask::HangupAttention() {
   return hangupAttentions_.Next();
 }
 
+bool ServerTask::SessionEnding() { return hangup::PendingSignal() != 0; }
+
 int ServerTask::PollInterpreter() {
   if (++polls_ >= kPollsPerAttentionCheck) {
     polls_ = 0;

@@ -101,6 +101,7 @@ class ServerTask final : public TaskServices {
   int64_t GetCapturedLength() override;
   int CopyCapturedOutput(uint8_t* destination) override;
   int PollInterpreter() override;
+  bool SessionEnding() override;
   void SetTaskInterruptClearing(bool clear) override;
   bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
   bool CheckTaskInterrupt() override;

@@ -287,6 +287,8 @@ int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
 
 // --- attentions and waiting ------------------------------------------------------------------
 
+bool TerminalTask::SessionEnding() { return hangup::PendingSignal() != 0; }
+
 int TerminalTask::PollInterpreter() {
   // Output written since the last service reaches the terminal within the
   // service interval.  With nothing written there is nothing to serve; with

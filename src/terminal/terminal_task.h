@@ -81,6 +81,7 @@ class TerminalTask final : public TaskServices {
   int64_t GetCapturedLength() override;
   int CopyCapturedOutput(uint8_t* destination) override;
   int PollInterpreter() override;
+  bool SessionEnding() override;
   void SetTaskInterruptClearing(bool clear) override;
   bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
   bool CheckTaskInterrupt() override;

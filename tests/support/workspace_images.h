@@ -82,6 +82,10 @@ class LineTask {
   // counts them), as a user pressing the key then would.
   void AttentionsAtPolls(std::vector<long> polls) { session_.attentionPolls = std::move(polls); }
 
+  // The session ends, as a hangup ends it, once its output holds `text`.
+  // The session's output is in internal characters, as the text is made.
+  void EndWhenOutputHas(const std::string& text) { session_.endingWhenOutputHas = Utf8LineToInternal(text); }
+
   // The polls the task made so far.
   long Polls() const { return session_.polls; }
 

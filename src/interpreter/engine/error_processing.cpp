@@ -345,6 +345,17 @@ std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t 
   return std::string(reinterpret_cast<const char*>(ws.at(object + kTextStart, length)), length);
 }
 
+namespace {
+
+bool RunningFunctionLocked(const Workspace& ws) {
+  const uint32_t binding = ws.u32(hdr::kRunningBinding);
+  if (binding == 0) return false;
+  const uint32_t function = ws.u32(int64_t(binding) + symrec::kValue);
+  return function != 0 && (ws.u8(function + line::kFlagsByte) & fnobj::kLocked) != 0;
+}
+
+}  // namespace
+
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
   // What the routines that met the error set aside goes back first, while
@@ -353,7 +364,10 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   // An attention's INTERRUPT that no trap may take stops where no trap
   // holds it, as any error would in a function without one.
   const bool attention = ws.attentionTraps.raising && raisedCode == kInterruptCode;
-  const bool escapesTraps = AttentionEscapesTraps(ws);
+  // At an ending every INTERRUPT is the ending's (its attention, or a wait
+  // it cut short): a trap that took it would run on past the wait.
+  const bool endingInterrupt = raisedCode == kInterruptCode && SessionEnding(ws);
+  const bool escapesTraps = AttentionEscapesTraps(ws) || endingInterrupt;
   for (;;) {
     ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
     ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
@@ -364,6 +378,10 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
       TakeTrap(ws, displayCode, text, textLength);
     }
     if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
+    // The ending's stops the innermost function where it is, with its
+    // level and locals, though it was called under ⎕EA or ⎕EC: only a
+    // locked function is still left for its caller.
+    if (endingInterrupt && !RunningFunctionLocked(ws)) break;
     // The error surfaces in the caller of a locked function or of one called
     // under a trap, as DOMAIN ERROR unless it is an interrupt.
     LeaveFunctionForCaller(ws);

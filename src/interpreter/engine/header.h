@@ -390,6 +390,25 @@ constexpr uint32_t WordBit(uint32_t at) { return 1u << (at / uint32_t(entry::kBy
 // operator that keeps owner slots in other words too says so in its resume
 // row; a stack moved to another place takes them along.
 constexpr uint32_t kArgumentOwnerWords = WordBit(kRightOwner) | WordBit(kLeftOwner);
+// What each word of a resume frame holds, as the operator's resume row
+// declares it (one kind for each of the kEntries words, kCode first): a
+// loaded stack's frames are checked word by word against their rows before
+// any resumption trusts them.
+enum class WordKind : uint8_t {
+  kCode,            // the row's own resume code
+  kHolder,          // an owner slot: a word that holds a live array owned from it
+  kHolderOrNone,    // the same, or 0 (the left argument of a monadic call)
+  kRightOffset,     // a byte offset into the array the right holder holds, at most its size
+  kLeftOffset,      // the same for the left holder (anything when it holds none)
+  kStep,            // a cursor's step: 0, or an element's bytes (at most 8)
+  kBitsLeft,        // bits left in a bit buffer (low 16 bits, at most 32), shape flags above
+  kItemsOfInitial,  // the result's element count: that of the array the initial holder holds
+  kItemsOfBoth,     // the outer product's: the left argument's count times the right's
+  kDone,            // the item calls made: fewer than the count word's
+  kAnyBits,         // a bit buffer or a code word: every value is one the operator can take
+  kOwnCounter,      // a counter the operator checks against its arguments when it resumes
+  kUnread,          // a word the resumption of this code never reads
+};
 // A selective assignment's frame is three words (its code, the number of
 // tags, the mode), above the entries of the target name, ← and the value.
 constexpr uint32_t kSelectionEntries = 3;

@@ -123,6 +123,8 @@ bool AttentionEscapesTraps(Workspace& ws) {
   return second || (traps.taken && MillisecondsSince(ws, traps.takenAt) < kTrapEscapeMilliseconds);
 }
 
+bool SessionEnding(const Workspace& ws) { return ws.services && ws.services->SessionEnding(); }
+
 void NoteTrappedAttention(Workspace& ws) {
   ws.attentionTraps.taken = true;
   ws.attentionTraps.takenAt = Now(ws);

@@ -58,6 +58,9 @@ void SetInterruptMode(Workspace& ws, int16_t mode);
 // or within a second of the last INTERRUPT a trap took.  Asked once per
 // INTERRUPT: the marks the poll left for it are cleared.
 bool AttentionEscapesTraps(Workspace& ws);
+// Whether the session is ending (TaskServices::SessionEnding): every
+// INTERRUPT then escapes every trap, as the ending's own.
+bool SessionEnding(const Workspace& ws);
 // A trap has taken an attention's INTERRUPT: when is kept.
 void NoteTrappedAttention(Workspace& ws);
 

@@ -6,7 +6,9 @@
 // operators that wait in it and the links to them.
 #include "interpreter/engine/stack_relocation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
@@ -14,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/engine/work_buffers.h"
 
 namespace zelk {
 
@@ -48,6 +51,7 @@ class StackMove {
     Follow(hdr::kRunningBinding);
     MoveLevels(newPointer);
     MoveBackPointers(heapTop);
+    for (const Frame& f : frames_) CheckFrameWords(f);
   }
 
  private:
@@ -128,6 +132,7 @@ class StackMove {
               image_.u8(frame + entry::kTag) == syn::kFrameWord &&
               image_.u32(frame + entry::kValue) <= kLastResumeCode);
       image_.setU32(e + entry::kValue, frame);
+      links_.push_back({frame, uint32_t(e)});
       e += entry::kBytes;
     }
   }
@@ -142,6 +147,9 @@ class StackMove {
     } else if (code % 4 == 0 && vocabulary_.resumes[code / 4] != nullptr) {
       words = resumeframe::kEntries;
       ownerSlots = vocabulary_.resumeOwnerSlotWords[code / 4];
+      const resumeframe::WordKind* kinds = vocabulary_.resumeWords[code / 4];
+      Require(kinds != nullptr);
+      frames_.push_back({uint32_t(top), kinds});
     }
     Require(words != 0 && top + int64_t(words) * entry::kBytes <= levelEnd);
     for (uint32_t k = 0; k < words; ++k) {
@@ -161,14 +169,106 @@ class StackMove {
       const uint32_t size = image_.u32(int64_t(at) + obj::kSize);
       Require(size >= obj::kHeaderBytes);
       const uint8_t tag = image_.u8(int64_t(at) + obj::kTag);
-      if (!(tag & obj::kFree) && (tag & obj::kOwnerKindMask) != obj::kOwnerObject)
-        Follow(int64_t(at) + obj::kBackPointer);
+      if (!(tag & obj::kFree)) {
+        objects_.push_back(uint32_t(at));
+        if ((tag & obj::kOwnerKindMask) != obj::kOwnerObject) Follow(int64_t(at) + obj::kBackPointer);
+      }
       at += uint64_t(size) + 4;
+    }
+  }
+
+  // Every word of a resume frame as its row declares it, once the stack
+  // and the back pointers are in place: a resumption reads the arrays the
+  // holders hold by the cursors and counts, and trusts them.
+  struct Frame {
+    uint32_t top;
+    const resumeframe::WordKind* kinds;
+  };
+
+  uint32_t Word(const Frame& f, uint32_t k) const {
+    return image_.u32(int64_t(f.top) + int64_t(k) * entry::kBytes + entry::kValue);
+  }
+
+  // The array a holder word holds: a live object owned from that word,
+  // with the shape of an array of a rank the engine allows.  0 for none.
+  uint32_t HeldArray(uint32_t holder) const {
+    if (holder == 0) return 0;
+    Require(uint64_t(holder) + 4 <= image_.size());
+    const uint32_t object = image_.u32(holder);
+    Require(std::binary_search(objects_.begin(), objects_.end(), object));
+    Require(OwnerSlotOf(image_, object) == int64_t(holder));
+    const uint32_t rank = ArrayRank(image_, object);
+    Require(rank <= scratchbuf::kWords &&
+            image_.u32(int64_t(object) + obj::kSize) >= uint64_t(obj::kShape) + 4 * uint64_t(rank));
+    return object;
+  }
+
+  void CheckFrameWords(const Frame& f) {
+    using resumeframe::WordKind;
+    const auto wordAt = [](uint32_t at) { return at / uint32_t(entry::kBytes); };
+    uint32_t arrays[2] = {0, 0};  // right, left
+    for (const uint32_t side : {0u, 1u}) {
+      const uint32_t at = wordAt(side == 0 ? resumeframe::kRightOwner : resumeframe::kLeftOwner);
+      const WordKind kind = f.kinds[at];
+      if (kind != WordKind::kHolder && kind != WordKind::kHolderOrNone) continue;
+      arrays[side] = HeldArray(Word(f, at));
+      Require(kind == WordKind::kHolderOrNone || arrays[side] != 0);
+    }
+    const uint32_t count = Word(f, wordAt(resumeframe::kCount));
+    for (uint32_t k = 0; k < resumeframe::kEntries; ++k) {
+      const uint32_t value = Word(f, k);
+      switch (f.kinds[k]) {
+        case WordKind::kCode:
+          Require(value == Word(f, 0) && k == 0);
+          break;
+        case WordKind::kHolder:
+          Require(HeldArray(value) != 0);
+          break;
+        case WordKind::kHolderOrNone:
+          HeldArray(value);
+          break;
+        case WordKind::kRightOffset:
+        case WordKind::kLeftOffset: {
+          const uint32_t array = arrays[f.kinds[k] == WordKind::kLeftOffset];
+          if (array != 0) Require(value <= image_.u32(int64_t(array) + obj::kSize));
+          break;
+        }
+        case WordKind::kStep:
+          Require(value <= 8);
+          break;
+        case WordKind::kBitsLeft:
+          Require((value & 0xFFFF) <= 32);
+          break;
+        case WordKind::kItemsOfInitial: {
+          const uint32_t array = HeldArray(Word(f, wordAt(resumeframe::kInitial)));
+          Require(array != 0 && ElementCount(image_, array) == value);
+          break;
+        }
+        case WordKind::kItemsOfBoth:
+          Require(arrays[0] != 0 && arrays[1] != 0 &&
+                  ElementCount(image_, arrays[0]) * ElementCount(image_, arrays[1]) == value);
+          break;
+        case WordKind::kDone: {
+          // The item results of the calls made lie above the frame, the
+          // link of the call that waits just above them.
+          Require(value < count || (value == count && count == 0));
+          for (const auto& [frame, link] : links_)
+            if (frame == f.top) Require(uint64_t(link) + uint64_t(value + 1) * entry::kBytes == f.top);
+          break;
+        }
+        case WordKind::kAnyBits:
+        case WordKind::kOwnCounter:
+        case WordKind::kUnread:
+          break;
+      }
     }
   }
 
   Workspace& image_;
   const Vocabulary& vocabulary_;
+  std::vector<Frame> frames_;
+  std::vector<std::pair<uint32_t, uint32_t>> links_;  // (frame, link)
+  std::vector<uint32_t> objects_;  // the live objects, in heap order
   uint32_t oldPointer_;
   uint32_t oldEnd_;
   int64_t delta_;
@@ -180,12 +280,8 @@ bool PlaceSavedStack(Workspace& image) {
   const uint32_t stackPointer = image.u32(hdr::kStackPointer);
   const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
   if (stackEnd < stackPointer || stackEnd - stackPointer < 4 || stackEnd % 4 != 0) return false;
-  if (stackEnd == image.size()) {
-    // Saved at this size: the stack goes back where it was.
-    const uint32_t length = stackEnd - stackPointer;
-    std::memmove(image.at(stackPointer, length), image.at(image.u32(hdr::kHeapTop), length), length);
-    return true;
-  }
+  // Saved at this size the stack goes back where it was: the same walk,
+  // moving by nothing, checks it.
   try {
     StackMove(image, stackPointer, stackEnd).Run();
   } catch (const NotASavedStack&) {

@@ -31,6 +31,10 @@ class TaskServices : public TaskConsole {
   // At the end of input the session ends: the implementation throws
   // EndSession.
   virtual bool ReadTaskLine(std::string& line) = 0;
+  // Whether the session is ending (a hangup, or the process told to end):
+  // the INTERRUPT its attention raises then suspends the running function
+  // where it is, past every trap that would take an ordinary one.
+  virtual bool SessionEnding() { return false; }
   // Waits for one key and returns its internal code.
   virtual int ReadTaskKey() { return 3; }
   // The text of the session line at the cursor (what a ⍞ prompt left there).

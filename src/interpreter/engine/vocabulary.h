@@ -111,6 +111,9 @@ struct ResumeRow {
   // workspace saved with the frame on its stack and loaded at another size
   // moves every such slot that lies on the stack along with it.
   uint32_t ownerSlotWords = resumeframe::kArgumentOwnerWords;
+  // What each of the frame's kEntries words holds; a row that declares
+  // nothing has its frames refused by the loader.
+  const resumeframe::WordKind* words = nullptr;
 };
 
 // The scalar functions' element work over loaded descriptors into the
@@ -237,6 +240,7 @@ struct Vocabulary {
   std::array<ActionHandler, size_t(Seam::kCount)> seams{};
   std::array<ActionHandler, kLastResumeCode / 4 + 1> resumes{};
   std::array<uint32_t, kLastResumeCode / 4 + 1> resumeOwnerSlotWords{};
+  std::array<const resumeframe::WordKind*, kLastResumeCode / 4 + 1> resumeWords{};
   std::array<SystemNameRow, kMaxSystemNames> systemNames{};
   int systemNameCount = 0;  // places 0 to count - 1 are filled
   std::array<CommandRow, kMaxCommands> commands{};
@@ -421,6 +425,7 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
     for (const ResumeRow& r : m.resumes) {
       v.resumes[r.code / 4] = r.run;
       v.resumeOwnerSlotWords[r.code / 4] = r.ownerSlotWords;
+      v.resumeWords[r.code / 4] = r.words;
     }
     for (const SystemNameRow& r : m.systemNames) {
       v.systemNames[r.place] = r;

@@ -372,6 +372,16 @@ class IntegrityChecker {
         // A stack entry that owns its object, or the result register.
         Require(back == hdr::kResultRegister || InStack(back, entry::kBytes), T::kOwnerSlot, at);
         Require(U8(back + entry::kTag, T::kOwnerSlot) & entry::kOwns, T::kOwnerSlot, at);
+        // Of a class whose entries own objects: a value (a left argument's
+        // too), a defined or derived function, an operator bound to its
+        // operand, an index list.
+        if (back != hdr::kResultRegister) {
+          const uint8_t ownerClass = U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask;
+          Require(ownerClass == syn::kValue || ownerClass == syn::kDefinedFunction ||
+                      ownerClass == syn::kLeftArgument || ownerClass == syn::kMonadicOperator ||
+                      ownerClass == syn::kBracketList,
+                  T::kOwnerSlot, at);
+        }
         return int64_t(back) + entry::kValue;
       case obj::kOwnerSymbol:
         // A symbol record in use whose kind holds an object, or a localised
@@ -1128,8 +1138,10 @@ class IntegrityChecker {
   void CheckFrame(int64_t frame, int64_t link) {
     CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
     // The level goes on with these flags: it was not capturing output (the
-    // capture's place is no frame's) nor fixing a definition's text.
-    Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & kCapturingOrFixing),
+    // capture's place is no frame's), fixing a definition's text nor taking
+    // lines of a definition (no level calls a function from there).
+    Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) &
+              (kCapturingOrFixing | exec::kDefinitionMode)),
             T::kStateIndicator, frame + siframe::kExecFlags);
     // A level saved outside immediate execution runs a defined function (its
     // binding is checked as the level the next older frame opened, once the
@@ -1163,6 +1175,7 @@ class IntegrityChecker {
     // A constant the level had read as its lookahead is loaded from its line
     // when the level goes on: the read position is that constant's marker.
     const uint8_t lookahead = U8(saved + entry::kTag, T::kStateIndicator);
+    CheckBranchToken(saved, T::kStateIndicator);
     if (!(lookahead & entry::kOwns) && (lookahead & entry::kClassMask) == syn::kConstant)
       Require(lineObject != 0 && std::binary_search(constantMarkers_.begin(), constantMarkers_.end(),
                                                     uint64_t(lineObject) + read),
@@ -1187,8 +1200,22 @@ class IntegrityChecker {
       const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
       const uint8_t syntacticClass = tag & entry::kClassMask;
       Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry, e);
+      CheckBranchToken(e, T::kStackEntry);
       if (OwnsAnObject(e)) RequireOwnedBy(e + entry::kValue, obj::kOwnerStack, e, T::kStackEntry);
     }
+  }
+
+  // An entry of the branch class (a stack entry, a level's saved
+  // lookahead) is the token → or a control keyword was read from, which
+  // picks the keyword's handler when its statement ends: its token is a
+  // symbol the vocabulary gives that class.
+  void CheckBranchToken(int64_t e, T blame) const {
+    const uint8_t tag = U8(e + entry::kTag, blame);
+    if ((tag & entry::kClassMask) != syn::kBranch) return;
+    const uint8_t token = U8(e + entry::kValue, blame);
+    Require(!(tag & entry::kOwns) && (token & 1) &&
+                vocabulary_->classBySymbol[token >> 1] == syn::kBranch,
+            blame, e);
   }
 
   // Whether the stack entry at `e` owns an object: its owning bit is set,

@@ -55,10 +55,23 @@ inline constexpr HandlerRow kHandlers[] = {
 };
 
 // ⎕WE keeps the owner slot of its right argument in its initial words.
+// ⎕WE's frame: the wait (a count of milliseconds, any number), the code of
+// ⎕WE in the progress word, and the holder of the argument in both initial
+// words.  The descriptor words keep what the descriptors last held, which
+// ⎕WE never reads: they may name arrays long released.
+inline constexpr resumeframe::WordKind kEventWaitWords[resumeframe::kEntries] = {
+    resumeframe::WordKind::kCode,    resumeframe::WordKind::kAnyBits, resumeframe::WordKind::kAnyBits,
+    resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,
+    resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,
+    resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,
+    resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,  resumeframe::WordKind::kUnread,
+    resumeframe::WordKind::kHolder,  resumeframe::WordKind::kHolder};
+
 inline constexpr ResumeRow kResumes[] = {
     {resumecode::kEventWait, QuadWeResume,
      resumeframe::kArgumentOwnerWords | resumeframe::WordBit(resumeframe::kInitial) |
-         resumeframe::WordBit(resumeframe::kInitialAgain)},
+         resumeframe::WordBit(resumeframe::kInitialAgain),
+     kEventWaitWords},
 };
 
 }  // namespace hostcalls_rows

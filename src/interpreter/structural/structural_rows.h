@@ -164,18 +164,72 @@ inline constexpr uint32_t kEachOwnerSlotWords = resumeframe::kArgumentOwnerWords
 inline constexpr uint32_t kScanOwnerSlotWords =
     resumeframe::kArgumentOwnerWords | resumeframe::WordBit(resumeframe::kInitial);
 
+// What each word of the operators' frames holds (resumeframe::WordKind), in
+// the order of the frame's words: the code, the count, the progress, the
+// right argument's descriptor (holder, cursor, first element, step, bit
+// buffer, bits left), the left one's, and the two initial words.
+namespace framewords {
+using enum resumeframe::WordKind;
+// Dyadic each: its count is the elements of the argument whose holder the initial
+// words keep, its progress the calls made.
+inline constexpr resumeframe::WordKind kEach[resumeframe::kEntries] = {
+    kCode,         kItemsOfInitial, kDone,       kHolder,     kRightOffset, kRightOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kHolderOrNone, kLeftOffset, kLeftOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kHolder,     kHolder};
+// Monadic each: the same, but the left descriptor's words keep what the
+// descriptor last held (an array long released), which it never reads.
+inline constexpr resumeframe::WordKind kEachMonadic[resumeframe::kEntries] = {
+    kCode,         kItemsOfInitial, kDone,       kHolder,     kRightOffset, kRightOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kUnread,     kUnread,      kUnread,
+    kUnread,       kUnread,         kUnread,     kHolder,     kHolder};
+// The outer product: both arguments' elements, the calls made, and the
+// countdown of a row of the right argument's elements in the initial word.
+inline constexpr resumeframe::WordKind kOuter[resumeframe::kEntries] = {
+    kCode,         kItemsOfBoth,    kDone,       kHolder,     kRightOffset, kRightOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kHolder,     kLeftOffset,  kLeftOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kOwnCounter, kOwnCounter};
+// Reduce and its identity items keep their runs, windows and indexes in the
+// words of the descriptors they do not read through (reduceframe::).
+// Their left owner word keeps what the left descriptor last held: unread.
+inline constexpr resumeframe::WordKind kReduce[resumeframe::kEntries] = {
+    kCode,         kOwnCounter,     kOwnCounter, kHolder,     kOwnCounter,  kOwnCounter,
+    kOwnCounter,   kOwnCounter,     kBitsLeft,   kUnread,     kOwnCounter,  kOwnCounter,
+    kOwnCounter,   kOwnCounter,     kOwnCounter, kOwnCounter, kOwnCounter};
+// Scan: the right argument's elements; its element counters in the left
+// descriptor's words (scanframe::), the right holder again in the first
+// initial word.
+inline constexpr resumeframe::WordKind kScan[resumeframe::kEntries] = {
+    kCode,         kItemsOfInitial, kOwnCounter, kHolder,     kRightOffset, kRightOffset,
+    kStep,         kAnyBits,        kBitsLeft,   kUnread,     kOwnCounter,  kOwnCounter,
+    kOwnCounter,   kOwnCounter,     kOwnCounter, kHolder,     kOwnCounter};
+// The inner product's steps move its arguments up out of the frame's call
+// and read no word but the code, except the first, which reads the left
+// argument's rank through its holder.
+inline constexpr resumeframe::WordKind kInnerEncloseLeft[resumeframe::kEntries] = {
+    kCode,    kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread,
+    kHolder,  kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread};
+inline constexpr resumeframe::WordKind kInnerLater[resumeframe::kEntries] = {
+    kCode,    kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread,
+    kUnread,  kUnread, kUnread, kUnread, kUnread, kUnread, kUnread, kUnread};
+}  // namespace framewords
+
 inline constexpr ResumeRow kResumes[] = {
-    {resumecode::kEachMonadic, EachContinue, kEachOwnerSlotWords},
-    {resumecode::kEachDyadic, EachContinue, kEachOwnerSlotWords},
-    {resumecode::kOuterProduct, OuterProductContinue},
-    {resumecode::kInnerProductEncloseLeft, InnerResumeEncloseLeft},
-    {resumecode::kInnerProductOuter, InnerResumeOuter},
-    {resumecode::kInnerProductReduceEach, InnerResumeReduceEach},
-    {resumecode::kEachMonadicEmpty, EachEmptyResume, kEachOwnerSlotWords},
-    {resumecode::kEachDyadicEmpty, EachEmptyResume, kEachOwnerSlotWords},
-    {resumecode::kReduce, ReduceContinue},
-    {resumecode::kScan, ScanResume, kScanOwnerSlotWords},
-    {resumecode::kReduceIdentity, ReduceIdentityResume},
+    {resumecode::kEachMonadic, EachContinue, kEachOwnerSlotWords, framewords::kEachMonadic},
+    {resumecode::kEachDyadic, EachContinue, kEachOwnerSlotWords, framewords::kEach},
+    {resumecode::kOuterProduct, OuterProductContinue, resumeframe::kArgumentOwnerWords,
+     framewords::kOuter},
+    {resumecode::kInnerProductEncloseLeft, InnerResumeEncloseLeft, resumeframe::kArgumentOwnerWords,
+     framewords::kInnerEncloseLeft},
+    {resumecode::kInnerProductOuter, InnerResumeOuter, resumeframe::kArgumentOwnerWords,
+     framewords::kInnerLater},
+    {resumecode::kInnerProductReduceEach, InnerResumeReduceEach, resumeframe::kArgumentOwnerWords,
+     framewords::kInnerLater},
+    {resumecode::kEachMonadicEmpty, EachEmptyResume, kEachOwnerSlotWords, framewords::kEachMonadic},
+    {resumecode::kEachDyadicEmpty, EachEmptyResume, kEachOwnerSlotWords, framewords::kEach},
+    {resumecode::kReduce, ReduceContinue, resumeframe::kArgumentOwnerWords, framewords::kReduce},
+    {resumecode::kScan, ScanResume, kScanOwnerSlotWords, framewords::kScan},
+    {resumecode::kReduceIdentity, ReduceIdentityResume, resumeframe::kArgumentOwnerWords,
+     framewords::kReduce},
 };
 
 // The comparison of :Case and :CaseList.

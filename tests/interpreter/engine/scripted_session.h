@@ -35,6 +35,12 @@ class ScriptedSession : public TaskServices {
   // When above 0: every poll whose count is a multiple of it reports an
   // attention, a bound on lines that may run without end.
   long attentionEvery = 0;
+  // When not empty: once the output holds this text the session is ending,
+  // as a hangup ends it: the next poll reports the ending's attention, and a
+  // read of ⎕ or ⍞ from then on is interrupted.  The ending is over once the
+  // session asks for an immediate line (where a real one saves and stops).
+  std::string endingWhenOutputHas;
+  int endingAttentions = 0;  // the attentions the ending has given
   // When set, an attention reported at one of `attentionPolls` is not lost
   // at a poll made while attentions are held off: it waits, as the terminal
   // keeps a key press, until a poll that clears it.
@@ -61,7 +67,17 @@ class ScriptedSession : public TaskServices {
     output.push_back(char(ch));
     if (ws) KeepSessionColumn(*ws, ch);
   }
+  bool SessionEnding() override {
+    return !endingWhenOutputHas.empty() && output.find(endingWhenOutputHas) != std::string::npos;
+  }
   bool ReadTaskLine(std::string& line) override {
+    if (SessionEnding()) {
+      if (ws && (ws->u16(hdr::kExecFlags) & exec::kNestedInput)) return false;
+      // The ending has brought the session back to immediate execution,
+      // where it would save and stop: the script reads on from there.
+      endingWhenOutputHas.clear();
+      endingAttentions = 0;
+    }
     if (lines.empty()) throw EndSession{};
     line = lines.front();
     lines.pop_front();
@@ -88,6 +104,9 @@ class ScriptedSession : public TaskServices {
   }
   // The attention of this poll, as the settings above choose it.
   int Pressed() {
+    // One attention: a second one close behind would escape the traps by
+    // itself, and the test would not show whether the ending's does.
+    if (SessionEnding()) return endingAttentions++ == 0 ? 1 : 0;
     for (long at : attentionPolls)
       if (at == polls) return 1;
     if (attentionEvery > 0 && polls % attentionEvery == 0) return 1;
