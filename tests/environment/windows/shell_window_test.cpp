@@ -11,8 +11,13 @@
 #include "components/application/menus.h"
 #include "components/base/mem_ini_file.h"
 #include "components/controls/menu_track.h"
+#include "environment/debugger/debug_window.h"
 #include "environment/session_test_support.h"
+#include "environment/windows/chart_window.h"
+#include "environment/windows/display_window.h"
+#include "environment/windows/explorer_window.h"
 #include "environment/windows/shell_text.h"
+#include "environment/windows/watch_window.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -217,6 +222,73 @@ TEST(ShellWindow, CascadeKeepsWindowsOnTheScreen) {
     EXPECT_EQ(windows[i]->GetLeft() + windows[i]->GetWidth(), area.right) << i;
     EXPECT_EQ(windows[i]->GetTop() + windows[i]->GetHeight(), area.bottom) << i;
   }
+}
+
+// Arranging windows writes nothing in the session: with a window of every
+// kind open (two watch windows among them, whose expressions are evaluated
+// again at their new widths), each window moved, resized and brought to
+// the front, then all tiled and cascaded, the session holds the text it
+// held; and each watch window shows its own value.
+TEST(ShellWindow, ArrangingWindowsOfEveryKindWritesNothingInTheSession) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  h.frontEnd.settings.block.function_error_action = 1;
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.Enter("A←5"));
+  ASSERT_TRUE(h.Enter("N←1 2 3"));
+  ASSERT_TRUE(h.Enter("M←2 3⍴'abcdef'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'R←F' 'R←1'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'G' '÷0'"));
+  // Each line typed in the session, brought back in front of the window
+  // the last one opened.
+  for (const char* line : {"⎕EDIT 'F'", "⎕EDIT 'M'", "G"}) {
+    h.Window()->Select();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Window()->IsWindowActive(); }));
+    ASSERT_TRUE(h.Enter(line)) << line;
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return shell.debuggerWindow != nullptr; }));
+  ASSERT_EQ(OpenDisplayWindow(shell, "M", "no display"), DisplayLaunch::kShown);
+  ASSERT_EQ(OpenChartWindow(shell, "N", "no chart"), ChartLaunch::kShown);
+  ASSERT_NE(ShowExplorer(shell), nullptr);
+  std::vector<TAPLWatchWindow*> watches;
+  for (const char* expression : {"A", "F"}) {
+    auto* watch = new TAPLWatchWindow(h.Window());
+    watch->shell = &shell;
+    ASSERT_EQ(watch->SetExpression(std::string(expression)), 0);
+    watches.push_back(watch);
+  }
+  ASSERT_TRUE(h.RunUntil([&] {
+    return h.AwaitingInput() && watches[0]->ShownOutput() == "5" && watches[1]->ShownOutput() == "1";
+  }));
+  // Every kind of window the shells know is open.
+  for (int kind : {window_kind::kSession, window_kind::kFunctionEditor, window_kind::kVariableEditor,
+                   window_kind::kWatch, window_kind::kDebugger, window_kind::kDisplay, window_kind::kChart})
+    EXPECT_NE(shell.FirstWindow(kind), nullptr) << kind;
+  h.RunUntil([] { return false; }, 1);
+  const std::string before = h.Text();
+
+  const std::vector<TAPLShellWindow*> windows = shell.Windows();
+  for (TAPLShellWindow* window : windows) {
+    window->SetLeft(window->GetLeft() + 7);
+    window->SetTop(window->GetTop() + 5);
+    window->SetWidth(window->GetWidth() + 31);
+    window->SetHeight(window->GetHeight() + 17);
+    window->SetWidth(window->GetWidth() - 40);
+    window->Select();
+    h.Settle();
+  }
+  TileWindows(h.frontEnd);
+  h.Settle();
+  CascadeWindows(h.frontEnd);
+  h.Settle();
+  TileWindows(h.frontEnd);
+  h.RunUntil([] { return false; }, 1);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  EXPECT_EQ(h.Text(), before);
+  EXPECT_EQ(watches[0]->ShownOutput(), "5");
+  EXPECT_EQ(watches[1]->ShownOutput(), "1");
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 TEST(ShellWindow, NewWindowsOpenCascadedAndOnTheWorkArea) {
