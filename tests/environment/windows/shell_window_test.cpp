@@ -200,6 +200,53 @@ TEST(ShellWindow, TileAndCascadeOverTheWorkArea) {
   }
 }
 
+// Tiles narrower or lower than a window can be: the grid changes so that
+// every cell holds every window's least size, each window on the work area
+// and apart from the others; where no grid can, the windows stay on it.
+TEST(ShellWindow, TilesHoldEveryWindowsLeastSize) {
+  struct Case {
+    int n;
+    os::Rect area;
+    int32_t minWidth, minHeight;
+    int rows, columns;
+  } cases[] = {
+      {5, {0, 0, 768, 1024}, 360, 200, 3, 2},   // 341-wide cells: two columns
+      {5, {0, 0, 768, 1024}, 300, 200, 2, 3},   // the usual grid holds them
+      {4, {0, 0, 300, 1024}, 100, 200, 1, 4},   // 150-high cells: one row
+      {3, {0, 0, 768, 1024}, 600, 100, 3, 1},   // one column
+      {3, {0, 0, 100, 100}, 600, 600, 1, 3},    // nothing holds them
+  };
+  for (const Case& c : cases) {
+    int rows = 0, columns = 0;
+    TileGridFitting(c.n, c.area, c.minWidth, c.minHeight, rows, columns);
+    EXPECT_EQ(rows, c.rows) << c.n << " " << c.minWidth;
+    EXPECT_EQ(columns, c.columns) << c.n << " " << c.minWidth;
+  }
+
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  std::vector<TAPLShellWindow*> windows = {h.Window()};
+  for (int i = 0; i < 4; ++i) windows.push_back(AddTextWindow(h, 2, "E" + std::to_string(i)));
+  windows[2]->SetMinWidth(360);
+  const os::Rect area{20, 0, 788, 1024};
+  TileWindows(h.frontEnd, area);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const os::Rect frame{windows[i]->GetTop(), windows[i]->GetLeft(), windows[i]->GetTop() + windows[i]->GetHeight(),
+                         windows[i]->GetLeft() + windows[i]->GetWidth()};
+    EXPECT_GE(frame.left, area.left);
+    EXPECT_GE(frame.top, area.top);
+    EXPECT_LE(frame.right, area.right);
+    EXPECT_LE(frame.bottom, area.bottom);
+    for (size_t j = 0; j < i; ++j) {
+      const bool apart = windows[j]->GetLeft() >= frame.right || windows[j]->GetLeft() + windows[j]->GetWidth() <= frame.left ||
+                         windows[j]->GetTop() >= frame.bottom || windows[j]->GetTop() + windows[j]->GetHeight() <= frame.top;
+      EXPECT_TRUE(apart) << "over window " << j;
+    }
+  }
+}
+
 // Cascading windows as large as the work area: each is made smaller where
 // it would run off it.
 TEST(ShellWindow, CascadeKeepsWindowsOnTheScreen) {
