@@ -8,9 +8,11 @@
 #include <algorithm>
 
 #include "app/apl_keyboard.h"
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/client_gate.h"
 #include "app/front_end.h"
+#include "app/shell_window.h"
 #include "app/task_windowing.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
@@ -70,6 +72,21 @@ void CZELK::DispatchEvent(const os::Event& event) {
         task->Interrupt(true);
         return;
       }
+    // In any window of a session's environment (an editor, the debugger,
+    // a watch, display, chart or explorer window, whichever part of it has
+    // the keys) it interrupts what the session computes, as it does in the
+    // session window itself, whose text takes the key on its own.
+    auto* shellWindow = dynamic_cast<TAPLShellWindow*>(const_cast<LWindow*>(window));
+    APLTask* running = shellWindow == nullptr              ? nullptr
+                       : shellWindow->task != nullptr       ? shellWindow->task
+                       : shellWindow->shell != nullptr      ? shellWindow->shell->task
+                                                            : nullptr;
+    if (running && shellWindow->WindowKind() != window_kind::kSession && running->IsBusy()) {
+      running->Interrupt(true);
+      // A quad read the program waits in gives up its wait.
+      if (running->IsWaitingForInput()) running->Wake();
+      return;
+    }
   }
   const int code = WindowingEventCode(event.kind);
   if (code == 0) {

@@ -111,22 +111,51 @@ void TileGrid(int n, int& rows, int& columns) {
   columns = n / 8 + 1;
 }
 
+void TileGridFitting(int n, const os::Rect& area, int32_t minWidth, int32_t minHeight, int& rows, int& columns) {
+  TileGrid(n, rows, columns);
+  const auto fits = [&](int r, int c) {
+    return (area.right - area.left) / c >= minWidth && (area.bottom - area.top) / r >= minHeight;
+  };
+  if (fits(rows, columns)) return;
+  // The grid nearest the usual one (fewest columns taken away or added)
+  // whose every cell holds the largest window's least size.
+  const int usual = columns;
+  for (int step = 1; step < n; ++step) {
+    for (const int c : {usual - step, usual + step}) {
+      if (c < 1 || c > n) continue;
+      const int r = (n + c - 1) / c;
+      if (fits(r, c)) {
+        rows = r;
+        columns = c;
+        return;
+      }
+    }
+  }
+}
+
 void TileWindows(FrontEnd& frontEnd, const os::Rect& area) {
   std::vector<TAPLShellWindow*> eligible;
   for (TAPLShellWindow* window : AllShellWindows(frontEnd))
     if (!window->IsCollapsed() && window->WindowKind() != window_kind::kAny) eligible.push_back(window);
   if (eligible.empty()) return;
+  int32_t minWidth = 0, minHeight = 0;
+  for (TAPLShellWindow* window : eligible) {
+    minWidth = std::max(minWidth, window->GetMinWidth());
+    minHeight = std::max(minHeight, window->GetMinHeight());
+  }
   int rows = 0, columns = 0;
-  TileGrid(int(eligible.size()), rows, columns);
+  TileGridFitting(int(eligible.size()), area, minWidth, minHeight, rows, columns);
   const int32_t cellWidth = (area.right - area.left) / columns;
   const int32_t cellHeight = (area.bottom - area.top) / rows;
   for (size_t i = 0; i < eligible.size(); ++i) {
     const int32_t row = int32_t(i) / columns, column = int32_t(i) % columns;
     TAPLShellWindow* window = eligible[i];
-    window->SetTop(area.top + row * cellHeight);
-    window->SetLeft(area.left + column * cellWidth);
     window->SetHeight(cellHeight);
     window->SetWidth(cellWidth);
+    // A window that cannot be as small as its cell (no grid holds every
+    // window's least size on this screen) still ends on the screen.
+    window->SetTop(std::max(area.top, std::min(area.top + row * cellHeight, area.bottom - window->GetHeight())));
+    window->SetLeft(std::max(area.left, std::min(area.left + column * cellWidth, area.right - window->GetWidth())));
   }
 }
 

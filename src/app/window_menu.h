@@ -42,6 +42,10 @@ void CloseEditDebugWindows(FrontEnd& frontEnd);
 
 // The rows and columns of the tiling grid for n windows.
 void TileGrid(int n, int& rows, int& columns);
+// The grid for n windows over the area: TileGrid's, unless its cells are
+// smaller than the least width or height some window can have; then the
+// nearest grid (by its number of columns) whose cells hold them, if any.
+void TileGridFitting(int n, const os::Rect& area, int32_t minWidth, int32_t minHeight, int& rows, int& columns);
 // Tiles the windows that are not collapsed and have a kind of their own
 // over the work area, row by row.
 void TileWindows(FrontEnd& frontEnd, const os::Rect& workArea);

@@ -102,6 +102,45 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// Command-period with the debugger in front stops a function that runs,
+// wherever in the debugger the keys are (its stack list or its code text,
+// clicked), not the session.
+TEST(DebuggerJourney, CommandPeriodInTheDebuggerInterruptsARunningFunction) {
+  App app("*session_win_default_x: 0\n*session_win_default_y: 0\n*session_win_default_w: 640\n"
+          "*session_win_default_h: 480\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'G' 'A←1' 'B←1÷0'");
+  ASSERT_TRUE(app.WaitForSessionText("'B←1÷0'\nG\n      ")) << app.SessionText();
+  app.TypeLine("⎕FX 'L' ':While 1' 'X←⎕DL 0.1' ':EndWhile'");
+  ASSERT_TRUE(app.WaitForSessionText("':EndWhile'\nL\n      ")) << app.SessionText();
+  app.TypeLine("G");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  for (const char* part : {"the stack list", "the code text"}) {
+    SCOPED_TRACE(part);
+    ASSERT_TRUE(app.ClickIn("ZELK Session", {100, 100}));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+    app.Key("ctrl+End");
+    const size_t before = Count(app.SessionText(), "INTERRUPT");
+    app.TypeLine("L");
+    ASSERT_TRUE(app.WaitForSessionText("      L\n")) << app.SessionText();
+    const std::optional<WindowRow> debugger = app.FindWindow("Debug");
+    ASSERT_TRUE(debugger);
+    if (std::string(part) == "the code text") {
+      ASSERT_TRUE(app.ClickIn("Debug", {debugger->bounds.Width() * 3 / 4, debugger->bounds.Height() / 2}));
+    } else {
+      ASSERT_TRUE(app.ClickIn("Debug", {60, debugger->bounds.Height() / 2}));
+    }
+    ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+    app.Screenshot(std::string("running-") + (part[4] == 's' ? "list" : "code"));
+    app.Key("ctrl+period");
+    EXPECT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), "INTERRUPT") > before; }, 5000))
+        << app.SessionText();
+  }
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // The width of an X window as the server has it.
 int ServerWidth(unsigned long handle) {
   std::string out;

@@ -217,13 +217,12 @@ void StartedWindowManager::Kill() {
   running_ = false;
 }
 
-OwnDisplay::OwnDisplay() {
+OwnDisplay::OwnDisplay(const std::string& screen) {
   if (const char* display = std::getenv("DISPLAY")) suite_display_ = display;
   int pipe_fds[2] = {-1, -1};
   if (pipe(pipe_fds) != 0) return;
   // The server writes its display number to descriptor 3.
-  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                                "-noreset"};
+  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -101,8 +101,9 @@ class StartedWindowManager {
 // window manager has ever run, whatever the suite's display has seen.
 class OwnDisplay {
  public:
-  // Starts the server and waits (bounded) until it names its display.
-  OwnDisplay();
+  // Starts the server, its screen `screen` (width x height x depth), and
+  // waits (bounded) until it names its display.
+  explicit OwnDisplay(const std::string& screen = "1280x800x24");
   // Ends the server; the suite's display is the display again.
   ~OwnDisplay();
   OwnDisplay(const OwnDisplay&) = delete;

@@ -135,26 +135,108 @@ bool ReadClipboardHostText(std::vector<uint8_t>& host, uint32_t* unknown) {
   return false;
 }
 
-void RefuseUnknownPaste(uint32_t code_point) {
+namespace {
+
+// A refused paste: a beep and a notice naming the character (`what`).
+void RefusePaste(uint32_t code_point, const char* what) {
   os::Beep();
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code_point));
-  ShowMessageBox(std::string("The clipboard's text holds a character ZELK does not know (") + hex +
-                     "): nothing was pasted.",
+  ShowMessageBox(std::string("The clipboard's text holds ") + what + " (" + hex + "): nothing was pasted.",
                  kErrorCaption, kOkStopIcon);
 }
 
+void NothingPasted(const char* why) {
+  os::Beep();
+  ShowMessageBox(why, kErrorCaption, kOkStopIcon);
+}
+
+}  // namespace
+
+void RefuseUnknownPaste(uint32_t code_point) { RefusePaste(code_point, "a character ZELK does not know"); }
+
+namespace {
+
+bool IsControlCharacter(uint32_t code_point) { return code_point < 0x20 || code_point == 0x7F; }
+
+// The clipboard's line as the field takes it, from the host characters of
+// this program's own text (or a one-byte text with no Unicode beside it).
+bool FieldLineOfHostText(std::string text, std::string& line) {
+  const size_t end = std::min(text.find('\r'), text.find('\n'));
+  if (end != std::string::npos) text.resize(end);
+  for (char& c : text) {
+    const uint16_t code_point = UnicodeOfHostCharacter(uint8_t(c));
+    if (code_point == '\t') {
+      c = ' ';
+    } else if (IsControlCharacter(code_point)) {
+      RefusePaste(code_point, "a control character");
+      return false;
+    }
+  }
+  line = std::move(text);
+  return true;
+}
+
+// The same from another program's Unicode text, each character named as
+// that program gave it.
+bool FieldLineOfUtf8(std::string_view utf8, std::string& line) {
+  const size_t end = std::min(utf8.find('\r'), utf8.find('\n'));
+  if (end != std::string_view::npos) utf8 = utf8.substr(0, end);
+  std::string taken;
+  for (std::string_view rest = utf8; !rest.empty();) {
+    size_t used = 0;
+    const uint32_t code_point = DecodeUtf8(rest, used);
+    const std::string_view character = rest.substr(0, std::max<size_t>(used, 1));
+    rest.remove_prefix(character.size());
+    uint8_t internal = 0;
+    if (code_point == '\t') {
+      taken += ' ';
+    } else if (IsControlCharacter(code_point)) {
+      RefusePaste(code_point, "a control character");
+      return false;
+    } else if (!FindInternalChar(code_point, internal)) {
+      RefuseUnknownPaste(code_point);
+      return false;
+    } else {
+      taken += character;
+    }
+  }
+  line = InternalToScreenString(HostTextToInternal(taken));
+  return true;
+}
+
+}  // namespace
+
 bool ReadClipboardLineForField(std::string& line) {
   line.clear();
-  std::vector<uint8_t> host;
-  uint32_t unknown = 0;
-  if (!ReadClipboardHostText(host, &unknown)) return false;
-  if (unknown != 0) {
-    RefuseUnknownPaste(unknown);
+  // Read as ReadClipboardHostText reads: this program's own text as it was
+  // put, else the Unicode text, else a one-byte text.
+  std::optional<std::vector<uint8_t>> text = os::GetClipboardFlavor(os::kFlavorText);
+  std::optional<std::vector<uint8_t>> unicode;
+  if (!(text && os::ClipboardChangeCount() == OwnTextChangeCount()))
+    unicode = os::GetClipboardFlavor(os::kFlavorUnicode);
+  if (!text && !unicode) {
+    NothingPasted("The clipboard holds no text: nothing was pasted.");
     return false;
   }
-  std::string text(host.begin(), host.end());
-  line = text.substr(0, std::min(text.find('\r'), text.find('\n')));
+  std::string taken;
+  bool empty = false;
+  if (unicode) {
+    const std::string utf8 = os::Utf8FromUtf16(*unicode);
+    empty = utf8.empty();
+    if (!FieldLineOfUtf8(utf8, taken)) return false;
+  } else {
+    empty = text->empty();
+    if (!FieldLineOfHostText(std::string(text->begin(), text->end()), taken)) return false;
+  }
+  if (taken.empty()) {
+    // Nothing to take: said, as a refusal is, not left for a fault.
+    NothingPasted(empty ? "The clipboard's text is empty: nothing was pasted."
+                        : "The clipboard's text starts with a line end, and a one-line field takes the text only "
+                          "up to its first line end: nothing was pasted.");
+    return false;
+  }
+  line = std::move(taken);
   return true;
 }
 

@@ -78,10 +78,11 @@ bool ClipboardHasText();
 void RefuseUnknownPaste(uint32_t code_point);
 
 // The clipboard's text as a one-line field takes it: its host characters up
-// to the first line end.  False, with nothing taken, when there is no text,
-// and when the text holds a character the interpreter does not know: then
-// the user has been told which (a beep and a notice), for nothing is pasted
-// in its place.
+// to the first line end, a tab as a blank (one line shows no tab).  False,
+// with nothing taken and the user told why (a beep and a notice), when that
+// brings nothing (no text, or a line end first) and when the text holds a
+// control character or a character the interpreter does not know (named),
+// for nothing is pasted in its place.
 bool ReadClipboardLineForField(std::string& line);
 
 }  // namespace zelk

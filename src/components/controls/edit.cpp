@@ -136,6 +136,12 @@ bool TEdit::ReplaceSelection(std::string_view with) {
 }
 
 void TEdit::TypeCharacter(uint8_t c) {
+  // The field holds only what it shows: no key types a control character.
+  const uint16_t code_point = UnicodeOfHostCharacter(c);
+  if (code_point < 0x20 || code_point == 0x7F) {
+    os::Beep();
+    return;
+  }
   const char typed = static_cast<char>(c);
   if (ReplaceSelection(std::string_view(&typed, 1))) UserChangedText();
 }

@@ -23,6 +23,7 @@
 #include "host/files/hangup_signals.h"
 #include "host/resources/exception.h"
 #include "host/settings/settings.h"
+#include "interpreter/engine/header.h"
 #include "platform/framework/view_reader.h"
 #include "platform/os/desktop.h"
 
@@ -60,6 +61,19 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     }
   }
   return out;
+}
+
+// Why a name the editor was asked for does not open, by its class (-1 for
+// no name there): the editor opens functions, operators and variables that
+// hold a character matrix, and says so of any other variable; an invalid
+// name and a locked (or, in an application, hidden) function keep their
+// own reason.
+std::string OpenRefusal(const std::string& name, int nameClass) {
+  if (nameClass >= 0 && (nameClass & symrec::kKindMask) == symkind::kVariable)
+    return Format("Could not open %s - a variable that does not hold a character matrix; the editor opens only "
+                  "functions, operators and character matrices",
+                  name);
+  return Format("Could not open %s - invalid name or locked function", name);
 }
 
 // The definition's text as the window holds it: every character the
@@ -210,7 +224,7 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
   std::string internalText;
   int definition = link_ ? link_->GetDefinition(objectName_, internalText) : -1;
   if (definition < 0) {
-    Message(Format("Could not open %s - invalid name or locked function", objectName_), false, kErrorBox);
+    Message(OpenRefusal(objectName_, link_ ? link_->NameClass(objectName_) : -1), false, kErrorBox);
     return 112;
   }
   // An application edits only variables.

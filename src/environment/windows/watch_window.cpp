@@ -27,6 +27,14 @@ namespace {
 constexpr uint16_t kBusyState = 0x6004;
 constexpr int32_t kArrowCursor = 1;
 
+// Whether the window may hand its expression to the task now: only at an
+// ordinary input wait with no line given and not yet taken.  A line
+// handed behind another would be read later as a typed line, its result
+// shown in the session; one handed at a quad read would be its answer.
+// A line waiting starts a watch cycle after it, which evaluates the
+// window's expression anyway.
+bool MayEvaluateNow(APLTask& task) { return !task.IsBusy() && task.WaitingLines() == 0; }
+
 template <typename Pane>
 Pane* FindPane(TForm& form, PaneIDT id) {
   auto* pane = dynamic_cast<Pane*>(form.FindPaneByID(id));
@@ -93,7 +101,7 @@ void TAPLWatchWindow::TakeExpression() {
   SetTitle(WatchWindowTitle(trimmed));
   expression_ = ScreenToInternalString(trimmed);
   APLTask& task = *shell->task;
-  if (task.IsWaitingForInput()) {
+  if (MayEvaluateNow(task)) {
     // The output shown stays: the first result of a changed expression is
     // compared with the last of the old one.
     output_.Reset();
@@ -105,7 +113,7 @@ void TAPLWatchWindow::TakeExpression() {
 
 void TAPLWatchWindow::Reevaluate() {
   if (closing_ || IsShuttingDown() || !expression_ || shell == nullptr || shell->task == nullptr) return;
-  if (!shell->task->IsWaitingForInput()) return;
+  if (!MayEvaluateNow(*shell->task)) return;
   output_.ForgetShown();
   output_.Reset();
   shell->SetOutputWindow(this);

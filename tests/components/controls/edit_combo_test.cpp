@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/base/message_box_hook.h"
+#include "components/base/text_clipboard.h"
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
 #include "components/controls/menu_track.h"
@@ -125,6 +126,18 @@ TEST_F(Fields, TheClipboardCrossesWholeOrIsRefusedWithAReason) {
       {"up to the line end", "⍳5\nsecond", false, "<⍳5>", ""},
       {"an unknown character", "a\U0001F600", false, "<>",
        "ZELK Error: The clipboard's text holds a character ZELK does not know (U+1F600): nothing was pasted."},
+      // The field holds what it shows, and shows no tab nor other control.
+      {"a tab as a blank", "0.1\t07", false, "<0.1 07>", ""},
+      {"a tab by the menu", "\ta\t", true, "< a >", ""},
+      {"another control character", "a\x01" "b", false, "<>",
+       "ZELK Error: The clipboard's text holds a control character (U+0001): nothing was pasted."},
+      {"an escape", "a\x1b", true, "<>",
+       "ZELK Error: The clipboard's text holds a control character (U+001B): nothing was pasted."},
+      // A paste that brings nothing says so.
+      {"a line end first", "\nxyz", false, "<>",
+       "ZELK Error: The clipboard's text starts with a line end, and a one-line field takes the text only up to "
+       "its first line end: nothing was pasted."},
+      {"no text", "", false, "<>", "ZELK Error: The clipboard's text is empty: nothing was pasted."},
   };
   std::vector<std::string> notices;
   SetMessageBoxHook([&](const std::string& text, const std::string& caption, int32_t) {
@@ -165,6 +178,23 @@ TEST_F(Fields, TheClipboardCrossesWholeOrIsRefusedWithAReason) {
     EXPECT_EQ(os::Utf8FromUtf16(*unicode), "x⍳ü⍬");
     EXPECT_EQ(first_->GetText().ToStdString(), command == text_command::kCut ? "" : screen);
   }
+}
+
+// No key types what the field cannot show: a keyboard whose key gives a
+// control character (the host set's two codes of DEL) types nothing there,
+// while its other keys type their characters.
+TEST_F(Fields, NoKeyTypesAControlCharacter) {
+  first_->SetFocus();
+  first_->Text.Set(AnsiString("<>"));
+  first_->SetSelection(1, 1);
+  uint8_t next = 0;
+  SetKeyTranslation([&](const os::Event&) { return next; });
+  for (const uint8_t code : {uint8_t('q'), uint8_t(0x7F), uint8_t(0xFF), uint8_t('z')}) {
+    next = code;
+    Key(os::keycode::kA, 0, "a");
+  }
+  SetKeyTranslation(nullptr);
+  EXPECT_EQ(first_->GetText().ToStdString(), "<qz>");
 }
 
 TEST_F(Fields, HowTheFieldsLook) {

@@ -24,7 +24,12 @@
 #include "environment/session/session_menu_commands.h"
 #include "environment/session/session_window.h"
 #include "environment/session_test_support.h"
+#include "environment/windows/chart_window.h"
+#include "environment/windows/display_window.h"
 #include "environment/windows/edit_window.h"
+#include "environment/windows/explorer_window.h"
+#include "environment/windows/watch_window.h"
+#include "platform/os/key_codes.h"
 #include "platform/framework/periodical.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/event_loop.h"
@@ -237,6 +242,48 @@ TEST_F(ItemsWhileRunning, InterruptEndsAQuoteQuadRead) {
     EXPECT_TRUE(target->ProcessCommand(c.command, nullptr));
     EXPECT_TRUE(h.WaitPast(waits, 30)) << "the read goes on";
     EXPECT_EQ(Occurrences(h.Text(), "INTERRUPT\nQQ[1]"), interrupts + 1) << h.Text();
+  }
+}
+
+// Command-period interrupts the running function in every window of the
+// session's environment, whichever part of the window has the keys (the
+// debugger's line field, an editor's text, a watch window's expression, the
+// explorer's tree), as it does in the session.
+TEST_F(ItemsWhileRunning, TheInterruptKeyStopsTheFunctionInEveryWindow) {
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'FOO' '1'"));
+  ASSERT_TRUE(h.Enter("N←1 2 3"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_NO_FATAL_FAILURE(DebugF());
+  h.Window()->Select();
+  ASSERT_TRUE(h.Enter("⎕EDIT 'FOO'"));
+  ASSERT_EQ(OpenDisplayWindow(shell, "N", "no display"), DisplayLaunch::kShown);
+  ASSERT_EQ(OpenChartWindow(shell, "N", "no chart"), ChartLaunch::kShown);
+  ASSERT_NE(ShowExplorer(shell), nullptr);
+  auto* watch = new TAPLWatchWindow(h.Window());
+  watch->shell = &shell;
+  ASSERT_EQ(watch->SetExpression(std::string("N")), 0);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  // Every kind of window the shells know is open.
+  for (int kind : {window_kind::kSession, window_kind::kFunctionEditor, window_kind::kWatch,
+                   window_kind::kDebugger, window_kind::kDisplay, window_kind::kChart})
+    ASSERT_NE(shell.FirstWindow(kind), nullptr) << kind;
+
+  const std::vector<TAPLShellWindow*> windows = shell.Windows();
+  for (TAPLShellWindow* window : windows) {
+    SCOPED_TRACE(window->GetTitle());
+    ASSERT_TRUE(StartSpin());
+    window->Select();
+    h.Settle();
+    const int waits = h.Waits();
+    const size_t interrupts = Occurrences(h.Text(), "INTERRUPT\nSPIN[");
+    PostKeyTo(window->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+    EXPECT_TRUE(h.WaitPast(waits, 10)) << "the function goes on";
+    EXPECT_EQ(Occurrences(h.Text(), "INTERRUPT\nSPIN["), interrupts + 1) << h.Text();
+    if (!h.AwaitingInput()) {
+      h.Window()->Attention();
+      ASSERT_TRUE(h.WaitPast(waits, 10));
+    }
   }
 }
 

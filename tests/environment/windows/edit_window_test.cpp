@@ -502,21 +502,33 @@ TEST_F(EditWindowTest, ANewVariableIsNamedByItsFirstLine) {
   EXPECT_EQ(TextOf(empty), "E");
 }
 
-// Only character matrices open in an editor; a text that cannot become a
-// variable is refused with the name line marked, and nothing changes.
+// Only functions, operators and character matrices open in an editor: any
+// other variable is refused as one, a locked function as locked; a text
+// that cannot become a variable is refused with the name line marked, and
+// nothing changes.
 TEST_F(EditWindowTest, VariablesTheEditorCannotTakeAreRefused) {
   ASSERT_TRUE(harness.TypeLine("N←1 2 3"));
   ASSERT_TRUE(harness.TypeLine("S←'abc'"));
   ASSERT_TRUE(harness.TypeLine("P←(1 2)'ab'"));
-  for (const char* name : {"N", "S", "P"}) {
-    SCOPED_TRACE(name);
+  ASSERT_TRUE(harness.TypeLine("∇LK"));
+  ASSERT_TRUE(harness.TypeLine("'locked'"));
+  ASSERT_TRUE(harness.TypeLine("⍫"));
+  const std::string variable =
+      " - a variable that does not hold a character matrix; the editor opens only functions, operators and "
+      "character matrices";
+  struct Refusal {
+    const char* name;
+    std::string reason;
+  };
+  for (const Refusal& c : {Refusal{"N", variable}, Refusal{"S", variable}, Refusal{"P", variable},
+                        Refusal{"LK", " - invalid name or locked function"}}) {
+    SCOPED_TRACE(c.name);
     harness.boxes.clear();
-    ASSERT_TRUE(SessionLine(std::string(")EDIT ") + name));
-    EXPECT_EQ(Editor(name), nullptr);
+    ASSERT_TRUE(SessionLine(std::string(")EDIT ") + c.name));
+    EXPECT_EQ(Editor(c.name), nullptr);
     ASSERT_EQ(harness.boxes.size(), 1u);
-    EXPECT_EQ(harness.boxes[0], std::string("ZELK Error: Could not open ") + name +
-                                    " - invalid name or locked function");
-    EXPECT_NE(harness.SessionText().find(std::string(")EDIT ") + name + "\nERROR IN )EDIT: DEFN ERROR\n"),
+    EXPECT_EQ(harness.boxes[0], std::string("ZELK Error: Could not open ") + c.name + c.reason);
+    EXPECT_NE(harness.SessionText().find(std::string(")EDIT ") + c.name + "\nERROR IN )EDIT: DEFN ERROR\n"),
               std::string::npos)
         << harness.SessionText();
   }

@@ -11,8 +11,13 @@
 #include "components/application/menus.h"
 #include "components/base/mem_ini_file.h"
 #include "components/controls/menu_track.h"
+#include "environment/debugger/debug_window.h"
 #include "environment/session_test_support.h"
+#include "environment/windows/chart_window.h"
+#include "environment/windows/display_window.h"
+#include "environment/windows/explorer_window.h"
 #include "environment/windows/shell_text.h"
+#include "environment/windows/watch_window.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -195,6 +200,53 @@ TEST(ShellWindow, TileAndCascadeOverTheWorkArea) {
   }
 }
 
+// Tiles narrower or lower than a window can be: the grid changes so that
+// every cell holds every window's least size, each window on the work area
+// and apart from the others; where no grid can, the windows stay on it.
+TEST(ShellWindow, TilesHoldEveryWindowsLeastSize) {
+  struct Case {
+    int n;
+    os::Rect area;
+    int32_t minWidth, minHeight;
+    int rows, columns;
+  } cases[] = {
+      {5, {0, 0, 768, 1024}, 360, 200, 3, 2},   // 341-wide cells: two columns
+      {5, {0, 0, 768, 1024}, 300, 200, 2, 3},   // the usual grid holds them
+      {4, {0, 0, 300, 1024}, 100, 200, 1, 4},   // 150-high cells: one row
+      {3, {0, 0, 768, 1024}, 600, 100, 3, 1},   // one column
+      {3, {0, 0, 100, 100}, 600, 600, 1, 3},    // nothing holds them
+  };
+  for (const Case& c : cases) {
+    int rows = 0, columns = 0;
+    TileGridFitting(c.n, c.area, c.minWidth, c.minHeight, rows, columns);
+    EXPECT_EQ(rows, c.rows) << c.n << " " << c.minWidth;
+    EXPECT_EQ(columns, c.columns) << c.n << " " << c.minWidth;
+  }
+
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  std::vector<TAPLShellWindow*> windows = {h.Window()};
+  for (int i = 0; i < 4; ++i) windows.push_back(AddTextWindow(h, 2, "E" + std::to_string(i)));
+  windows[2]->SetMinWidth(360);
+  const os::Rect area{20, 0, 788, 1024};
+  TileWindows(h.frontEnd, area);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const os::Rect frame{windows[i]->GetTop(), windows[i]->GetLeft(), windows[i]->GetTop() + windows[i]->GetHeight(),
+                         windows[i]->GetLeft() + windows[i]->GetWidth()};
+    EXPECT_GE(frame.left, area.left);
+    EXPECT_GE(frame.top, area.top);
+    EXPECT_LE(frame.right, area.right);
+    EXPECT_LE(frame.bottom, area.bottom);
+    for (size_t j = 0; j < i; ++j) {
+      const bool apart = windows[j]->GetLeft() >= frame.right || windows[j]->GetLeft() + windows[j]->GetWidth() <= frame.left ||
+                         windows[j]->GetTop() >= frame.bottom || windows[j]->GetTop() + windows[j]->GetHeight() <= frame.top;
+      EXPECT_TRUE(apart) << "over window " << j;
+    }
+  }
+}
+
 // Cascading windows as large as the work area: each is made smaller where
 // it would run off it.
 TEST(ShellWindow, CascadeKeepsWindowsOnTheScreen) {
@@ -217,6 +269,73 @@ TEST(ShellWindow, CascadeKeepsWindowsOnTheScreen) {
     EXPECT_EQ(windows[i]->GetLeft() + windows[i]->GetWidth(), area.right) << i;
     EXPECT_EQ(windows[i]->GetTop() + windows[i]->GetHeight(), area.bottom) << i;
   }
+}
+
+// Arranging windows writes nothing in the session: with a window of every
+// kind open (two watch windows among them, whose expressions are evaluated
+// again at their new widths), each window moved, resized and brought to
+// the front, then all tiled and cascaded, the session holds the text it
+// held; and each watch window shows its own value.
+TEST(ShellWindow, ArrangingWindowsOfEveryKindWritesNothingInTheSession) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  h.frontEnd.settings.block.function_error_action = 1;
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.Enter("A←5"));
+  ASSERT_TRUE(h.Enter("N←1 2 3"));
+  ASSERT_TRUE(h.Enter("M←2 3⍴'abcdef'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'R←F' 'R←1'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'G' '÷0'"));
+  // Each line typed in the session, brought back in front of the window
+  // the last one opened.
+  for (const char* line : {"⎕EDIT 'F'", "⎕EDIT 'M'", "G"}) {
+    h.Window()->Select();
+    ASSERT_TRUE(h.RunUntil([&] { return h.Window()->IsWindowActive(); }));
+    ASSERT_TRUE(h.Enter(line)) << line;
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return shell.debuggerWindow != nullptr; }));
+  ASSERT_EQ(OpenDisplayWindow(shell, "M", "no display"), DisplayLaunch::kShown);
+  ASSERT_EQ(OpenChartWindow(shell, "N", "no chart"), ChartLaunch::kShown);
+  ASSERT_NE(ShowExplorer(shell), nullptr);
+  std::vector<TAPLWatchWindow*> watches;
+  for (const char* expression : {"A", "F"}) {
+    auto* watch = new TAPLWatchWindow(h.Window());
+    watch->shell = &shell;
+    ASSERT_EQ(watch->SetExpression(std::string(expression)), 0);
+    watches.push_back(watch);
+  }
+  ASSERT_TRUE(h.RunUntil([&] {
+    return h.AwaitingInput() && watches[0]->ShownOutput() == "5" && watches[1]->ShownOutput() == "1";
+  }));
+  // Every kind of window the shells know is open.
+  for (int kind : {window_kind::kSession, window_kind::kFunctionEditor, window_kind::kVariableEditor,
+                   window_kind::kWatch, window_kind::kDebugger, window_kind::kDisplay, window_kind::kChart})
+    EXPECT_NE(shell.FirstWindow(kind), nullptr) << kind;
+  h.RunUntil([] { return false; }, 1);
+  const std::string before = h.Text();
+
+  const std::vector<TAPLShellWindow*> windows = shell.Windows();
+  for (TAPLShellWindow* window : windows) {
+    window->SetLeft(window->GetLeft() + 7);
+    window->SetTop(window->GetTop() + 5);
+    window->SetWidth(window->GetWidth() + 31);
+    window->SetHeight(window->GetHeight() + 17);
+    window->SetWidth(window->GetWidth() - 40);
+    window->Select();
+    h.Settle();
+  }
+  TileWindows(h.frontEnd);
+  h.Settle();
+  CascadeWindows(h.frontEnd);
+  h.Settle();
+  TileWindows(h.frontEnd);
+  h.RunUntil([] { return false; }, 1);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  EXPECT_EQ(h.Text(), before);
+  EXPECT_EQ(watches[0]->ShownOutput(), "5");
+  EXPECT_EQ(watches[1]->ShownOutput(), "1");
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 TEST(ShellWindow, NewWindowsOpenCascadedAndOnTheWorkArea) {
