@@ -156,13 +156,12 @@ void APLTask::WISetInMainThread() {
       return;
     }
     FlushOutputInMainThread();
-    if (r.member == wi_member::kCreate && r.object) {
-      QwiObj* old = r.object;
-      r.object = nullptr;
-      w->DestroyObject(old);
-    }
     if (r.member == wi_member::kNew || r.member == wi_member::kCreate) {
-      r.resultCode = w->CreateObject(r.firstName, r.rest, r.value, r.valueBytes);
+      // create puts the new object in the old one's place only when it is
+      // made whole: a refused create leaves the old object as it was.
+      const bool replacing = r.member == wi_member::kCreate && r.object != nullptr;
+      r.object = nullptr;
+      r.resultCode = w->CreateObject(r.firstName, r.rest, r.value, r.valueBytes, replacing);
       return;
     }
     if (!r.object) {

@@ -90,8 +90,10 @@ class TaskWindowing {
   // Name/value pairs ("set").
   virtual int SetProperties(QwiObj* object, const uint8_t* value, uint64_t bytes) = 0;
   // "new" and "create": makes the object of that name below the System object.
+  // With replacing, an object of that name is destroyed once the new one is
+  // made whole; a refused request leaves it as it was.
   virtual int CreateObject(std::string_view first, std::string_view rest, const uint8_t* value,
-                           uint64_t bytes) = 0;
+                           uint64_t bytes, bool replacing) = 0;
   virtual void DestroyObject(QwiObj* object) = 0;
   // Stores an event's handler text; on success the object is told.
   virtual int SetEventHandler(QwiObj* object, int event, const uint8_t* value, uint64_t bytes) = 0;

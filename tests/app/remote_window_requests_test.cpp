@@ -60,7 +60,7 @@ class NotingWindowing final : public TaskWindowing {
   }
   int SetUserProperty(QwiObj*, std::string_view, const uint8_t*, uint64_t) override { return 0; }
   int SetProperties(QwiObj*, const uint8_t*, uint64_t) override { return 0; }
-  int CreateObject(std::string_view, std::string_view, const uint8_t*, uint64_t) override { return 0; }
+  int CreateObject(std::string_view, std::string_view, const uint8_t*, uint64_t, bool) override { return 0; }
   void DestroyObject(QwiObj*) override {}
   int SetEventHandler(QwiObj*, int, const uint8_t*, uint64_t) override { return 0; }
   void MarkPropertySet(QwiObj*, int) override {}

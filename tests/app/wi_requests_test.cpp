@@ -100,8 +100,9 @@ class FakeWindowing final : public TaskWindowing {
     Note("set pairs", object, 262);
     return 0;
   }
-  int CreateObject(std::string_view first, std::string_view, const uint8_t*, uint64_t) override {
-    log.push_back("create " + std::string(first));
+  int CreateObject(std::string_view first, std::string_view, const uint8_t*, uint64_t,
+                   bool replacing) override {
+    log.push_back((replacing ? "create over " : "create ") + std::string(first));
     Add(std::string(first), 0);
     return 0;
   }
@@ -266,11 +267,13 @@ TEST_F(WindowingRequests, AssignmentsServedAtOnceOrPosted) {
 }
 
 TEST_F(WindowingRequests, CreateOverAnExistingNameReplacesIt) {
+  // The old object is left to the making, which destroys it only once the
+  // new one is whole.
   ASSERT_EQ(Assign("create", "S"), 0);
-  EXPECT_EQ(Log(), "destroy S\ncreate S\n");
+  EXPECT_EQ(Log(), "create over S\n");
   EXPECT_EQ(fake->objects.at("S")->cls, 0);
   ASSERT_EQ(Assign("create", "S"), 0);
-  EXPECT_EQ(Log(), "destroy S\ncreate S\n");
+  EXPECT_EQ(Log(), "create over S\n");
   EXPECT_EQ(fake->objects.count("S"), 1u);
   // The request forgets the object it destroyed.
   EXPECT_EQ(task.wiRequest.object, nullptr);

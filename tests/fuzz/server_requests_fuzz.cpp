@@ -60,7 +60,7 @@ class EchoWindowing final : public zelk::TaskWindowing {
   }
   int SetUserProperty(zelk::QwiObj*, std::string_view, const uint8_t*, uint64_t) override { return 0; }
   int SetProperties(zelk::QwiObj*, const uint8_t*, uint64_t) override { return 0; }
-  int CreateObject(std::string_view, std::string_view, const uint8_t*, uint64_t) override { return 0; }
+  int CreateObject(std::string_view, std::string_view, const uint8_t*, uint64_t, bool) override { return 0; }
   void DestroyObject(zelk::QwiObj*) override {}
   int SetEventHandler(zelk::QwiObj*, int, const uint8_t*, uint64_t) override { return 0; }
   void MarkPropertySet(zelk::QwiObj*, int) override {}

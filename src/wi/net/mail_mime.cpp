@@ -56,14 +56,12 @@ std::string WritePart(const MimePart& part, std::string_view seed, int depth) {
   return out;
 }
 
-// The name after the path's last "/" or ":", fit for a quoted header
-// parameter: quotes, backslashes and control characters become "_".
+// The file's own name: the path after its last "/", whole (a ":", a
+// quote, a backslash or a control character is part of it); MimeParameter
+// writes what a quoted string cannot carry in the extended form.
 std::string FileName(const std::string& path) {
-  const size_t separator = path.find_last_of("/:");
-  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-  for (char& c : name)
-    if (uint8_t(c) < 32 || c == 127 || c == '"' || c == '\\') c = '_';
-  return name;
+  const size_t separator = path.find_last_of('/');
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 // Whether a parameter's value can go as a quoted string as it is:

@@ -23,6 +23,9 @@ constexpr int kDeepestPart = 16;
 constexpr size_t kMostParts = 1000;
 constexpr int kMostCandidates = 10000;
 constexpr size_t kLongestName = 999;
+// The bytes of a file's name most file systems take, and the fewest a name
+// is cut to for one that takes fewer.
+constexpr size_t kLongestFileName = 255, kShortestFileName = 32;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -213,8 +216,9 @@ int HexDigit(char c) {
 }
 
 // An extended parameter value (charset'language'%XX...) in UTF-8: its
-// escapes read, its bytes in the charset it names (UTF-8, or else one
-// character per byte, as Latin-1 has it).
+// escapes read, its bytes in the charset it names.  Without a charset, or
+// with one nobody knows, the bytes are UTF-8 when they are well-formed
+// UTF-8 and Windows-1252 otherwise, as web text without a label is read.
 std::string DecodeExtendedValue(std::string_view encoded) {
   std::string charset;
   if (const size_t first = encoded.find('\''); first != std::string_view::npos) {
@@ -235,10 +239,10 @@ std::string DecodeExtendedValue(std::string_view encoded) {
       bytes += encoded[k];
     }
   }
-  if (charset == "utf-8" || charset == "utf8" || charset.empty()) return bytes;
-  std::string utf8;
-  for (const char c : bytes) AppendUtf8(utf8, uint8_t(c));
-  return utf8;
+  if (!charset.empty())
+    if (std::optional<std::string> utf8 = CharsetTextToUtf8(bytes, charset)) return *utf8;
+  if (IsWellFormedUtf8(bytes)) return bytes;
+  return *CharsetTextToUtf8(bytes, "windows-1252");
 }
 
 }  // namespace
@@ -310,6 +314,26 @@ std::string CleanAttachmentName(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// The name cut to at most `most` bytes, a UTF-8 character never split,
+// its extension (a last "." and at most 32 bytes after it) kept.
+std::string NameWithin(const std::string& name, size_t most) {
+  if (name.size() <= most) return name;
+  std::string extension;
+  if (const size_t dot = name.find_last_of('.');
+      dot != std::string::npos && dot > 0 && name.size() - dot <= 33 && name.size() - dot < most / 2)
+    extension = name.substr(dot);
+  size_t cut = most - extension.size();
+  while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80) --cut;
+  std::string stem = name.substr(0, cut);
+  // A name of dots alone is no file's.
+  if (stem.find_first_not_of('.') == std::string::npos) stem = "Attachment";
+  return stem + extension;
+}
+
+}  // namespace
+
 std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::string_view name,
                                               std::string_view data, int& error,
                                               const std::function<bool(const std::string& name)>& mayMake) {
@@ -321,17 +345,26 @@ std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::st
     return std::nullopt;
   }
   // Every file is made in the folder only where no file is, whole or not
-  // at all: a name that is taken is passed by for the next.
+  // at all: a name that is taken is passed by for the next.  A name longer
+  // than the file system takes is cut, by bytes, until it is taken; the
+  // name it is saved under is the one reported.
   const std::string where = folder.back() == '/' ? folder : folder + "/";
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  size_t longest = kLongestFileName;
   for (int k = 0; k < kMostCandidates; ++k) {
-    const std::string candidate = k == 0 ? clean : clean + "." + std::to_string(k);
+    const std::string suffix = k == 0 ? std::string() : "." + std::to_string(k);
+    const std::string candidate = NameWithin(clean, longest - suffix.size()) + suffix;
     if (mayMake && !mayMake(candidate)) {
       error = EACCES;
       return std::nullopt;
     }
     error = WriteNewWholeFile(where + candidate, bytes);
     if (error == 0) return where + candidate;
+    if (error == ENAMETOOLONG && longest > kShortestFileName) {
+      longest = std::max(kShortestFileName, longest * 2 / 3);
+      --k;
+      continue;
+    }
     if (error != EEXIST) return std::nullopt;
   }
   return std::nullopt;

@@ -71,9 +71,9 @@ void AppendWindows1252Text(std::string& out, std::string_view bytes) {
 }
 
 // Through the system's converter into UTF-8; false when it does not know
-// the label.  A byte sequence it cannot read becomes the substitute and the
-// reading goes on after it.
-bool AppendConvertedText(std::string& out, std::string_view bytes, const std::string& label) {
+// the label.  A byte sequence it cannot read becomes U+FFFD and the reading
+// goes on after it.
+bool ConvertToUtf8(std::string_view bytes, const std::string& label, std::string& utf8) {
   // Only what a charset label is made of reaches the converter.
   if (label.empty() || label.size() > 40) return false;
   for (char c : label)
@@ -82,7 +82,7 @@ bool AppendConvertedText(std::string& out, std::string_view bytes, const std::st
       return false;
   iconv_t converter = iconv_open("UTF-8", label.c_str());
   if (converter == iconv_t(-1)) return false;
-  std::string utf8;
+  utf8.clear();
   char buffer[4096];
   char* in = const_cast<char*>(bytes.data());
   size_t inLeft = bytes.size();
@@ -105,8 +105,22 @@ bool AppendConvertedText(std::string& out, std::string_view bytes, const std::st
   iconv(converter, nullptr, nullptr, &at, &room);
   utf8.append(buffer, size_t(at - buffer));
   iconv_close(converter);
+  return true;
+}
+
+bool AppendConvertedText(std::string& out, std::string_view bytes, const std::string& label) {
+  std::string utf8;
+  if (!ConvertToUtf8(bytes, label, utf8)) return false;
   AppendUtf8Text(out, utf8);
   return true;
+}
+
+void AppendWindows1252Utf8(std::string& out, std::string_view bytes) {
+  for (const char c : bytes) {
+    const uint8_t b = uint8_t(c);
+    const uint32_t codePoint = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b;
+    AppendUtf8(out, codePoint == 0 ? kReplacementCharacter : codePoint);
+  }
 }
 
 }  // namespace
@@ -170,6 +184,19 @@ std::string WebTextToInternal(std::string_view bytes, std::string_view charset) 
   else
     AppendWindows1252Text(out, bytes);
   return out;
+}
+
+std::optional<std::string> CharsetTextToUtf8(std::string_view bytes, std::string_view charset) {
+  const std::string label = Lowered(charset);
+  std::string utf8;
+  switch (DecodingOf(label)) {
+    case Decoding::kUtf8: return std::string(bytes);
+    case Decoding::kWindows1252: AppendWindows1252Utf8(utf8, bytes); return utf8;
+    case Decoding::kConverter:
+      if (ConvertToUtf8(bytes, label, utf8)) return utf8;
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string CrLfToCr(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ bool IsWellFormedUtf8(std::string_view bytes);
 // Windows-1252 otherwise.  A character with no internal code, or a byte
 // that is no character in the charset, becomes kWebTextSubstitute.
 std::string WebTextToInternal(std::string_view bytes, std::string_view charset);
+
+// The bytes read in `charset` (any case), as UTF-8: UTF-8 as it is, the
+// Latin-1 labels as Windows-1252, other labels through the system's
+// converter (a byte that is no character there becomes U+FFFD); nothing for
+// a label nobody knows.
+std::optional<std::string> CharsetTextToUtf8(std::string_view bytes, std::string_view charset);
 
 // Internal text with every CR LF made CR.
 std::string CrLfToCr(std::string_view text);

@@ -188,7 +188,7 @@ bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) 
 }
 
 int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
-                    QwiArg argument) {
+                    QwiArg argument, bool replacing) {
   QwiTaskSite* task = system->ownerTask;
   std::string whole(firstName);
   if (!rest.empty()) whole += "." + std::string(rest);
@@ -232,7 +232,8 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
                                                                      "in its place.");
   }
   if (name.empty()) return refuse(qwi_error::kDomain, "Cannot make " + QwiNameForReason(whole) + ": a name is empty.");
-  if (QwiChildNamed(parent, name) != nullptr)
+  QwiObj* const existing = QwiChildNamed(parent, name);
+  if (existing != nullptr && !replacing)
     return refuse(qwi_error::kDomain, "There is already an object " + QwiNameForReason(whole) +
                                           ": delete it first, or make the new one with create.");
   if (name.size() > QwiObj::kMaxName)
@@ -280,6 +281,13 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
     return qwi_error::kNoSuchObject;
 
   const bool isWindow = QwiObj::IsWindowClass(classId);
+  // The window it replaces, made and not yet opened, is not opened for it;
+  // it is opened later as before if the new one is refused.
+  const bool existingPending = existing != nullptr && system->pendingWindow == existing;
+  if (existingPending) system->pendingWindow = nullptr;
+  const auto keepExisting = [&] {
+    if (existingPending && system->pendingWindow == nullptr) system->pendingWindow = existing;
+  };
   if (isWindow) QwiOpenPendingWindow(system);
 
   QwiObj* object = nullptr;
@@ -290,9 +298,11 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   } catch (const std::bad_alloc&) {
     object = nullptr;
   }
-  if (object == nullptr)
+  if (object == nullptr) {
+    keepExisting();
     return refuse(qwi_error::kFileIo, "The " + std::string(spelling) + " object could not be made: there is not "
                                                                         "enough memory for it.");
+  }
   if (object->classNumber < 0) object->classNumber = isWindow ? 0 : classId;
   object->name = std::string(name);
   object->parent = parent;
@@ -314,8 +324,11 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
     object->UndoMaking();
     object->Destroy();
+    keepExisting();
     return code;
   }
+  // The new object is whole: the one it replaces goes, with its children.
+  if (existing != nullptr) existing->Destroy();
   if (system->pendingWindow != object && classId != 20) {
     object->opened = true;
     QwiFireEvent(object, 26);

@@ -31,8 +31,11 @@ const QwiMakerTable& QwiBuiltInMakers();
 // Whether a class may be placed under a parent that records `parentClass`;
 // `parentHasControl` for the Timer's rule.
 bool QwiClassAllowedUnder(int32_t childClass, int32_t parentClass, bool parentHasControl);
-// "new" and "create": makes the object named firstName.rest.
+// "new" and "create": makes the object named firstName.rest. With
+// replacing (create), an object of that name is destroyed only once the new
+// one is made whole, its class, place and name-value pairs taken; a refused
+// request leaves it as it was.
 int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
-                    QwiArg argument);
+                    QwiArg argument, bool replacing = false);
 
 }  // namespace zelk

@@ -95,8 +95,8 @@ int QwiTaskPort::SetProperties(QwiObj* object, const uint8_t* value, uint64_t by
 }
 
 int QwiTaskPort::CreateObject(std::string_view first, std::string_view rest, const uint8_t* value,
-                              uint64_t bytes) {
-  return QwiCreateObject(system_.get(), first, rest, QwiArg{value, bytes});
+                              uint64_t bytes, bool replacing) {
+  return QwiCreateObject(system_.get(), first, rest, QwiArg{value, bytes}, replacing);
 }
 
 void QwiTaskPort::DestroyObject(QwiObj* object) { object->Destroy(); }

@@ -50,7 +50,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
                       uint64_t bytes) override;
   int SetProperties(QwiObj* object, const uint8_t* value, uint64_t bytes) override;
   int CreateObject(std::string_view first, std::string_view rest, const uint8_t* value,
-                   uint64_t bytes) override;
+                   uint64_t bytes, bool replacing) override;
   void DestroyObject(QwiObj* object) override;
   int SetEventHandler(QwiObj* object, int event, const uint8_t* value, uint64_t bytes) override;
   void MarkPropertySet(QwiObj* object, int member) override;

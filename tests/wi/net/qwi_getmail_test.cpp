@@ -17,6 +17,7 @@
 #include "wi/net/pop3_client.h"
 #include "wi/net/qwi_getmail.h"
 #include "wi/net/qwi_sendmail.h"
+#include "wi/net/web_text.h"
 #include "wi/qwi_test_support.h"
 
 namespace zelk::qwi_test {
@@ -502,6 +503,53 @@ TEST(MailParts, NamesParametersAndTheWalk) {
   EXPECT_EQ(SaveAttachmentFile(folder.path() + "/in", "x.txt", "data", error),
             folder.path() + "/in/x.txt.1");
   EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
+// A name longer than the file system takes (its bytes, not its
+// characters) is cut to fit, its extension and its characters whole, and
+// the attachment is saved under it.
+TEST(MailParts, NamesTooLongForTheFileSystemAreCutToFit) {
+  std::string symbols, accents;
+  for (int k = 0; k < 400; ++k) symbols += "⍬";
+  for (int k = 0; k < 900; ++k) accents += "é";
+  const struct Case {
+    std::string given, extension;
+  } cases[] = {{symbols + ".txt", ".txt"}, {std::string(300, 'n') + ".pdf", ".pdf"}, {accents, ""},
+               {symbols + ".txt", ".txt"}, {"." + std::string(300, 'x'), ""}};
+  test::TemporaryFolder folder;
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    int error = 0;
+    const auto saved = SaveAttachmentFile(folder.path(), c.given, "data", error);
+    ASSERT_TRUE(saved) << c.given.substr(0, 20) << " error " << error;
+    const std::string name = std::filesystem::path(*saved).filename().string();
+    EXPECT_LE(name.size(), 255u) << name;
+    EXPECT_TRUE(IsWellFormedUtf8(name)) << name;
+    EXPECT_EQ(test::ReadWholeFile(*saved), "data");
+    names.push_back(name);
+  }
+  EXPECT_TRUE(names[0].ends_with(".txt")) << names[0];
+  EXPECT_TRUE(names[0].starts_with("⍬⍬")) << names[0];
+  EXPECT_TRUE(names[1].ends_with("n.pdf")) << names[1];
+  EXPECT_TRUE(names[2].starts_with("éé")) << names[2];
+  // The same long name again: its own file beside the first.
+  EXPECT_NE(names[3], names[0]);
+  EXPECT_TRUE(names[3].starts_with("⍬⍬")) << names[3];
+
+  // Read from a mail in the extended form, in numbered pieces.
+  std::string pieces;
+  for (int k = 0; k < 40; ++k) pieces += "; filename*" + std::to_string(k) + "*=" + (k == 0 ? "UTF-8''" : "") +
+                                         "%E2%8D%AC%E2%8D%AC%E2%8D%AC";
+  const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+                              "--b\r\nContent-Type: application/octet-stream\r\n"
+                              "Content-Disposition: attachment" + pieces + "; filename*40=\".txt\"\r\n\r\nDATA\r\n--b--\r\n";
+  test::TemporaryFolder box;
+  ReceivedMail mail;
+  WalkReceivedMessage(ParseMimeMessage(message), box.path(), mail);
+  EXPECT_EQ(mail.saveError, 0);
+  ASSERT_EQ(mail.saved.size(), 1u);
+  EXPECT_TRUE(mail.saved[0].ends_with("⍬.txt")) << mail.saved[0];
+  EXPECT_EQ(test::ReadWholeFile(mail.saved[0]), "DATA");
 }
 
 TEST(Pop3Responses, ReadAsTheyArriveWhateverTheServerSends) {

@@ -416,8 +416,14 @@ TEST_F(QwiSendMailTest, AttachmentNamesBeyondAsciiTravelAsEncodedParameters) {
   const struct Name {
     std::string name;
     std::vector<std::string> written;  // in the stored message's header lines
+    std::string saved = {};            // the receiver's name, when it cleans the name sent
   } names[] = {
       {"plain name.txt", {"name=\"%plain name.txt\"", "filename=\"plain name.txt\""}},
+      // A file's own name goes whole, whatever it holds but "/": the
+      // receiver cuts at a ":" and drops control characters.
+      {"Notes: Q3.pdf", {"name=\"%Notes: Q3.pdf\"", "filename=\"Notes: Q3.pdf\""}, " Q3.pdf"},
+      {"a\"b;c\\d.txt", {"filename*=UTF-8''a%22b%3Bc%5Cd.txt\n"}},
+      {"cr\r\nlf.txt", {"filename*=UTF-8''cr%0D%0Alf.txt\n"}, "crlf.txt"},
       {"bild ä⍬.png",
        {"application/applefile;\n name*=UTF-8''%25bild%20%C3%A4%E2%8D%AC.png\n",
         "attachment;\n filename*=UTF-8''%25bild%20%C3%A4%E2%8D%AC.png\n",
@@ -459,7 +465,7 @@ TEST_F(QwiSendMailTest, AttachmentNamesBeyondAsciiTravelAsEncodedParameters) {
     ASSERT_EQ(received.saved.size(), std::size(names));
     for (const Name& n : names) {
       const bool empty = n.name.starts_with("empty");
-      EXPECT_EQ(ReadFile(saved / n.name), empty ? "" : "data of " + n.name) << n.name;
+      EXPECT_EQ(ReadFile(saved / (n.saved.empty() ? n.name : n.saved)), empty ? "" : "data of " + n.name) << n.name;
     }
     server.Stop();
     std::filesystem::remove_all(Root() / "box");
@@ -483,6 +489,13 @@ TEST(MimeParameters, AreReadInEveryFormTheyComeIn) {
       {"attachment; filename*0=\"50%\"; filename*1*=%41", "50%A"},
       {"attachment; name*=UTF-8''x; filename=\"y\"", "y"},
       {"attachment; filename*=UTF-8''broken%4", "broken%4"},
+      // Other charsets through the converter; a charset nobody knows: UTF-8
+      // when the bytes are UTF-8, else Windows-1252.
+      {"attachment; filename*=windows-1251''%CF%F0%E8.txt", "При.txt"},
+      {"attachment; filename*=KOI8-R''%F0%D2%C9", "При"},
+      {"attachment; filename*=windows-1252''%80%E9", "€é"},
+      {"attachment; filename*=x-nonesuch''%C3%A9", "é"},
+      {"attachment; filename*=x-nonesuch''%E9%80", "é€"},
       {"attachment", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(GetMimeParameterText(c.value, "filename"), c.read) << c.value;
