@@ -145,6 +145,48 @@ std::string APLTaskRemote::WorkspacePath(const char* name) const {
   return ConfinedPath(path);
 }
 
+std::string APLTaskRemote::RefusalText(int32_t error) {
+  switch (error) {
+    case kRefusedBySetting: return "Refused by the client's setting server_user_files";
+    case kRefusedByUser: return "Refused by the client's user";
+    default: return HostErrorText(error);
+  }
+}
+
+void APLTaskRemote::ServeDatabaseFile() {
+  const char* given = link_.GetString(0);
+  const std::string p = given != nullptr ? ConfinedPath(given) : std::string();
+  int32_t error = 0;
+  if (p.empty()) {
+    error = EACCES;
+  } else if (!gate_.MayChange(p, FileChange::kWrite)) {
+    error = ChangeRefusedError();
+  } else if (!PathExists(p)) {
+    // Made here, empty (a database of no tables), so that the record notes
+    // the very file the server's library then opens.
+    const int d = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPermissionBits);
+    if (d < 0) {
+      error = errno;
+    } else {
+      close(d);
+      if (!gate_.NoteMade(p)) {
+        unlink(p.c_str());
+        error = EACCES;
+      }
+    }
+  } else {
+    struct stat there {};
+    // Only a plain file is a database; the server's library writes into it
+    // (and beside it) as it likes, so the file is the session's from now on.
+    if (lstat(p.c_str(), &there) != 0 || !S_ISREG(there.st_mode)) error = EACCES;
+    else if (!gate_.NoteMade(p)) error = EACCES;
+  }
+  link_.StartReply();
+  link_.AddInt(error);
+  link_.AddString(error == 0 ? p : RefusalText(error));
+  Reply();
+}
+
 // --- the native-file services ---------------------------------------------------------------
 
 void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
@@ -375,16 +417,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       listingAt_ = 0;
       break;
     case 2038:
-      switch (lastError_) {
-        case kRefusedBySetting:
-          link_.AddString("Refused by the client's setting server_user_files");
-          break;
-        case kRefusedByUser:
-          link_.AddString("Refused by the client's user");
-          break;
-        default:
-          link_.AddString(HostErrorText(lastError_));
-      }
+      link_.AddString(RefusalText(lastError_));
       break;
     case 2039: {
       const std::string folder = WorkspacePath(link_.GetString(0));
