@@ -53,7 +53,8 @@ int ReadFileOfSize(const std::string& path, uint64_t size, std::vector<uint8_t>*
   return 0;
 }
 
-int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                            const std::function<int(const std::string& temporary)>& beforeRename) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return errno;
@@ -72,6 +73,7 @@ int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>&
   if (error == 0 && fchmod(fd, mode) != 0) error = errno;
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && beforeRename) error = beforeRename(temporary);
   if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   return error;

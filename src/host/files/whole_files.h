@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ inline constexpr uint64_t kKeymapFileBytes = 474;
 
 // Writes `bytes` to a new file beside `path` (private to this call),
 // flushes it to disk and renames it over `path`; an old file stays as it
-// was when anything fails.  Returns 0 or the C library's error number.
-int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+// was when anything fails.  `beforeRename`, when given, is called with the
+// new file's path, written whole, before the rename: a nonzero error number
+// it answers stops the write there.  Returns 0 or the C library's error
+// number.
+int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                            const std::function<int(const std::string& temporary)>& beforeRename = {});
 
 }  // namespace zelk

@@ -13,6 +13,7 @@
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "host/files/server_made_files.h"
+#include "host/files/whole_files.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_queries.h"
@@ -608,6 +609,38 @@ int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {
     start = end + 1;
   }
   return command::kRan;
+}
+
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path) {
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  if (files.serverMadeFiles.empty()) return;
+  const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
+  if (!server || server->empty()) return;
+  files.madeByServer = *server;
+  TellLatentExpression(ws, "LX stays unrun: copied from a session on the server at ",
+                       *server);
+}
+
+int WriteWorkspaceFileMarked(Workspace& ws, const std::string& path, const std::vector<uint8_t>& bytes) {
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  const std::string server = files.serverMadeFiles.empty() ? std::string() : files.madeByServer;
+  if (server.empty()) return WriteWholeFileReplacing(path, bytes);
+  if (!ServerMadeFilesWritable(files.serverMadeFiles)) {
+    PrintCommandMessage(ws, "not saved, the record of files made by sessions on servers cannot be written");
+    return -1;
+  }
+  std::string noted;
+  const int error = WriteWholeFileReplacing(path, bytes, [&](const std::string& temporary) {
+    int failure = 0;
+    if (!NoteServerMadeFile(files.serverMadeFiles, temporary, server, &failure)) return failure != 0 ? failure : EIO;
+    noted = temporary;
+    return 0;
+  });
+  if (error != 0) return error;
+  // The record names the file where it is now (the rename kept its identity).
+  (void)NoteServerMadeFilesMoved(files.serverMadeFiles, noted, path);
+  TellLatentExpression(ws, "LX stays unrun: made by a session on the server at ", server);
+  return 0;
 }
 
 }  // namespace zelk
