@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/base/message_box_hook.h"
 #include "components/dialogs/print_dialog_form.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
@@ -198,6 +199,14 @@ std::string DeliverPdfFile(const std::string& written, const std::string& target
   return moved ? name : std::string();
 }
 
+std::string FreePdfPath(const std::string& folder) {
+  const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "ZELK print";
+  std::string name = base + ".pdf";
+  struct stat there {};
+  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n) name = base + " " + std::to_string(n) + ".pdf";
+  return name;
+}
+
 // ----- the page format
 
 gfx::Rect PageFormat::PaperRect() const {
@@ -328,6 +337,19 @@ void TPrinter::BeginDoc() {
     lastError_ = "Cannot print: there is no folder for the session's pages";
     jobNote_ = nullptr;
     throw LException(-EACCES);
+  }
+  // A file named in a stranger's dialog is asked about again at each job:
+  // what the user put there since is his.
+  if (jobNote_ && record.namedFileCheck && settings.destination == kPdfFileDestination &&
+      !settings.pdfPath.empty()) {
+    std::string refusal;
+    const std::string allowed = record.namedFileCheck(settings.pdfPath, refusal);
+    if (allowed.empty()) {
+      lastError_ = refusal;
+      jobNote_ = nullptr;
+      throw LException(-EACCES);
+    }
+    jobSettings_.pdfPath = allowed;
   }
   pdfPath_ = PdfPathOf(settings, folder);
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
@@ -530,6 +552,9 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner) {
 
 namespace {
 
+// OK alone, with the stop icon.
+constexpr int32_t kRefusalBox = 65;
+
 bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
   TPrintSpecification& spec = record != nullptr ? *record : AppPrintSpec();
   Printer();
@@ -540,8 +565,27 @@ bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
   } closer{spec};
   // The dialog works on a copy: a cancelled one leaves the settings alone.
   TPrintSpecification copy = spec;
-  const bool accepted = DialogRunner() ? DialogRunner()(copy, pageSetup)
-                                       : RunPrintDialogForm(owner, copy, pageSetup);
+  // A stranger's dialog proposes a new file in its own folder, which its
+  // jobs then take afresh each time (a free name, replacing nothing).
+  const bool stranger = bool(spec.namedFileCheck);
+  std::string proposed;
+  if (stranger && copy.settings.pdfPath.empty()) copy.settings.pdfPath = proposed = FreePdfPath(spec.strangerFolder);
+  bool accepted = DialogRunner() ? DialogRunner()(copy, pageSetup) : RunPrintDialogForm(owner, copy, pageSetup);
+  if (accepted && stranger && !pageSetup && copy.settings.destination == kPdfFileDestination) {
+    if (copy.settings.pdfPath == proposed) {
+      copy.settings.pdfPath.clear();
+    } else {
+      // A file the user named: replaced only as the session may change it.
+      std::string refusal;
+      const std::string allowed = spec.namedFileCheck(copy.settings.pdfPath, refusal);
+      if (allowed.empty()) {
+        ShowMessageBox(refusal, "ZELK Error", kRefusalBox);
+        accepted = false;
+      } else {
+        copy.settings.pdfPath = allowed;
+      }
+    }
+  }
   if (accepted) {
     spec.pageFormat = copy.pageFormat;
     spec.settings = copy.settings;

@@ -99,12 +99,24 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder =
 // print 2.pdf", ...).  The name taken, or empty with errno set.
 std::string DeliverPdfFile(const std::string& written, const std::string& target, bool replace);
 
+// The first name of the PDF files' pattern ("ZELK print.pdf", "ZELK print
+// 2.pdf", ...) that nothing in `folder` has.
+std::string FreePdfPath(const std::string& folder);
+
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
 struct TPrintSpecification {
   PageFormat pageFormat;
   PrintSettings settings;
   bool sessionOpen = false;
+  // The record of a session that is a stranger to this machine (a server
+  // session's) has these: the folder its print dialog proposes a new file
+  // in, and the check of a PDF file named in the dialog, made again at
+  // each job that goes to it: the path the job may write (replacing what
+  // is there), or empty with the reason it may not.  Null for the user's
+  // own records.
+  std::string strangerFolder;
+  std::function<std::string(const std::string& path, std::string& refusal)> namedFileCheck;
 };
 TPrintSpecification& AppPrintSpec();
 

@@ -563,8 +563,19 @@ std::string PageText(int64_t key, const std::string& answer) {
 // Prints the page: to the PDF file the print dialog would offer, or to the
 // printer chosen; a failure is the program's FILE I/O ERROR, with why.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
-  PrintSettings settings = QwiPrintRecord(task).settings;
+  const TPrintSpecification& record = QwiPrintRecord(task);
+  PrintSettings settings = record.settings;
   const bool toFile = settings.destination == kPdfFileDestination;
+  // A file named in a server session's print dialog is asked about again:
+  // what the user put there since is his (TPrinter::BeginDoc does the same).
+  if (toFile && record.namedFileCheck && !settings.pdfPath.empty()) {
+    std::string refusal;
+    settings.pdfPath = record.namedFileCheck(settings.pdfPath, refusal);
+    if (settings.pdfPath.empty()) {
+      task->ReportFailure("The page was not printed: " + refusal);
+      return qwi_error::kRefused;
+    }
+  }
   // A server session's pages go into the folders its files are confined
   // to, as files of its own, and replace nothing the user did not name.
   const std::function<bool(const std::string&)> noteMade = QwiPrintedFileNote(task);
