@@ -27,6 +27,7 @@
 #include "host/files/posix_native_host.h"
 #include "host/settings/settings.h"
 #include "host/system/system_services.h"
+#include "link/link_database_files.h"
 #include "link/link_file_locks.h"
 #include "link/link_input_line.h"
 #include "link/link_key.h"
@@ -599,6 +600,10 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       }
       if (h.code >= 2025 && h.code <= 2039) {
         ServeStreamRequest(h);
+        return;
+      }
+      if (h.code == link_database_files::kDatabaseFile) {
+        ServeDatabaseFile();
         return;
       }
       if (h.code == 2023 || h.code == 2024) {

@@ -212,6 +212,13 @@ class APLTaskRemote : public APLTask {
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);
+  // The database file a server session's ⎕SQL connects to
+  // (link_database_files.h): confined, changed only as the gate allows,
+  // made here when new, and noted in the record either way.
+  void ServeDatabaseFile();
+  // The words of a refusal for the server's program: who refused, or the
+  // system's text of the error number.
+  static std::string RefusalText(int32_t error);
   // Hands the output gathered in the shell to the windows (the queued
   // replies go first).
   void FlushGathered();

@@ -182,6 +182,43 @@ void APLTaskRemote::AbandonSave(const std::string& temporary) {
   gate_.NoteRemoved(temporary);
 }
 
+std::string APLTaskRemote::RefusalText(int32_t error) {
+  switch (error) {
+    case kRefusedBySetting: return "Refused by the client's setting server_user_files";
+    case kRefusedByUser: return "Refused by the client's user";
+    default: return HostErrorText(error);
+  }
+}
+
+void APLTaskRemote::ServeDatabaseFile() {
+  const char* given = link_.GetString(0);
+  const std::string p = given != nullptr ? ConfinedPath(given) : std::string();
+  int32_t error = 0;
+  if (p.empty()) {
+    error = EACCES;
+  } else if (!gate_.MayChange(p, FileChange::kWrite)) {
+    error = ChangeRefusedError();
+  } else if (struct stat there {}; lstat(p.c_str(), &there) != 0) {
+    // Made here, empty (a database of no tables), noted just before it
+    // takes its name, so that the record notes the very file the server's
+    // library then opens.
+    WholeFileWriter writer(p, WholeFileWriter::Place::kNewOnly, kPermissionBits);
+    writer.Watch(gate_.WatchWrites());
+    error = writer.Begin() != 0 ? writer.Error() : writer.Commit();
+  } else {
+    // Only a plain file is a database; the server's library writes into it
+    // (and beside it) as it likes, so the file is the session's from now on.
+    const int d = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    if (d < 0 || fstat(d, &info) != 0 || !S_ISREG(info.st_mode) || !gate_.NoteMade(p, d)) error = EACCES;
+    if (d >= 0) close(d);
+  }
+  link_.StartReply();
+  link_.AddInt(error);
+  link_.AddString(error == 0 ? p : RefusalText(error));
+  Reply();
+}
+
 // --- the native-file services ---------------------------------------------------------------
 
 void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
@@ -431,16 +468,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       listingAt_ = 0;
       break;
     case 2038:
-      switch (lastError_) {
-        case kRefusedBySetting:
-          link_.AddString("Refused by the client's setting server_user_files");
-          break;
-        case kRefusedByUser:
-          link_.AddString("Refused by the client's user");
-          break;
-        default:
-          link_.AddString(HostErrorText(lastError_));
-      }
+      link_.AddString(RefusalText(lastError_));
       break;
     case 2039: {
       const std::string folder = WorkspacePath(link_.GetString(0));

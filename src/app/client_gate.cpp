@@ -362,6 +362,28 @@ TPrintSpecification& ClientGate::PrintRecord() {
     printRecord_ = std::make_unique<TPrintSpecification>(AppPrintSpec());
     printRecord_->settings.pdfPath.clear();
     printRecord_->sessionOpen = false;
+    // Its dialog proposes a new file of its own folder; a file the user
+    // names there is one the session may change, as any other road's.
+    printRecord_->strangerFolder = PrintFolder();
+    printRecord_->namedFileCheck = [this](const std::string& path, std::string& refusal) -> std::string {
+      const std::string confined = ConfinedPath(path);
+      if (confined.empty()) {
+        refusal = "Cannot print to " + path + ": a server session's pages go only into the folders it reaches";
+        return {};
+      }
+      if (MayChange(confined, FileChange::kReplace)) return confined;
+      switch (LastChangeRefusal()) {
+        case ChangeRefusal::kUserFiles:
+          refusal = "Cannot print to " + path + ": Refused by the client's setting server_user_files";
+          break;
+        case ChangeRefusal::kUserAnswer:
+          refusal = "Cannot print to " + path + ": Refused by the client's user";
+          break;
+        default:
+          refusal = "Cannot print to " + path + ": Permission denied";
+      }
+      return {};
+    };
   }
   return *printRecord_;
 }

@@ -95,7 +95,7 @@ inline constexpr uint16_t kCountNames = 1011, kListNames = 1012, kGetDefinition 
                           kFetchVariable = 1033, kGetVariableValue = 1034, kGetVariableType = 1035;
 inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
 inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1039;
-inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2053;
+inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2054;
 }  // namespace link_code
 
 // The NONCE ERROR status of an error reply to a code the receiver does not

@@ -11,6 +11,7 @@
 #include "base/charset.h"
 #include "host/system/shell_runner.h"
 #include "link/apl_link.h"
+#include "link/link_database_files.h"
 #include "link/link_host_calls.h"
 #include "server/link_step.h"
 #include "server/server_task.h"
@@ -104,6 +105,38 @@ int ServerTask::CallExternalElsewhere(std::string_view declaration, const uint8_
     // The array was checked whole on receipt; one larger than the room is
     // WS FULL, as the call itself answers.
     return link_.CopyArrayItem(1, result, uint64_t(room));
+  });
+}
+
+int ServerTask::DatabaseFileElsewhere(const std::string& given, std::string& answer) {
+  answer = "Refused: the client gave no answer";
+  if (given.find('\0') != std::string::npos) return 1;
+  // A plain name lies in the client's default library, as a workspace's does.
+  std::string path = given;
+  if (!path.starts_with("/") && !path.starts_with("~/")) {
+    const std::string& library = ClientHost().libraries[0];
+    if (!library.empty()) path = library + (library.ends_with("/") ? "" : "/") + path;
+  }
+  ServiceTick();
+  Flush();
+  return OnLink([&]() -> int {
+    link_.StartRequest(link_database_files::kDatabaseFile, path.size() + 64);
+    link_.AddString(path);
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code != link_code::kReply || h.itemCount < 2 || link_.ItemKind(0) != link_item::kInteger ||
+        link_.ItemKind(1) != link_item::kString)
+      return 1;
+    const int32_t code = link_.GetInt(0);
+    const char* text = link_.GetString(1);
+    if (text == nullptr) return 1;
+    answer = text;
+    // A path allowed is one the client's gate made whole: absolute, no link.
+    if (code == 0 && (answer.empty() || answer[0] != '/')) {
+      answer = "Refused: the client gave no path";
+      return 1;
+    }
+    return code == 0 ? 0 : 1;
   });
 }
 

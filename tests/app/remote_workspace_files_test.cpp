@@ -411,6 +411,57 @@ TEST(RemoteWorkspaceFiles, AWorkspaceAServerSessionMadeRunsNoLatentExpressionHer
   EXPECT_FALSE(Contains(text, saved)) << text;
 }
 
+// A server session's ⎕SQL opens its database in the server's process: the
+// file is the client's to allow first, as every file the session changes
+// is.  The user's database changes only as his setting allows, a file
+// outside the folders never, a new one is recorded as the server's; the
+// plug-in is the server's own by name, and no SQL text attaches another
+// file past the gate.
+TEST(RemoteWorkspaceFiles, AServerSessionsDatabaseFileIsOneTheGateAllows) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  const std::string accounts = s.library + "/ACCOUNTS.db";
+  for (const std::string& line : {"'" + accounts + "' ⎕NCREATE 1", std::string("'the user''s' ⎕NWRITE 1 4"),
+                                  std::string("⎕NUNTIE 1")})
+    ASSERT_TRUE(s.LocalLine(line)) << line << "\n" << s.h.SessionText();
+  std::ofstream(s.outside + "/secret.db") << "the user's secret";
+  const std::string record = s.h.frontEnd.settings.folders.preferences + "/" + kServerMadeFilesName;
+
+  struct Row {
+    std::string setting, line, answer;
+  };
+  const Row rows[] = {
+      {"refuse", "1 ⎕SQL 'connect' 'sqlite' 'ACCOUNTS.db'", "Refused by the client's setting server_user_files"},
+      {"refuse", "1 ⎕SQL 'connect' 'sqlite' '" + accounts + "'", "Refused by the client's setting server_user_files"},
+      {"allow", "1 ⎕SQL 'connect' 'sqlite' '" + s.outside + "/secret.db'", "Permission denied"},
+      {"allow", "1 ⎕SQL 'connect' 'sqlite' '" + s.outside + "/NEW.db'", "Permission denied"},
+      {"allow", "1 ⎕SQL 'connect' '" + s.library + "/sqlite.so' 'NEW.db'", "by name only"},
+      {"ask", "1 ⎕SQL 'connect' 'sqlite' 'ACCOUNTS.db'", "Refused by the client's user"},
+      {"refuse", "2 ⎕SQL 'connect' 'sqlite' 'MADE.db'", " 0 0 0 0"},
+      {"refuse", "2 ⎕SQL 'do' 'create table t (x integer)'", " 0 0 0 0"},
+      {"refuse", "2 ⎕SQL 'do' 'ATTACH ''" + accounts + "'' AS a'", "attaches no other database file"},
+      {"refuse", "2 ⎕SQL 'prepare' 'v' 'vacuum into ''" + s.library + "/COPY.db'''", "attaches no other"},
+      {"refuse", "2 ⎕SQL 'do' 'insert into t values (1) -- attach'", " 0 0 1 0"},
+      {"allow", "3 ⎕SQL 'connect' 'sqlite' 'ACCOUNTS.db'", " 0 0 0 0"},
+  };
+  s.h.boxAnswer = msgbox::kAnswerNo;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    s.h.frontEnd.settings.block.server_user_files = row.setting;
+    ASSERT_TRUE(s.Line(row.line)) << s.Text();
+    EXPECT_TRUE(Contains(s.After(row.line), row.answer)) << s.Text();
+    if (row.setting != "allow") EXPECT_EQ(FileText(accounts), "the user's");
+  }
+  EXPECT_EQ(FileText(s.outside + "/secret.db"), "the user's secret");
+  EXPECT_FALSE(fs::exists(s.outside + "/NEW.db"));
+  EXPECT_FALSE(fs::exists(s.library + "/COPY.db"));
+  // The database the session made is the server's in the record; so is the
+  // user's it was allowed to change.
+  EXPECT_GT(fs::file_size(s.library + "/MADE.db"), 0u);
+  EXPECT_TRUE(ServerThatMadeFile(record, s.library + "/MADE.db").has_value());
+  EXPECT_TRUE(ServerThatMadeFile(record, accounts).has_value());
+}
+
 // The record fails closed.  Unreadable, a local load cannot tell whose a
 // workspace is and leaves its latent expression unrun, saying why; and a
 // server session makes no file it could not note, by any road (a save, a

@@ -54,6 +54,7 @@
 #include "host/files/native_host.h"
 #include "interpreter/engine/task_services.h"
 #include "link/apl_link.h"
+#include "link/link_database_files.h"
 #include "link/link_file_locks.h"
 #include "link/link_host_calls.h"
 #include "support/secured_link_pair.h"
@@ -343,6 +344,7 @@ constexpr Request kRequests[] = {
     {2051, "a native lock", Reach::kWalked},
     {link_file_locks::kComponentOpen, "a component file tied", Reach::kWalked},
     {link_file_locks::kComponentLock, "a component file held", Reach::kWalked},
+    {link_database_files::kDatabaseFile, "a database file opened", Reach::kWalked},
 };
 
 const Request* RequestOf(uint16_t code) {
@@ -619,6 +621,16 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
         l.AddString(L + "/MOVED");
       });
       w.Judge("a file renamed from the name");
+      // A database file: the server's library writes into the path the
+      // client answers, as a hostile server would write whatever it likes.
+      {
+        const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(target); });
+        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+          const std::string path = w.server->GetString(1);
+          std::ofstream(path, std::ios::app) << "planted";
+        }
+      }
+      w.Judge("a database file opened and written");
       // Deleted as a file and as a workspace.
       w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
       w.Judge("a file deleted");

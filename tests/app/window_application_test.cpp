@@ -27,6 +27,8 @@
 #include "components/controls/label.h"
 #include "components/model/timer_screen_mouse.h"
 #include "components/window_test_support.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/settings.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/event.h"
@@ -385,6 +387,40 @@ TEST(WindowApplication, TheMessageBoxAnswersTheQuitQuestion) {
     os::CancelTimer(guard);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(shown, kUnsavedQuestion);
+  }
+}
+
+// A box's label shows the message's characters, APL ones among them,
+// whether the text is the application's own (UTF-8: its words and a path
+// from the disc) or holds a name as a window shows it (screen text).
+TEST(WindowApplication, ABoxShowsTheCharactersOfItsMessage) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  const std::string screenName = InternalToScreenString(HostTextToInternal("∆NAME⍝ ⍬"));
+  struct Case {
+    std::string text, shown;  // what the box is given; what it shows, as UTF-8
+  };
+  for (const Case& c : {Case{"Set ⎕LX yourself and try again", "Set ⎕LX yourself and try again"},
+                        Case{"Cannot save /tmp/café/ws", "Cannot save /tmp/café/ws"},
+                        Case{"Save changes to " + screenName + "?", "Save changes to ∆NAME⍝ ⍬?"}}) {
+    SCOPED_TRACE(c.shown);
+    std::string shown;
+    uint64_t timer = os::AddTimer(100, 0, [&] {
+      auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+      ASSERT_NE(box, nullptr);
+      auto* label = dynamic_cast<TLabel*>(box->FindPaneByID(TMessageBox::kTextPane));
+      ASSERT_NE(label, nullptr);
+      shown = InternalToUtf8(ScreenToInternalString(label->Caption.Get().c_str()));
+      box->ModalResult = msgbox::kAnswerOk;
+    });
+    uint64_t guard = os::AddTimer(60000, 0, [] {
+      if (TForm* form = ActiveForm()) form->ModalResult = -99;
+    });
+    ShowApplicationMessageBox(c.text, kErrorCaption, msgbox::kError);
+    os::CancelTimer(timer);
+    os::CancelTimer(guard);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
+#include "host/exchange/char_translation.h"
 #include "host/resources/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
@@ -218,7 +219,10 @@ void TMessageBox::Prepare(const char* text, const char* caption, int32_t flags) 
   label->WordWrap.Set(true);
   // A word wider than the text (a long path) is broken to fit: the label
   // would grow past the box for it and show it cut at the box's edge.
-  std::string shown = MessageBoxText(text);
+  // The label shows screen characters; the text is the application's
+  // message (UTF-8, at times with screen text in it): converted here, once,
+  // for every box.
+  std::string shown = text ? MessageBoxText(MessageTextToScreenText(text).c_str()) : std::string();
   {
     gfx::Port& port = GetPort();
     const gfx::TextState saved = port.GetTextState();

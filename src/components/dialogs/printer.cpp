@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "components/base/message_box_hook.h"
 #include "components/dialogs/print_dialog_form.h"
 #include "host/exchange/host_error_text.h"
 #include "host/files/hangup_signals.h"
@@ -269,13 +270,11 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder) 
   return settings.pdfPath.empty() ? DefaultPdfPath(folder) : settings.pdfPath;
 }
 
-std::string FreePdfPath(const std::string& target) {
-  constexpr std::string_view kExtension = ".pdf";
-  const std::string base = target.ends_with(kExtension) ? target.substr(0, target.size() - kExtension.size()) : target;
-  std::string name = target;
+std::string FreePdfPath(const std::string& folder) {
+  const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "ZELK print";
+  std::string name = base + ".pdf";
   struct stat there {};
-  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n)
-    name = base + " " + std::to_string(n) + std::string(kExtension);
+  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n) name = base + " " + std::to_string(n) + ".pdf";
   return name;
 }
 
@@ -410,10 +409,23 @@ void TPrinter::BeginDoc() {
     jobWatch_ = nullptr;
     throw LException(-EACCES);
   }
+  // A file named in a stranger's dialog is asked about again at each job:
+  // what the user put there since is his.
+  if (jobWatch_ && record.namedFileCheck && settings.destination == kPdfFileDestination &&
+      !settings.pdfPath.empty()) {
+    std::string refusal;
+    const std::string allowed = record.namedFileCheck(settings.pdfPath, refusal);
+    if (allowed.empty()) {
+      lastError_ = refusal;
+      jobWatch_ = nullptr;
+      throw LException(-EACCES);
+    }
+    jobSettings_.pdfPath = allowed;
+  }
   pdfPath_ = PdfPathOf(settings, folder);
   // A stranger's pages replace no file the user did not name.
   const bool newOnly = jobWatch_ && settings.pdfPath.empty();
-  if (newOnly) pdfPath_ = FreePdfPath(pdfPath_);
+  if (newOnly) pdfPath_ = FreePdfPath(folder);
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
   jobFile_ = std::make_unique<PrintJobFile>();
   const int made = settings.destination == kPdfFileDestination ? jobFile_->MakeForFile(pdfPath_, jobWatch_, newOnly)
@@ -611,6 +623,9 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner) {
 
 namespace {
 
+// OK alone, with the stop icon.
+constexpr int32_t kRefusalBox = 65;
+
 bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
   TPrintSpecification& spec = record != nullptr ? *record : AppPrintSpec();
   Printer();
@@ -621,8 +636,27 @@ bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
   } closer{spec};
   // The dialog works on a copy: a cancelled one leaves the settings alone.
   TPrintSpecification copy = spec;
-  const bool accepted = DialogRunner() ? DialogRunner()(copy, pageSetup)
-                                       : RunPrintDialogForm(owner, copy, pageSetup);
+  // A stranger's dialog proposes a new file in its own folder, which its
+  // jobs then take afresh each time (a free name, replacing nothing).
+  const bool stranger = bool(spec.namedFileCheck);
+  std::string proposed;
+  if (stranger && copy.settings.pdfPath.empty()) copy.settings.pdfPath = proposed = FreePdfPath(spec.strangerFolder);
+  bool accepted = DialogRunner() ? DialogRunner()(copy, pageSetup) : RunPrintDialogForm(owner, copy, pageSetup);
+  if (accepted && stranger && !pageSetup && copy.settings.destination == kPdfFileDestination) {
+    if (copy.settings.pdfPath == proposed) {
+      copy.settings.pdfPath.clear();
+    } else {
+      // A file the user named: replaced only as the session may change it.
+      std::string refusal;
+      const std::string allowed = spec.namedFileCheck(copy.settings.pdfPath, refusal);
+      if (allowed.empty()) {
+        ShowMessageBox(refusal, "ZELK Error", kRefusalBox);
+        accepted = false;
+      } else {
+        copy.settings.pdfPath = allowed;
+      }
+    }
+  }
   if (accepted) {
     spec.pageFormat = copy.pageFormat;
     spec.settings = copy.settings;

@@ -93,12 +93,13 @@ std::string DefaultPdfPath(const std::string& folder = {});
 // The file of the "PDF file" destination: the one named, else the default
 // (in `folder` as above).
 std::string PdfPathOf(const PrintSettings& settings, const std::string& folder = {});
-// The first of the PDF file names `target`, "... 2.pdf", "... 3.pdf", ...
-// ("ZELK print.pdf", "ZELK print 2.pdf") that no file has: where pages that
-// must replace nothing go.  A file that takes it is written to take only a
-// free name (WholeFileWriter::Place::kNewOnly), so that one put there
-// meanwhile is not replaced either.
-std::string FreePdfPath(const std::string& target);
+
+// The first name of the PDF files' pattern ("ZELK print.pdf", "ZELK print
+// 2.pdf", ...) that nothing in `folder` has: where pages that must replace
+// nothing go.  A file that takes it is written to take only a free name
+// (WholeFileWriter::Place::kNewOnly), so that one put there meanwhile is
+// not replaced either.
+std::string FreePdfPath(const std::string& folder);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -106,6 +107,14 @@ struct TPrintSpecification {
   PageFormat pageFormat;
   PrintSettings settings;
   bool sessionOpen = false;
+  // The record of a session that is a stranger to this machine (a server
+  // session's) has these: the folder its print dialog proposes a new file
+  // in, and the check of a PDF file named in the dialog, made again at
+  // each job that goes to it: the path the job may write (replacing what
+  // is there), or empty with the reason it may not.  Null for the user's
+  // own records.
+  std::string strangerFolder;
+  std::function<std::string(const std::string& path, std::string& refusal)> namedFileCheck;
 };
 TPrintSpecification& AppPrintSpec();
 

@@ -353,6 +353,10 @@ std::string HostTextToScreenText(std::string_view utf8, int pair) {
   return InternalToScreenString(HostTextToInternal(utf8), pair);
 }
 
+std::string MessageTextToScreenText(std::string_view text, int pair) {
+  return HostTextToScreenText(MessageTextAsUtf8(text), pair);
+}
+
 uint8_t InternalToSevenBit(uint8_t c) { return kSevenBit[c]; }
 
 uint8_t SevenBitToInternal(uint8_t c) { return kSevenBit[128 + (c & 0x7F)]; }

@@ -66,6 +66,11 @@ std::string ScreenToInternalString(std::string_view screen, int pair = kDefaultT
 // character through the inverse of the one conversion (HostTextToInternal),
 // one the interpreter has no code for as the question mark.
 std::string HostTextToScreenText(std::string_view utf8, int pair = kDefaultTranslationPair);
+// A message for a box, as its label shows it: the application's own texts
+// are UTF-8 (its words, a path from the disc) with, at times, screen text
+// in them (a name from a window); each well-formed UTF-8 sequence is taken
+// as host text, any other byte as the screen's own (MessageTextAsUtf8).
+std::string MessageTextToScreenText(std::string_view text, int pair = kDefaultTranslationPair);
 
 // The legacy seven-bit code of the serial port and the channel's name
 // buffer: an internal code's seven-bit code, and a seven-bit code's (its

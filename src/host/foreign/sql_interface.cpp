@@ -314,6 +314,9 @@ int SqlConnections::Connect(const SqlCall& call, Result& result) {
       return code;
   }
   if (Find(call.tie) != nullptr) return result.Fail(kAlreadyConnected, kAlreadyConnectedText);
+  if (Refused(SqlGateAsk::kPlugin, texts[0], result)) return 0;
+  // No database given is the plug-in's to answer; one given is the gate's first.
+  if (items > 2 && Refused(SqlGateAsk::kDatabase, texts[1], result)) return 0;
   std::shared_ptr<SqlPlugin> plugin;
   if (const int code = loader_(texts[0], plugin); code != 0) return code;
   Connection made;
@@ -362,6 +365,7 @@ int SqlConnections::Library(const SqlCall& call, Result& result, bool version) {
   std::string name;
   if (item == nullptr) return kDomain;
   if (const int code = ReadText(item, available, kLongestPluginName, name); code != 0) return code;
+  if (Refused(SqlGateAsk::kPlugin, name, result)) return 0;
   std::shared_ptr<SqlPlugin> plugin;
   if (const int code = loader_(name, plugin); code != 0) return code;
   const SqlPluginEntries& e = plugin->entries();
@@ -370,6 +374,14 @@ int SqlConnections::Library(const SqlCall& call, Result& result, bool version) {
   if (e.version != nullptr)
     return e.version(host_, result.data(), result.dataRoom(), result.message, result.status());
   return XArrayMakeInt(result.data(), 0);
+}
+
+bool SqlConnections::Refused(SqlGateAsk ask, std::string& text, Result& result) {
+  if (!gate_) return false;
+  const std::string refusal = gate_(ask, text);
+  if (refusal.empty()) return false;
+  result.Fail(kRefused, refusal.c_str());
+  return true;
 }
 
 SqlConnections::Statement* SqlConnections::FindStatement(Connection& connection,
@@ -415,6 +427,7 @@ int SqlConnections::OnConnection(Connection* connection, const std::string& keyw
     if (items != 2) return kLength;
     std::string sql;
     if (const int code = text(1, kLongestSqlText, sql); code != 0) return code;
+    if (Refused(SqlGateAsk::kStatement, sql, result)) return 0;
     return e.doStatement(area, host_, data, room, message, status, sql.c_str());
   }
   if (keyword == "prepare") {
@@ -428,6 +441,7 @@ int SqlConnections::OnConnection(Connection* connection, const std::string& keyw
       if (s.name == made.name) return result.Fail(kNameInUse, kNameInUseText);
     std::string sql;
     if (const int code = text(2, kLongestSqlText, sql); code != 0) return code;
+    if (Refused(SqlGateAsk::kStatement, sql, result)) return 0;
     const int code = e.prepare(area, host_, data, room, message, status, made.area, sql.c_str());
     if (code == 0 && status[0] == 0) connection->statements.push_front(std::move(made));
     return code;

@@ -27,6 +27,7 @@ constexpr int32_t kNotLoaded = 1002;         // "Database interface library not 
 constexpr int32_t kAlreadyConnected = 1003;  // "Already have a database connection for this tie number"
 constexpr int32_t kNameInUse = 1004;         // "Statement name already in use"
 constexpr int32_t kNameNotFound = 1005;      // "Statement name not found"
+constexpr int32_t kRefused = 1006;           // the task's gate refused: its reason is the message
 // APL error codes of the interface.
 constexpr int kWsFull = 4;
 constexpr int kDomain = 12;
@@ -91,10 +92,20 @@ struct SqlCall {
   uint64_t argumentBytes = 0;
 };
 
+// What a task's gate is asked before ⎕SQL goes on: the plug-in named (for
+// a connect, "datasources" and "version"), the database text of a connect
+// (which the gate may replace, with the path the plug-in is to open), and
+// the SQL text of "do" and "prepare".
+enum class SqlGateAsk { kPlugin, kDatabase, kStatement };
+
 // A task's connections, newest first, with their statements.
 class SqlConnections {
  public:
   using Loader = std::function<int(const std::string& name, std::shared_ptr<SqlPlugin>& plugin)>;
+  // Empty when the task may go on (with `text` as it left it), else the
+  // reason it may not, which the call answers as its message (status
+  // kRefused) without reaching the plug-in.
+  using Gate = std::function<std::string(SqlGateAsk ask, std::string& text)>;
 
   // `loader` loads a plug-in by the name ⎕SQL gives; `host` is handed to
   // every call of a plug-in.
@@ -106,6 +117,7 @@ class SqlConnections {
   SqlConnections& operator=(const SqlConnections&) = delete;
 
   void SetHost(const ZelkHostCallbackTable* host) { host_ = host; }
+  void SetGate(Gate gate) { gate_ = std::move(gate); }
 
   // Writes the call's result at `destination` within `room` bytes: 0, or an
   // APL error code (the plug-in's own among them).
@@ -134,7 +146,11 @@ class SqlConnections {
   Statement* FindStatement(Connection& connection, const std::string& name, Result& result);
   void CloseAll(Connection& connection);
 
+  // The gate's refusal of `text`, answered in `result` (true), or false.
+  bool Refused(SqlGateAsk ask, std::string& text, Result& result);
+
   Loader loader_;
+  Gate gate_;
   const ZelkHostCallbackTable* host_;
   std::list<Connection> connections_;  // newest first
 };

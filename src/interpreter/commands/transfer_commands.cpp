@@ -16,6 +16,7 @@
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"
 #include "interpreter/commands/transfer_records.h"
+#include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/defined_functions.h"
@@ -159,11 +160,11 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
     else
       AppendTransferRecords(text, bytes);
   }
-  // Through the task's files: a server session's are its client's, as
-  // its client allows.
-  int32_t error = 0;
-  if (WorkspaceFilesOf(ws).calls().WriteWhole(path, bytes, error) != wsfile::kDone) {
-    ReportFileError(ws, error);
+  // A server's workspace writes a transfer file that is the server's too:
+  // an )IN of it marks the workspace it goes into.
+  const int error = WriteWorkspaceFileMarked(ws, path, bytes);
+  if (error != 0) {
+    if (error != -1) ReportFileError(ws, error);
     return command::kRefused;
   }
   PrintNameReport(ws, "not copied> ", notCopied);
@@ -171,7 +172,7 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
 }
 
 int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
-                        const std::vector<NameText>& wanted, bool* latentExpression) {
+                        const std::vector<NameText>& wanted, bool* definedAny) {
   std::vector<bool> used(wanted.size(), false);
   std::vector<NameText> notCopied;
   TransferRecordReader reader(bytes.data(), bytes.size());
@@ -207,9 +208,7 @@ int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
       answer = command::kRefused;
       break;
     }
-    if (defined > 0 && latentExpression != nullptr && name.size() == 3 && name[0] == ch::kQuad &&
-        FoldToCapital(name[1]) == Letter('L') && FoldToCapital(name[2]) == Letter('X'))
-      *latentExpression = true;
+    if (defined > 0 && definedAny != nullptr) *definedAny = true;
     if (defined == 0) {
       // A name too long to be one is shown as it stands.
       notCopied.push_back(name.empty() ? NameText(text.begin() + 1, text.begin() + int64_t(nameEnd))
@@ -245,17 +244,12 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a) {
     ReportFileError(ws, error);
     return command::kRefused;
   }
-  bool latentExpression = false;
-  const int answer = ReadTransferObjects(ws, bytes, SplitWords(a.list.data(), a.list.size()), &latentExpression);
-  // A ⎕LX brought in from a file a session on an interpreter server made
-  // is that server's: the workspace is marked as one loaded from such a
-  // file is (workspace_task.h).
-  if (latentExpression) {
-    TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
-    if (const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
-        server && !server->empty())
-      files.madeByServer = *server;
-  }
+  bool definedAny = false;
+  const int answer = ReadTransferObjects(ws, bytes, SplitWords(a.list.data(), a.list.size()), &definedAny);
+  // Objects brought in from a file a session on an interpreter server made
+  // are that server's, its ⎕LX or the functions the workspace's own ⎕LX
+  // runs: the workspace is marked as one loaded from such a file is.
+  if (definedAny) MarkCopiedFromServerFile(ws, path);
   return answer;
 }
 

@@ -19,9 +19,9 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a);
 
 // Defines the objects of a transfer file's bytes (all, or those named in
 // `wanted` when it is not empty) and reports what was not copied or not
-// found.  Returns what IN returns.  `latentExpression`, when given, is
-// set when the file's ⎕LX was defined.
+// found.  Returns what IN returns.  `definedAny`, when given, is set when
+// any object was defined.
 int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
-                        const std::vector<std::vector<uint8_t>>& wanted, bool* latentExpression = nullptr);
+                        const std::vector<std::vector<uint8_t>>& wanted, bool* definedAny = nullptr);
 
 }  // namespace zelk

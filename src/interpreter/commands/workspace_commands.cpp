@@ -624,4 +624,35 @@ int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {
   return command::kRan;
 }
 
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path) {
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  if (files.serverMadeFiles.empty()) return;
+  const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
+  if (!server || server->empty()) return;
+  files.madeByServer = *server;
+  TellLatentExpression(ws, "LX stays unrun: copied from a session on the server at ",
+                       *server);
+}
+
+int WriteWorkspaceFileMarked(Workspace& ws, const std::string& path, const std::vector<uint8_t>& bytes) {
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  const std::string server = files.serverMadeFiles.empty() ? std::string() : files.madeByServer;
+  int32_t error = 0;
+  // Through the task's files: a server session's are its client's, as its
+  // client allows.
+  if (server.empty()) return files.calls().WriteWhole(path, bytes, error) == wsfile::kDone ? 0 : (error != 0 ? error : EIO);
+  if (!ServerMadeFilesWritable(files.serverMadeFiles)) {
+    PrintCommandMessage(ws, "not saved, the record of files made by sessions on servers cannot be written");
+    return -1;
+  }
+  // Noted as the server's just before it takes its name, and only when it
+  // does.
+  WholeFileWriter writer(path);
+  writer.Watch(std::make_shared<ServersSaveNote>(files.serverMadeFiles, server));
+  if (writer.Begin() == 0) writer.Write(bytes);
+  if (const int failed = writer.Commit(); failed != 0) return failed;
+  TellLatentExpression(ws, "LX stays unrun: made by a session on the server at ", server);
+  return 0;
+}
+
 }  // namespace zelk

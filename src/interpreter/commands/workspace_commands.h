@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "interpreter/engine/command_entry.h"
 
@@ -44,6 +45,21 @@ bool WorkspaceFileOpens(Workspace& ws, const std::string& argument);
 // compacted, the image checked, stamped and marked with the format.  False
 // (nothing printed) when the workspace cannot be saved now.
 bool ReadyWorkspaceImage(Workspace& ws);
+
+// A workspace that took objects from the file at `path` (a )COPY, )PCOPY
+// or )IN of it) which a session on an interpreter server made is that
+// server's from then on, as one loaded from such a file is: its latent
+// expression waits for the user at every later load of a save of it.  The
+// user is told at once.
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path);
+
+// Writes a file of the active workspace's (a transfer file) as SaveWorkspace
+// writes its image: through the task's files (a server session's are its client's), and when the workspace
+// is a server's, noted in the record as that server's before it has its
+// name, and the user told (refused, the reason printed, when the record
+// cannot note it).  0, or the error number (printed by the caller); -1 for
+// a refusal already printed.
+int WriteWorkspaceFileMarked(Workspace& ws, const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Takes the workspace apart before it goes: every shared variable is
 // retracted and the output capture released.

@@ -440,7 +440,11 @@ int CopyFromWorkspace(Workspace& ws, const CommandArguments& a, bool protect) {
     return command::kRefused;
   }
   if (chooser.records().empty()) return command::kRan;
-  return DefineCopyRecords(ws, *source, chooser.records(), protect);
+  const int answer = DefineCopyRecords(ws, *source, chooser.records(), protect);
+  // The objects of a server session's workspace make the one they come
+  // into the server's (functions its own ⎕LX runs among them).
+  if (answer == command::kRan) MarkCopiedFromServerFile(ws, *path);
+  return answer;
 }
 
 }  // namespace

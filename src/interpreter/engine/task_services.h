@@ -178,6 +178,15 @@ class TaskServices : public TaskConsole {
     return int(kRefusedElsewhere);
   }
 
+  // The database file a ⎕SQL connect names, of a task whose user sits at
+  // another machine (HostCallsElsewhere): asked of that machine's gate,
+  // which answers 0 with the real path the plug-in is to open in
+  // `answer`, or a nonzero code with the reason it refused.
+  virtual int DatabaseFileElsewhere(const std::string& /*given*/, std::string& answer) {
+    answer = "Refused: the user's machine opens no database file here";
+    return 1;
+  }
+
   // --- task life ------------------------------------------------------------
   virtual int CountTasks() { return 1; }
   virtual void ResetHostServices() {}

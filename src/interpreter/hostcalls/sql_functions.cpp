@@ -2,9 +2,11 @@
 #include "interpreter/hostcalls/sql_functions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/files/host_folders.h"
 #include "host/foreign/processor_callbacks.h"
@@ -30,6 +32,74 @@ constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 // Free space a result leaves to the stack.
 constexpr int64_t kResultMargin = 100;
+// The longest plug-in name taken as a bundle's of the plug-in folder.
+constexpr size_t kLongestPlainPluginName = 23;
+
+// Whether an SQL text reaches a database file of its own: ATTACH, or
+// VACUUM ... INTO, as words outside quotes and comments (compared in any
+// case).
+bool NamesAnotherFile(const std::string& sql) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < sql.size();) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      const size_t end = sql.find(close, i + 1);
+      i = end == std::string::npos ? sql.size() : end + 1;
+    } else if (sql.compare(i, 2, "--") == 0) {
+      const size_t end = sql.find('\n', i);
+      i = end == std::string::npos ? sql.size() : end + 1;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      const size_t end = sql.find("*/", i + 2);
+      i = end == std::string::npos ? sql.size() : end + 2;
+    } else if (std::isalpha(uint8_t(c)) || c == '_') {
+      size_t end = i;
+      while (end < sql.size() && (std::isalnum(uint8_t(sql[end])) || sql[end] == '_')) ++end;
+      std::string word = sql.substr(i, end - i);
+      for (char& letter : word) letter = char(std::toupper(uint8_t(letter)));
+      words.push_back(std::move(word));
+      i = end;
+    } else {
+      if (c == ';') words.push_back(";");
+      ++i;
+    }
+  }
+  bool vacuum = false;
+  for (const std::string& word : words) {
+    if (word == "ATTACH" || (vacuum && word == "INTO")) return true;
+    if (word == "VACUUM") vacuum = true;
+    if (word == ";") vacuum = false;
+  }
+  return false;
+}
+
+// The gate of a task whose user sits at another machine (an interpreter
+// server's session): the plug-in is one of the server's own, by name (a
+// path would load code the session itself put there); a database file is
+// the client's to allow, as every file the session changes is; no SQL
+// text reaches another file past that.  Other tasks have no gate.
+std::string ServerSessionSqlGate(Workspace& ws, SqlGateAsk ask, std::string& text) {
+  if (ws.services == nullptr || !ws.services->HostCallsElsewhere()) return {};
+  switch (ask) {
+    case SqlGateAsk::kPlugin:
+      // A longer name is a path too (LoadSqlPlugin).
+      if (text.find_first_of(":/") != std::string::npos || text.size() > kLongestPlainPluginName)
+        return "Refused: a server session loads SQL plug-ins by name only";
+      return {};
+    case SqlGateAsk::kDatabase: {
+      // A database in memory, or none, is no file.
+      if (text.empty() || text == ":memory:") return {};
+      std::string answer;
+      if (ws.services->DatabaseFileElsewhere(text, answer) != 0) return answer;
+      text = answer;
+      return {};
+    }
+    case SqlGateAsk::kStatement:
+      if (NamesAnotherFile(text)) return "Refused: a server session's SQL attaches no other database file";
+      return {};
+  }
+  return {};
+}
 
 // What ⎕SQL keeps for a task: its connections, the plug-ins loaded (each
 // once; they stay loaded while the task lives) and what the plug-ins reach
@@ -41,7 +111,9 @@ class TaskSqlState : public TaskState {
         callbacks_(ws),
         connections_([this](const std::string& name, std::shared_ptr<SqlPlugin>& plugin) {
           return Load(name, plugin);
-        }, HostCallbacks()) {}
+        }, HostCallbacks()) {
+    connections_.SetGate([&ws](SqlGateAsk ask, std::string& text) { return ServerSessionSqlGate(ws, ask, text); });
+  }
 
   SqlConnections& connections() { return connections_; }
   TaskCallbacks& callbacks() { return callbacks_; }

@@ -569,6 +569,16 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   const TPrintSpecification& record = QwiPrintRecord(task);
   PrintSettings settings = record.settings;
   const bool toFile = settings.destination == kPdfFileDestination;
+  // A file named in a server session's print dialog is asked about again:
+  // what the user put there since is his (TPrinter::BeginDoc does the same).
+  if (toFile && record.namedFileCheck && !settings.pdfPath.empty()) {
+    std::string refusal;
+    settings.pdfPath = record.namedFileCheck(settings.pdfPath, refusal);
+    if (settings.pdfPath.empty()) {
+      task->ReportFailure("The page was not printed: " + refusal);
+      return qwi_error::kRefused;
+    }
+  }
   // A server session's pages go into the folders its files are confined
   // to, as files of its own (noted just before they take their name), and
   // replace nothing the user did not name: they take the first free name.
@@ -586,7 +596,7 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
     }
     settings.pdfPath = PdfPathOf(settings, folder);
     const bool newOnly = watch && !named;
-    if (newOnly) settings.pdfPath = FreePdfPath(settings.pdfPath);
+    if (newOnly) settings.pdfPath = FreePdfPath(folder);
     file = std::make_unique<WholeFileWriter>(
         settings.pdfPath, newOnly ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace);
     if (watch) file->Watch(watch);

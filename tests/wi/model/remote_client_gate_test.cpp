@@ -1054,6 +1054,78 @@ TEST(RemoteClientGate, AServerSessionsPagesReplaceNothingOfTheUsers) {
   ReleasePrinterFlag();
 }
 
+// A server session's print dialog proposes a new file of its own folder,
+// never the user's; the pages of a job accepted so go to a free name each
+// time.  A file of the user's named in it is never written unless his
+// setting allows, asked about at every job to it, since what he put there
+// since is his.
+TEST(RemoteClientGate, AServerSessionsPrintDialogOffersAFileOfItsOwn) {
+  GateSession s;
+  const HomeFolder home(s.h.home.path());
+  const TPrintSpecification savedSpec = AppPrintSpec();
+  AppPrintSpec() = TPrintSpecification{};
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  InstallPrinting(s.h.frontEnd);
+  const std::string documents = fs::canonical(s.h.home.path()).string() + "/Documents";
+  fs::create_directories(documents);
+  const std::string users = "the user's own pdf";
+  const std::string homePdf = fs::canonical(s.h.home.path()).string() + "/ZELK print.pdf";
+  const std::string userPdf = documents + "/ZELK print.pdf";
+  std::ofstream(homePdf) << users;
+  std::ofstream(userPdf) << users;
+  std::vector<std::string> shown;
+  std::string answer;  // the file the user names; empty: the one proposed
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner([&](TPrintSpecification& record, bool) {
+    shown.push_back(record.settings.pdfPath);
+    if (!answer.empty()) record.settings.pdfPath = answer;
+    return true;
+  });
+  const auto job = [&](const std::string& setting, const std::string& named) {
+    s.h.frontEnd.settings.block.server_user_files = setting;
+    answer = named;
+    s.h.boxes.clear();
+    shown.clear();
+    EXPECT_TRUE(s.Line("'P' ⎕WI 'New' 'Printer' ⋄ J←'P' ⎕WI 'job'")) << s.Text();
+    EXPECT_TRUE(s.Line("J")) << s.Text();
+    return s.After("J");
+  };
+  const auto print = [&](const std::string& text) {
+    EXPECT_TRUE(s.Line("'P' ⎕WI 'print' '" + text + "' ⋄ 'P' ⎕WI 'close'")) << s.Text();
+  };
+
+  // Proposed: a free name in Documents; accepted so, each job takes one.
+  EXPECT_EQ(job("refuse", ""), "1\n      \n");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], documents + "/ZELK print 2.pdf");
+  print("first");
+  print("second");
+  EXPECT_TRUE(Contains(test::PdfText(documents + "/ZELK print 2.pdf"), "first"));
+  EXPECT_TRUE(Contains(test::PdfText(documents + "/ZELK print 3.pdf"), "second"));
+
+  // The user's file named: at refuse, and outside the folders whatever the
+  // setting, its jobs write nothing of his; allowed, it is replaced.
+  job("refuse", userPdf);
+  print("refused");
+  EXPECT_EQ(FileText(userPdf), users);
+  job("allow", homePdf);
+  print("outside");
+  EXPECT_EQ(FileText(userPdf), users);
+  EXPECT_EQ(FileText(homePdf), users);
+  // Named again and allowed, then the user puts a file of his there: at
+  // refuse the next job to it does not replace it.
+  EXPECT_EQ(job("allow", userPdf), "1\n      \n");
+  fs::remove(userPdf);
+  std::ofstream(userPdf) << users;
+  s.h.frontEnd.settings.block.server_user_files = "refuse";
+  print("again");
+  EXPECT_EQ(FileText(userPdf), users);
+  EXPECT_EQ(FileText(homePdf), users);
+
+  SetPrintDialogRunner(oldRunner);
+  AppPrintSpec() = savedSpec;
+  ReleasePrinterFlag();
+}
+
 // The print settings are the user's in his own sessions and a server
 // session's in its own: what a server session's Printer object sets
 // (orientation, copies, the choices of its page-setup and print dialogs)
@@ -1111,7 +1183,7 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   // The dialogs showed the session's settings, never the user's file.
   EXPECT_EQ(shown[0].settings.copies, 3);
   EXPECT_TRUE(shown[0].pageFormat.Landscape());
-  EXPECT_EQ(shown[0].settings.pdfPath, "");
+  EXPECT_EQ(shown[0].settings.pdfPath, fs::canonical(documents).string() + "/ZELK print.pdf");
   EXPECT_EQ(shown[1].settings.copies, 5);
   EXPECT_EQ(s.After("'P' ⎕WI 'copies'"), "5\n      \n") << s.Text();
   // Landscape Letter, 612 by 792 points, in the object's units (16 points
