@@ -349,6 +349,8 @@ void QwiStartWebAdapterAhead() {
   Host::Instance().Start(why);
 }
 
+void QwiStopWebAdapter() { Host::Instance().Stop(); }
+
 // --- the control ----------------------------------------------------------------------
 
 MWebBrowser::MWebBrowser(TComponent* owner)
