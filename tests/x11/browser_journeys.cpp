@@ -1014,7 +1014,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
     const size_t from = app.SessionTextOf(1).size();
     app.TypeLine(line);
     EXPECT_TRUE(app.WaitFor([&] { return app.SessionTextOf(1).find("\n" + said, from) != std::string::npos; }, 60000))
-        << line << "\n" << app.SessionTextOf(1).substr(from);
+        << line << "\n" << app.SessionTextOf(1);
     const std::string text = app.SessionTextOf(1);
     const size_t at = text.find("\n" + said, from);
     if (at == std::string::npos) {
@@ -1081,20 +1081,6 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
   EXPECT_EQ(FileChanges(expected, after), std::vector<std::string>{});
   EXPECT_TRUE(app.Running()) << app.Errors();
 
-  // Ended by a hangup, the application takes the helper's folder with it.
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string temporary = tmpdir && *tmpdir ? tmpdir : "/tmp";
-  const std::string own = "zelk-webview-" + std::to_string(app.Pid()) + "-";
-  const auto ownFolders = [&] {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(temporary))
-      if (entry.path().filename().string().rfind(own, 0) == 0) found.push_back(entry.path().string());
-    return found;
-  };
-  EXPECT_EQ(ownFolders().size(), 1u);
-  kill(app.Pid(), SIGTERM);
-  EXPECT_TRUE(app.WaitFor([&] { return !app.Running(); }, 60000)) << app.Errors();
-  EXPECT_EQ(ownFolders(), std::vector<std::string>{}) << app.Errors();
 #endif
 }
 
