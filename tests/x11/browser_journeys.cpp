@@ -99,6 +99,51 @@ const char kKeeps[] =
     "} catch (e) { on(); }"
     "</script></body></html>";
 
+// Pages that would have the engine show something of its own or act
+// outside the page: each says what it was answered in its title, after
+// "done:".  Those that need the user's click fill the page with what he
+// clicks.
+const char kRoadPrint[] =
+    "<html><head><title>Print</title></head><body><p>print me</p><script>"
+    "window.print(); document.title = 'done:printed';</script></body></html>";
+const char kRoadDialogs[] =
+    "<html><head><title>Dialogs</title></head><body><p>dialogs</p><script>"
+    "var a = alert('seen?'); var c = confirm('sure?'); var p = prompt('name?', 'given');"
+    "document.title = 'done:' + a + ' ' + c + ' ' + p;</script></body></html>";
+const char kRoadAsks[] =
+    "<html><head><title>Asks</title></head><body><p>asks</p><script>"
+    "var said = [];"
+    "function tell(what) { said.push(what); if (said.length == 4) document.title = 'done:' + said.sort().join(' '); }"
+    "navigator.mediaDevices.getUserMedia({audio: true, video: true})"
+    " .then(function () { tell('media-given'); }, function () { tell('media-refused'); });"
+    "Notification.requestPermission().then(function (p) { tell('notification-' + p);"
+    " try { new Notification('from the page'); } catch (e) {} });"
+    "navigator.geolocation.getCurrentPosition(function () { tell('place-given'); },"
+    " function () { tell('place-refused'); });"
+    "navigator.permissions.query({name: 'geolocation'}).then(function (s) { tell('state-' + s.state); },"
+    " function () { tell('state-unknown'); });"
+    "</script></body></html>";
+const char kRoadPopup[] =
+    "<html><head><title>Popup</title></head><body><p>popup</p><script>"
+    "var w = window.open('b.html', '_blank', 'width=300,height=300');"
+    "document.title = 'done:' + (w ? 'opened' : 'none');</script></body></html>";
+// The user's click (or right click) anywhere in the page, then the page
+// says what came of it.
+const std::string kClicked =
+    "style='position:absolute;left:0;top:0;width:100%;height:100%;margin:0' "
+    "onmousedown=\"setTimeout(function () { document.title = 'done:clicked'; }, 1500)\"";
+const std::string kRoadFile = "<html><head><title>File</title></head><body><input type=file " + kClicked + "></body></html>";
+const std::string kRoadColour =
+    "<html><head><title>Colour</title></head><body><input type=color " + kClicked + "></body></html>";
+const std::string kRoadSelect = "<html><head><title>Select</title></head><body><select " + kClicked +
+                                "><option>one<option>two<option>three</select></body></html>";
+const std::string kRoadMenu = "<html><head><title>Menu</title></head><body><p " + kClicked + ">menu</p></body></html>";
+const char kRoadFullScreen[] =
+    "<html><head><title>Full</title></head><body><p style='position:absolute;left:0;top:0;width:100%;"
+    "height:100%;margin:0' onmousedown=\"try { document.documentElement.requestFullscreen().catch(function () {}); } catch (e) {}"
+    "setTimeout(function () { document.title = 'done:' + (document.fullscreenElement ? 'full' : 'framed'); },"
+    " 1500)\">full</p></body></html>";
+
 void Answer(int fd) {
   char request[4096];
   ssize_t n = read(fd, request, sizeof request - 1);
@@ -133,6 +178,20 @@ void Answer(int fd) {
   } else if (p == "/keeps.html") {
     extraHeaders = "Set-Cookie: kept=1; Max-Age=86400; Path=/\r\n";
     body = kKeeps;
+  } else if (p == "/road/print.html") body = kRoadPrint;
+  else if (p == "/road/dialogs.html") body = kRoadDialogs;
+  else if (p == "/road/asks.html") body = kRoadAsks;
+  else if (p == "/road/popup.html") body = kRoadPopup;
+  else if (p == "/road/file.html") body = kRoadFile;
+  else if (p == "/road/colour.html") body = kRoadColour;
+  else if (p == "/road/select.html") body = kRoadSelect;
+  else if (p == "/road/menu.html") body = kRoadMenu;
+  else if (p == "/road/full.html") body = kRoadFullScreen;
+  else if (p == "/road/login.html") {
+    // A page behind an HTTP login: the engine would ask for a name.
+    status = "401 Unauthorized";
+    extraHeaders = "WWW-Authenticate: Basic realm=\"members\"\r\n";
+    body = "<html><head><title>Login</title></head><body>members only</body></html>";
   } else if (p == "/a.html") body = kPageA;
   else if (p.rfind("/setcookie.html?", 0) == 0) {
     // The cookie named after the question mark, as a login sets it.
@@ -872,6 +931,174 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
     return change == "made config/ZELK/ZELK Desktop Preferences" || change == "made config/ZELK/ZELK Other Preferences";
   });
   EXPECT_EQ(quitting, std::vector<std::string>{});
+#endif
+}
+
+// The windows of a process (by the process id X windows carry) that stand
+// on their own on the screen: mapped, and a child of the root window or
+// managed by the window manager (a view's page embedded in a form is
+// neither).  Each as its id and name.
+std::vector<std::string> TopLevelWindowsOf(pid_t pid) {
+  std::vector<std::string> found;
+  std::string ids;
+  RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, 10000, &ids);
+  std::istringstream lines(ids);
+  for (std::string id; std::getline(lines, id);) {
+    if (id.empty()) continue;
+    std::string tree, state, name;
+    RunTool({"xwininfo", "-id", id, "-tree"}, 10000, &tree);
+    const auto idAfter = [&](const std::string& label) {
+      const size_t at = tree.find(label);
+      if (at == std::string::npos) return std::string();
+      std::istringstream rest(tree.substr(at + label.size()));
+      std::string value;
+      rest >> value;
+      return value;
+    };
+    RunTool({"xprop", "-id", id, "WM_STATE"}, 10000, &state);
+    RunTool({"xdotool", "getwindowname", id}, 10000, &name);
+    if (idAfter("Parent window id:") == idAfter("Root window id:") || state.find("window state:") != std::string::npos)
+      found.push_back(id + " " + name);
+  }
+  return found;
+}
+
+// Whatever a page does, the web engine shows nothing of its own and acts
+// nowhere but in the page: a server session's pages print themselves, ask
+// through script dialogs, ask for a login, for the microphone, the camera,
+// notifications and the place, open a popup, and (with the user's click)
+// open a file chooser, a colour chooser, a select's list, the context menu
+// and full screen.  Each is answered as dismissed or refused, and after
+// each the helper has no window of its own on the screen, what the user
+// types in his own session all reaches it, the helper answers the program
+// again, and nothing in the home folder was made or changed.  With and
+// without a window manager; the zelk-server runs on loopback, started and
+// ended by its PID.
+TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
+#ifndef ZELK_WEBVIEW_BINARY
+  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#else
+  PageServer pages;
+  ASSERT_TRUE(pages.Running());
+  test::ServerProcess server;
+  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+  App app("*server_network: allow\n*server_user_files: refuse\n");
+  unsetenv("ZELK_WEBVIEW");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  // OPEN makes the form and its browser; GO P loads the page P and takes
+  // the events until one came; SEE takes them until the page's title says
+  // it is done (or 30 seconds passed) and shows the title.
+  app.TypeLine("U←'" + pages.Url("/road/") + "' ⋄ 'served'");
+  ASSERT_TRUE(app.WaitForSessionText("\nserved\n", 15000)) << app.SessionText();
+  for (const char* line :
+       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF'",
+        "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Engine'') (''scale'' 3) (''size'' 200 300)' "
+        "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''SAW ''''ready'''''') "
+        "(''onError'' ''SAW ''''error'''''')'",
+        "⎕FX 'GO P;I' 'N←0' 'I←1500' 'X←''F.B'' ⎕WI ''load'' (U,P)' 'L:X←⎕WE 0' '→((N≥1)∨0≥I←I-1)/E' "
+        "'X←⎕DL 0.02' '→L' 'E:⎕←''went '',P'",
+        "⎕FX 'SEE;I;C' 'I←1500' 'L:X←⎕WE 0' 'C←''F.B'' ⎕WI ''caption''' '→((''done:''≡5↑C)∨0≥I←I-1)/E' "
+        "'X←⎕DL 0.02' '→L' 'E:⎕←''seen '',C'"})
+    app.TypeLine(line);
+  app.TypeLine(")SAVE ENGINE");
+  app.TypeLine("'saved'");
+  ASSERT_TRUE(app.WaitForSessionText("\nsaved\n", 15000)) << app.SessionText();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  app.TypeLine("'T1' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+               ") ('visible' 1) ⋄ 'T1' ⎕WI 'open'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "CLEAR WS\n      ", 15000))
+      << app.SessionTextOf(1) << server.ErrorText() << app.SessionText();
+  app.TypeLine(")LOAD ENGINE");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "\nSAVED ", 15000)) << app.SessionTextOf(1);
+  const std::map<std::string, std::string> before = FilesBelow(app.Home());
+
+  // A session in front: the user's own by a click low in it, the server
+  // session chosen in his session's Window menu (the form may cover it).
+  const auto toFront = [&](const std::string& title) {
+    if (title == "ZELK Session 1") {
+      const std::optional<WindowRow> window = app.FindWindow(title);
+      if (!window) return false;
+      app.Click({window->bounds.left + 30, window->bounds.bottom - 8});
+    } else if (!app.ChooseMenu("Window", title)) {
+      return false;
+    }
+    if (!app.WaitForActive(title, 10000)) return false;
+    app.Key("ctrl+End");
+    return true;
+  };
+  // Types a line in the server session and answers what it showed after
+  // `said`, to the end of that line.
+  const auto serverLine = [&](const std::string& line, const std::string& said) {
+    const size_t from = app.SessionTextOf(1).size();
+    app.TypeLine(line);
+    EXPECT_TRUE(app.WaitFor([&] { return app.SessionTextOf(1).find("\n" + said, from) != std::string::npos; }, 60000))
+        << line << "\n" << app.SessionTextOf(1);
+    const std::string text = app.SessionTextOf(1);
+    const size_t at = text.find("\n" + said, from);
+    if (at == std::string::npos) {
+      app.Screenshot("stuck");
+      return std::string("(none)");
+    }
+    return text.substr(at + 1 + said.size(), text.find('\n', at + 1) - at - 1 - said.size());
+  };
+  const struct {
+    std::string page;
+    int click;             // the mouse button the user clicks in the page with, 0 none
+    std::string event;     // what the load told the program
+    std::string answered;  // the page's title after, "" when it failed
+  } roads[] = {
+      {"print.html", 0, "ready", "done:printed"},
+      {"dialogs.html", 0, "ready", "done:undefined false null"},
+      {"login.html", 0, "error", ""},
+      {"asks.html", 0, "ready", "done:media-refused notification-denied place-refused state-denied"},
+      {"popup.html", 0, "ready", "done:none"},
+      {"file.html", 1, "ready", "done:clicked"},
+      {"colour.html", 1, "ready", "done:clicked"},
+      {"select.html", 1, "ready", "done:clicked"},
+      {"menu.html", 3, "ready", "done:clicked"},
+      {"full.html", 1, "ready", "done:framed"},
+  };
+  pid_t helper = 0;
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.page);
+    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    EXPECT_EQ(serverLine((helper == 0 ? "OPEN ⋄ GO '" : "GO '") + road.page + "'", road.event + " F.B"), "");
+    const std::vector<pid_t> helpers = ChildrenNamed(app.Pid(), "zelk-webview");
+    ASSERT_EQ(helpers.size(), 1u);
+    // The same helper serves every page.
+    if (helper == 0) helper = helpers[0];
+    EXPECT_EQ(helpers[0], helper);
+    if (road.click != 0) {
+      // The user clicks in the server session's page.
+      std::optional<WindowRow> form;
+      for (const WindowRow& row : app.Windows())
+        if (row.visible && row.title.ends_with(": Engine")) form = row;
+      ASSERT_TRUE(form);
+      app.Click({form->bounds.left + 60, form->bounds.top + 40}, road.click);
+      usleep(500000);
+    }
+    // The user types in his own session meanwhile, and all of it arrives.
+    const std::string typed = "typed " + road.page;
+    ASSERT_TRUE(toFront("ZELK Session 1")) << app.ActiveTitle();
+    app.TypeLine("'" + typed + "'");
+    EXPECT_TRUE(app.WaitForSessionText("\n" + typed + "\n", 15000)) << app.SessionText();
+    EXPECT_EQ(TopLevelWindowsOf(helper), std::vector<std::string>{});
+    app.Screenshot("engine-" + road.page);
+    // The page was answered, and the helper answers the program.
+    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    if (!road.answered.empty()) EXPECT_EQ(serverLine("SEE", "seen "), road.answered);
+    EXPECT_NE(serverLine("'alive ',⍕⍴'F.B' ⎕WI 'text'", "alive "), "(none)");
+  }
+
+  // Nothing below the home folder was made, changed or removed (but the
+  // application's own standard error).
+  std::map<std::string, std::string> after = FilesBelow(app.Home());
+  std::map<std::string, std::string> expected = before;
+  expected.erase("stderr.txt");
+  after.erase("stderr.txt");
+  EXPECT_EQ(FileChanges(expected, after), std::vector<std::string>{});
+  EXPECT_TRUE(app.Running()) << app.Errors();
+
 #endif
 }
 

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     delete frontEnd.mainForm;
   }
   zelk::os::StopWindowSystem();
+  zelk::QwiStopWebAdapter();
   if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return status;
 }

@@ -1,5 +1,6 @@
 #include "platform/webview/webview_host.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -7,14 +8,17 @@
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -27,11 +31,19 @@ namespace {
 // no more are taken.
 constexpr size_t kLongestOutbox = size_t{16} << 20;
 
-// A folder of the helper's own for its caches, or empty when none can be
-// made (the helper then keeps them where its environment says).
-std::string MakeCachesFolder() {
+constexpr char kFolderPrefix[] = "zelk-webview-";
+
+std::string TemporaryFolder() {
   const char* temporary = std::getenv("TMPDIR");
-  std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/zelk-webview-XXXXXX";
+  return temporary && *temporary ? temporary : "/tmp";
+}
+
+// A folder of the helper's own for what it writes, or empty when none can
+// be made (the helper then writes where its environment says).  Its name
+// carries this process's id: while this process lives, the folder is in
+// use.
+std::string MakeCachesFolder() {
+  std::string pattern = TemporaryFolder() + "/" + kFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
   return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
@@ -40,13 +52,37 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return 0;  // what cannot go stays; the rest goes all the same
 }
 
-// The environment of the helper: this process's, with the caches' home
-// in `caches` when there is one.
-std::vector<std::string> HelperEnvironment(const std::string& caches) {
+void RemoveFolder(const std::string& folder) {
+  if (!folder.empty()) nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The environment of the helper: this process's, with every place it and
+// its web processes would write in the user's home (caches, settings,
+// data, state: the media framework's registry, the settings' cache, the
+// sound server's link, fonts' and shaders' caches) moved into `folder`
+// when there is one.  Without a runtime folder the sound client makes
+// its own in the temporary folder: it goes into `folder` too.  The
+// display and the runtime folder stay as they are.
+std::vector<std::string> HelperEnvironment(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> moved;
+  if (!folder.empty()) {
+    moved = {{"XDG_CACHE_HOME", "cache"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+             {"XDG_STATE_HOME", "state"}};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == 0) moved.emplace_back("PULSE_RUNTIME_PATH", "pulse");
+  }
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (caches.empty() || std::strncmp(*entry, "XDG_CACHE_HOME=", 15) != 0) environment.emplace_back(*entry);
-  if (!caches.empty()) environment.push_back("XDG_CACHE_HOME=" + caches);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const std::string name = text.substr(0, text.find('='));
+    if (std::none_of(moved.begin(), moved.end(), [&](const auto& each) { return each.first == name; }))
+      environment.push_back(text);
+  }
+  for (const auto& [variable, place] : moved) {
+    const std::string path = folder + "/" + place;
+    mkdir(path.c_str(), 0700);
+    environment.push_back(variable + "=" + path);
+  }
   return environment;
 }
 
@@ -90,9 +126,35 @@ uint64_t Host::Generation() const {
   return generation_;
 }
 
+void Host::RemoveStaleFolders(const std::string& parent) {
+  DIR* listing = opendir(parent.c_str());
+  if (listing == nullptr) return;
+  const std::string prefix = kFolderPrefix;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // zelk-webview-PID-XXXXXX: a folder of a process that has ended.
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash) continue;
+    const std::string folder = parent + "/" + name;
+    struct stat about {};
+    if (lstat(folder.c_str(), &about) != 0 || !S_ISDIR(about.st_mode) || about.st_uid != geteuid()) continue;
+    const long owner = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (owner <= 0 || owner > INT_MAX) continue;
+    if (kill(pid_t(owner), 0) == 0 || errno != ESRCH) continue;
+    stale.push_back(folder);
+  }
+  closedir(listing);
+  for (const std::string& folder : stale) RemoveFolder(folder);
+}
+
 bool Host::Start(std::string& why) {
   if (Running()) return true;
   Reap();
+  // What helpers of processes that ended without removing it left.
+  RemoveStaleFolders(TemporaryFolder());
   const std::string path = HelperPath();
   if (access(path.c_str(), X_OK) != 0) {
     why = "the web-view helper program " + path + " is missing";
@@ -131,7 +193,7 @@ bool Host::Start(std::string& why) {
   if (spawned != 0) {
     close(pair[0]);
     close(wake);
-    if (!caches.empty()) nftw(caches.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    RemoveFolder(caches);
     why = "the web-view helper program could not be started";
     return false;
   }
@@ -302,9 +364,7 @@ void Host::Reap() {
   // The caches go once the helper has (its web processes end with it).
   struct CachesGo {
     const std::string& folder;
-    ~CachesGo() {
-      if (!folder.empty()) nftw(folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
+    ~CachesGo() { RemoveFolder(folder); }
   } cachesGo{caches};
   // Closing our end tells the helper to end and ends the thread.
   if (fd >= 0) shutdown(fd, SHUT_RDWR);

@@ -74,6 +74,12 @@ class Host {
   // it by its process id).
   void Stop();
 
+  // Removes the helpers' folders in `parent` (the temporary folder) that
+  // are this user's and belong to a process that has ended: what an ending
+  // that could not remove its own (the process was killed) left.  A folder
+  // of a process that runs is never touched.
+  static void RemoveStaleFolders(const std::string& parent);
+
   // The helper program's file: $ZELK_WEBVIEW when set, else zelk-webview
   // beside the running program.
   static std::string HelperPath();
@@ -86,10 +92,12 @@ class Host {
   void Reap();
 
   mutable std::mutex mutex_;
-  // The folder the helper and its web processes keep their caches in (the
-  // media framework's registry, the settings' cache, caches of fonts and
-  // shaders): made in the temporary folder for each helper, never in the
-  // user's home, and removed with what it holds once the helper has ended.
+  // The folder the helper and its web processes write in (their caches,
+  // settings, data and state: the media framework's registry, the
+  // settings' cache, the sound client's files, caches of fonts and
+  // shaders): made in the temporary folder for each helper, named for this
+  // process, never in the user's home, and removed with what it holds once
+  // the helper has ended.
   std::string caches_;
   int fd_ = -1;
   int wake_ = -1;  // an eventfd that tells the thread more is queued

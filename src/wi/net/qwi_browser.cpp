@@ -354,6 +354,8 @@ void QwiStartWebAdapterAhead() {
   Host::Instance().Start(why);
 }
 
+void QwiStopWebAdapter() { Host::Instance().Stop(); }
+
 // --- the control ----------------------------------------------------------------------
 
 MWebBrowser::MWebBrowser(TComponent* owner)

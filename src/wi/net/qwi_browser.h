@@ -155,6 +155,10 @@ int QwiInitWebAdapter(QwiTaskSite* task);
 // helper program present, and silently not otherwise (the first Browser
 // then answers NONCE ERROR).
 void QwiStartWebAdapterAhead();
+// Ends the helper and removes its folder: the program's last step, by
+// whatever way it ends (a hangup's too, which ends by the signal and runs
+// no destructors).
+void QwiStopWebAdapter();
 
 // The web data of a task's browsers: empty (the user's) for a task of this
 // machine; for a server session a name of its own, the same for all its

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -116,6 +118,60 @@ TEST_F(WebViewHostTest, RepliesGoToWhoAskedEventsToTheirQueueAndAnEndIsTold) {
   const uint32_t again = host_.Post(Op::GetString, 6, 4, {}, true);
   ASSERT_EQ(Settled(again, reply), Host::Answer::kAnswered);
   EXPECT_EQ(reply.text, "answer 6");
+}
+
+
+// The helper's folder is named for this process and holds what its
+// environment would have it write in the home folder; once it has ended
+// the folder is gone.  Starting removes what helpers of ended processes
+// left (they were killed), and nothing of a process that runs, nor
+// anything else in the temporary folder.
+TEST_F(WebViewHostTest, FoldersOfEndedProcessesGoAndNoLiveOneIsTouched) {
+  const std::string temporary = folder_ / "tmp";
+  mkdir(temporary.c_str(), 0700);
+  const char* tmpdir = getenv("TMPDIR");
+  const std::string kept = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  // A process that has ended, by its id.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const struct {
+    std::string name;
+    bool stays;
+  } folders[] = {
+      {"zelk-webview-" + std::to_string(ended) + "-AbCdEf", false},
+      {"zelk-webview-" + std::to_string(getpid()) + "-GhIjKl", true},
+      {"zelk-webview-1-MnOpQr", true},
+      {"zelk-webview-MnOpQr", true},
+      {"zelk-webview-12x-MnOpQr", true},
+      {"other-" + std::to_string(ended) + "-AbCdEf", true},
+  };
+  for (const auto& f : folders) {
+    const std::string path = temporary + "/" + f.name;
+    mkdir(path.c_str(), 0700);
+    mkdir((path + "/cache").c_str(), 0700);
+    std::ofstream(path + "/cache/registry") << "kept";
+  }
+  std::string why;
+  ASSERT_TRUE(host_.Start(why)) << why;
+  for (const auto& f : folders) {
+    struct stat about {};
+    EXPECT_EQ(stat((temporary + "/" + f.name + "/cache/registry").c_str(), &about) == 0, f.stays) << f.name;
+  }
+  // The running helper's own folder, named for this process.
+  std::string own;
+  for (const auto& entry : std::filesystem::directory_iterator(temporary)) {
+    const std::string name = entry.path().filename().string();
+    bool known = false;
+    for (const auto& f : folders) known = known || f.name == name;
+    if (!known) own = name;
+  }
+  EXPECT_EQ(own.rfind("zelk-webview-" + std::to_string(getpid()) + "-", 0), 0u) << own;
+  host_.Stop();
+  EXPECT_FALSE(std::filesystem::exists(temporary + "/" + own)) << own;
+  if (tmpdir) setenv("TMPDIR", kept.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -257,6 +257,85 @@ gboolean OnScriptDialog(WebKitWebView* web, WebKitScriptDialog* dialog, gpointer
   return TRUE;
 }
 
+// What the engine would show or do outside the page, of its own accord
+// (a window, a dialog, a menu, a notification, a file, the whole
+// screen), is refused here, for every view alike: a page is shown in its
+// form and nowhere else, and the user's keys stay where he types.  ZELK
+// prints a page only when the program asks (Print below), never when the
+// page does; a file chooser is cancelled; an HTTP login is cancelled, and
+// the load fails; a permission is denied and reads as denied; a popup
+// window, a notification, the page's own menus (context menu, a select's
+// list, the colour chooser) and full screen are not shown.  A select
+// still takes its choice by the keys, drawn in the page.
+gboolean RefusePrint(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+gboolean CancelFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+  webkit_file_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean CancelLogin(WebKitWebView* web, WebKitAuthenticationRequest* request, gpointer) {
+  webkit_authentication_request_cancel(request);
+  // The page behind the login is not shown: its load fails.
+  if (View* view = ViewOf(web))
+    if (view->refused.empty()) view->refused = "the page asks for a login, and a browser here asks for none";
+  return TRUE;
+}
+
+gboolean DenyPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean AnswerDenied(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+  webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
+}
+
+gboolean HideNotification(WebKitWebView*, WebKitNotification* notification, gpointer) {
+  webkit_notification_close(notification);
+  return TRUE;
+}
+
+GtkWidget* MakeNoPopup(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean CancelColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+  webkit_color_chooser_request_cancel(request);
+  return TRUE;
+}
+
+gboolean CloseOptionMenu(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle*, gpointer) {
+  webkit_option_menu_close(menu);
+  return TRUE;
+}
+
+gboolean HideContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return TRUE;
+}
+
+gboolean StayInForm(WebKitWebView*, gpointer) { return TRUE; }
+
+// Every road by which the engine would act outside the page, with what
+// answers it here.
+struct EngineRoad {
+  const char* signal;
+  GCallback answer;
+};
+const EngineRoad kEngineRoads[] = {
+    {"print", G_CALLBACK(RefusePrint)},
+    {"run-file-chooser", G_CALLBACK(CancelFileChooser)},
+    {"authenticate", G_CALLBACK(CancelLogin)},
+    {"permission-request", G_CALLBACK(DenyPermission)},
+    {"query-permission-state", G_CALLBACK(AnswerDenied)},
+    {"show-notification", G_CALLBACK(HideNotification)},
+    {"create", G_CALLBACK(MakeNoPopup)},
+    {"run-color-chooser", G_CALLBACK(CancelColorChooser)},
+    {"show-option-menu", G_CALLBACK(CloseOptionMenu)},
+    {"context-menu", G_CALLBACK(HideContextMenu)},
+    {"enter-fullscreen", G_CALLBACK(StayInForm)},
+    {"script-dialog", G_CALLBACK(OnScriptDialog)},
+};
+
 // Whether the page has a selection to copy, told whenever it changes.
 void OnEditorState(WebKitEditorState* state, gpointer data) {
   const uint32_t id = GPOINTER_TO_UINT(data);
@@ -482,11 +561,14 @@ WebKitWebView* NewWebView(WebKitWebContext* context) {
   g_signal_connect(web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
   g_signal_connect(web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
   g_signal_connect(web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
-  g_signal_connect(web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  for (const EngineRoad& road : kEngineRoads) g_signal_connect(web, road.signal, road.answer, nullptr);
   g_signal_connect(web, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   g_signal_connect(web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), nullptr);
+  WebKitSettings* settings = webkit_web_view_get_settings(web);
   // A page that names no charset is read as UTF-8.
-  webkit_settings_set_default_charset(webkit_web_view_get_settings(web), "utf-8");
+  webkit_settings_set_default_charset(settings, "utf-8");
+  // A page asking for the whole screen is told no: it stays in its form.
+  webkit_settings_set_enable_fullscreen(settings, FALSE);
   return web;
 }
 
