@@ -78,5 +78,18 @@ TEST(EndingPastTraps, AnErrorTrapLineNeverRunsAtAnEnding) {
   EXPECT_NE(out.find("'TRAPPED'\n0\n"), std::string::npos) << out;
 }
 
+// A locked function never stops: the ending's INTERRUPT leaves it for its
+// caller, which stops at its call, still past the caller's ⎕EA.
+TEST(EndingPastTraps, ALockedFunctionIsLeftForItsCaller) {
+  test::LineTask task(1 << 20, false);
+  task.Run({"∇LOOP;V", "V←⍳5", "⎕←'loop','ing'", ":While 1", ":EndWhile", "⍫",
+            "∇OUTER;A", "A←'outer'", "R←'AFTERALT←1' ⎕EA 'LOOP'", "AFTER←1", "∇"});
+  task.EndWhenOutputHas("looping");
+  const std::string out = task.Run({"OUTER", ")SI", "A", "(⎕NC 'AFTER'),(⎕NC 'AFTERALT'),⎕NC 'R'"});
+  EXPECT_NE(out.find("      )SI\nOUTER[2] *"), std::string::npos) << out;
+  EXPECT_NE(out.find("      A\nouter\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("⎕NC 'R'\n0 0 0\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace zelk
