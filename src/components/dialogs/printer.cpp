@@ -33,20 +33,6 @@ namespace zelk {
 
 namespace {
 
-// Gives the file at `from` the name `to` unless something (a link
-// included) is there already; false with errno EEXIST when it is.  The one
-// step that looks and moves, so that a file come in between is never
-// replaced.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system that cannot rename so: a second name made only when
-  // there is none, then the first taken away.
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
-  return true;
-}
-
 // Pages of more than a few square metres are no paper.
 constexpr int32_t kLargestPaperSide = 14400;  // 200 inches
 

@@ -118,19 +118,6 @@ std::string OwnCharacters() {
   return own;
 }
 
-// Gives the file at `from` the name `to` unless something (a link
-// included) is there already; errno EEXIST when it is.  The one step that
-// looks and moves, so that a file come in between is never replaced.
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system that cannot rename so: a second name made only when
-  // there is none, then the first taken away.
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
-  return true;
-}
-
 constexpr size_t kOwnCharacters = 6, kMarkDigits = 16;
 
 // A temporary is owned by the process writing it through an exclusive lock
@@ -178,6 +165,16 @@ bool RefusedByStickyFolder(const std::string& target) {
 }
 
 }  // namespace
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system that cannot rename so: a second name made only when
+  // there is none, then the first taken away.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
 
 std::string TemporaryMark(uint64_t inode, std::string_view own) {
   // FNV-1a over a word of its own, the inode and the characters.

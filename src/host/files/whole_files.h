@@ -229,6 +229,12 @@ bool IsTemporaryName(std::string_view name);
 // and its mark that of the file `inode`.
 bool IsOwnTemporary(std::string_view name, uint64_t inode);
 
+// Gives the file at `from` the name `to` unless something (a link
+// included) is there already; false with errno EEXIST when it is.  The
+// one step that looks and moves, so that a file come in between is never
+// replaced.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Makes the file the template names (its last six X's replaced by
 // characters of its own) only where nothing is, open for reading and
 // writing, with `mode` as the process's file mode mask leaves it: the
