@@ -3,8 +3,11 @@
 // unless the program has suspended its update.
 #include "wi/charts/qwi_chart.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,6 +24,7 @@
 #include "components/model/control.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
 #include "platform/gfx/pict_codec.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
@@ -717,7 +721,17 @@ int QwiChart::Save(QwiArg argument) {
     kind = 0;
   }
   std::string failure;
-  if (chart_->SaveToFile(path, kind, &failure) == 0) return 0;
+  // A folder that is not there is the reason the user can act on, whatever
+  // else (an empty chart) would keep the chart from being drawn.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat folderStatus {};
+  if (::stat(folder.c_str(), &folderStatus) != 0)
+    failure = HostErrorText(errno);
+  else if (!S_ISDIR(folderStatus.st_mode))
+    failure = HostErrorText(ENOTDIR);
+  else if (chart_->SaveToFile(path, kind, &failure) == 0)
+    return 0;
   if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path + ": " + failure);
   return kFileIo;
 }
