@@ -24,7 +24,7 @@
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/model/qwi_tables.h"
 
-namespace zelk::testing {
+namespace zelk::testing::server_keyboard {
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -201,4 +201,4 @@ TEST(ServerSessionKeyboard, NoMemberOfAnyClassTakesTheKeysFromTheUser) {
 }
 
 }  // namespace
-}  // namespace zelk::testing
+}  // namespace zelk::testing::server_keyboard
