@@ -118,7 +118,7 @@ TEST_F(BuiltInKeymaps, TypeEveryCharacterTheSessionShows) {
 
 // --- the translation ----------------------------------------------------------------------
 
-class KeyTranslation : public ::testing::Test {
+class AplKeyTranslation : public ::testing::Test {
  protected:
   void SetUp() override {
     for (size_t k = 0; k < keymap::kRecords; ++k)
@@ -134,7 +134,7 @@ class KeyTranslation : public ::testing::Test {
   APLKeymaps keymaps_;
 };
 
-TEST_F(KeyTranslation, FollowsTheColumnsTheModifiersChoose) {
+TEST_F(AplKeyTranslation, FollowsTheColumnsTheModifiersChoose) {
   struct Case {
     const char* name;
     bool apl;

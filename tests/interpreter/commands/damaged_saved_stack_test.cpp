@@ -16,7 +16,7 @@
 #include "interpreter/engine/workspace_check.h"
 #include "support/workspace_images.h"
 
-namespace zelk {
+namespace zelk::damaged_saved_stack {
 namespace {
 
 constexpr size_t kSavedAt = 1 << 20;
@@ -108,4 +108,4 @@ TEST(DamagedSavedStack, EveryByteOfTheStackIsRefusedOrResumedWithoutHarm) {
 }
 
 }  // namespace
-}  // namespace zelk
+}  // namespace zelk::damaged_saved_stack

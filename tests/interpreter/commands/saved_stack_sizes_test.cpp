@@ -19,7 +19,7 @@
 #include "interpreter/engine/workspace_check.h"
 #include "support/workspace_images.h"
 
-namespace zelk {
+namespace zelk::saved_stack_sizes {
 namespace {
 
 constexpr size_t kSavedAt = 1 << 20;
@@ -193,4 +193,4 @@ TEST(SavedStackSizes, AStackThatCannotBeReadIsRefused) {
 }
 
 }  // namespace
-}  // namespace zelk
+}  // namespace zelk::saved_stack_sizes
