@@ -489,7 +489,9 @@ void PushNestedRebuild(Workspace& ws, const AssignmentTarget& target, int64_t va
       }
     }
   });
-  if (ws.u8(values + obj::kType) == etype::kNested) return;
+  // Whatever V was (a mixed value's numbers can replace every character),
+  // the result is simple when its items are: an array's value never depends
+  // on the road that built it.
   const uint8_t common = CommonScalarItemType(ws, uint32_t(count), table, rebuilt);
   if (common != etype::kNested && common != 0)
     BuildSimpleFromScalarItems(ws, common, rebuilt, 0);
