@@ -169,10 +169,14 @@ void LayDownMessage(Workspace& ws, uint32_t top, uint32_t count) {
 
 // Builds the three display lines as the error message object (header 452):
 // captured in the free space above the heap top, then laid down in place.
-// When the capture overflows, the report goes straight to the session and
-// the object keeps only its head.  Returns whether the report is still to be
-// printed.
-bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+// When the capture overflows, the object keeps only its head and the report
+// goes straight to the session, unless a trap takes the error (`trapped`):
+// its report is the program's to show, and a trap line that fails again on
+// a full heap would otherwise spend its loop writing, with attentions held
+// off, so that no interrupt could stop it.  Returns whether the report is
+// still to be printed.
+bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
+                  bool trapped) {
   SetInterruptMode(ws, 0);
   CompactWorkspace(ws);
   ReleaseErrorMessage(ws);
@@ -198,9 +202,11 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
     ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow);
     ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
     ws.setU16(hdr::kOutputColumn, savedColumn);
-    EndOutputLine(ws);
-    WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
-                uint32_t(ownText.size()));
+    if (!trapped) {
+      EndOutputLine(ws);
+      WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+                  uint32_t(ownText.size()));
+    }
     const uint64_t end = uint64_t(start) + ((kept + 3) & ~3u) + 4;
     if (end + kTruncatedMessageRoom <= ws.u32(hdr::kStackPointer)) {
       if (kept != 0) std::memcpy(ws.at(start, kept), headText.data(), kept);
@@ -298,7 +304,7 @@ bool TrapApplies(Workspace& ws) {
   // not forget it, or a loop whose every pass ends in a trapped error could
   // never be stopped.
   const uint16_t attentions = ws.u16(host::kAttentionCount);
-  BuildMessage(ws, displayCode, text, length);
+  BuildMessage(ws, displayCode, text, length, true);
   if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
     ws.setU16(host::kAttentionCount, attentions);
     ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
@@ -408,7 +414,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
 
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    const bool toPrint = BuildMessage(ws, displayCode, text, textLength);
+    const bool toPrint = BuildMessage(ws, displayCode, text, textLength, false);
     // An error that stops a function is the debugger's to show first; the
     // report is still printed unless the debugger shows the stop itself.
     const bool shownByDebugger = ReportErrorStop(ws);

@@ -2,7 +2,7 @@
 // INTERRUPT of a single attention, but not that of a second one pressed while
 // the first is pending or within a second of the last INTERRUPT a trap took,
 // so that a trap whose handling runs back into the loop (or fails again at
-// once) can still be stopped.
+// once, even on a heap too full for its message) can still be stopped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,9 +52,25 @@ TEST(TrappedAttention, ASecondAttentionSoonAfterATrappedOneStopsTheFunction) {
       {"the trap line fails again", {"⎕FX 'R←LOOP' 'X←⎕ERX 2' 'R←÷0'"}, "2"},
       {"the trap line goes back into the loop",
        {"⎕FX 'R←LOOP' 'X←⎕ERX 2' 'R←0' 'L:R←R+1' '→L'"}, ""},
+      // Every pass meets WS FULL calling the operator on a heap too full for
+      // the error's message: the message is the trap's, kept and not shown
+      // (shown, its writing held attentions off and the loop ran for ever).
+      {"the trap line fails again on a full heap, 404 bytes left",
+       {"⎕FX 'R←(F OPX) X' 'R←F X'", "⎕FX 'R←LOOP' 'X←⎕ERX 2' 'R←-OPX 1 2 3'",
+        "P←(⎕WA-404)⍴'x'"},
+       "2"},
+      {"the trap line fails again on a full heap, 440 bytes left",
+       {"⎕FX 'R←(F OPX) X' 'R←F X'", "⎕FX 'R←LOOP' 'X←⎕ERX 2' 'R←-OPX 1 2 3'",
+        "P←(⎕WA-440)⍴'x'"},
+       "2"},
+      {"the trap line fails again on a full heap, 476 bytes left",
+       {"⎕FX 'R←(F OPX) X' 'R←F X'", "⎕FX 'R←LOOP' 'X←⎕ERX 2' 'R←-OPX 1 2 3'",
+        "P←(⎕WA-476)⍴'x'"},
+       "2"},
   };
   for (const auto& c : cases) {
     const std::string shown = RunTrapped(c.definition, {20000, 40000}, 0);
+    EXPECT_EQ(shown.find("WS FULL"), std::string::npos) << c.name << "\n" << shown;
     if (*c.stoppedAt != 0) {
       ExpectStoppedAt(shown, c.stoppedAt, c.name);
     } else {
