@@ -59,6 +59,7 @@
 #include "support/mounted_child.h"
 #include "support/private_mounts.h"
 #include "support/temporary_folder.h"
+#include "support/unprivileged_user.h"
 #include "wi/media/qwi_image.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/net/mail_parts.h"
@@ -556,21 +557,30 @@ TEST(EveryFileWriter, DISABLED_PermissionsInTheChildsFolder) {
   if (folder == nullptr) GTEST_SKIP();
   const std::string base = folder;
   const bool others = std::getenv("ZELK_WRITER_OTHERS") != nullptr;
-  // A child of root becomes a user without privileges.
-  if (geteuid() == 0) {
+  // A child of root becomes a user without privileges, when he can reach
+  // the test's own files.
+  if (std::getenv("ZELK_WRITER_NOBODY") != nullptr) {
     ASSERT_EQ(setgroups(0, nullptr), 0);
-    ASSERT_EQ(setresgid(65534, 65534, 65534), 0);
-    ASSERT_EQ(setresuid(65534, 65534, 65534), 0);
+    ASSERT_EQ(setresgid(test::kNobody, test::kNobody, test::kNobody), 0);
+    ASSERT_EQ(setresuid(test::kNobody, test::kNobody, test::kNobody), 0);
   }
   RunPermissions(base + "/own", others ? base + "/sticky" : "");
 }
 
 TEST(EveryFileWriter, ReplacedFilesKeepTheirPermissionsAndNewOnesTheMask) {
   test::TemporaryFolder folder;
-  const bool root = geteuid() == 0;
+  // Root walks as nobody, who must reach the fonts and resources the
+  // windows read: in a checkout closed to other users (one inside a folder
+  // made by mktemp -d) root walks with its own rights, without the sticky
+  // folder, whose refusal only another user meets.
+  const bool root = geteuid() == 0 &&
+                    test::NobodyReaches({ZELK_RESOURCE_FILE, ZELK_TESTS_DIR "/components/fonts.conf",
+                                         ZELK_TESTS_DIR "/platform/gfx/fonts.conf"},
+                                        R_OK);
   fs::create_directories(folder / "own");
   std::vector<std::string> environment = {"ZELK_WRITER_FOLDER=" + folder.path(), "HOME=" + (folder / "own")};
   if (root) {
+    environment.push_back("ZELK_WRITER_NOBODY=1");
     // The child's user reaches its folder, and finds a sticky folder of
     // root's holding a file of root's for each writer.
     ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
@@ -586,7 +596,7 @@ TEST(EveryFileWriter, ReplacedFilesKeepTheirPermissionsAndNewOnesTheMask) {
     environment.push_back("ZELK_WRITER_OTHERS=1");
   }
   EXPECT_EQ(test::RunInMountedChild({}, "EveryFileWriter.DISABLED_PermissionsInTheChildsFolder", environment), "");
-  if (!root) GTEST_SKIP() << "no other user's file can be made here: the sticky folder was left out";
+  if (!root) GTEST_SKIP() << "no other user's file can be made here, or nobody cannot reach the checkout: the sticky folder was left out";
 }
 
 // The sources: a file that makes, replaces or renames files is one of the

@@ -17,6 +17,7 @@
 
 #include "support/private_mounts.h"
 #include "support/temporary_folder.h"
+#include "support/unprivileged_user.h"
 #include "support/zelk_process.h"
 
 namespace zelk::test {
@@ -264,19 +265,8 @@ TEST(FilesWithoutWritePermission, AComponentFileIsReadThroughASharedTie) {
   std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
   std::filesystem::permissions(folder / "home", std::filesystem::perms::all);
   const bool root = geteuid() == 0;
-  constexpr uid_t kNobody = 65534;
-  if (root) {
-    // Nobody must reach the program: a build inside a folder only root may
-    // enter (one made by mktemp -d) leaves nothing to run as nobody.
-    const pid_t child = fork();
-    if (child == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(ZELK_BINARY, X_OK) == 0 ? 0 : 1);
-    int status = 1;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "nobody cannot run " << ZELK_BINARY;
-  }
-  ZelkProcess zelk{folder / "home", {}, [root] {
-                     return !root || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
-                   }};
+  if (root && !NobodyReaches({ZELK_BINARY}, X_OK)) GTEST_SKIP() << "nobody cannot run " << ZELK_BINARY;
+  ZelkProcess zelk{folder / "home", {}, [root] { return !root || BecomeNobody(); }};
   ASSERT_TRUE(zelk.ready());
   const std::string file = "'" + folder / "F" + "'";
   ASSERT_EQ(zelk.Type(file + " ⎕FCREATE 1"), "");
