@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
@@ -76,9 +79,26 @@ void ForEachTickedSlice(AttentionTicker& ticker, uint64_t count, Work work) {
   }
 }
 
+// Room for n entries in a table outside the workspace, sized by the data:
+// when the system has not that much to give, WS FULL, as for an array the
+// workspace cannot hold, and never the end of the session.  For a caller
+// that has changed nothing yet.
+template <typename T>
+void ReserveTable(Workspace& ws, std::vector<T>& table, uint64_t n) {
+  try {
+    table.reserve(n);
+  } catch (const std::bad_alloc&) {
+    RaiseWsFull(ws);
+  } catch (const std::length_error&) {
+    RaiseWsFull(ws);
+  }
+}
+
 // A table outside the workspace made n copies of `value`, a tick's worth at
 // a time: a large table takes its memory from the system page by page as
 // it is first written, which for hundreds of megabytes is a long wait.
+// When the system cannot give the room, std::bad_alloc: the caller answers
+// WS FULL or goes another way (a search scans instead).
 template <typename T>
 void AssignTicked(AttentionTicker& ticker, std::vector<T>& table, uint64_t n, const T& value) {
   table.clear();

@@ -454,7 +454,11 @@ void PushNestedRebuild(Workspace& ws, const AssignmentTarget& target, int64_t va
   // drops.
   AttentionTicker ticker(ws);
   std::vector<uint32_t> from;
-  AssignTicked(ticker, from, count, kNoSource);
+  try {
+    AssignTicked(ticker, from, count, kNoSource);
+  } catch (const std::bad_alloc&) {
+    RaiseWsFull(ws);
+  }
   auto walk = positions.walk();
   const uint64_t n = positions.count();
   ForEachTickedSlice(ticker, n, [&](uint64_t j0, uint64_t j1) {

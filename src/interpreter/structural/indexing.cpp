@@ -35,7 +35,7 @@ void ReadAxisIndices(Workspace& ws, uint32_t item, uint32_t length, AxisSelectio
   const int64_t origin = IndexOrigin(ws);
   // The table grows a slice at a time: a large one takes its memory from
   // the system page by page as it is first written, which the ticks count.
-  axis.indices.reserve(axis.count);
+  ReserveTable(ws, axis.indices, axis.count);
   for (uint64_t i = 0; i < axis.count;) {
     const uint64_t end = std::min<uint64_t>(axis.count, i + kPollSlice);
     axis.indices.resize(end);
