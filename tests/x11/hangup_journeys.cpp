@@ -783,6 +783,23 @@ void ClickTheFirst(App& app) {
   ASSERT_TRUE(app.WaitForActive("ZELK Session 1:")) << app.ActiveTitle();
 }
 
+// Waits for the window a state's program shows: a local program's by its
+// title, a server session's by its caption, which its title shows after the
+// session's mark ("From … on HOST port N: CAPTION").
+bool WaitForProgramWindow(App& app, const std::string& caption) {
+  return app.WaitFor([&] {
+    for (const WindowRow& row : app.Windows()) {
+      if (!row.visible) continue;
+      if (row.title.rfind(caption, 0) == 0) return true;
+      const std::string marked = ": " + caption;
+      if (row.title.rfind("From ", 0) == 0 && row.title.size() >= marked.size() &&
+          row.title.compare(row.title.size() - marked.size(), marked.size(), marked) == 0)
+        return true;
+    }
+    return false;
+  }, 10000);
+}
+
 // Leaves the state's session for the first one: once the window its
 // program shows is there, by a click, otherwise through the Window menu.
 void LeaveForTheFirst(App& app, const SessionState& state) {
@@ -790,7 +807,7 @@ void LeaveForTheFirst(App& app, const SessionState& state) {
     BackToTheFirst(app);
     return;
   }
-  ASSERT_TRUE(app.WaitForWindow(state.window, 10000)) << state.window;
+  ASSERT_TRUE(WaitForProgramWindow(app, state.window)) << state.window;
   ClickTheFirst(app);
 }
 
@@ -1221,7 +1238,7 @@ TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
     SCOPED_TRACE(state.work);
     const std::string line = "W←'" + state.work + "' ⋄ " + state.function;
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, number, {line}, line + "\n"));
-    if (!state.window.empty()) ASSERT_TRUE(app.WaitForWindow(state.window, 10000)) << state.work;
+    if (!state.window.empty()) ASSERT_TRUE(WaitForProgramWindow(app, state.window)) << state.work;
   };
   for (const WaitingState& state : onServer) {
     int number = 0;

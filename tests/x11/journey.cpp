@@ -529,29 +529,9 @@ std::vector<WindowRow> App::Windows() {
   return rows;
 }
 
-namespace {
-
-// The caption a server session's form shows after its mark ("From SESSION
-// on HOST port N: CAPTION"), or "" for any other title.
-std::string CaptionAfterSessionMark(const std::string& title) {
-  if (title.rfind("From ", 0) != 0) return "";
-  const size_t port = title.find(" port ");
-  if (port == std::string::npos) return "";
-  const size_t colon = title.find(": ", port);
-  return colon == std::string::npos ? "" : title.substr(colon + 2);
-}
-
-}  // namespace
-
-// A title is found by its beginning, or by its caption's beginning when the
-// window is a server session's form, whose title has its mark first.
 std::optional<WindowRow> App::FindWindow(const std::string& title, bool exact) {
-  for (const WindowRow& row : Windows()) {
-    if (!row.visible) continue;
-    if (exact ? row.title == title
-              : row.title.rfind(title, 0) == 0 || CaptionAfterSessionMark(row.title).rfind(title, 0) == 0)
-      return row;
-  }
+  for (const WindowRow& row : Windows())
+    if (row.visible && (exact ? row.title == title : row.title.rfind(title, 0) == 0)) return row;
   return std::nullopt;
 }
 
