@@ -1,9 +1,9 @@
 // A zelk whose process may take little more memory from the system than it
 // has: a table outside the workspace that a primitive sizes by its data
-// (the index lists of indexed assignment, the nested rebuild's, deal's) is
-// WS FULL when the system refuses it, and the session goes on with its
-// values as they were, instead of ending.  (A search without room for its
-// table scans instead.)
+// (the index lists of indexed assignment, the nested rebuild's, deal's,
+// find's copy of its pattern) is WS FULL when the system refuses it, and
+// the session goes on with its values as they were, instead of ending.
+// (A search without room for its table scans instead.)
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -57,6 +57,7 @@ TEST(MemoryLimit, ATableTheSystemRefusesIsWsFullAndTheSessionGoesOn) {
       {"V[I]←⊂'ab'"},     // the same with a nested value
       {"V[1]←⊂'ab'"},     // the nested rebuild's table of where each item comes from
       {"W←1E7?1E7"},      // deal's table of the values drawn
+      {"W←⍴I⍷I"},         // find's copy of its pattern
   };
   for (const auto& row : refused) {
     SCOPED_TRACE(row.line);

@@ -174,7 +174,9 @@ void FindInVector(Workspace& ws, AttentionTicker& ticker, const ArrayView& patte
     return;
   }
   if (HoldsIntegers(pattern.type) && array.type == etype::kInteger) {
-    std::vector<int32_t> values(length);
+    std::vector<int32_t> values;
+    ReserveTable(ws, values, length);
+    values.resize(length);
     for (uint64_t k = 0; k < length; ++k) {
       const double v = NumberAt(pattern, k);
       // A value no integer element can equal: no place matches.
@@ -186,7 +188,11 @@ void FindInVector(Workspace& ws, AttentionTicker& ticker, const ArrayView& patte
   }
   const ComparisonTolerance tolerance(ws);
   if (array.type == etype::kBoolean && KindOf(pattern.type) == ElementKind::kNumber) {
-    std::vector<uint8_t> equalsZero(length), equalsOne(length);
+    std::vector<uint8_t> equalsZero, equalsOne;
+    ReserveTable(ws, equalsZero, length);
+    ReserveTable(ws, equalsOne, length);
+    equalsZero.resize(length);
+    equalsOne.resize(length);
     const bool floats = pattern.type == etype::kFloat;
     for (uint64_t k = 0; k < length; ++k) {
       const double v = NumberAt(pattern, k);
