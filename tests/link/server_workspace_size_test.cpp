@@ -19,14 +19,7 @@
 
 #include "link/apl_link.h"
 #include "link/link_test_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_TEST_SANITIZED 1
-#endif
-#endif
+#include "support/sanitized_build.h"
 
 namespace zelk {
 namespace {

@@ -10,16 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace zelk::test {
 namespace {

@@ -454,11 +454,8 @@ void PushNestedRebuild(Workspace& ws, const AssignmentTarget& target, int64_t va
   // drops.
   AttentionTicker ticker(ws);
   std::vector<uint32_t> from;
-  try {
-    AssignTicked(ticker, from, count, kNoSource);
-  } catch (const std::bad_alloc&) {
-    RaiseWsFull(ws);
-  }
+  ReserveTable(ws, from, count);
+  AssignTicked(ticker, from, count, kNoSource);
   auto walk = positions.walk();
   const uint64_t n = positions.count();
   ForEachTickedSlice(ticker, n, [&](uint64_t j0, uint64_t j1) {

@@ -20,6 +20,7 @@
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "support/sanitized_build.h"
 #include "support/workspace_images.h"
 
 // A namespace of its own: a unity build compiles this file with the other
@@ -34,17 +35,7 @@ constexpr size_t kWorkspaceBytes = 64 << 10;
 // The fillings go a word apart; the sanitized build, which runs every line
 // many times slower and looks for what the heap check cannot see, takes
 // every second word.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int64_t kFillingStep = 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int64_t kFillingStep = 8;
-#else
-constexpr int64_t kFillingStep = 4;
-#endif
-#else
-constexpr int64_t kFillingStep = 4;
-#endif
+constexpr int64_t kFillingStep = test::kSanitizedBuild ? 8 : 4;
 
 // The functions and operators the callables use.
 const std::vector<std::string> kDefinitions = {
