@@ -1021,7 +1021,13 @@ void UnwindFunctionFrames(Workspace& ws, int32_t count) {
     ws.setU16(hdr::kErrorClass, 0);
     ws.setU16(hdr::kErrorSubcode, 0);
   }
-  ws.setU32(hdr::kErrorTrap, 0);
+  // The level left waiting keeps its ⎕ERX line for when it is resumed (the
+  // lines typed meanwhile run under no trap); it waits under no execute's
+  // trap, and the session level under none at all.
+  if (FunctionFramesExist(ws))
+    ws.setU8(hdr::kErrorTrapFlags, 0);
+  else
+    ws.setU32(hdr::kErrorTrap, 0);
   ws.setU16(hdr::kErrorTokenCount, 0);
 }
 

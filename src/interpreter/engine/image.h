@@ -189,6 +189,11 @@ class Workspace : public ImageAccess {
   // for all of it.  Kept for the tests that check the loops.
   int64_t largestAttentionStep = 0;
 
+  // While an error report is written (ReportWriting, session_output.h): the
+  // characters still to go before its output asks the host for an
+  // attention; below 0 when no report is being written.
+  int32_t reportCharsUntilPoll = -1;
+
   // The innermost armed ErrorUndo (error_undo.h), which the error processor
   // runs before anything else; null when no routine has one armed.
   ErrorUndo* errorUndo = nullptr;

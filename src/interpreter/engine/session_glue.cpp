@@ -13,6 +13,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/quad_input.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/time_stamp.h"
 #include "interpreter/engine/workspace_startup.h"
@@ -55,6 +56,8 @@ void AddKeyingTime(Workspace& ws) {
 
 int CountHostAttention(Workspace& ws) {
   const int pending = ws.services ? ws.services->PollInterpreter() : 0;
+  // An attention while an error report is written cuts the report short.
+  if (pending) CutReportForAttention(ws);
   // While an error report or a system message is written (flag 0x0010) a new
   // attention is held off, as while the attention mode is 0: an INTERRUPT
   // raised for it would start a report of its own, whose output polls again,

@@ -9,6 +9,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/task_services.h"
 
 namespace zelk {
 namespace {
@@ -144,7 +145,29 @@ void OutputChar(Workspace& ws, uint8_t c) {
   OutputSink(ws, c);
 }
 
+ReportWriting::ReportWriting(Workspace& ws) : ws_(ws), outer_(ws.reportCharsUntilPoll) {
+  ws_.reportCharsUntilPoll = kReportCharsPerPoll;
+}
+
+ReportWriting::~ReportWriting() { ws_.reportCharsUntilPoll = outer_; }
+
+void CutReportForAttention(Workspace& ws) {
+  if (ws.reportCharsUntilPoll < 0) return;
+  if (ws.services) {
+    // Forgotten, and the host's clearing as the attention mode has it.
+    ws.services->SetTaskInterruptClearing(false);
+    ws.services->SetTaskInterruptClearing((ws.u16(host::kAttentionMode) & 0x7F) != 0);
+  }
+  throw ReportCut{};
+}
+
 void OutputSink(Workspace& ws, uint8_t c) {
+  // A report's characters ask the host now and then; those the session
+  // takes ask at each (HostPutChar's poll).
+  if (ws.reportCharsUntilPoll >= 0 && --ws.reportCharsUntilPoll < 0) {
+    ws.reportCharsUntilPoll = kReportCharsPerPoll;
+    if (ws.services && ws.services->PollInterpreter()) CutReportForAttention(ws);
+  }
   switch (ChosenSink(ws)) {
     case Sink::kDiscard:
       DiscardOutputChar(ws, c);

@@ -23,6 +23,33 @@ constexpr int kContinuationIndent = 6;
 constexpr int kPrecisionPadding = 8;  // number fields are ⎕PP + 8 wide
 }  // namespace outchar
 
+// An error report is written with attentions held off (its own INTERRUPT
+// would start another report), and one of a long line (an executed text of
+// millions of characters) is written for a long while.  While a
+// ReportWriting lives the report's output asks the host for an attention
+// every kReportCharsPerPoll characters, and the session's sink at every
+// character it writes: the user's attention then cuts the report short
+// where it has come to, by ReportCut, which the writer of the report
+// catches.  The attention is spent on the cut.
+constexpr int32_t kReportCharsPerPoll = 4096;
+struct ReportCut {};
+class ReportWriting {
+ public:
+  explicit ReportWriting(Workspace& ws);
+  ~ReportWriting();
+  ReportWriting(const ReportWriting&) = delete;
+  ReportWriting& operator=(const ReportWriting&) = delete;
+
+ private:
+  Workspace& ws_;
+  int32_t outer_;
+};
+
+// Cuts the report being written short (throws ReportCut), the attention that
+// asked for it forgotten by the host; does nothing while no report is being
+// written.  For the host's poll that found an attention.
+void CutReportForAttention(Workspace& ws);
+
 // Writes one character: folds at ⎕PW, then routes it to a sink.
 void OutputChar(Workspace& ws, uint8_t c);
 
