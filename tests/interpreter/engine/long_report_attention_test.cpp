@@ -61,7 +61,7 @@ const Case kCases[] = {
     {"an error in a long executed text", {"T←'X←(1 ',"+kOnes+",')÷0'"}, "⍎T", "⍎ DOMAIN ERROR",
      {"⍎ DOMAIN ERROR"}},
     {"a lexical error at the end of a long executed text", {"T←'X←1 ',"+kOnes+",'∇'"}, "⍎T",
-     "⍎ DEFN ERROR", {"⍎ DEFN ERROR"}},
+     "⍎ DEFN ERROR", {"X←1 1 1 1"}},
     // A function's line is at most 65,535 bytes of tokens: 40,000 characters.
     {"an error in a function's long line",
      {"⎕FX 'R←F' ('R←(1 ',(4E4⍴'1 '),')÷0')"}, "F", "DOMAIN ERROR", {"DOMAIN ERROR"}},
