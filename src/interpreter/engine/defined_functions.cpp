@@ -636,6 +636,10 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
   const uint32_t rightEntry = functionEntry + entry::kBytes;
+  // An operator's call lies above the link to its resume frame.
+  const uint64_t below = uint64_t(rightEntry) + entry::kBytes;
+  const bool calledByOperator =
+      below + entry::kBytes <= ws.size() && ws.u8(uint32_t(below)) == syn::kFrameWord;
   MaterializeArgument(ws, leftEntry);
   MaterializeArgument(ws, rightEntry);
 
@@ -735,6 +739,12 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   giveBack.Dismiss();
   ws.setI32(hdr::kLineNumber, 0);
   ws.clearU16(hdr::kExecFlags, exec::kNestedInput | exec::kExecuteInProgress | exec::kImmediate);
+  // A function an operator calls item after item has begun no line of its
+  // own: an attention that marked the line of the operator stops it before
+  // its first line, as it stops it between any two of its lines, at the
+  // next call instead of at the end of the operator's line (the operator
+  // goes on once the function is resumed).
+  if (calledByOperator) ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
   return xstate::kNextFunctionLine;
 }
 

@@ -448,18 +448,6 @@ int ControlKeywordAction(Workspace& ws) { return DispatchControlKeyword(ws); }
 // --- seams ----------------------------------------------------------------------------
 
 int ResumeAfterCall(Workspace& ws) {
-  // An operator that has a function called item after item is a long loop,
-  // whatever each call does: between two calls it answers an attention as a
-  // primitive's long loop does, the first of a line too, and the operator's
-  // value is never made.  (The calls run lines of their own, whose ends
-  // would otherwise wait for the line of the operator.)  The token counter
-  // stands as during the call, before the call's own token was counted: the
-  // caret shows where it shows an error met in the call.
-  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) {
-    AddToTokenCounter(ws, -1);
-    PollHostInterruptInLongLoop(ws);
-    AddToTokenCounter(ws, 1);
-  }
   // The link below the result names the top of the resume frame, which holds
   // the resume code; the module that pushed the frame registers what follows.
   const uint32_t link = StackEntryOffset(ws, 1);

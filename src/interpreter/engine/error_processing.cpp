@@ -152,10 +152,10 @@ void PrintReport(Workspace& ws, uint32_t message) {
 // A report too long for the free space keeps its first characters, up to
 // this many, as the message object, provided that the free space left after
 // the object stays at least kTruncatedMessageRoom.  A nearly full workspace
-// keeps only the error's name, the report's first line (what a trap most
-// needs to tell what happened), with the room an allocation keeps free
-// after it: so little that the next statement finds the room it would have
-// found without it, or none either way.
+// keeps, for a trap, only the error's name, the report's first line (what
+// the trap most needs to tell what happened), where the room an allocation
+// keeps free is left after it; an error no trap takes is shown, and keeps
+// none, leaving the room to the statements that follow.
 constexpr uint32_t kTruncatedMessageLimit = 256;
 constexpr uint32_t kTruncatedMessageRoom = 1024;
 
@@ -231,9 +231,10 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
     const uint8_t* captureStart = ws.at(start, captured);
     std::string head(captureStart, captureStart + std::min(captured, kTruncatedMessageLimit));
     if (!MessageFits(ws, top, uint32_t(head.size()), kTruncatedMessageRoom)) {
-      head = keepName ? ReportHead(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
-                                   uint32_t(ownText.size()))
-                      : std::string();
+      head = trapped && keepName
+                 ? ReportHead(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+                              uint32_t(ownText.size()))
+                 : std::string();
       head.resize(std::min<size_t>(head.size(), kTruncatedMessageLimit));
       if (!MessageFits(ws, top, uint32_t(head.size()), kHeapMargin)) {
         // The trap keeps it once the failing line has given its room back.

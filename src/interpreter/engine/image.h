@@ -190,9 +190,10 @@ class Workspace : public ImageAccess {
   int64_t largestAttentionStep = 0;
 
   // While an error report is written (ReportWriting, session_output.h): the
-  // characters still to go before its output asks the host for an
-  // attention; below 0 when no report is being written.
-  int32_t reportCharsUntilPoll = -1;
+  // characters it has written so far (below 0 when no report is being
+  // written), and whether an attention asked to cut it short.
+  int64_t reportChars = -1;
+  bool reportCutAsked = false;
 
   // The innermost armed ErrorUndo (error_undo.h), which the error processor
   // runs before anything else; null when no routine has one armed.

@@ -145,27 +145,33 @@ void OutputChar(Workspace& ws, uint8_t c) {
   OutputSink(ws, c);
 }
 
-ReportWriting::ReportWriting(Workspace& ws) : ws_(ws), outer_(ws.reportCharsUntilPoll) {
-  ws_.reportCharsUntilPoll = kReportCharsPerPoll;
+ReportWriting::ReportWriting(Workspace& ws)
+    : ws_(ws), outer_(ws.reportChars), outerAsked_(ws.reportCutAsked) {
+  ws_.reportChars = 0;
+  ws_.reportCutAsked = false;
 }
 
-ReportWriting::~ReportWriting() { ws_.reportCharsUntilPoll = outer_; }
+ReportWriting::~ReportWriting() {
+  ws_.reportChars = outer_;
+  ws_.reportCutAsked = outerAsked_;
+}
 
 void CutReportForAttention(Workspace& ws) {
-  if (ws.reportCharsUntilPoll < 0) return;
+  if (ws.reportChars < 0) return;
   if (ws.services) {
     // Forgotten, and the host's clearing as the attention mode has it.
     ws.services->SetTaskInterruptClearing(false);
     ws.services->SetTaskInterruptClearing((ws.u16(host::kAttentionMode) & 0x7F) != 0);
   }
-  throw ReportCut{};
+  ws.reportCutAsked = true;
+  if (ws.reportChars >= kReportCharsPerPoll) throw ReportCut{};
 }
 
 void OutputSink(Workspace& ws, uint8_t c) {
   // A report's characters ask the host now and then; those the session
   // takes ask at each (HostPutChar's poll).
-  if (ws.reportCharsUntilPoll >= 0 && --ws.reportCharsUntilPoll < 0) {
-    ws.reportCharsUntilPoll = kReportCharsPerPoll;
+  if (ws.reportChars >= 0 && ++ws.reportChars % kReportCharsPerPoll == 0) {
+    if (ws.reportCutAsked) throw ReportCut{};
     if (ws.services && ws.services->PollInterpreter()) CutReportForAttention(ws);
   }
   switch (ChosenSink(ws)) {

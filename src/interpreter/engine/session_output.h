@@ -28,10 +28,12 @@ constexpr int kPrecisionPadding = 8;  // number fields are ⎕PP + 8 wide
 // millions of characters) is written for a long while.  While a
 // ReportWriting lives the report's output asks the host for an attention
 // every kReportCharsPerPoll characters, and the session's sink at every
-// character it writes: the user's attention then cuts the report short
-// where it has come to, by ReportCut, which the writer of the report
-// catches.  The attention is spent on the cut.
-constexpr int32_t kReportCharsPerPoll = 4096;
+// character it writes: the user's attention cuts it short where it has come
+// to, by ReportCut, which the writer of the report catches, though not
+// before its first kReportCharsPerPoll characters: a report no longer is
+// always written whole (a key pressed twice does not take the report of the
+// INTERRUPT its first press made).  The attention is spent on the cut.
+constexpr int64_t kReportCharsPerPoll = 4096;
 struct ReportCut {};
 class ReportWriting {
  public:
@@ -42,7 +44,8 @@ class ReportWriting {
 
  private:
   Workspace& ws_;
-  int32_t outer_;
+  int64_t outer_;
+  bool outerAsked_;
 };
 
 // Cuts the report being written short (throws ReportCut), the attention that

@@ -231,7 +231,7 @@ TEST(LongPrimitiveAttention, StructuresAndItems) {
 // loop.
 TEST(LongPrimitiveAttention, OperatorsCallingFunctions) {
   const std::vector<std::string> functions = {
-      "⎕FX 'R←F X' 'R←X+1'", "⎕FX 'R←A G X' 'R←X+A+1'", "⎕FX 'R←(H OP) X' 'R←H X'"};
+      "⎕FX 'R←F X' 'R←X+1'", "⎕FX 'R←L G X' 'R←X+L+1'", "⎕FX 'R←(H OP) X' 'R←H X'"};
   const auto with = [&](std::vector<std::string> data) {
     data.insert(data.begin(), functions.begin(), functions.end());
     return data;

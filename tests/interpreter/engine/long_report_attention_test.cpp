@@ -3,7 +3,7 @@
 // written cuts it short where it has come to, whether it is being listed
 // into the error's message or shown, and the session goes on at once.  The
 // lines here are 300,000 characters long; a report cut short shows a few
-// hundred of them at the most.
+// thousand of them at the most (a report of fewer is always shown whole).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,7 +84,7 @@ TEST(LongReportAttention, AnAttentionCutsTheShowingOfTheReportShort) {
     const std::string shown = RunLines(typed, s);
     const size_t report = shown.find(c.report);
     ASSERT_NE(report, std::string::npos) << shown.substr(0, 2000);
-    EXPECT_LT(shown.size() - report, 2000u) << "the report was not cut short";
+    EXPECT_LT(shown.size() - report, 12'000u) << "the report was not cut short";
     EXPECT_NE(shown.find("      'after'\nafter\n", report), std::string::npos) << shown.substr(0, 2000);
   }
 }
@@ -108,7 +108,7 @@ TEST(LongReportAttention, AnAttentionCutsTheListingOfTheReportShort) {
   const std::string shown = RunLines(typed, s);
   const size_t report = shown.find("⍎ DOMAIN ERROR");
   ASSERT_NE(report, std::string::npos) << shown.substr(0, 2000);
-  EXPECT_LT(shown.size() - report, 2000u) << "the listing was not cut short";
+  EXPECT_LT(shown.size() - report, 12'000u) << "the listing was not cut short";
   // The session goes on, and the message keeps the report's head.
   EXPECT_NE(shown.find("      'after'\nafter\n      ⍴⎕EM\n3 ", report), std::string::npos)
       << shown.substr(report, 2000);
