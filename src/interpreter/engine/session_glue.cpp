@@ -56,8 +56,6 @@ void AddKeyingTime(Workspace& ws) {
 
 int CountHostAttention(Workspace& ws) {
   const int pending = ws.services ? ws.services->PollInterpreter() : 0;
-  // An attention while an error report is written cuts the report short.
-  if (pending) CutReportForAttention(ws);
   // While an error report or a system message is written (flag 0x0010) a new
   // attention is held off, as while the attention mode is 0: an INTERRUPT
   // raised for it would start a report of its own, whose output polls again,
@@ -86,6 +84,8 @@ namespace {
 
 int PollHostInterrupt(Workspace& ws) {
   const int pending = CountHostAttention(ws);
+  // An attention while an error report is written cuts the report short.
+  if (pending) CutReportForAttention(ws);
   // The usual case, at every token the executor shifts: nothing to act on.
   const uint16_t count = ws.u16(host::kAttentionCount);
   if (count == 0) return pending;
