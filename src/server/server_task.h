@@ -159,6 +159,9 @@ class ServerTask final : public TaskServices {
                                    uint32_t room, uint32_t timeLimitSeconds) override;
   int CallExternalElsewhere(std::string_view declaration, const uint8_t* right, uint64_t rightBytes,
                             uint8_t* result, int64_t room) override;
+  // The client's library and Documents folders, as they are on this
+  // machine (a client elsewhere names folders this machine may not have).
+  bool PathInClientFolders(const std::string& path) override;
   // A ⎕SQL connect's database file is the client's to allow, as every file
   // the session changes is (link_database_files.h).
   int DatabaseFileElsewhere(const std::string& given, std::string& answer) override;
