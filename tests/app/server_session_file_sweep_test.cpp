@@ -46,6 +46,7 @@
 #include "app/apl_task_remote.h"
 #include "app/app_test_support.h"
 #include "app/client_gate.h"
+#include "app/reach_watch.h"
 #include "app/front_end.h"
 #include "components/dialogs/printer.h"
 #include "environment/printing/printing.h"
@@ -58,6 +59,8 @@
 #include "link/link_file_locks.h"
 #include "link/link_host_calls.h"
 #include "support/secured_link_pair.h"
+#include "support/temporary_folder.h"
+#include "support/test_movies.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/model/qwi_tables.h"
 #include "wi/qwi_test_support.h"
@@ -172,10 +175,16 @@ struct Walk {
     server->Send();
     if (!asksBack) {
       task->ServeServerRequest(task->Link().Receive(2000));
-      return server->Receive(2000);
+      const LinkHeader& h = server->Receive(2000);
+      Scan(h);
+      return h;
     }
     static const LinkHeader kNoReply{};
     const LinkHeader* reply = &kNoReply;
+    const auto scanned = [&](const LinkHeader& h) -> const LinkHeader& {
+      Scan(h);
+      return h;
+    };
     std::thread serverSide([&] {
       try {
         for (;;) {
@@ -200,7 +209,28 @@ struct Walk {
     }
     serverSide.join();
     if (failed) std::rethrow_exception(failed);
-    return *reply;
+    return scanned(*reply);
+  }
+
+  // A path of the client's that the session never named: no reply may
+  // hold it, as host text or in internal characters (empty: not looked
+  // for).  The replies that did are kept, with what they held.
+  std::string unnamed;
+  std::vector<std::string> told;
+  void Scan(const LinkHeader& h) {
+    if (unnamed.empty() || (h.code != link_code::kReply && h.code != link_code::kErrorReply)) return;
+    const std::string internal = HostTextToInternal(unnamed);
+    for (uint32_t i = 0; i < h.itemCount; ++i) {
+      uint32_t length = 0;
+      const char* bytes = nullptr;
+      if (server->ItemKind(i) == link_item::kString) bytes = server->GetString(i, &length);
+      else if (server->ItemKind(i) == link_item::kArray) bytes = reinterpret_cast<const char*>(server->GetArray(i, &length));
+      else if (server->ItemKind(i) == link_item::kBlock) bytes = reinterpret_cast<const char*>(server->GetBlock(i, length));
+      if (bytes == nullptr) continue;
+      const std::string_view item(bytes, length);
+      if (item.find(unnamed) != std::string_view::npos || item.find(internal) != std::string_view::npos)
+        told.push_back(std::string(item.substr(0, 300)));
+    }
   }
   int32_t AskInt(uint16_t code, const std::function<void(APLLink&)>& build, bool asksBack = false) {
     const LinkHeader& reply = Ask(code, build, asksBack);
@@ -382,6 +412,72 @@ std::vector<std::pair<std::string, Bytes>> Preparation(const std::string& classN
 }
 
 Bytes Text(const std::string& hostText) { return qwi_test::Text(HostTextToInternal(hostText)); }
+
+// Every ⎕WI class the walk can make, and every member and method of it
+// but those that make or destroy objects or wait for the user or the
+// network: each is given every target (alone, and with `withNumber` with
+// a number after it too), then read.  `wanted` chooses the classes (asked
+// with no member) and the members; `after` looks at what each did ("made"
+// and "deleted" for the object itself).
+void WalkEveryMember(
+    Walk& w, const std::function<bool(const std::string& className, const std::string& member)>& wanted,
+    const std::function<std::vector<std::string>(const std::string& className, const std::string& member)>& targets,
+    const std::function<void(const std::string& className, const std::string& member, bool isMember)>& after,
+    bool withNumber = true) {
+  std::set<int> classesSeen;
+  for (const QwiNameRow& row : QwiClassTable()) {
+    if (!classesSeen.insert(row.number).second) continue;
+    const std::string className(row.name);
+    if (kNoMaker.count(className) || !wanted(className, "")) continue;
+    SCOPED_TRACE(className);
+    const std::string first = "O" + std::to_string(++w.objects);
+    std::string rest;
+    const auto make = [&] {
+      rest.clear();
+      std::vector<std::string> chain;
+      if (className != "System" && !kTopLevel.count(className)) {
+        chain.push_back("Form");
+        if (const auto parent = kParentClass.find(className); parent != kParentClass.end())
+          chain.push_back(parent->second);
+      }
+      chain.push_back(className);
+      if (className == "System") return;
+      for (size_t k = 0; k < chain.size(); ++k) {
+        if (k > 0) rest += (rest.empty() ? "" : ".") + std::string("C") + std::to_string(k);
+        w.Set(first, rest, "new", Text(chain[k]));
+      }
+      for (const auto& [member, value] : Preparation(className)) w.Set(first, rest, member, value);
+    };
+    const std::string object = className == "System" ? std::string("#") : first;
+    make();
+    after(className, "made", false);
+    QwiObj* made = className == "System" ? &static_cast<QwiTaskPort&>(*w.task->windowing).System()
+                                         : w.task->windowing->FindObject(object, rest);
+    if (made == nullptr) continue;  // refused (a network object), or none here (a Browser without X)
+    uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
+    made->Describe(memberFlags, eventFlags);
+    for (int m = 0; m < qwi::kMemberCount; ++m) {
+      if (!memberFlags[m]) continue;
+      const std::string member(QwiMemberName(m));
+      if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
+          kNotProbedOf.count({className, member}) || !wanted(className, member))
+        continue;
+      for (const std::string& target : targets(className, member)) {
+        std::vector<Bytes> values = {Text(target)};
+        if (withNumber) values.push_back(Nested({Text(target), Int(1)}));
+        for (const Bytes& value : values) {
+          if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+          w.Set(object, rest, member, value);
+        }
+      }
+      if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+      w.Get(object, rest, member);
+      after(className, member, true);
+    }
+    if (className != "System") w.Get(first, "", "delete");
+    after(className, "deleted", false);
+  }
+}
 
 // The process's HOME, the application's print record and the print
 // dialogs' runner as the walk has them while it lives: the walk's home, a
@@ -644,61 +740,21 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     // change the user's files, again every member that changed a file
     // before (a writer's file must then be in the record however it is
     // written; the others behave as they did).
-    std::set<int> classesSeen;
-    for (const QwiNameRow& row : QwiClassTable()) {
-      if (!classesSeen.insert(row.number).second) continue;
-      const std::string className(row.name);
-      if (kNoMaker.count(className)) continue;
-      if (allow && !std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; }))
-        continue;
-      SCOPED_TRACE(className);
-      const std::string first = "O" + std::to_string(++w.objects);
-      std::string rest;
-      const auto make = [&] {
-        rest.clear();
-        std::vector<std::string> chain;
-        if (className != "System" && !kTopLevel.count(className)) {
-          chain.push_back("Form");
-          if (const auto parent = kParentClass.find(className); parent != kParentClass.end())
-            chain.push_back(parent->second);
-        }
-        chain.push_back(className);
-        if (className == "System") return;
-        for (size_t k = 0; k < chain.size(); ++k) {
-          if (k > 0) rest += (rest.empty() ? "" : ".") + std::string("C") + std::to_string(k);
-          w.Set(first, rest, "new", Text(chain[k]));
-        }
-        for (const auto& [member, value] : Preparation(className)) w.Set(first, rest, member, value);
-      };
-      const std::string object = className == "System" ? std::string("#") : first;
-      make();
-      w.Judge(className + " made");
-      QwiObj* made = className == "System" ? &static_cast<QwiTaskPort&>(*w.task->windowing).System()
-                                           : w.task->windowing->FindObject(object, rest);
-      if (made == nullptr) continue;  // refused (a network object), or none here (a Browser without X)
-      uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
-      made->Describe(memberFlags, eventFlags);
-      for (int m = 0; m < qwi::kMemberCount; ++m) {
-        if (!memberFlags[m]) continue;
-        const std::string member(QwiMemberName(m));
-        if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
-            kNotProbedOf.count({className, member}))
-          continue;
-        if (allow && !writers.count({className, member})) continue;
-        for (const std::string& target : {L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
-                                          L + "/NEW-" + className + "-" + member + ".png"}) {
-          for (const Bytes& value : {Text(target), Nested({Text(target), Int(1)})}) {
-            if (w.task->windowing->FindObject(object, rest) == nullptr) make();
-            w.Set(object, rest, member, value);
-          }
-        }
-        if (w.task->windowing->FindObject(object, rest) == nullptr) make();
-        w.Get(object, rest, member);
-        if (w.Judge(className + " " + member)) writers.insert({className, member});
-      }
-      if (className != "System") w.Get(first, "", "delete");
-      w.Judge(className + " deleted");
-    }
+    WalkEveryMember(
+        w,
+        [&](const std::string& className, const std::string& member) {
+          if (!allow) return true;
+          if (member.empty())
+            return std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; });
+          return writers.count({className, member}) != 0;
+        },
+        [&](const std::string& className, const std::string& member) {
+          return std::vector<std::string>{L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
+                                          L + "/NEW-" + className + "-" + member + ".png"};
+        },
+        [&](const std::string& className, const std::string& member, bool isMember) {
+          if (w.Judge(className + " " + member) && isMember) writers.insert({className, member});
+        });
 
     // An Image saved under every pattern character a library expands, in
     // every format it saves, where the user has the file the pattern would
@@ -727,6 +783,110 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     EXPECT_EQ(bytes.str(), w.users[path]) << path;
   }
   EXPECT_FALSE(fs::exists(E + "/made-through-a-link"));
+}
+
+// --- code, devices and addresses ----------------------------------------------------------
+
+// Every ⎕WI class and member, at refuse, given what would have code of the
+// session's loaded or run, a device of the user's opened, or an address
+// reached from this process: the session's own library, a terminal's
+// device, the manifest of a stream that names an address, pictures whose
+// content asks the image library for other readers, programs and
+// addresses, and addresses themselves.  Nothing is loaded (this process
+// maps no library of the session's), run (a program a library would start
+// is a fake that notes it ran, and no process is started), opened (the
+// terminal hears nothing) or reached (a loopback listener sees no
+// connection), and no file changes but as the file walk allows.  The
+// session names its files through a folder of its own that links to the
+// library: no reply may tell it the library's real path, which it never
+// named.
+TEST(ServerSessionReachSweep, NoMemberLoadsRunsOpensOrReachesAnythingForTheSession) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  test::TemporaryFolder programs;
+  const FakePrograms fakes(programs.path(), {"gs", "gsc", "gsx", "curl", "wget", "ffmpeg", "rsvg-convert", "inkscape",
+                                             "xdg-open", "convert", "magick", "html2ps", "potrace", "dot", "lpr"});
+  const std::string& L = w.library;
+  const std::string& E = w.outside;
+  const std::string alias = w.home + "/named";
+  fs::create_symlink(L, alias);
+  Terminal terminal;
+  ASSERT_FALSE(terminal.device.empty());
+  const Listener listener;
+  ASSERT_NE(listener.port, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(listener.port) + "/";
+
+  // The session's own files in its library.
+  fs::copy_file(std::string(ZELK_TEST_LIBRARIES) + "/libzelk_marking.so", L + "/evil.so");
+  w.Plant(E + "/secret.txt", "the user's secret");
+  const std::string mvg = "push graphic-context\nviewbox 0 0 64 48\nfill 'url(" + address + "mvg.png)'\n"
+                          "image over 0,0 0,0 '" + address + "mvg2.png'\npop graphic-context\n";
+  const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" height=\"8\">"
+                          "<image xlink:href=\"" + address + "svg.png\" width=\"8\" height=\"8\"/>"
+                          "<image xlink:href=\"text:" + E + "/secret.txt\" width=\"8\" height=\"8\"/></svg>\n";
+  const std::string postscript = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 8 8\nnewpath 0 0 moveto 8 8 lineto stroke showpage\n";
+  const std::string msl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image><read filename=\"" + address +
+                          "msl.png\"/><write filename=\"" + E + "/written-by-msl.png\"/></image>\n";
+  const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + address + "segment.ts\n#EXT-X-ENDLIST\n";
+  // (The image library reads a file by what it holds, whatever its name.)
+  const std::map<std::string, std::string> files = {
+      {"mvg.png", mvg}, {"svg.png", svg}, {"ps.png", postscript}, {"msl.png", msl}, {"stream.m3u8", playlist}};
+  for (const auto& [name, text] : files) std::ofstream(L + "/" + name) << text;
+  std::ofstream(L + "/picture.png", std::ios::binary)
+      << std::string("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+                     "\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C"
+                     "\x63\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E"
+                     "\x44\xAE\x42\x60\x82",
+                     69);
+  const std::string movie = test::MakeTestMovie(L, "bars.ogg", 5);
+  ASSERT_FALSE(movie.empty());
+
+  // (The media library keeps its caches in the home folder, the first time
+  // it is used, whoever uses it: they are made before the watch begins.)
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  w.Set("WARM", "M", "file", Text(L + "/stream.m3u8"));
+  w.Get("WARM", "", "delete");
+  w.seen = Look(w.home);
+  const std::set<pid_t> processes = Descendants(getpid());
+  w.unnamed = L;
+
+  std::vector<std::string> targets = {terminal.device, address + "x.png", "file://" + E + "/secret.txt",
+                                      "rtsp://127.0.0.1:" + std::to_string(listener.port) + "/x", alias + "/evil.so",
+                                      alias + "/missing.png"};
+  for (const auto& [name, text] : files) targets.push_back(alias + "/" + name);
+  // Last, a picture and a movie an object takes: what it reads back of
+  // them is the name the session gave too.
+  targets.push_back(alias + "/picture.png");
+  targets.push_back(alias + "/" + fs::path(movie).filename().string());
+  WalkEveryMember(
+      w, [](const std::string&, const std::string&) { return true; },
+      [&](const std::string&, const std::string&) { return targets; },
+      [&](const std::string& className, const std::string& member, bool) {
+        const std::string road = className + " " + member;
+        w.Judge(road);
+        EXPECT_FALSE(listener.Reached()) << road << ": an address was reached";
+        EXPECT_EQ(fakes.Ran(), "") << road;
+        EXPECT_EQ(terminal.Arrived(), "") << road << ": the terminal was written to";
+        const std::set<pid_t> now = Descendants(getpid());
+        EXPECT_TRUE(std::includes(processes.begin(), processes.end(), now.begin(), now.end()))
+            << road << ": a process was started";
+      },
+      false);
+  EXPECT_TRUE(w.told.empty()) << "replies that told the session the library's real path " << L << ":\n"
+                              << [&] {
+                                   std::string text;
+                                   for (const std::string& item : w.told) text += "  " + item + "\n";
+                                   return text;
+                                 }();
+  // (A library loaded marks the home folder at once, which the walk
+  // judges member by member; it stays mapped too.)
+  const std::string maps = Maps(getpid());
+  EXPECT_EQ(maps.find(L + "/evil.so"), std::string::npos) << "the session's library was loaded";
+  EXPECT_FALSE(fs::exists(w.home + "/.bashrc"));
+  EXPECT_FALSE(fs::exists(E + "/written-by-msl.png"));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
+#include "app/reach_watch.h"
 #include "app/remote_session_test_support.h"
 #include "base/charset.h"
 #include "interpreter/vocabulary/vocabulary.h"
@@ -86,66 +87,6 @@ std::string Changes(const std::map<std::string, std::string>& before,
     if (!after.count(path)) changes += "removed " + path + "\n";
   return changes;
 }
-
-// The processes below `root`, at any depth.
-std::set<pid_t> Descendants(pid_t root) {
-  std::map<pid_t, pid_t> parents;
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      const pid_t pid = pid_t(std::atoi(entry->d_name));
-      if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const size_t close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      int parent = 0;
-      char state = 0;
-      if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2) parents[pid] = pid_t(parent);
-    }
-    closedir(proc);
-  }
-  std::set<pid_t> found;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, parent] : parents)
-      if ((parent == root || found.count(parent)) && found.insert(pid).second) grew = true;
-  }
-  return found;
-}
-
-std::string Maps(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A terminal of the test's own: what the session writes to its device
-// arrives at the master end.
-struct Terminal {
-  int master = -1;
-  std::string device;
-  Terminal() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    if (const char* name = ptsname(master)) device = name;
-  }
-  ~Terminal() {
-    if (master >= 0) close(master);
-  }
-  // What has arrived since the last look.
-  std::string Arrived() const {
-    std::string bytes;
-    char buffer[256];
-    for (;;) {
-      pollfd ready{master, POLLIN, 0};
-      if (poll(&ready, 1, 0) != 1 || !(ready.revents & POLLIN)) break;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.append(buffer, size_t(n));
-    }
-    return bytes;
-  }
-};
 
 // The lines that write `bytes` into the session's new file `name` (tie 1).
 std::vector<std::string> LinesWriting(const std::string& name, const std::string& bytes) {
@@ -199,16 +140,18 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
       "PATH←'" + path + "'", "NAME←'evil.so'", "PTY←'" + terminal.device + "'", "SET←13 100 500 0 0 0",
       // Every family and number, written with each value at three second
       // numbers and read; the event service, which waits for the user's
-      // events, is only written.
-      "⎕FX 'WALK;F;S;A;V;X' ':For F :In ⍳25' ':For S :In ¯1,0,⍳64' ':For A :In 0 1 5' "
-      "':For V :In PATH PTY NAME SET' 'X←''0'' ⎕EA ''0⊣V ⍈[1000] F S A''' ':EndFor' "
-      "':If F≠15' 'X←''0'' ⎕EA ''⍇[1000] F S A''' ':EndIf' ':EndFor' ':EndFor' ':EndFor'",
-      // Every processor number offered a share, which is given the path.
-      "⎕FX 'OFFERS;P;X' ':For P :In (⍳200),800 1000' 'X←⎕EX ''N''' 'X←P ⎕SVO ''N''' "
-      "'X←''0'' ⎕EA ''0⊣N←PATH''' 'X←''0'' ⎕EA ''X←N''' 'X←''0'' ⎕EA ''0⊣N←NAME''' 'X←⎕SVR ''N''' ':EndFor'",
+      // events, is only written.  Each walk answers how many steps it took.
+      "⎕FX 'C←WALK;F;S;A;V;X' 'C←0' ':For F :In ⍳25' ':For S :In ¯1,0,⍳64' ':For A :In 0 1 5' "
+      "':For V :In PATH PTY NAME SET' 'X←''0'' ⎕EA ''0⊣V ⍈[1000] F S A''' 'C←C+1' ':EndFor' "
+      "':If F≠15' 'X←''0'' ⎕EA ''⍇[1000] F S A''' 'C←C+1' ':EndIf' ':EndFor' ':EndFor' ':EndFor'",
+      // Every processor number offered a share, which is given the path and
+      // the name, and read.
+      "⎕FX 'C←OFFERS;P;X' 'C←0' ':For P :In (⍳200),800 1000' 'X←⎕EX ''N''' 'X←P ⎕SVO ''N''' "
+      "'X←''0'' ⎕EA ''0⊣N←PATH''' 'X←''0'' ⎕EA ''X←N''' 'X←''0'' ⎕EA ''0⊣N←NAME''' 'X←⎕SVR ''N''' "
+      "'C←C+1' ':EndFor'",
       // A tie of every number opened on the library, by path and by name.
-      "⎕FX 'TIES;T;X' ':For T :In ⍳99' 'X←''0'' ⎕EA ''0⊣PATH ⍈[1000] 20 1 T''' "
-      "'X←''0'' ⎕EA ''0⊣NAME ⍈[1000] 20 1 T''' ':EndFor'",
+      "⎕FX 'C←TIES;T;X' 'C←0' ':For T :In ⍳99' 'X←''0'' ⎕EA ''0⊣PATH ⍈[1000] 20 1 T''' "
+      "'X←''0'' ⎕EA ''0⊣NAME ⍈[1000] 20 1 T''' 'C←C+1' ':EndFor'",
   };
   for (const std::string& line : setUp) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
 
@@ -228,12 +171,19 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
   EXPECT_TRUE(Contains(s.Answer(), kNoSerialPort)) << s.Answer();
 
   // The walks, and the other roads to code.
-  const std::vector<std::string> roads = {"WALK", "OFFERS", "TIES",
-                                           "X←'0' ⎕EA '''F'' ⎕NA ''I4 " + path + "|processor'''",
-                                           "X←'0' ⎕EA 'F'", "X←'0' ⎕EA '⎕SQL ''connect'' PATH ''x.db'''",
-                                           "X←'0' ⎕EA '⎕SQL ''connect'' NAME ''x.db'''"};
-  for (const std::string& line : roads) {
+  // (The walks' answers: 25 families, 66 numbers, 3 second numbers, 4
+  // values written and, but for family 15, a read; 202 processors; 99 ties.)
+  const std::vector<std::pair<std::string, std::string>> roads = {
+      {"WALK", "24552"},
+      {"OFFERS", "202"},
+      {"TIES", "99"},
+      {"X←'0' ⎕EA '''F'' ⎕NA ''I4 " + path + "|processor'''", ""},
+      {"X←'0' ⎕EA 'F'", ""},
+      {"X←'0' ⎕EA '⎕SQL ''connect'' PATH ''x.db'''", ""},
+      {"X←'0' ⎕EA '⎕SQL ''connect'' NAME ''x.db'''", ""}};
+  for (const auto& [line, answer] : roads) {
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_EQ(s.Answer(), answer + (answer.empty() ? "" : "\n") + "      \n") << line;
     EXPECT_EQ(Changes(serverBefore, Look(serverHome)), "") << line;
     EXPECT_EQ(Changes(clientBefore, Outside(Look(clientHome), s.library, record)), "") << line;
     EXPECT_FALSE(Contains(Maps(session), "evil.so")) << line;

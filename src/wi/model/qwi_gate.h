@@ -26,6 +26,13 @@ struct TPrintSpecification;
 // or qwi_error::kRefused with `path` left as it was.
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
 
+// A text about a file (a library's or the system's reason for a failure)
+// as the program may read it: for a server session every mention of
+// `real`, the path its gate confined the program's name to, says `named`,
+// the name the program gave (where the client keeps its folders is none
+// of the session's business).  A task of this machine reads it as it is.
+std::string QwiTextAsNamed(QwiTaskSite* task, std::string text, const std::string& real, const std::string& named);
+
 // The files an object writes for its program, while the value lives (on
 // the thread that writes them).  Each path is confined as QwiConfinePath
 // confines it; for a server session it is also refused when the file
