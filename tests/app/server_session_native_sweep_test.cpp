@@ -19,14 +19,11 @@
 // its files by the names it gave them).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +38,7 @@
 #include "app/reach_watch.h"
 #include "app/remote_session_test_support.h"
 #include "base/charset.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk::testing {
@@ -194,6 +192,100 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
   // The session lives on.
   ASSERT_TRUE(s.Line("2+2"));
   EXPECT_EQ(s.Answer(), "4\n      \n");
+}
+
+// An SQL plug-in is code the server loads by its name from its own
+// folder: not when that folder lies where the session may make files (a
+// program installed inside a folder the client serves it), as it would
+// when a user runs a server he built in his Documents folder.
+TEST(ServerSessionNativeSweep, NoSqlPlugInLoadsFromAFolderTheSessionMayMakeFilesIn) {
+  for (const bool inside : {false, true}) {
+    SCOPED_TRACE(inside ? "the server's folder inside the client's library" : "apart");
+    RemoteSessionHarness s;
+    ASSERT_TRUE(s.Start());
+    if (inside) s.h.frontEnd.settings.block.library0 = fs::path(ZELK_SERVER_BINARY).parent_path().string();
+    ASSERT_TRUE(s.Connect()) << s.Failure();
+    ASSERT_TRUE(s.Line("⎕SQL 'connect' 'sqlite' ':memory:'"));
+    if (inside)
+      EXPECT_TRUE(Contains(s.Answer(), "Refused: the server's SQL plug-ins lie in a folder"))
+          << s.Answer();
+    else
+      EXPECT_EQ(s.Answer(), " 0 0 0 0\n      \n");
+  }
+}
+
+// The lines of a session that names files of its own, by every system
+// function and command that names a file (the test below holds every
+// such system name to a line here), succeeding and failing.
+const std::vector<std::string>& FileLines() {
+  static const std::vector<std::string> lines = {
+      // Native files.
+      "'nf' ⎕NCREATE 1", "⎕NNAMES", "⎕NNUMS", "'abc' ⎕NAPPEND 1", "'x' ⎕NREPLACE 1 0", "(⎕AF 65 66) ⎕NWRITE 1 0 0",
+      "⎕NREAD 1 82 3 0", "⎕NSIZE 1", "2 ⎕NRESIZE 1", "'TEXT' ⎕NTYPE 1", "⎕NTYPE 'nf'", "⎕NLOCK 1",
+      "'nf2' ⎕NRENAME 1", "⎕NNAMES", "⎕NERROR", "⎕NUNTIE 1", "'nf2' ⎕NTIE 1", "⎕NNAMES", "⎕NUNTIE 1",
+      "'missing' ⎕NTIE 2", "⎕NERROR", "'USERS.txt' ⎕NCREATE 3", "⎕NERROR", "'USERS.txt' ⎕NTIE 4",
+      "'x' ⎕NAPPEND 4", "⎕NERROR", "⎕NUNTIE 4", "'/nowhere/at/all' ⎕NCREATE 5", "⎕NERROR", "'nf2' ⎕NTIE 8", "'nf2' ⎕NERASE 8",
+      "'sub/deeper' ⎕NCREATE 6", "⎕NERROR",
+      // Component files.
+      "'cf' ⎕FCREATE 1", "⎕FNAMES", "⎕FNUMS", "(⊂'a') ⎕FAPPEND 1", "(⊂'b') ⎕FREPLACE 1 1", "⎕FREAD 1 1", "⎕FSIZE 1",
+      "⎕FRDCI 1 1", "⎕FRDFI 1", "(⊂'c') ⎕FWRITE 1 2", "⎕FRDAC 1", "(1 3⍴0 ¯1 0) ⎕FSTAC 1", "⎕FCSIZE 1", "1000000 ⎕FRESIZE 1", "⎕FDROP 1 1",
+      "⎕FHOLD 1", "⎕FHOLD ⍬", "'cf2' ⎕FRENAME 1", "⎕FNAMES", "'cf3' ⎕FDUP 1", "⎕FUNTIE 1", "'cf2' ⎕FTIE 1",
+      "'cf2' ⎕FSTIE 2", "⎕FNAMES", "⎕FUNTIE 1 2", "⎕FLIB ''", "⎕FLIB '0'", "⎕FLIB '/nowhere'", "'missing' ⎕FTIE 3", "⎕FERROR",
+      "'USERS' ⎕FCREATE 3", "⎕FERROR", "'cf2' ⎕FTIE 4", "'cf2' ⎕FERASE 4", "'cf3' ⎕FTIE 5", "⎕FDELETE 5 1", "⎕FUNTIE 5", "'missing' ⎕FERASE 6", "⎕FERROR", "⎕FI '12'",
+      // Workspaces and their library.
+      ")WSID MYWS", ")SAVE", ")WSID", ")LIB", "⎕LIB 0", "⎕LIB 1", ")LOAD MYWS", ")WSID", ")COPY MYWS",
+      ")PCOPY MYWS", ")SAVE USERWS", ")LOAD MISSINGWS", ")COPY MISSINGWS", ")DROP MISSINGWS", ")OUT MYTF",
+      ")IN MYTF", ")DROP MYWS", ")CONTINUE", ")SAVE /nowhere/at/all",
+      // A database file.
+      "⎕SQL 'connect' 'sqlite' 'db.sqlite'", "2 ⎕SQL 'connect' 'sqlite' 'nowhere/db.sqlite'",
+      "3 ⎕SQL 'connect' 'sqlite' 'USERS.db'", "4 ⎕SQL 'connect' 'sqlite' '/nowhere/db.sqlite'",
+      "5 ⎕SQL 'connect' 'nosuchplugin' 'db.sqlite'",
+  };
+  return lines;
+}
+
+// The session's files, named as it names them, succeeding and failing:
+// nothing it is shown (answers, messages, the names of its files) holds
+// the client's real folders, which it never named.
+TEST(ServerSessionNativeSweep, ASessionIsToldItsFilesByTheNamesItGave) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  // Files of the user's that the session may not change.
+  for (const char* name : {"USERS.txt", "USERS.acf", "USERWS", "USERS.db"}) std::ofstream(s.library + "/" + name) << "the user's";
+  for (const std::string& line : FileLines()) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_FALSE(Contains(s.Answer(), s.library)) << line << ":\n" << s.Answer();
+    EXPECT_FALSE(Contains(s.Answer(), s.h.home.path())) << line << ":\n" << s.Answer();
+  }
+  // What ⎕NNAMES shows is the name given.
+  ASSERT_TRUE(s.Line("'nf' ⎕NCREATE 7"));
+  ASSERT_TRUE(s.Line("⎕NNAMES"));
+  EXPECT_EQ(s.Answer(), "nf\n      \n");
+  ASSERT_TRUE(s.Line("'2 nf' ⎕NRENAME 7"));
+  ASSERT_TRUE(s.Line("⎕NNAMES"));
+  EXPECT_EQ(s.Answer(), "2 nf\n      \n");
+
+  // Every system function of the native and component files, and those
+  // that name a library, is walked above.
+  const Vocabulary& vocabulary = InterpreterVocabulary();
+  const std::set<std::string> namesNoFile = {"⎕N", "⎕NA", "⎕NC", "⎕NL", "⎕FX", "⎕FMT"};
+  for (int place = 0; place < vocabulary.systemNameCount; ++place) {
+    const auto& spelt = vocabulary.systemNames[place].name;
+    std::string internal(spelt.begin(), spelt.end());
+    internal.resize(internal.find('\0') == std::string::npos ? internal.size() : internal.find('\0'));
+    const std::string name = InternalToUtf8(internal);
+    if (!(name.rfind("⎕N", 0) == 0 || name.rfind("⎕F", 0) == 0 || name == "⎕LIB" || name == "⎕SQL") ||
+        namesNoFile.count(name))
+      continue;
+    EXPECT_TRUE(std::any_of(FileLines().begin(), FileLines().end(),
+                            [&](const std::string& line) {
+                              const size_t at = line.find(name);
+                              // The whole name, not the front of a longer one.
+                              return at != std::string::npos &&
+                                     (at + name.size() == line.size() || !std::isupper(uint8_t(line[at + name.size()])));
+                            }))
+        << name << " names a file: give it a line";
+  }
 }
 
 }  // namespace
