@@ -37,7 +37,7 @@ struct Kind {
 // the expressions.
 constexpr const char* kClues[] = {"open",  "ffi_call", "exec",   "spawn",  "system(", "fork(",  "clone(",
                                   "subprocess", "ShellCommand", "WatchedProgram", "OpenUrl", "stream",
-                                  "tcsetattr", "ioctl(", "Magick", "gst_", "\"uri\"", "sqlite3", "webkit",
+                                  "tcsetattr", "ioctl(", "Magick", "cups", "gst_", "\"uri\"", "sqlite3", "webkit",
                                   "FT_New", "Fc", "png_", "jpeg_", "SDL_RW", "show_uri", "app_info",
                                   "DlOpen", "CodeBundle", "LoadProcessor", "LoadSqlPlugin", "g_module"};
 
@@ -63,7 +63,7 @@ const std::vector<Kind>& Kinds() {
        std::regex(R"(\bMagickReadImage\(|\bMagickPingImage\(|\bgst_filename_to_uri\(|\bgst_element_make_from_uri\(|)"
                   R"(\bgst_parse_launch\(|"uri"|\bsqlite3_open|\bwebkit_web_view_load|\bFT_New_Face\(|)"
                   R"(\bFcConfigAppFontAddFile\(|\bpng_init_io\(|\bjpeg_stdio_src\(|\bSDL_RWFromFile\(|)"
-                  R"(\bgtk_show_uri|\bg_app_info_launch)")},
+                  R"(\bgtk_show_uri|\bg_app_info_launch|\bcupsPrintFile)")},
   };
   return kinds;
 }
@@ -169,6 +169,8 @@ const std::vector<Place>& Places() {
       {"platform/os/movie_engine.cpp", kLibrary,
        "a Movie's file: a server session's confined to its folders; a movie plays from its own file alone, no "
        "element that fetches what a file names (stream manifests, session descriptions) is ever chosen"},
+      {"platform/os/print_queue.cpp", kLibrary,
+       "a page file a print job wrote, to the printer the user chose in a print dialog (a program names no printer)"},
       {"platform/gfx/font_catalog.cpp", kLibrary, "font files the system's font list names: a program names a family, never a file"},
       {"platform/webview/helper/zelk_webview_main.cpp", kLibrary,
        "a Browser's pages: a server session's Browser is made only as server_network allows and loads no file: page"},
