@@ -60,8 +60,10 @@ TEST(RemoteNativeFiles, EveryOperationWorksOnTheClientsDisc) {
   ASSERT_EQ(written.size(), 20u);
   EXPECT_EQ(written.substr(1, 10), "ello world");
   EXPECT_EQ(written.substr(14), std::string(6, '\0'));
+  // The session sees its file by the name it gave, not where the client
+  // keeps it.
   ASSERT_TRUE(s.Line("⎕NNAMES"));
-  EXPECT_TRUE(Contains(s.After("⎕NNAMES"), renamed)) << s.Text();
+  EXPECT_EQ(s.After("⎕NNAMES"), "NATIVE2\n      \n") << s.Text();
 
   for (const char* line : {"⎕NUNTIE 1", "'NATIVE2' ⎕NTIE 1", "'NATIVE2' ⎕NERASE 1", "⎕NNUMS"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
