@@ -51,6 +51,7 @@
 #include "components/dialogs/printer.h"
 #include "environment/printing/printing.h"
 #include "host/exchange/host_text.h"
+#include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/files/native_host.h"
 #include "interpreter/engine/task_services.h"
@@ -212,14 +213,13 @@ struct Walk {
     return scanned(*reply);
   }
 
-  // A path of the client's that the session never named: no reply may
-  // hold it, as host text or in internal characters (empty: not looked
-  // for).  The replies that did are kept, with what they held.
-  std::string unnamed;
+  // Paths of the client's that the session never named: no reply may hold
+  // one, as host text or in internal characters (none: not looked for).
+  // The replies that did are kept, with what they held.
+  std::vector<std::string> unnamed;
   std::vector<std::string> told;
   void Scan(const LinkHeader& h) {
     if (unnamed.empty() || (h.code != link_code::kReply && h.code != link_code::kErrorReply)) return;
-    const std::string internal = HostTextToInternal(unnamed);
     for (uint32_t i = 0; i < h.itemCount; ++i) {
       uint32_t length = 0;
       const char* bytes = nullptr;
@@ -228,8 +228,9 @@ struct Walk {
       else if (server->ItemKind(i) == link_item::kBlock) bytes = reinterpret_cast<const char*>(server->GetBlock(i, length));
       if (bytes == nullptr) continue;
       const std::string_view item(bytes, length);
-      if (item.find(unnamed) != std::string_view::npos || item.find(internal) != std::string_view::npos)
-        told.push_back(std::string(item.substr(0, 300)));
+      for (const std::string& path : unnamed)
+        if (item.find(path) != std::string_view::npos || item.find(HostTextToInternal(path)) != std::string_view::npos)
+          told.push_back(path + ": " + std::string(item.substr(0, 300)));
     }
   }
   int32_t AskInt(uint16_t code, const std::function<void(APLLink&)>& build, bool asksBack = false) {
@@ -851,7 +852,8 @@ TEST(ServerSessionReachSweep, NoMemberLoadsRunsOpensOrReachesAnythingForTheSessi
   w.Get("WARM", "", "delete");
   w.seen = Look(w.home);
   const std::set<pid_t> processes = Descendants(getpid());
-  w.unnamed = L;
+  // The library's real path, and the client's own folders.
+  w.unnamed = {L, w.h.frontEnd.settings.folders.preferences, HostFoldersFromEnvironment().application};
 
   std::vector<std::string> targets = {terminal.device, address + "x.png", "file://" + E + "/secret.txt",
                                       "rtsp://127.0.0.1:" + std::to_string(listener.port) + "/x", alias + "/evil.so",
@@ -875,7 +877,7 @@ TEST(ServerSessionReachSweep, NoMemberLoadsRunsOpensOrReachesAnythingForTheSessi
             << road << ": a process was started";
       },
       false);
-  EXPECT_TRUE(w.told.empty()) << "replies that told the session the library's real path " << L << ":\n"
+  EXPECT_TRUE(w.told.empty()) << "replies that told the session a path of the client's it never named:\n"
                               << [&] {
                                    std::string text;
                                    for (const std::string& item : w.told) text += "  " + item + "\n";
