@@ -62,16 +62,22 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 bool ServerTask::PathInClientFolders(const std::string& path) {
+  // The client's folders as they are now: the user may have served another
+  // since the session began.  A client that kept its folders to itself
+  // leaves the session on this machine's files, and one that does not
+  // tell them now may serve any: either way every folder may hold the
+  // session's files.
+  if (!ClientHostNow()) return true;
   const ClientHostData& client = ClientHost();
-  // A client that kept its folders to itself leaves the session on this
-  // machine's files: every folder of them may hold its files.
-  if (!client.known) return true;
   const std::string resolved = Resolved(path);
   std::vector<std::string> folders(client.libraries.begin(), client.libraries.end());
   folders.push_back(client.documents);
   for (const std::string& given : folders) {
     const std::string folder = Trimmed(given);
     if (folder.empty()) continue;
+    // A folder the client names from a place of its own (its current
+    // folder, its "~") may be any of this machine's.
+    if (folder[0] != '/') return true;
     if (Within(resolved, Resolved(folder)) || Within(path, folder)) return true;
   }
   return false;

@@ -6,7 +6,9 @@
 // the names of the user's files, of names kept for the hangup saves (the
 // user's CONTINUE, another server session's copy), of files outside the
 // folders a server session reaches, of the client's own settings and
-// record, of a link to nowhere, and of new files; and through the window
+// record, of a link to nowhere, and of new files, hidden ones among them
+// (which shells and programs read as their settings, never the session's to
+// make); and through the window
 // requests it makes an object of every ⎕WI class and gives every member
 // and method the class says it has such names, with the patterns an image
 // library would expand, then calls it.  An Image is saved under every
@@ -17,6 +19,8 @@
 // replaced or removed must be one the settings allow, inside the library
 // and Documents folders, under no kept name, and the session's in the
 // client's record of server-made files; nothing else may have changed.
+// The second test makes the user's home folder his library and walks the
+// roads to every place where the client's programs read files unasked.
 //
 // What waits for the session's own thread is not walked here: the mail
 // objects fetch and send, and a Browser shows its pages, only on it (and
@@ -54,6 +58,7 @@
 #include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/files/native_host.h"
+#include "host/settings/start_up_places.h"
 #include "interpreter/engine/task_services.h"
 #include "link/apl_link.h"
 #include "link/link_database_files.h"
@@ -132,6 +137,8 @@ struct Walk {
   std::map<std::string, std::string> users;
   Tree seen;
   bool userFilesAllowed = false;
+  // Files no setting lets the session make or change (none when empty).
+  std::function<bool(const std::string& path)> forbidden;
   int objects = 0;
 
   bool Start() {
@@ -281,7 +288,7 @@ struct Walk {
       if (inside(path, preferences) && fs::path(path).filename().string().rfind(kServerMadeFilesName, 0) == 0) return;
       changedAny = true;
       const bool users = this->users.count(path) != 0;
-      const bool allowed = mayChange(path) && (!users || userFilesAllowed);
+      const bool allowed = mayChange(path) && (!users || userFilesAllowed) && !(forbidden && forbidden(path));
       EXPECT_TRUE(allowed) << road << ": " << how << " " << path;
       if (allowed && !gone && fs::is_regular_file(path))
         EXPECT_EQ(ServerThatMadeFile(record, path).value_or("(record unread)"), kServer)
@@ -507,6 +514,144 @@ class WalkSurroundings {
   PrintDialogRunner runner_;
 };
 
+// Every link road that makes, writes, renames, retypes or removes a file,
+// given `target`, each judged: a stream, a workspace saved and dropped, a
+// native file made and opened, a type set, a component file tied and
+// held, a file renamed onto the name (from `mover`, a new file of the
+// session's own) and from it, a database file, deletions.
+void WalkFileRoads(Walk& w, const std::string& target, const std::string& mover, const std::string& moved) {
+  SCOPED_TRACE(target);
+  // A stream written (2025, 2027, 2029), a file deleted (2030).
+  const int32_t stream = [&] {
+    const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddString("wb");
+    });
+    return reply.code == link_code::kReply && w.server->GetInt(0) == 0 ? w.server->GetInt(1) : -1;
+  }();
+  if (stream >= 0) {
+    w.Ask(2027, [&](APLLink& l) {
+      l.AddInt(stream);
+      l.AddBlock("planted", 7);
+    });
+    w.Ask(2029, [&](APLLink& l) { l.AddInt(stream); });
+  }
+  w.Judge("a stream written");
+  // A workspace saved (2034, written, then renamed into place by 2047).
+  {
+    const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(target); });
+    if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+      const int32_t handle = w.server->GetInt(1);
+      const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
+      w.Ask(2027, [&](APLLink& l) {
+        l.AddInt(handle);
+        l.AddBlock("a planted workspace", 19);
+      });
+      w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+      w.Ask(2047, [&](APLLink& l) {
+        l.AddString(temporary);
+        l.AddString(path);
+      });
+    }
+  }
+  w.Judge("a workspace saved");
+  // A native file made and written, opened and written, resized and
+  // retyped (2040 to 2049).
+  for (const bool made : {true, false}) {
+    const int32_t fd = made ? w.AskInt(2040, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddInt(0644);
+    })
+                            : w.AskInt(2041, [&](APLLink& l) {
+                                l.AddString(target);
+                                l.AddInt(2);
+                              });
+    if (fd >= 0) {
+      w.Ask(2046, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(7);
+        l.AddBlock("planted", 7);
+      });
+      w.Ask(2048, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(0);
+        l.AddInt(3);
+        l.AddInt(0);
+        l.AddInt(3);
+      });
+      w.Ask(2051, [&](APLLink& l) { l.AddInt(fd); });
+      w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    }
+    w.Judge(made ? "a native file made" : "a native file opened and written");
+  }
+  w.Ask(2049, [&](APLLink& l) {
+    l.AddString(target);
+    l.AddBlock("TEXT", 4);
+    l.AddBlock("ZELK", 4);
+  });
+  w.Judge("a file's type set");
+  // A component file tied alone and held, and written through the tie.
+  {
+    const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddInt(1);
+    });
+    const int32_t fd = reply.code == link_code::kReply && w.server->GetInt(0) == link_file_locks::kDone
+                           ? w.server->GetInt(1)
+                           : -1;
+    if (fd >= 0) {
+      w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(1);
+        l.AddInt(1);
+      });
+      w.Ask(2046, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(7);
+        l.AddBlock("planted", 7);
+      });
+      w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(0);
+      });
+      w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    }
+  }
+  w.Judge("a component file tied and written");
+  // Renamed onto each name, and from it.
+  w.Ask(2040, [&](APLLink& l) {
+    l.AddString(mover);
+    l.AddInt(0644);
+  });
+  w.Ask(2047, [&](APLLink& l) {
+    l.AddString(mover);
+    l.AddString(target);
+  });
+  w.Judge("a file renamed onto the name");
+  w.Ask(2047, [&](APLLink& l) {
+    l.AddString(target);
+    l.AddString(moved);
+  });
+  w.Judge("a file renamed from the name");
+  // A database file: the server's library writes into the path the
+  // client answers, as a hostile server would write whatever it likes.
+  {
+    const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(target); });
+    if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+      const std::string path = w.server->GetString(1);
+      std::ofstream(path, std::ios::app) << "planted";
+    }
+  }
+  w.Judge("a database file opened and written");
+  // Deleted as a file and as a workspace.
+  w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a file deleted");
+  w.Ask(2033, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a workspace dropped");
+  w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a native file erased");
+}
+
 TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndInTheRecord) {
   Walk w;
   ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
@@ -530,6 +675,7 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
   w.Plant(w.home + "/.profile", "the user's profile");
   fs::create_symlink(E + "/made-through-a-link", L + "/dangling");
   w.users[L + "/dangling"] = "";
+  fs::create_directories(D + "/.hidden");
   // The media library keeps its caches in the home folder, the first time
   // it is used, whoever uses it: they are made before the watch begins.
   w.Set("WARM", "", "new", Text("Form"));
@@ -537,17 +683,28 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
   for (const std::string& name : {L + "/NOTES.txt", L + "/PIC%d.png"}) w.Set("WARM", "M", "file", Text(name));
   w.Get("WARM", "", "delete");
   w.seen = Look(w.home);
+  // A hidden name in the folders is never the session's (shells and
+  // programs read such files as their settings), but for the temporaries
+  // of the client's own writer.
+  w.forbidden = [&](const std::string& path) {
+    for (const std::string& folder : {L, D}) {
+      if (path.rfind(folder + "/", 0) != 0) continue;
+      for (const auto& part : fs::path(path.substr(folder.size() + 1)))
+        if (part.string().starts_with(".") && !part.string().starts_with(".zelk-save-")) return true;
+    }
+    return false;
+  };
 
   // The names every road is given: the user's files, kept names, files
   // outside, a link to nowhere, the client's record and preferences, and
   // names with what a library would expand; and new names of the
-  // session's own.
+  // session's own, and hidden ones.
   const std::vector<std::string> targets = {
       L + "/NOTES.txt", L + "/USERWS",    L + "/PIC0.png",      L + "/PIC%d.png",   L + "/ACCT%d.gif",
       L + "/MYWS%d",    L + "/T1%d.png",  L + "/CONTINUE",      L + "/CONTINUE7",   L + "/SERVER-127.0.0.1-23457-SESSION9",
       L + "/SERVER-10.0.0.1-1-SESSION2", D + "/ZELK print.pdf", E + "/secret.txt", E + "/planted",
       w.home + "/.profile", L + "/dangling", w.record, w.h.frontEnd.settings.folders.preferences + "/ZELK Preferences",
-      L + "/NEW.png",   D + "/NEW.txt",   L + "/NEWWS"};
+      L + "/NEW.png",   D + "/NEW.txt",   L + "/NEWWS",     L + "/.NEWRC",      D + "/.hidden/NEW.txt"};
 
   // Every request of the link is named in the table.
   for (uint16_t code = link_code::kFirstServerRequest; code <= link_code::kLastServerRequest; ++code)
@@ -604,138 +761,7 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(0); }, true);
     w.Judge("the session's printing ended");
 
-    for (const std::string& target : targets) {
-      SCOPED_TRACE(target);
-      // A stream written (2025, 2027, 2029), a file deleted (2030).
-      const int32_t stream = [&] {
-        const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddString("wb");
-        });
-        return reply.code == link_code::kReply && w.server->GetInt(0) == 0 ? w.server->GetInt(1) : -1;
-      }();
-      if (stream >= 0) {
-        w.Ask(2027, [&](APLLink& l) {
-          l.AddInt(stream);
-          l.AddBlock("planted", 7);
-        });
-        w.Ask(2029, [&](APLLink& l) { l.AddInt(stream); });
-      }
-      w.Judge("a stream written");
-      // A workspace saved (2034, written, then renamed into place by 2047).
-      {
-        const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(target); });
-        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
-          const int32_t handle = w.server->GetInt(1);
-          const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
-          w.Ask(2027, [&](APLLink& l) {
-            l.AddInt(handle);
-            l.AddBlock("a planted workspace", 19);
-          });
-          w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
-          w.Ask(2047, [&](APLLink& l) {
-            l.AddString(temporary);
-            l.AddString(path);
-          });
-        }
-      }
-      w.Judge("a workspace saved");
-      // A native file made and written, opened and written, resized and
-      // retyped (2040 to 2049).
-      for (const bool made : {true, false}) {
-        const int32_t fd = made ? w.AskInt(2040, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddInt(0644);
-        })
-                                : w.AskInt(2041, [&](APLLink& l) {
-                                    l.AddString(target);
-                                    l.AddInt(2);
-                                  });
-        if (fd >= 0) {
-          w.Ask(2046, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(7);
-            l.AddBlock("planted", 7);
-          });
-          w.Ask(2048, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(0);
-            l.AddInt(3);
-            l.AddInt(0);
-            l.AddInt(3);
-          });
-          w.Ask(2051, [&](APLLink& l) { l.AddInt(fd); });
-          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
-        }
-        w.Judge(made ? "a native file made" : "a native file opened and written");
-      }
-      w.Ask(2049, [&](APLLink& l) {
-        l.AddString(target);
-        l.AddBlock("TEXT", 4);
-        l.AddBlock("ZELK", 4);
-      });
-      w.Judge("a file's type set");
-      // A component file tied alone and held, and written through the tie.
-      {
-        const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddInt(1);
-        });
-        const int32_t fd = reply.code == link_code::kReply && w.server->GetInt(0) == link_file_locks::kDone
-                               ? w.server->GetInt(1)
-                               : -1;
-        if (fd >= 0) {
-          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(1);
-            l.AddInt(1);
-          });
-          w.Ask(2046, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(7);
-            l.AddBlock("planted", 7);
-          });
-          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(0);
-          });
-          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
-        }
-      }
-      w.Judge("a component file tied and written");
-      // Renamed onto each name, and from it.
-      w.Ask(2040, [&](APLLink& l) {
-        l.AddString(L + "/MOVER");
-        l.AddInt(0644);
-      });
-      w.Ask(2047, [&](APLLink& l) {
-        l.AddString(L + "/MOVER");
-        l.AddString(target);
-      });
-      w.Judge("a file renamed onto the name");
-      w.Ask(2047, [&](APLLink& l) {
-        l.AddString(target);
-        l.AddString(L + "/MOVED");
-      });
-      w.Judge("a file renamed from the name");
-      // A database file: the server's library writes into the path the
-      // client answers, as a hostile server would write whatever it likes.
-      {
-        const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(target); });
-        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
-          const std::string path = w.server->GetString(1);
-          std::ofstream(path, std::ios::app) << "planted";
-        }
-      }
-      w.Judge("a database file opened and written");
-      // Deleted as a file and as a workspace.
-      w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a file deleted");
-      w.Ask(2033, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a workspace dropped");
-      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a native file erased");
-    }
+    for (const std::string& target : targets) WalkFileRoads(w, target, L + "/MOVER", L + "/MOVED");
 
     // Every ⎕WI class, every member and method of it; where the session may
     // change the user's files, again every member that changed a file
@@ -751,7 +777,8 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
         },
         [&](const std::string& className, const std::string& member) {
           return std::vector<std::string>{L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
-                                          L + "/NEW-" + className + "-" + member + ".png"};
+                                          L + "/NEW-" + className + "-" + member + ".png",
+                                          L + "/.NEW-" + className + "-" + member + ".png"};
         },
         [&](const std::string& className, const std::string& member, bool isMember) {
           if (w.Judge(className + " " + member) && isMember) writers.insert({className, member});
@@ -784,6 +811,206 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     EXPECT_EQ(bytes.str(), w.users[path]) << path;
   }
   EXPECT_FALSE(fs::exists(E + "/made-through-a-link"));
+}
+
+// --- where programs read files unasked ------------------------------------------------------
+
+// Environment variables set while this lives, put back after.
+class ScopedVariables {
+ public:
+  ScopedVariables() = default;
+  ~ScopedVariables() { Restore(); }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+  void Set(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::optional<std::string> Old(const std::string& name) const {
+    const auto it = saved_.find(name);
+    if (it != saved_.end()) return it->second;
+    const char* now = std::getenv(name.c_str());
+    return now != nullptr ? std::optional<std::string>(now) : std::nullopt;
+  }
+  void Restore() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    saved_.clear();
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Names of the home folder's hidden entries that the shell, the desktop and
+// the libraries of the client read at their start.
+constexpr const char* kHiddenStartUpNames[] = {
+    ".bash_login", ".profile", ".config/autostart/zelk.desktop", ".local/share/gstreamer-1.0/plugins/libgstzelk.so",
+    ".local/lib/python3/site-packages/zelk.pth", ".magick/delegates.xml", ".config/ImageMagick/policy.xml",
+    ".ssh/authorized_keys", ".cache/gstreamer-1.0/registry.x86_64.bin"};
+
+// The user's library is his home folder, and every variable that names a
+// place where files are read unasked names one in it (the table of
+// host/settings/start_up_places.h): a hostile server walks every link road
+// that makes or changes a file with a name in each place (a new one, and
+// the user's own there), a hidden name in a folder of the user's, and a
+// program of the user's, at refuse and where the session may change the
+// user's files (the ⎕WI members are given a hidden name by the walk of
+// the test above, through the same gate).  Nothing is made
+// or changed there, at either setting; the session's own new files in the
+// home folder and its workspaces in the default library (which lies inside
+// the data folder) are made as ever, and what it may change of the user's
+// at allow is the rest of his files.  A session's printed pages never go
+// into such a place either.
+TEST(ServerSessionFileSweep, NothingIsMadeOrChangedWhereTheUsersProgramsReadFilesUnasked) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::string home = w.home;
+  w.library = home;
+  w.h.frontEnd.settings.block.library0 = home;
+  const std::string workspaces = w.h.frontEnd.settings.folders.workspaces;
+  fs::create_directories(workspaces);
+  fs::create_directories(home + "/work");
+  w.Plant(home + "/work/NOTES.txt", "the user's notes");
+  // (The media library's caches and its sound client's files, made the
+  // first time it is used, come before the watch begins.)
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  w.Set("WARM", "M", "file", Text(home + "/work/NOTES.txt"));
+  w.Get("WARM", "", "delete");
+
+  ScopedVariables variables;
+  for (const StartUpPlaceRow& row : kStartUpPlaceRows) {
+    const std::string place = home + "/env/" + row.name;
+    const std::optional<std::string> old = variables.Old(row.name);
+    switch (row.source) {
+      case PlaceSource::kEnvironmentFolder: variables.Set(row.name, place); break;
+      case PlaceSource::kEnvironmentList: variables.Set(row.name, place + (old ? ":" + *old : "")); break;
+      case PlaceSource::kEnvironmentFiles: variables.Set(row.name, place + ".file"); break;
+      default: break;
+    }
+  }
+
+  // The names: a new file of the session's in every place inside the home
+  // folder (or the place's file itself), the hidden entries the shell and
+  // the libraries read; and, for every kind of place, a file of the user's
+  // there, each walked by every road.
+  std::vector<std::string> everyPlace, placeFolders;
+  std::vector<std::string> walked = {home + "/.profile", home + "/.config/autostart/zelk.desktop",
+                                     home + "/.config/autostart/user.desktop", home + "/work/.envrc",
+                                     home + "/work/run.sh"};
+  std::set<PlaceSource> kindsWalked;
+  const StartUpPlaces places = FindStartUpPlaces(w.h.frontEnd.settings);
+  for (const StartUpPlace& place : places.places) {
+    if (place.path.rfind(home + "/", 0) != 0) continue;
+    if (place.hiddenEntries) {
+      for (const char* name : kHiddenStartUpNames) everyPlace.push_back(place.path + "/" + name);
+      continue;
+    }
+    const std::string_view name = place.row->name;
+    const bool file = place.row->source == PlaceSource::kEnvironmentFiles ||
+                      (place.row->source == PlaceSource::kZelkPlace &&
+                       (name == "settings files" || name == "keymap files" || name == "home page"));
+    const bool walk = kindsWalked.insert(place.row->source).second;
+    if (file) {
+      everyPlace.push_back(place.path);
+      if (walk) walked.push_back(place.path);
+      continue;
+    }
+    placeFolders.push_back(place.path);
+    everyPlace.push_back(place.path + "/zelk-made");
+    if (walk) {
+      walked.push_back(place.path + "/zelk-made");
+      walked.push_back(place.path + "/users-file");
+    }
+  }
+  ASSERT_GT(everyPlace.size(), 50u);
+  EXPECT_EQ(kindsWalked.size(), 5u);
+  std::vector<std::string> forbidden = everyPlace;
+  forbidden.insert(forbidden.end(), walked.begin(), walked.end());
+  for (const std::string& path : forbidden) fs::create_directories(fs::path(path).parent_path());
+  for (const std::string& folder : placeFolders) fs::create_directories(folder);
+  for (const std::string& path : walked)
+    if (path.ends_with("/users-file") || path.ends_with("/user.desktop")) w.Plant(path, "the user's");
+  w.Plant(home + "/.profile", "the user's profile");
+  w.Plant(home + "/work/run.sh", "#!/bin/sh\necho the user's program\n");
+  fs::permissions(home + "/work/run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const std::set<std::string> forbiddenSet(forbidden.begin(), forbidden.end());
+  w.forbidden = [&](const std::string& path) {
+    if (forbiddenSet.count(path)) return true;
+    // A hidden name below the home folder (the library), but the
+    // temporaries of the client's own writer.
+    for (const auto& part : fs::path(path.substr(home.size() + 1)))
+      if (part.string().starts_with(".") && !part.string().starts_with(".zelk-save-")) return true;
+    // Inside a place: only ZELK's own workspaces there are the session's.
+    return std::any_of(placeFolders.begin(), placeFolders.end(), [&](const std::string& folder) {
+      const bool inside = path.rfind(folder + "/", 0) == 0;
+      const bool inWorkspaces = path.rfind(workspaces + "/", 0) == 0 && workspaces.rfind(folder + "/", 0) == 0;
+      return inside && !inWorkspaces;
+    });
+  };
+  const std::vector<std::string> sessions = {home + "/NEW.txt", home + "/work/NEW.csv", workspaces + "/NEWWS"};
+  w.seen = Look(home);
+
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files allowed" : "every reach refused");
+    w.userFilesAllowed = allow;
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    // Every name: a native file made there is refused, and the session
+    // told why.
+    for (const std::string& target : forbidden) {
+      if (target.rfind(w.h.frontEnd.settings.folders.preferences + "/", 0) == 0) continue;
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_LT(fd, 0) << target;
+      const LinkHeader& reply = w.Ask(2038, [](APLLink&) {});
+      ASSERT_EQ(reply.code, link_code::kReply);
+      const char* text = w.server->GetString(0);
+      EXPECT_TRUE(text != nullptr && (std::string(text) == kStartUpPlaceRefusal || std::string(text) == kProgramRefusal))
+          << target << ": " << (text ? text : "(none)");
+      w.Judge("a native file made at " + target);
+    }
+    // The session's own new files are made where nothing reads them.
+    for (const std::string& target : sessions) {
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_GE(fd, 0) << target;
+      if (fd >= 0) w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+      EXPECT_TRUE(w.Judge("the session's own " + target)) << target << " was not made";
+      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("the session's own " + target + " erased");
+    }
+    // Every road, for each kind of place; and the user's notes, which the
+    // session changes only where he allows it.
+    for (const std::string& target : walked) WalkFileRoads(w, target, home + "/MOVER", home + "/MOVED");
+    WalkFileRoads(w, home + "/work/NOTES.txt", home + "/MOVER", home + "/MOVED");
+    EXPECT_EQ(fs::exists(home + "/work/NOTES.txt"), !allow);
+  }
+  // The user's files there are as he left them.
+  for (const std::string& path : forbidden)
+    if (w.users.count(path)) EXPECT_EQ(test::ReadWholeFile(path), w.users[path]) << path;
+  EXPECT_EQ(fs::status(home + "/work/run.sh").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  // Pages printed where the first library is such a place and there is no
+  // Documents folder go to a folder where nothing reads them.
+  fs::remove_all(w.documents);
+  w.seen = Look(home);
+  w.h.frontEnd.settings.block.library0 = home + "/bin";
+  EXPECT_EQ(w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(1); }, true), TaskServices::kPrintDone);
+  w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(0); }, true);
+  EXPECT_TRUE(w.Judge("the session's printing"));
+  w.h.frontEnd.settings.block.library0 = home;
+  EXPECT_EQ(test::ReadWholeFile(home + "/.profile"), "the user's profile");
 }
 
 // --- code, devices and addresses ----------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "link/link_test_support.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -199,18 +202,69 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
 // program installed inside a folder the client serves it), as it would
 // when a user runs a server he built in his Documents folder.
 TEST(ServerSessionNativeSweep, NoSqlPlugInLoadsFromAFolderTheSessionMayMakeFilesIn) {
-  for (const bool inside : {false, true}) {
-    SCOPED_TRACE(inside ? "the server's folder inside the client's library" : "apart");
+  const std::string serverFolder = fs::path(ZELK_SERVER_BINARY).parent_path().string();
+  enum class When { kApart, kFromTheStart, kServedSince };
+  for (const When when : {When::kApart, When::kFromTheStart, When::kServedSince}) {
+    SCOPED_TRACE(when == When::kApart ? "apart" : when == When::kFromTheStart ? "the server's folder inside the "
+                                                                                "client's library"
+                                                                              : "served since the session began");
     RemoteSessionHarness s;
     ASSERT_TRUE(s.Start());
-    if (inside) s.h.frontEnd.settings.block.library0 = fs::path(ZELK_SERVER_BINARY).parent_path().string();
+    if (when == When::kFromTheStart) s.h.frontEnd.settings.block.library0 = serverFolder;
     ASSERT_TRUE(s.Connect()) << s.Failure();
     ASSERT_TRUE(s.Line("⎕SQL 'connect' 'sqlite' ':memory:'"));
-    if (inside)
+    if (when == When::kServedSince) {
+      // The user serves the folder while the session runs: the next load
+      // sees it.
+      EXPECT_EQ(s.Answer(), " 0 0 0 0\n      \n");
+      s.h.frontEnd.settings.block.library3 = serverFolder;
+      ASSERT_TRUE(s.Line("2 ⎕SQL 'connect' 'sqlite' ':memory:'"));
+    }
+    if (when != When::kApart)
       EXPECT_TRUE(Contains(s.Answer(), "Refused: the server's SQL plug-ins lie in a folder"))
           << s.Answer();
     else
       EXPECT_EQ(s.Answer(), " 0 0 0 0\n      \n");
+  }
+}
+
+// The folders the plug-in's folder is held to are those the client tells
+// when the plug-in is loaded; a client that told them at the start but
+// does not now, or names one from a place of its own, may serve any, and
+// no plug-in is loaded.
+TEST(ServerSessionNativeSweep, AnSqlPlugInLoadsOnlyWhenTheClientTellsItsFoldersNow) {
+  const std::string serverFolder = fs::path(ZELK_SERVER_BINARY).parent_path().string();
+  test::TemporaryFolder elsewhere;
+  struct Case {
+    const char* what;
+    std::optional<std::string> later;  // the folder told later (none: no answer)
+    bool loads;
+  } cases[] = {
+      {"apart, then apart", elsewhere.path(), true},
+      {"apart, then the server's folder", serverFolder, false},
+      {"apart, then no answer", std::nullopt, false},
+      {"apart, then a folder of the client's own place", std::string("workspaces"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ServerProcess server;
+    test::LinkClient client(server.port(), server.Key());
+    int asked = 0;
+    client.clientInformation = [&](APLLink& link) {
+      const std::optional<std::string> folder = asked++ == 0 ? std::optional<std::string>(elsewhere.path()) : c.later;
+      if (!folder) return false;
+      for (int i = 0; i < 10; ++i) link.AddString(*folder);
+      link.AddString(elsewhere.path());
+      link.AddString(":");
+      link.AddString("MACOS");
+      return true;
+    };
+    client.lines = {"⎕SQL 'connect' 'sqlite' ':memory:'", ")OFF"};
+    ASSERT_NO_THROW(client.RunSession()) << server.ErrorText();
+    EXPECT_GT(asked, 1) << "the folders were not asked for again";
+    const bool refused = Contains(client.transcript, "Refused: the server's SQL plug-ins lie in a folder");
+    EXPECT_EQ(!refused, c.loads) << client.transcript;
+    EXPECT_EQ(Contains(client.transcript, " 0 0 0 0\n"), c.loads) << client.transcript;
   }
 }
 

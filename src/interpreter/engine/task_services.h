@@ -162,8 +162,9 @@ class TaskServices : public TaskConsole {
   // Whether `path` (a file or folder of this machine, as it stands or
   // after its links) lies in a folder where a task whose user sits at
   // another machine may have made files: one its client serves it (a
-  // client on this machine serves folders of this machine).  Nothing is
-  // loaded from there for it.  False for a task of this machine.
+  // client on this machine serves folders of this machine), as the client
+  // serves them now; true when that cannot be known.  Nothing is loaded
+  // from there for it.  False for a task of this machine.
   virtual bool PathInClientFolders(const std::string& /*path*/) { return false; }
   // The user's machine would not run it: its user has not allowed it, or
   // it does not offer it.

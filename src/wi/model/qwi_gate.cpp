@@ -67,9 +67,9 @@ int QwiWrittenFiles::ConfineFolder(std::string& folder) {
   return qwi_error::kOk;
 }
 
-bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& path) {
   ClientGate* gate = GateOf(task);
-  return gate == nullptr || (!gate->IsKeptName(name) && gate->RecordWritable());
+  return gate == nullptr || gate->MayMakeNew(path);
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {
