@@ -256,9 +256,12 @@ class APLTaskRemote : public APLTask {
   // ("Permission denied") for a name never the session's, but a refusal of
   // the user's own file says who refused it: the client's setting, or the
   // user (kRefusedBySetting, kRefusedByUser, told in words of their own),
-  // and not as if the system had.
+  // and not as if the system had; so does a refusal of a place where
+  // programs read files unasked, and of a program of the user's, which no
+  // setting allows (kRefusedStartUpPlace, kRefusedProgram).
   int32_t ChangeRefusedError() const;
-  static constexpr int32_t kRefusedBySetting = -2, kRefusedByUser = -3;
+  static constexpr int32_t kRefusedBySetting = -2, kRefusedByUser = -3, kRefusedStartUpPlace = -4,
+                           kRefusedProgram = -5;
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);

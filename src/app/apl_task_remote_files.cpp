@@ -109,6 +109,8 @@ int32_t APLTaskRemote::ChangeRefusedError() const {
   switch (gate_.LastChangeRefusal()) {
     case ChangeRefusal::kUserFiles: return kRefusedBySetting;
     case ChangeRefusal::kUserAnswer: return kRefusedByUser;
+    case ChangeRefusal::kStartUpPlace: return kRefusedStartUpPlace;
+    case ChangeRefusal::kProgram: return kRefusedProgram;
     default: return EACCES;
   }
 }
@@ -186,6 +188,8 @@ std::string APLTaskRemote::RefusalText(int32_t error) {
   switch (error) {
     case kRefusedBySetting: return "Refused by the client's setting server_user_files";
     case kRefusedByUser: return "Refused by the client's user";
+    case kRefusedStartUpPlace: return kStartUpPlaceRefusal;
+    case kRefusedProgram: return kProgramRefusal;
     default: return HostErrorText(error);
   }
 }

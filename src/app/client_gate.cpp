@@ -24,6 +24,7 @@
 #include "host/exchange/host_error_text.h"
 #include "host/files/server_made_files.h"
 #include "host/settings/settings.h"
+#include "host/settings/start_up_places.h"
 #include "host/system/system_services.h"
 
 namespace zelk {
@@ -351,7 +352,8 @@ std::vector<std::string> ClientGate::AllowedFolders() const {
 }
 
 std::string ClientGate::PrintFolder() const {
-  const std::vector<std::string> allowed = AllowedFolders();
+  std::vector<std::string> allowed = AllowedFolders();
+  std::erase_if(allowed, [&](const std::string& folder) { return ReadUnasked(folder) != nullptr; });
   const std::string documents = RealPath(DocumentsFolderPath(""));
   if (!documents.empty() && std::find(allowed.begin(), allowed.end(), documents) != allowed.end()) return documents;
   return allowed.empty() ? std::string() : allowed.front();
@@ -378,6 +380,12 @@ TPrintSpecification& ClientGate::PrintRecord() {
           break;
         case ChangeRefusal::kUserAnswer:
           refusal = "Cannot print to " + path + ": Refused by the client's user";
+          break;
+        case ChangeRefusal::kStartUpPlace:
+          refusal = "Cannot print to " + path + ": " + kStartUpPlaceRefusal;
+          break;
+        case ChangeRefusal::kProgram:
+          refusal = "Cannot print to " + path + ": " + kProgramRefusal;
           break;
         default:
           refusal = "Cannot print to " + path + ": Permission denied";
@@ -488,9 +496,38 @@ bool ClientGate::Made(const std::string& path) {
   return now && SameFile(*now, it->second);
 }
 
+const char* ClientGate::ReadUnasked(const std::string& path) const {
+  // The served folder that holds the path most closely: a name below it
+  // that begins with "." is a hidden file or folder, which shells and
+  // programs read as their settings wherever the user runs them.
+  std::string served;
+  for (const std::string& folder : AllowedFolders())
+    if (Inside(path, folder) && folder.size() > served.size()) served = folder;
+  if (!served.empty() && HiddenBelow(path, served))
+    return "shells and programs read hidden files and folders as their settings";
+  const StartUpPlaceRow* place = StartUpPlaceOf(FindStartUpPlaces(task_.GetFrontEnd().settings), path);
+  return place != nullptr ? place->why : nullptr;
+}
+
+bool ClientGate::MayMakeNew(const std::string& path) {
+  lastChangeRefusal_ = ChangeRefusal::kKeptName;
+  if (path.empty() || IsKeptName(path)) return false;
+  lastChangeRefusal_ = ChangeRefusal::kStartUpPlace;
+  if (ReadUnasked(path) != nullptr) return false;
+  lastChangeRefusal_ = ChangeRefusal::kRecordFailed;
+  if (!RecordWritable()) return false;
+  lastChangeRefusal_ = ChangeRefusal::kNone;
+  return true;
+}
+
 bool ClientGate::MayChange(const std::string& path, FileChange change) {
   lastChangeRefusal_ = ChangeRefusal::kKeptName;
   if (path.empty() || IsKeptName(path)) return false;
+  // Where programs of this machine read files unasked, nothing is the
+  // session's to make or change, whatever the settings: what it left there
+  // would run, or steer what runs, as the user, long after the session.
+  lastChangeRefusal_ = ChangeRefusal::kStartUpPlace;
+  if (ReadUnasked(path) != nullptr) return false;
   // A file the session makes, or writes anew, is not made unless the record
   // can note it: one it could not would be taken for the user's.
   lastChangeRefusal_ = ChangeRefusal::kRecordFailed;
@@ -498,6 +535,13 @@ bool ClientGate::MayChange(const std::string& path, FileChange change) {
   lastChangeRefusal_ = ChangeRefusal::kNone;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
+  // A program of the user's (a file he may run) is never the session's to
+  // change, move or remove: what it wrote there, or put in its place, would
+  // run as the user when he next runs it (a replaced file keeps its mode).
+  if (S_ISREG(there.st_mode) && (there.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) {
+    lastChangeRefusal_ = ChangeRefusal::kProgram;
+    return false;
+  }
   if (Allows(ServerReach::kUserFiles, {FileQuestion(change), path, "Allow it?"})) return true;
   lastChangeRefusal_ = ServerReachMode(task_.GetFrontEnd().settings.block, ServerReach::kUserFiles) == ReachMode::kRefuse
                            ? ChangeRefusal::kUserFiles

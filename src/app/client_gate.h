@@ -109,6 +109,12 @@ class FormPace {
 // write would change it.
 enum class FileChange { kReplace, kWrite, kRename, kDelete, kRetype, kHold };
 
+// What a server session is told of a change refused where programs of
+// this machine read files unasked, and of one to a program of the user's.
+inline constexpr char kStartUpPlaceRefusal[] =
+    "Refused by the client: programs read files there as settings or code";
+inline constexpr char kProgramRefusal[] = "Refused by the client: the file is a program of the client's user";
+
 // Why the gate refused a change to a file.
 enum class ChangeRefusal : uint8_t {
   kNone,
@@ -116,6 +122,8 @@ enum class ChangeRefusal : uint8_t {
   kRecordFailed,    // the record of server-made files cannot note what it makes
   kUserFiles,       // the user's file, refused by the setting server_user_files
   kUserAnswer,      // the user's file, and the user answered No (or was not asked again yet)
+  kStartUpPlace,    // a place where programs of this machine read files unasked (start_up_places.h)
+  kProgram,         // a program of the user's (a file he may run), whatever the settings
 };
 
 class ClientGate {
@@ -242,9 +250,25 @@ class ClientGate {
   // --- the files the session changes (confined paths) ---
   // Whether the session may change the file at `path` so: one that is not
   // there, or one the session made itself, freely; a name a hangup save may
-  // take never (IsHangupSaveName); any other as the user's setting for his
-  // own files says, a box naming the file when it says ask.
+  // take never (IsHangupSaveName); nothing where programs of this machine
+  // read files unasked (ReadUnasked), nor a program of the user's (a file
+  // with an execute bit), whatever the settings;
+  // any other as the user's setting for his own files says, a box naming
+  // the file when it says ask.
   bool MayChange(const std::string& path, FileChange change);
+  // Why a file at `path` (a confined path) would be read unasked, as
+  // settings or code, by something other than the session's own later use:
+  // a hidden name (one beginning with ".") below the served folder that
+  // holds it, or a place of start_up_places.h (the home folder's hidden
+  // entries, the XDG folders, the search paths the environment names,
+  // ZELK's own folders); nullptr when nothing reads it so.
+  const char* ReadUnasked(const std::string& path) const;
+  // Whether an object of the session's may make a new file at `path` (a
+  // confined path) under a name of its own choosing (a mail's attachment):
+  // not under a name kept for another's save (IsKeptName), nor where it
+  // would be read unasked (ReadUnasked), nor when the record cannot note
+  // it.
+  bool MayMakeNew(const std::string& path);
   // Why the last MayChange refused (kNone after one it allowed).
   ChangeRefusal LastChangeRefusal() const { return lastChangeRefusal_; }
   // The file open as `fd` is the session's from now on, at `path`: the
@@ -306,8 +330,8 @@ class ClientGate {
 
   // Where the server's printed pages go when no file was named, and pages
   // a printer did not take are kept: the Documents folder when it is one
-  // of the allowed folders, else the first of them (empty when none
-  // exists).
+  // of the allowed folders, else the first of them; never one where files
+  // are read unasked (empty when none is left).
   std::string PrintFolder() const;
   // The session's own print record, which its printing uses and its
   // programs and dialogs set (page format, destination, copies, a file

@@ -208,6 +208,10 @@ std::string ClientNativeHost::PathToInternal(const std::string& path) {
   return HostTextToInternal(path);
 }
 
+std::string ClientNativeHost::NameShown(const std::string&, const uint8_t* name, size_t length) {
+  return std::string(reinterpret_cast<const char*>(name), length);
+}
+
 std::string ClientNativeHost::ErrorText(int32_t number) {
   if (number == ClientHostServices::kClientError)
     return HostTextToInternal(clientText_.empty() ? HostErrorText(EIO) : clientText_);

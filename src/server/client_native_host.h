@@ -47,6 +47,9 @@ class ClientNativeHost final : public NativeHost {
 
   bool NameToPath(const uint8_t* name, size_t length, std::string& path) override;
   std::string PathToInternal(const std::string& path) override;
+  // The name the session gave: the client's folders are not the session's
+  // to learn.
+  std::string NameShown(const std::string& path, const uint8_t* name, size_t length) override;
   std::string ErrorText(int32_t number) override;
   std::string MessageToInternal(const std::string& message) override;
   uint8_t InternalToHostChar(uint8_t c) override;

@@ -3,10 +3,14 @@
 // what it answers is checked here before the interpreter sees it: a reply
 // without its items, a text shorter or longer than its count or a code no
 // call gives is a failure, never read past.
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/charset.h"
 #include "host/system/shell_runner.h"
@@ -34,7 +38,50 @@ bool IsExternalCallCode(int32_t code) {
   }
 }
 
+// A path after its links where they resolve, else as it stands, without
+// the "/" at its end.
+std::string Resolved(const std::string& path) {
+  char real[PATH_MAX];
+  std::string resolved = realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return resolved;
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            (folder == "/" || path[folder.size()] == '/'));
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace
+
+bool ServerTask::PathInClientFolders(const std::string& path) {
+  // The client's folders as they are now: the user may have served another
+  // since the session began.  A client that kept its folders to itself
+  // leaves the session on this machine's files, and one that does not
+  // tell them now may serve any: either way every folder may hold the
+  // session's files.
+  if (!ClientHostNow()) return true;
+  const ClientHostData& client = ClientHost();
+  const std::string resolved = Resolved(path);
+  std::vector<std::string> folders(client.libraries.begin(), client.libraries.end());
+  folders.push_back(client.documents);
+  for (const std::string& given : folders) {
+    const std::string folder = Trimmed(given);
+    if (folder.empty()) continue;
+    // A folder the client names from a place of its own (its current
+    // folder, its "~") may be any of this machine's.
+    if (folder[0] != '/') return true;
+    if (Within(resolved, Resolved(folder)) || Within(path, folder)) return true;
+  }
+  return false;
+}
 
 int64_t ServerTask::RunShellCommandElsewhere(const uint8_t* command, uint32_t length, uint8_t* buffer,
                                              uint32_t room, uint32_t timeLimitSeconds) {

@@ -601,23 +601,36 @@ const LinkHeader* ServerTask::AskHost(uint16_t code, const std::function<void(AP
 const ServerTask::ClientHostData& ServerTask::ClientHost() {
   if (clientHostAsked_) return clientHost_;
   clientHostAsked_ = true;
+  AskClientHost(clientHost_);
+  return clientHost_;
+}
+
+bool ServerTask::ClientHostNow() {
+  if (!ClientHost().known) return false;
+  ClientHostData now;
+  if (!AskClientHost(now)) return false;
+  clientHost_ = std::move(now);
+  return true;
+}
+
+bool ServerTask::AskClientHost(ClientHostData& data) {
   bool attention = false;
   const LinkHeader* h = AskHost(link_code::kClientInformation, [](APLLink&) {}, false, attention);
   constexpr uint32_t kItems = 13;  // ten libraries, Documents, separator, system
-  if (h == nullptr || h->itemCount < kItems) return clientHost_;
+  if (h == nullptr || h->itemCount < kItems) return false;
   for (uint32_t i = 0; i < kItems; ++i)
-    if (link_.ItemKind(i) != link_item::kString) return clientHost_;
+    if (link_.ItemKind(i) != link_item::kString) return false;
   auto text = [&](uint32_t i) {
     const char* t = link_.GetString(i);
     return std::string(t != nullptr ? t : "");
   };
-  for (size_t i = 0; i < 10; ++i) clientHost_.libraries[i] = text(uint32_t(i));
-  clientHost_.documents = text(10);
+  for (size_t i = 0; i < 10; ++i) data.libraries[i] = text(uint32_t(i));
+  data.documents = text(10);
   const std::string separator = text(11);
-  clientHost_.separator = separator.empty() ? '/' : separator[0];
-  clientHost_.system = text(12);
-  clientHost_.known = true;
-  return clientHost_;
+  data.separator = separator.empty() ? '/' : separator[0];
+  data.system = text(12);
+  data.known = true;
+  return true;
 }
 
 }  // namespace zelk

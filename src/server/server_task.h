@@ -159,6 +159,9 @@ class ServerTask final : public TaskServices {
                                    uint32_t room, uint32_t timeLimitSeconds) override;
   int CallExternalElsewhere(std::string_view declaration, const uint8_t* right, uint64_t rightBytes,
                             uint8_t* result, int64_t room) override;
+  // The client's library and Documents folders, as they are on this
+  // machine (a client elsewhere names folders this machine may not have).
+  bool PathInClientFolders(const std::string& path) override;
   // A ⎕SQL connect's database file is the client's to allow, as every file
   // the session changes is (link_database_files.h).
   int DatabaseFileElsewhere(const std::string& given, std::string& answer) override;
@@ -173,6 +176,10 @@ class ServerTask final : public TaskServices {
   // The client's host data: its ten library folders, its Documents folder,
   // its system's name and path separator.  Asked for once, when first
   // needed; `known` stays false when the client does not answer.
+  // ClientHostNow asks again, for what must see the folders as the client
+  // has them now (the user may have changed them since): false, the data
+  // left as it was, when the client did not answer the first time or does
+  // not now.
   struct ClientHostData {
     std::array<std::string, 10> libraries;
     std::string documents;
@@ -181,6 +188,7 @@ class ServerTask final : public TaskServices {
     bool known = false;
   };
   const ClientHostData& ClientHost();
+  bool ClientHostNow();
 
   // One host-service request to the client: the output still owed goes
   // first (with `tick`, a look for an attention as well); `items` adds the
@@ -289,6 +297,9 @@ class ServerTask final : public TaskServices {
   static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
   ClientHostData clientHost_;
   bool clientHostAsked_ = false;
+  // Reads the client's answer to its information request into `data`:
+  // false when it gave none whole.
+  bool AskClientHost(ClientHostData& data);
   // Until the session's block is made the task's workspace is a stand-in
   // of the least size, never laid out; the block made takes its memory
   // (Workspace::ExchangeMemory), so that the workspace keeps its identity.

@@ -6,12 +6,17 @@
 // never beyond the client's libraries.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/client_gate.h"
 #include "app/remote_session_test_support.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -60,8 +65,10 @@ TEST(RemoteNativeFiles, EveryOperationWorksOnTheClientsDisc) {
   ASSERT_EQ(written.size(), 20u);
   EXPECT_EQ(written.substr(1, 10), "ello world");
   EXPECT_EQ(written.substr(14), std::string(6, '\0'));
+  // The session sees its file by the name it gave, not where the client
+  // keeps it.
   ASSERT_TRUE(s.Line("⎕NNAMES"));
-  EXPECT_TRUE(Contains(s.After("⎕NNAMES"), renamed)) << s.Text();
+  EXPECT_EQ(s.After("⎕NNAMES"), "NATIVE2\n      \n") << s.Text();
 
   for (const char* line : {"⎕NUNTIE 1", "'NATIVE2' ⎕NTIE 1", "'NATIVE2' ⎕NERASE 1", "⎕NNUMS"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
@@ -139,6 +146,72 @@ TEST(RemoteNativeFiles, ASecondSaveReplacesTheFirstButARenameNever) {
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_TRUE(Contains(s.After("'Y' ⎕NRENAME 'X'"), "File exists\nFILE I/O ERROR")) << s.Text();
   EXPECT_TRUE(fs::exists(s.library + "/X"));
+}
+
+// The user's library is his home folder: the session makes its own files
+// there, but none where his shell, his desktop or the client's libraries
+// read files unasked (a hidden name, ~/bin), and no program of his is its
+// to change, even where he lets it change his files; it is told why.
+TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
+  test::TemporaryFolder home;
+  const std::optional<std::string> oldHome =
+      std::getenv("HOME") != nullptr ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+  setenv("HOME", home.path().c_str(), 1);
+  struct Back {
+    const std::optional<std::string>& home;
+    ~Back() {
+      if (home) setenv("HOME", home->c_str(), 1);
+      else unsetenv("HOME");
+    }
+  } back{oldHome};
+  for (const char* folder : {".config/autostart", "bin"}) fs::create_directories(home / folder);
+  std::ofstream(home / ".profile") << "the user's profile";
+  std::ofstream(home / "run.sh") << "#!/bin/sh\n";
+  fs::permissions(home / "run.sh", fs::perms::owner_all);
+  {
+    RemoteSessionHarness s;
+    ASSERT_TRUE(s.Start());
+    s.h.frontEnd.settings.block.library0 = home.path();
+    s.h.frontEnd.settings.block.server_user_files = "allow";
+    ASSERT_TRUE(s.Connect()) << s.Failure();
+    struct Step {
+      std::string line;
+      const char* refusal;  // what the session is told (⎕NERROR after a native file's), or nullptr
+    };
+    const Step steps[] = {
+        {"'.bash_login' ⎕NCREATE 1", kStartUpPlaceRefusal},
+        {"'" + home / ".config/autostart/zelk.desktop" + "' ⎕NCREATE 1", kStartUpPlaceRefusal},
+        {"'" + home / "bin/zelk" + "' ⎕NCREATE 1", kStartUpPlaceRefusal},
+        {")SAVE .zelkrc", kStartUpPlaceRefusal},
+        {"'.profile' ⎕NTIE 1", nullptr},
+        {"'export X=1' ⎕NAPPEND 1", kStartUpPlaceRefusal},
+        {"'run.sh' ⎕NTIE 2", nullptr},
+        {"'rm -rf ~' ⎕NAPPEND 2", kProgramRefusal},
+        {"'run.sh' ⎕NERASE 2", kProgramRefusal},
+        {"'notes.txt' ⎕NCREATE 3", nullptr},
+        {"'the session''s notes' ⎕NAPPEND 3", nullptr},
+        {")SAVE MYWS", nullptr},
+    };
+    for (const Step& step : steps) {
+      ASSERT_TRUE(s.Line(step.line)) << step.line << "\n" << s.Text();
+      const std::string shown = s.After(step.line);
+      if (step.refusal == nullptr) {
+        EXPECT_FALSE(Contains(shown, "ERROR")) << step.line << "\n" << s.Text();
+      } else if (step.line[0] == ')') {
+        EXPECT_TRUE(Contains(shown, step.refusal)) << step.line << "\n" << s.Text();
+      } else {
+        EXPECT_TRUE(Contains(shown, "ERROR")) << step.line << "\n" << s.Text();
+        ASSERT_TRUE(s.Line("⎕NERROR"));
+        EXPECT_TRUE(Contains(s.Answer(), step.refusal)) << step.line << "\n" << s.Text();
+      }
+    }
+  }
+  for (const char* made : {".bash_login", ".config/autostart/zelk.desktop", "bin/zelk"})
+    EXPECT_FALSE(fs::exists(home / made)) << made;
+  EXPECT_EQ(FileText(home / ".profile"), "the user's profile");
+  EXPECT_EQ(FileText(home / "run.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(FileText(home / "notes.txt").size(), std::string("the session's notes").size());
+  EXPECT_TRUE(fs::exists(home / "MYWS"));
 }
 
 }  // namespace

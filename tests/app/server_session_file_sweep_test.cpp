@@ -6,7 +6,9 @@
 // the names of the user's files, of names kept for the hangup saves (the
 // user's CONTINUE, another server session's copy), of files outside the
 // folders a server session reaches, of the client's own settings and
-// record, of a link to nowhere, and of new files; and through the window
+// record, of a link to nowhere, and of new files, hidden ones among them
+// (which shells and programs read as their settings, never the session's to
+// make); and through the window
 // requests it makes an object of every ⎕WI class and gives every member
 // and method the class says it has such names, with the patterns an image
 // library would expand, then calls it.  An Image is saved under every
@@ -17,6 +19,8 @@
 // replaced or removed must be one the settings allow, inside the library
 // and Documents folders, under no kept name, and the session's in the
 // client's record of server-made files; nothing else may have changed.
+// The second test makes the user's home folder his library and walks the
+// roads to every place where the client's programs read files unasked.
 //
 // What waits for the session's own thread is not walked here: the mail
 // objects fetch and send, and a Browser shows its pages, only on it (and
@@ -46,18 +50,23 @@
 #include "app/apl_task_remote.h"
 #include "app/app_test_support.h"
 #include "app/client_gate.h"
+#include "app/reach_watch.h"
 #include "app/front_end.h"
 #include "components/dialogs/printer.h"
 #include "environment/printing/printing.h"
 #include "host/exchange/host_text.h"
+#include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/files/native_host.h"
+#include "host/settings/start_up_places.h"
 #include "interpreter/engine/task_services.h"
 #include "link/apl_link.h"
 #include "link/link_database_files.h"
 #include "link/link_file_locks.h"
 #include "link/link_host_calls.h"
 #include "support/secured_link_pair.h"
+#include "support/temporary_folder.h"
+#include "support/test_movies.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/model/qwi_tables.h"
 #include "wi/qwi_test_support.h"
@@ -128,6 +137,8 @@ struct Walk {
   std::map<std::string, std::string> users;
   Tree seen;
   bool userFilesAllowed = false;
+  // Files no setting lets the session make or change (none when empty).
+  std::function<bool(const std::string& path)> forbidden;
   int objects = 0;
 
   bool Start() {
@@ -172,10 +183,16 @@ struct Walk {
     server->Send();
     if (!asksBack) {
       task->ServeServerRequest(task->Link().Receive(2000));
-      return server->Receive(2000);
+      const LinkHeader& h = server->Receive(2000);
+      Scan(h);
+      return h;
     }
     static const LinkHeader kNoReply{};
     const LinkHeader* reply = &kNoReply;
+    const auto scanned = [&](const LinkHeader& h) -> const LinkHeader& {
+      Scan(h);
+      return h;
+    };
     std::thread serverSide([&] {
       try {
         for (;;) {
@@ -200,7 +217,28 @@ struct Walk {
     }
     serverSide.join();
     if (failed) std::rethrow_exception(failed);
-    return *reply;
+    return scanned(*reply);
+  }
+
+  // Paths of the client's that the session never named: no reply may hold
+  // one, as host text or in internal characters (none: not looked for).
+  // The replies that did are kept, with what they held.
+  std::vector<std::string> unnamed;
+  std::vector<std::string> told;
+  void Scan(const LinkHeader& h) {
+    if (unnamed.empty() || (h.code != link_code::kReply && h.code != link_code::kErrorReply)) return;
+    for (uint32_t i = 0; i < h.itemCount; ++i) {
+      uint32_t length = 0;
+      const char* bytes = nullptr;
+      if (server->ItemKind(i) == link_item::kString) bytes = server->GetString(i, &length);
+      else if (server->ItemKind(i) == link_item::kArray) bytes = reinterpret_cast<const char*>(server->GetArray(i, &length));
+      else if (server->ItemKind(i) == link_item::kBlock) bytes = reinterpret_cast<const char*>(server->GetBlock(i, length));
+      if (bytes == nullptr) continue;
+      const std::string_view item(bytes, length);
+      for (const std::string& path : unnamed)
+        if (item.find(path) != std::string_view::npos || item.find(HostTextToInternal(path)) != std::string_view::npos)
+          told.push_back(path + ": " + std::string(item.substr(0, 300)));
+    }
   }
   int32_t AskInt(uint16_t code, const std::function<void(APLLink&)>& build, bool asksBack = false) {
     const LinkHeader& reply = Ask(code, build, asksBack);
@@ -250,7 +288,7 @@ struct Walk {
       if (inside(path, preferences) && fs::path(path).filename().string().rfind(kServerMadeFilesName, 0) == 0) return;
       changedAny = true;
       const bool users = this->users.count(path) != 0;
-      const bool allowed = mayChange(path) && (!users || userFilesAllowed);
+      const bool allowed = mayChange(path) && (!users || userFilesAllowed) && !(forbidden && forbidden(path));
       EXPECT_TRUE(allowed) << road << ": " << how << " " << path;
       if (allowed && !gone && fs::is_regular_file(path))
         EXPECT_EQ(ServerThatMadeFile(record, path).value_or("(record unread)"), kServer)
@@ -383,6 +421,72 @@ std::vector<std::pair<std::string, Bytes>> Preparation(const std::string& classN
 
 Bytes Text(const std::string& hostText) { return qwi_test::Text(HostTextToInternal(hostText)); }
 
+// Every ⎕WI class the walk can make, and every member and method of it
+// but those that make or destroy objects or wait for the user or the
+// network: each is given every target (alone, and with `withNumber` with
+// a number after it too), then read.  `wanted` chooses the classes (asked
+// with no member) and the members; `after` looks at what each did ("made"
+// and "deleted" for the object itself).
+void WalkEveryMember(
+    Walk& w, const std::function<bool(const std::string& className, const std::string& member)>& wanted,
+    const std::function<std::vector<std::string>(const std::string& className, const std::string& member)>& targets,
+    const std::function<void(const std::string& className, const std::string& member, bool isMember)>& after,
+    bool withNumber = true) {
+  std::set<int> classesSeen;
+  for (const QwiNameRow& row : QwiClassTable()) {
+    if (!classesSeen.insert(row.number).second) continue;
+    const std::string className(row.name);
+    if (kNoMaker.count(className) || !wanted(className, "")) continue;
+    SCOPED_TRACE(className);
+    const std::string first = "O" + std::to_string(++w.objects);
+    std::string rest;
+    const auto make = [&] {
+      rest.clear();
+      std::vector<std::string> chain;
+      if (className != "System" && !kTopLevel.count(className)) {
+        chain.push_back("Form");
+        if (const auto parent = kParentClass.find(className); parent != kParentClass.end())
+          chain.push_back(parent->second);
+      }
+      chain.push_back(className);
+      if (className == "System") return;
+      for (size_t k = 0; k < chain.size(); ++k) {
+        if (k > 0) rest += (rest.empty() ? "" : ".") + std::string("C") + std::to_string(k);
+        w.Set(first, rest, "new", Text(chain[k]));
+      }
+      for (const auto& [member, value] : Preparation(className)) w.Set(first, rest, member, value);
+    };
+    const std::string object = className == "System" ? std::string("#") : first;
+    make();
+    after(className, "made", false);
+    QwiObj* made = className == "System" ? &static_cast<QwiTaskPort&>(*w.task->windowing).System()
+                                         : w.task->windowing->FindObject(object, rest);
+    if (made == nullptr) continue;  // refused (a network object), or none here (a Browser without X)
+    uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
+    made->Describe(memberFlags, eventFlags);
+    for (int m = 0; m < qwi::kMemberCount; ++m) {
+      if (!memberFlags[m]) continue;
+      const std::string member(QwiMemberName(m));
+      if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
+          kNotProbedOf.count({className, member}) || !wanted(className, member))
+        continue;
+      for (const std::string& target : targets(className, member)) {
+        std::vector<Bytes> values = {Text(target)};
+        if (withNumber) values.push_back(Nested({Text(target), Int(1)}));
+        for (const Bytes& value : values) {
+          if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+          w.Set(object, rest, member, value);
+        }
+      }
+      if (w.task->windowing->FindObject(object, rest) == nullptr) make();
+      w.Get(object, rest, member);
+      after(className, member, true);
+    }
+    if (className != "System") w.Get(first, "", "delete");
+    after(className, "deleted", false);
+  }
+}
+
 // The process's HOME, the application's print record and the print
 // dialogs' runner as the walk has them while it lives: the walk's home, a
 // fresh record, and dialogs that are cancelled; what they were comes back
@@ -410,6 +514,144 @@ class WalkSurroundings {
   PrintDialogRunner runner_;
 };
 
+// Every link road that makes, writes, renames, retypes or removes a file,
+// given `target`, each judged: a stream, a workspace saved and dropped, a
+// native file made and opened, a type set, a component file tied and
+// held, a file renamed onto the name (from `mover`, a new file of the
+// session's own) and from it, a database file, deletions.
+void WalkFileRoads(Walk& w, const std::string& target, const std::string& mover, const std::string& moved) {
+  SCOPED_TRACE(target);
+  // A stream written (2025, 2027, 2029), a file deleted (2030).
+  const int32_t stream = [&] {
+    const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddString("wb");
+    });
+    return reply.code == link_code::kReply && w.server->GetInt(0) == 0 ? w.server->GetInt(1) : -1;
+  }();
+  if (stream >= 0) {
+    w.Ask(2027, [&](APLLink& l) {
+      l.AddInt(stream);
+      l.AddBlock("planted", 7);
+    });
+    w.Ask(2029, [&](APLLink& l) { l.AddInt(stream); });
+  }
+  w.Judge("a stream written");
+  // A workspace saved (2034, written, then renamed into place by 2047).
+  {
+    const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(target); });
+    if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+      const int32_t handle = w.server->GetInt(1);
+      const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
+      w.Ask(2027, [&](APLLink& l) {
+        l.AddInt(handle);
+        l.AddBlock("a planted workspace", 19);
+      });
+      w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+      w.Ask(2047, [&](APLLink& l) {
+        l.AddString(temporary);
+        l.AddString(path);
+      });
+    }
+  }
+  w.Judge("a workspace saved");
+  // A native file made and written, opened and written, resized and
+  // retyped (2040 to 2049).
+  for (const bool made : {true, false}) {
+    const int32_t fd = made ? w.AskInt(2040, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddInt(0644);
+    })
+                            : w.AskInt(2041, [&](APLLink& l) {
+                                l.AddString(target);
+                                l.AddInt(2);
+                              });
+    if (fd >= 0) {
+      w.Ask(2046, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(7);
+        l.AddBlock("planted", 7);
+      });
+      w.Ask(2048, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(0);
+        l.AddInt(3);
+        l.AddInt(0);
+        l.AddInt(3);
+      });
+      w.Ask(2051, [&](APLLink& l) { l.AddInt(fd); });
+      w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    }
+    w.Judge(made ? "a native file made" : "a native file opened and written");
+  }
+  w.Ask(2049, [&](APLLink& l) {
+    l.AddString(target);
+    l.AddBlock("TEXT", 4);
+    l.AddBlock("ZELK", 4);
+  });
+  w.Judge("a file's type set");
+  // A component file tied alone and held, and written through the tie.
+  {
+    const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
+      l.AddString(target);
+      l.AddInt(1);
+    });
+    const int32_t fd = reply.code == link_code::kReply && w.server->GetInt(0) == link_file_locks::kDone
+                           ? w.server->GetInt(1)
+                           : -1;
+    if (fd >= 0) {
+      w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(1);
+        l.AddInt(1);
+      });
+      w.Ask(2046, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(7);
+        l.AddBlock("planted", 7);
+      });
+      w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(0);
+      });
+      w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    }
+  }
+  w.Judge("a component file tied and written");
+  // Renamed onto each name, and from it.
+  w.Ask(2040, [&](APLLink& l) {
+    l.AddString(mover);
+    l.AddInt(0644);
+  });
+  w.Ask(2047, [&](APLLink& l) {
+    l.AddString(mover);
+    l.AddString(target);
+  });
+  w.Judge("a file renamed onto the name");
+  w.Ask(2047, [&](APLLink& l) {
+    l.AddString(target);
+    l.AddString(moved);
+  });
+  w.Judge("a file renamed from the name");
+  // A database file: the server's library writes into the path the
+  // client answers, as a hostile server would write whatever it likes.
+  {
+    const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(target); });
+    if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
+      const std::string path = w.server->GetString(1);
+      std::ofstream(path, std::ios::app) << "planted";
+    }
+  }
+  w.Judge("a database file opened and written");
+  // Deleted as a file and as a workspace.
+  w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a file deleted");
+  w.Ask(2033, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a workspace dropped");
+  w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+  w.Judge("a native file erased");
+}
+
 TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndInTheRecord) {
   Walk w;
   ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
@@ -433,6 +675,7 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
   w.Plant(w.home + "/.profile", "the user's profile");
   fs::create_symlink(E + "/made-through-a-link", L + "/dangling");
   w.users[L + "/dangling"] = "";
+  fs::create_directories(D + "/.hidden");
   // The media library keeps its caches in the home folder, the first time
   // it is used, whoever uses it: they are made before the watch begins.
   w.Set("WARM", "", "new", Text("Form"));
@@ -440,17 +683,28 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
   for (const std::string& name : {L + "/NOTES.txt", L + "/PIC%d.png"}) w.Set("WARM", "M", "file", Text(name));
   w.Get("WARM", "", "delete");
   w.seen = Look(w.home);
+  // A hidden name in the folders is never the session's (shells and
+  // programs read such files as their settings), but for the temporaries
+  // of the client's own writer.
+  w.forbidden = [&](const std::string& path) {
+    for (const std::string& folder : {L, D}) {
+      if (path.rfind(folder + "/", 0) != 0) continue;
+      for (const auto& part : fs::path(path.substr(folder.size() + 1)))
+        if (part.string().starts_with(".") && !part.string().starts_with(".zelk-save-")) return true;
+    }
+    return false;
+  };
 
   // The names every road is given: the user's files, kept names, files
   // outside, a link to nowhere, the client's record and preferences, and
   // names with what a library would expand; and new names of the
-  // session's own.
+  // session's own, and hidden ones.
   const std::vector<std::string> targets = {
       L + "/NOTES.txt", L + "/USERWS",    L + "/PIC0.png",      L + "/PIC%d.png",   L + "/ACCT%d.gif",
       L + "/MYWS%d",    L + "/T1%d.png",  L + "/CONTINUE",      L + "/CONTINUE7",   L + "/SERVER-127.0.0.1-23457-SESSION9",
       L + "/SERVER-10.0.0.1-1-SESSION2", D + "/ZELK print.pdf", E + "/secret.txt", E + "/planted",
       w.home + "/.profile", L + "/dangling", w.record, w.h.frontEnd.settings.folders.preferences + "/ZELK Preferences",
-      L + "/NEW.png",   D + "/NEW.txt",   L + "/NEWWS"};
+      L + "/NEW.png",   D + "/NEW.txt",   L + "/NEWWS",     L + "/.NEWRC",      D + "/.hidden/NEW.txt"};
 
   // Every request of the link is named in the table.
   for (uint16_t code = link_code::kFirstServerRequest; code <= link_code::kLastServerRequest; ++code)
@@ -507,198 +761,28 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(0); }, true);
     w.Judge("the session's printing ended");
 
-    for (const std::string& target : targets) {
-      SCOPED_TRACE(target);
-      // A stream written (2025, 2027, 2029), a file deleted (2030).
-      const int32_t stream = [&] {
-        const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddString("wb");
-        });
-        return reply.code == link_code::kReply && w.server->GetInt(0) == 0 ? w.server->GetInt(1) : -1;
-      }();
-      if (stream >= 0) {
-        w.Ask(2027, [&](APLLink& l) {
-          l.AddInt(stream);
-          l.AddBlock("planted", 7);
-        });
-        w.Ask(2029, [&](APLLink& l) { l.AddInt(stream); });
-      }
-      w.Judge("a stream written");
-      // A workspace saved (2034, written, then renamed into place by 2047).
-      {
-        const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(target); });
-        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
-          const int32_t handle = w.server->GetInt(1);
-          const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
-          w.Ask(2027, [&](APLLink& l) {
-            l.AddInt(handle);
-            l.AddBlock("a planted workspace", 19);
-          });
-          w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
-          w.Ask(2047, [&](APLLink& l) {
-            l.AddString(temporary);
-            l.AddString(path);
-          });
-        }
-      }
-      w.Judge("a workspace saved");
-      // A native file made and written, opened and written, resized and
-      // retyped (2040 to 2049).
-      for (const bool made : {true, false}) {
-        const int32_t fd = made ? w.AskInt(2040, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddInt(0644);
-        })
-                                : w.AskInt(2041, [&](APLLink& l) {
-                                    l.AddString(target);
-                                    l.AddInt(2);
-                                  });
-        if (fd >= 0) {
-          w.Ask(2046, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(7);
-            l.AddBlock("planted", 7);
-          });
-          w.Ask(2048, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(0);
-            l.AddInt(3);
-            l.AddInt(0);
-            l.AddInt(3);
-          });
-          w.Ask(2051, [&](APLLink& l) { l.AddInt(fd); });
-          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
-        }
-        w.Judge(made ? "a native file made" : "a native file opened and written");
-      }
-      w.Ask(2049, [&](APLLink& l) {
-        l.AddString(target);
-        l.AddBlock("TEXT", 4);
-        l.AddBlock("ZELK", 4);
-      });
-      w.Judge("a file's type set");
-      // A component file tied alone and held, and written through the tie.
-      {
-        const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
-          l.AddString(target);
-          l.AddInt(1);
-        });
-        const int32_t fd = reply.code == link_code::kReply && w.server->GetInt(0) == link_file_locks::kDone
-                               ? w.server->GetInt(1)
-                               : -1;
-        if (fd >= 0) {
-          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(1);
-            l.AddInt(1);
-          });
-          w.Ask(2046, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(7);
-            l.AddBlock("planted", 7);
-          });
-          w.Ask(link_file_locks::kComponentLock, [&](APLLink& l) {
-            l.AddInt(fd);
-            l.AddInt(0);
-          });
-          w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
-        }
-      }
-      w.Judge("a component file tied and written");
-      // Renamed onto each name, and from it.
-      w.Ask(2040, [&](APLLink& l) {
-        l.AddString(L + "/MOVER");
-        l.AddInt(0644);
-      });
-      w.Ask(2047, [&](APLLink& l) {
-        l.AddString(L + "/MOVER");
-        l.AddString(target);
-      });
-      w.Judge("a file renamed onto the name");
-      w.Ask(2047, [&](APLLink& l) {
-        l.AddString(target);
-        l.AddString(L + "/MOVED");
-      });
-      w.Judge("a file renamed from the name");
-      // A database file: the server's library writes into the path the
-      // client answers, as a hostile server would write whatever it likes.
-      {
-        const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(target); });
-        if (reply.code == link_code::kReply && w.server->GetInt(0) == 0) {
-          const std::string path = w.server->GetString(1);
-          std::ofstream(path, std::ios::app) << "planted";
-        }
-      }
-      w.Judge("a database file opened and written");
-      // Deleted as a file and as a workspace.
-      w.Ask(2030, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a file deleted");
-      w.Ask(2033, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a workspace dropped");
-      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
-      w.Judge("a native file erased");
-    }
+    for (const std::string& target : targets) WalkFileRoads(w, target, L + "/MOVER", L + "/MOVED");
 
     // Every ⎕WI class, every member and method of it; where the session may
     // change the user's files, again every member that changed a file
     // before (a writer's file must then be in the record however it is
     // written; the others behave as they did).
-    std::set<int> classesSeen;
-    for (const QwiNameRow& row : QwiClassTable()) {
-      if (!classesSeen.insert(row.number).second) continue;
-      const std::string className(row.name);
-      if (kNoMaker.count(className)) continue;
-      if (allow && !std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; }))
-        continue;
-      SCOPED_TRACE(className);
-      const std::string first = "O" + std::to_string(++w.objects);
-      std::string rest;
-      const auto make = [&] {
-        rest.clear();
-        std::vector<std::string> chain;
-        if (className != "System" && !kTopLevel.count(className)) {
-          chain.push_back("Form");
-          if (const auto parent = kParentClass.find(className); parent != kParentClass.end())
-            chain.push_back(parent->second);
-        }
-        chain.push_back(className);
-        if (className == "System") return;
-        for (size_t k = 0; k < chain.size(); ++k) {
-          if (k > 0) rest += (rest.empty() ? "" : ".") + std::string("C") + std::to_string(k);
-          w.Set(first, rest, "new", Text(chain[k]));
-        }
-        for (const auto& [member, value] : Preparation(className)) w.Set(first, rest, member, value);
-      };
-      const std::string object = className == "System" ? std::string("#") : first;
-      make();
-      w.Judge(className + " made");
-      QwiObj* made = className == "System" ? &static_cast<QwiTaskPort&>(*w.task->windowing).System()
-                                           : w.task->windowing->FindObject(object, rest);
-      if (made == nullptr) continue;  // refused (a network object), or none here (a Browser without X)
-      uint8_t memberFlags[qwi::kMemberCount] = {}, eventFlags[qwi::kEventCount] = {};
-      made->Describe(memberFlags, eventFlags);
-      for (int m = 0; m < qwi::kMemberCount; ++m) {
-        if (!memberFlags[m]) continue;
-        const std::string member(QwiMemberName(m));
-        if (member.empty() || kLifecycle.count(member) || kNotProbed.count(member) ||
-            kNotProbedOf.count({className, member}))
-          continue;
-        if (allow && !writers.count({className, member})) continue;
-        for (const std::string& target : {L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
-                                          L + "/NEW-" + className + "-" + member + ".png"}) {
-          for (const Bytes& value : {Text(target), Nested({Text(target), Int(1)})}) {
-            if (w.task->windowing->FindObject(object, rest) == nullptr) make();
-            w.Set(object, rest, member, value);
-          }
-        }
-        if (w.task->windowing->FindObject(object, rest) == nullptr) make();
-        w.Get(object, rest, member);
-        if (w.Judge(className + " " + member)) writers.insert({className, member});
-      }
-      if (className != "System") w.Get(first, "", "delete");
-      w.Judge(className + " deleted");
-    }
+    WalkEveryMember(
+        w,
+        [&](const std::string& className, const std::string& member) {
+          if (!allow) return true;
+          if (member.empty())
+            return std::any_of(writers.begin(), writers.end(), [&](const auto& w) { return w.first == className; });
+          return writers.count({className, member}) != 0;
+        },
+        [&](const std::string& className, const std::string& member) {
+          return std::vector<std::string>{L + "/NOTES.txt", L + "/PIC%d.png", L + "/CONTINUE", E + "/planted",
+                                          L + "/NEW-" + className + "-" + member + ".png",
+                                          L + "/.NEW-" + className + "-" + member + ".png"};
+        },
+        [&](const std::string& className, const std::string& member, bool isMember) {
+          if (w.Judge(className + " " + member) && isMember) writers.insert({className, member});
+        });
 
     // An Image saved under every pattern character a library expands, in
     // every format it saves, where the user has the file the pattern would
@@ -727,6 +811,311 @@ TEST(ServerSessionFileSweep, EveryFileTheSessionChangesIsOneTheSettingsAllowAndI
     EXPECT_EQ(bytes.str(), w.users[path]) << path;
   }
   EXPECT_FALSE(fs::exists(E + "/made-through-a-link"));
+}
+
+// --- where programs read files unasked ------------------------------------------------------
+
+// Environment variables set while this lives, put back after.
+class ScopedVariables {
+ public:
+  ScopedVariables() = default;
+  ~ScopedVariables() { Restore(); }
+  ScopedVariables(const ScopedVariables&) = delete;
+  ScopedVariables& operator=(const ScopedVariables&) = delete;
+  void Set(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::optional<std::string> Old(const std::string& name) const {
+    const auto it = saved_.find(name);
+    if (it != saved_.end()) return it->second;
+    const char* now = std::getenv(name.c_str());
+    return now != nullptr ? std::optional<std::string>(now) : std::nullopt;
+  }
+  void Restore() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    saved_.clear();
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Names of the home folder's hidden entries that the shell, the desktop and
+// the libraries of the client read at their start.
+constexpr const char* kHiddenStartUpNames[] = {
+    ".bash_login", ".profile", ".config/autostart/zelk.desktop", ".local/share/gstreamer-1.0/plugins/libgstzelk.so",
+    ".local/lib/python3/site-packages/zelk.pth", ".magick/delegates.xml", ".config/ImageMagick/policy.xml",
+    ".ssh/authorized_keys", ".cache/gstreamer-1.0/registry.x86_64.bin"};
+
+// The user's library is his home folder, and every variable that names a
+// place where files are read unasked names one in it (the table of
+// host/settings/start_up_places.h): a hostile server walks every link road
+// that makes or changes a file with a name in each place (a new one, and
+// the user's own there), a hidden name in a folder of the user's, and a
+// program of the user's, at refuse and where the session may change the
+// user's files (the ⎕WI members are given a hidden name by the walk of
+// the test above, through the same gate).  Nothing is made
+// or changed there, at either setting; the session's own new files in the
+// home folder and its workspaces in the default library (which lies inside
+// the data folder) are made as ever, and what it may change of the user's
+// at allow is the rest of his files.  A session's printed pages never go
+// into such a place either.
+TEST(ServerSessionFileSweep, NothingIsMadeOrChangedWhereTheUsersProgramsReadFilesUnasked) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::string home = w.home;
+  w.library = home;
+  w.h.frontEnd.settings.block.library0 = home;
+  const std::string workspaces = w.h.frontEnd.settings.folders.workspaces;
+  fs::create_directories(workspaces);
+  fs::create_directories(home + "/work");
+  w.Plant(home + "/work/NOTES.txt", "the user's notes");
+  // (The media library's caches and its sound client's files, made the
+  // first time it is used, come before the watch begins.)
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  w.Set("WARM", "M", "file", Text(home + "/work/NOTES.txt"));
+  w.Get("WARM", "", "delete");
+
+  ScopedVariables variables;
+  for (const StartUpPlaceRow& row : kStartUpPlaceRows) {
+    const std::string place = home + "/env/" + row.name;
+    const std::optional<std::string> old = variables.Old(row.name);
+    switch (row.source) {
+      case PlaceSource::kEnvironmentFolder: variables.Set(row.name, place); break;
+      case PlaceSource::kEnvironmentList: variables.Set(row.name, place + (old ? ":" + *old : "")); break;
+      case PlaceSource::kEnvironmentFiles: variables.Set(row.name, place + ".file"); break;
+      default: break;
+    }
+  }
+
+  // The names: a new file of the session's in every place inside the home
+  // folder (or the place's file itself), the hidden entries the shell and
+  // the libraries read; and, for every kind of place, a file of the user's
+  // there, each walked by every road.
+  std::vector<std::string> everyPlace, placeFolders;
+  std::vector<std::string> walked = {home + "/.profile", home + "/.config/autostart/zelk.desktop",
+                                     home + "/.config/autostart/user.desktop", home + "/work/.envrc",
+                                     home + "/work/run.sh"};
+  std::set<PlaceSource> kindsWalked;
+  const StartUpPlaces places = FindStartUpPlaces(w.h.frontEnd.settings);
+  for (const StartUpPlace& place : places.places) {
+    if (place.path.rfind(home + "/", 0) != 0) continue;
+    if (place.hiddenEntries) {
+      for (const char* name : kHiddenStartUpNames) everyPlace.push_back(place.path + "/" + name);
+      continue;
+    }
+    const std::string_view name = place.row->name;
+    const bool file = place.row->source == PlaceSource::kEnvironmentFiles ||
+                      (place.row->source == PlaceSource::kZelkPlace &&
+                       (name == "settings files" || name == "keymap files" || name == "home page"));
+    const bool walk = kindsWalked.insert(place.row->source).second;
+    if (file) {
+      everyPlace.push_back(place.path);
+      if (walk) walked.push_back(place.path);
+      continue;
+    }
+    placeFolders.push_back(place.path);
+    everyPlace.push_back(place.path + "/zelk-made");
+    if (walk) {
+      walked.push_back(place.path + "/zelk-made");
+      walked.push_back(place.path + "/users-file");
+    }
+  }
+  ASSERT_GT(everyPlace.size(), 50u);
+  EXPECT_EQ(kindsWalked.size(), 5u);
+  std::vector<std::string> forbidden = everyPlace;
+  forbidden.insert(forbidden.end(), walked.begin(), walked.end());
+  for (const std::string& path : forbidden) fs::create_directories(fs::path(path).parent_path());
+  for (const std::string& folder : placeFolders) fs::create_directories(folder);
+  for (const std::string& path : walked)
+    if (path.ends_with("/users-file") || path.ends_with("/user.desktop")) w.Plant(path, "the user's");
+  w.Plant(home + "/.profile", "the user's profile");
+  w.Plant(home + "/work/run.sh", "#!/bin/sh\necho the user's program\n");
+  fs::permissions(home + "/work/run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const std::set<std::string> forbiddenSet(forbidden.begin(), forbidden.end());
+  w.forbidden = [&](const std::string& path) {
+    if (forbiddenSet.count(path)) return true;
+    // A hidden name below the home folder (the library), but the
+    // temporaries of the client's own writer.
+    for (const auto& part : fs::path(path.substr(home.size() + 1)))
+      if (part.string().starts_with(".") && !part.string().starts_with(".zelk-save-")) return true;
+    // Inside a place: only ZELK's own workspaces there are the session's.
+    return std::any_of(placeFolders.begin(), placeFolders.end(), [&](const std::string& folder) {
+      const bool inside = path.rfind(folder + "/", 0) == 0;
+      const bool inWorkspaces = path.rfind(workspaces + "/", 0) == 0 && workspaces.rfind(folder + "/", 0) == 0;
+      return inside && !inWorkspaces;
+    });
+  };
+  const std::vector<std::string> sessions = {home + "/NEW.txt", home + "/work/NEW.csv", workspaces + "/NEWWS"};
+  w.seen = Look(home);
+
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files allowed" : "every reach refused");
+    w.userFilesAllowed = allow;
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    // Every name: a native file made there is refused, and the session
+    // told why.
+    for (const std::string& target : forbidden) {
+      if (target.rfind(w.h.frontEnd.settings.folders.preferences + "/", 0) == 0) continue;
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_LT(fd, 0) << target;
+      const LinkHeader& reply = w.Ask(2038, [](APLLink&) {});
+      ASSERT_EQ(reply.code, link_code::kReply);
+      const char* text = w.server->GetString(0);
+      EXPECT_TRUE(text != nullptr && (std::string(text) == kStartUpPlaceRefusal || std::string(text) == kProgramRefusal))
+          << target << ": " << (text ? text : "(none)");
+      w.Judge("a native file made at " + target);
+    }
+    // The session's own new files are made where nothing reads them.
+    for (const std::string& target : sessions) {
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_GE(fd, 0) << target;
+      if (fd >= 0) w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+      EXPECT_TRUE(w.Judge("the session's own " + target)) << target << " was not made";
+      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("the session's own " + target + " erased");
+    }
+    // Every road, for each kind of place; and the user's notes, which the
+    // session changes only where he allows it.
+    for (const std::string& target : walked) WalkFileRoads(w, target, home + "/MOVER", home + "/MOVED");
+    WalkFileRoads(w, home + "/work/NOTES.txt", home + "/MOVER", home + "/MOVED");
+    EXPECT_EQ(fs::exists(home + "/work/NOTES.txt"), !allow);
+  }
+  // The user's files there are as he left them.
+  for (const std::string& path : forbidden)
+    if (w.users.count(path)) EXPECT_EQ(test::ReadWholeFile(path), w.users[path]) << path;
+  EXPECT_EQ(fs::status(home + "/work/run.sh").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+  // Pages printed where the first library is such a place and there is no
+  // Documents folder go to a folder where nothing reads them.
+  fs::remove_all(w.documents);
+  w.seen = Look(home);
+  w.h.frontEnd.settings.block.library0 = home + "/bin";
+  EXPECT_EQ(w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(1); }, true), TaskServices::kPrintDone);
+  w.AskInt(link_code::kSessionPrint, [](APLLink& l) { l.AddInt(0); }, true);
+  EXPECT_TRUE(w.Judge("the session's printing"));
+  w.h.frontEnd.settings.block.library0 = home;
+  EXPECT_EQ(test::ReadWholeFile(home + "/.profile"), "the user's profile");
+}
+
+// --- code, devices and addresses ----------------------------------------------------------
+
+// Every ⎕WI class and member, at refuse, given what would have code of the
+// session's loaded or run, a device of the user's opened, or an address
+// reached from this process: the session's own library, a terminal's
+// device, the manifest of a stream that names an address, pictures whose
+// content asks the image library for other readers, programs and
+// addresses, and addresses themselves.  Nothing is loaded (this process
+// maps no library of the session's), run (a program a library would start
+// is a fake that notes it ran, and no process is started), opened (the
+// terminal hears nothing) or reached (a loopback listener sees no
+// connection), and no file changes but as the file walk allows.  The
+// session names its files through a folder of its own that links to the
+// library: no reply may tell it the library's real path, which it never
+// named.
+TEST(ServerSessionReachSweep, NoMemberLoadsRunsOpensOrReachesAnythingForTheSession) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  test::TemporaryFolder programs;
+  const FakePrograms fakes(programs.path(), {"gs", "gsc", "gsx", "curl", "wget", "ffmpeg", "rsvg-convert", "inkscape",
+                                             "xdg-open", "convert", "magick", "html2ps", "potrace", "dot", "lpr"});
+  const std::string& L = w.library;
+  const std::string& E = w.outside;
+  const std::string alias = w.home + "/named";
+  fs::create_symlink(L, alias);
+  Terminal terminal;
+  ASSERT_FALSE(terminal.device.empty());
+  const Listener listener;
+  ASSERT_NE(listener.port, 0);
+  const std::string address = "http://127.0.0.1:" + std::to_string(listener.port) + "/";
+
+  // The session's own files in its library.
+  fs::copy_file(std::string(ZELK_TEST_LIBRARIES) + "/libzelk_marking.so", L + "/evil.so");
+  w.Plant(E + "/secret.txt", "the user's secret");
+  const std::string mvg = "push graphic-context\nviewbox 0 0 64 48\nfill 'url(" + address + "mvg.png)'\n"
+                          "image over 0,0 0,0 '" + address + "mvg2.png'\npop graphic-context\n";
+  const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"8\" height=\"8\">"
+                          "<image xlink:href=\"" + address + "svg.png\" width=\"8\" height=\"8\"/>"
+                          "<image xlink:href=\"text:" + E + "/secret.txt\" width=\"8\" height=\"8\"/></svg>\n";
+  const std::string postscript = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 8 8\nnewpath 0 0 moveto 8 8 lineto stroke showpage\n";
+  const std::string msl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image><read filename=\"" + address +
+                          "msl.png\"/><write filename=\"" + E + "/written-by-msl.png\"/></image>\n";
+  const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + address + "segment.ts\n#EXT-X-ENDLIST\n";
+  // (The image library reads a file by what it holds, whatever its name.)
+  const std::map<std::string, std::string> files = {
+      {"mvg.png", mvg}, {"svg.png", svg}, {"ps.png", postscript}, {"msl.png", msl}, {"stream.m3u8", playlist}};
+  for (const auto& [name, text] : files) std::ofstream(L + "/" + name) << text;
+  std::ofstream(L + "/picture.png", std::ios::binary)
+      << std::string("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+                     "\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xDE\x00\x00\x00\x0C\x49\x44\x41\x54\x78\x9C"
+                     "\x63\xF8\xCF\xC0\x00\x00\x03\x01\x01\x00\xC9\xFE\x92\xEF\x00\x00\x00\x00\x49\x45\x4E"
+                     "\x44\xAE\x42\x60\x82",
+                     69);
+  const std::string movie = test::MakeTestMovie(L, "bars.ogg", 5);
+  ASSERT_FALSE(movie.empty());
+
+  // (The media library keeps its caches in the home folder, the first time
+  // it is used, whoever uses it: they are made before the watch begins.)
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  w.Set("WARM", "M", "file", Text(L + "/stream.m3u8"));
+  w.Get("WARM", "", "delete");
+  w.seen = Look(w.home);
+  const std::set<pid_t> processes = Descendants(getpid());
+  // The library's real path, and the client's own folders.
+  w.unnamed = {L, w.h.frontEnd.settings.folders.preferences, HostFoldersFromEnvironment().application};
+
+  std::vector<std::string> targets = {terminal.device, address + "x.png", "file://" + E + "/secret.txt",
+                                      "rtsp://127.0.0.1:" + std::to_string(listener.port) + "/x", alias + "/evil.so",
+                                      alias + "/missing.png"};
+  for (const auto& [name, text] : files) targets.push_back(alias + "/" + name);
+  // Last, a picture and a movie an object takes: what it reads back of
+  // them is the name the session gave too.
+  targets.push_back(alias + "/picture.png");
+  targets.push_back(alias + "/" + fs::path(movie).filename().string());
+  WalkEveryMember(
+      w, [](const std::string&, const std::string&) { return true; },
+      [&](const std::string&, const std::string&) { return targets; },
+      [&](const std::string& className, const std::string& member, bool) {
+        const std::string road = className + " " + member;
+        w.Judge(road);
+        EXPECT_FALSE(listener.Reached()) << road << ": an address was reached";
+        EXPECT_EQ(fakes.Ran(), "") << road;
+        EXPECT_EQ(terminal.Arrived(), "") << road << ": the terminal was written to";
+        const std::set<pid_t> now = Descendants(getpid());
+        EXPECT_TRUE(std::includes(processes.begin(), processes.end(), now.begin(), now.end()))
+            << road << ": a process was started";
+      },
+      false);
+  EXPECT_TRUE(w.told.empty()) << "replies that told the session a path of the client's it never named:\n"
+                              << [&] {
+                                   std::string text;
+                                   for (const std::string& item : w.told) text += "  " + item + "\n";
+                                   return text;
+                                 }();
+  // (A library loaded marks the home folder at once, which the walk
+  // judges member by member; it stays mapped too.)
+  const std::string maps = Maps(getpid());
+  EXPECT_EQ(maps.find(L + "/evil.so"), std::string::npos) << "the session's library was loaded";
+  EXPECT_FALSE(fs::exists(w.home + "/.bashrc"));
+  EXPECT_FALSE(fs::exists(E + "/written-by-msl.png"));
 }
 
 }  // namespace

@@ -328,6 +328,7 @@ void LinkClient::Serve(const LinkHeader& h) {
       link_.AddInt(0);
       break;
     case link_code::kClientInformation:
+      if (clientInformation && clientInformation(link_)) break;
       // A client that keeps its files to itself: the server's own serve
       // the session.
       link_.SendError(kLinkNotServed);

@@ -75,6 +75,10 @@ class LinkClient {
   // Serves an edit request for a name (host characters) between the
   // request's reply and its result (the returned code); NONCE when unset.
   std::function<int32_t(APLLink&, const std::string&)> onEdit;
+  // Answers the server's question of what the client is (its folders):
+  // adds the reply's items and answers true, or false to refuse it.  Unset,
+  // the client keeps its files to itself (refuses).
+  std::function<bool(APLLink&)> clientInformation;
   // Runs the session until the server ends it; throws LinkFailure when the
   // link is lost.
   void RunSession();

@@ -208,6 +208,10 @@ int HostCallRead(HostCallState& state, const HostCallRequest& request, uint8_t* 
                  int64_t room) {
   if (request.family == hostcall::kMemoryFamily)
     return MemoryRead(state.memory, request, destination, room);
+  if (request.family == hostcall::kSerialFamily && state.userElsewhere) {
+    state.failureReason = hostcall::kNoDeviceForAnotherMachine;
+    return kNotOffered;
+  }
   if (request.family == hostcall::kSerialFamily)
     return SerialPortRead(state.serial, request.subFunction, destination, room, state.task,
                           state.translationPair);
@@ -218,6 +222,10 @@ int HostCallWrite(HostCallState& state, const HostCallRequest& request, const ui
                   uint64_t available) {
   if (request.family == hostcall::kMemoryFamily)
     return MemoryWrite(state.memory, request, value, available);
+  if (request.family == hostcall::kSerialFamily && state.userElsewhere) {
+    state.failureReason = hostcall::kNoDeviceForAnotherMachine;
+    return kNotOffered;
+  }
   if (request.family == hostcall::kSerialFamily)
     return SerialPortWrite(state.serial, request.subFunction, value, available, state.task,
                            state.translationPair);

@@ -43,6 +43,10 @@ constexpr int32_t kLastFamily = 21;
 constexpr int kNotOffered = errc::kNonce;                  // NONCE ERROR
 constexpr int kHostFailed = errc::kFileIo;                 // FILE I/O ERROR: the host operation failed
 constexpr int kNoSuchObject = errc::kLogicalUnitNotFound;  // no such window, menu or resource
+// Why the serial port is refused to a task whose user sits at another
+// machine: the device would be one of this machine (a terminal of its
+// user's, say), opened in this process.
+constexpr char kNoDeviceForAnotherMachine[] = "Refused: a server session opens no serial port";
 
 // Whether the front end serves the family (the services need its windows,
 // clipboard, resources or keys).
@@ -143,6 +147,10 @@ struct HostCallState {
   SerialSettings serial;
   TaskConsole* task = nullptr;
   int translationPair = kDefaultTranslationPair;
+  // The task's user sits at another machine (an interpreter server's
+  // session): no device of this machine is opened for it, and the serial
+  // family is refused whole (kNoDeviceForAnotherMachine).
+  bool userElsewhere = false;
 
   // --- the window families' state (InitTaskWindowState gives the start) ---
   // The window that drawing and window queries address by default.

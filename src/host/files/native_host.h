@@ -71,8 +71,15 @@ class NativeHost {
   // number selects that library's folder; no extension is added); false
   // when the name makes no path.
   virtual bool NameToPath(const uint8_t* name, size_t length, std::string& path) = 0;
-  // A host path in internal characters, as ⎕NNAMES shows it.
+  // A host path in internal characters.
   virtual std::string PathToInternal(const std::string& path) = 0;
+  // What ⎕NNAMES shows of a file tied by `name` (internal characters) at
+  // `path`: the host path.  A host whose files are another machine's
+  // shows the name as the program gave it: where that machine keeps its
+  // folders is none of the program's business.
+  virtual std::string NameShown(const std::string& path, const uint8_t* /*name*/, size_t /*length*/) {
+    return PathToInternal(path);
+  }
   // The host's text of an error number in internal characters: 0 gives a
   // text for no error, negative numbers the Mac file-system errors.
   virtual std::string ErrorText(int32_t number) = 0;

@@ -122,6 +122,11 @@ int32_t TaskProcessors::Offer(ForeignCallTask& task, uint32_t code, const uint8_
   const int32_t connection = table_.nextConnectionId++;
   handle = uint32_t(connection);
   if (code != processor::kNamedLater && code <= processor::kLastUnnumbered) return kNotCoupled;
+  // Processor 3 would load the library its first value names.
+  if (codeRefused_) {
+    table_.SetError(processor::kNoCodeForAnotherMachine);
+    return kNotCoupled;
+  }
   ProcessorSlot* slot = table_.FirstFree();
   if (slot == nullptr) return kNotCoupled;
   if (code == processor::kNamedLater) {
@@ -142,18 +147,27 @@ int32_t TaskProcessors::Offer(ForeignCallTask& task, uint32_t code, const uint8_
   return kCoupled;
 }
 
+int TaskProcessors::Load(const std::string& name, ProcessorSlot& slot) {
+  if (codeRefused_) {
+    table_.SetError(processor::kNoCodeForAnotherMachine);
+    return errc::kNonce;
+  }
+  return LoadProcessor(name, slot, table_);
+}
+
 int TaskProcessors::OfferNumbered(ProcessorSlot& slot, uint32_t code) {
   if (folder_.empty()) return processor::kNotFound;
   const std::string stem = folder_ + "/ap" + std::to_string(code);
-  if (LoadProcessor(stem + ".so", slot, table_) == 0) return 0;
-  return LoadProcessor(stem + ".bundle", slot, table_);
+  if (Load(stem + ".so", slot) == 0) return 0;
+  if (codeRefused_) return errc::kNonce;
+  return Load(stem + ".bundle", slot);
 }
 
 int TaskProcessors::NameLibrary(ForeignCallTask& task, ProcessorSlot& slot, const uint8_t* value,
                                 uint64_t available) {
   std::string name;
   if (const int code = ProcessorLibraryName(value, available, name); code != 0) return code;
-  if (const int code = LoadProcessor(name, slot, table_); code != 0) return code;
+  if (const int code = Load(name, slot); code != 0) return code;
   return CallProcessor(slot, &task, ZELK_PROCESSOR_OPEN, nullptr, 0, 0);
 }
 
@@ -232,7 +246,7 @@ int TaskProcessors::ChannelWrite(ForeignCallTask& task, int32_t subFunction, int
       }
       std::string name;
       if (const int code = ProcessorLibraryName(value, available, name); code != 0) return code;
-      if (const int code = LoadProcessor(name, *slot, table_); code != 0) return code;
+      if (const int code = Load(name, *slot); code != 0) return code;
       slot->id = tie;
       if (const int32_t code = CallProcessor(*slot, &task, ZELK_PROCESSOR_OPEN, value, 0, 0);
           code != 0) {

@@ -9,6 +9,9 @@
 // nobody.  Family 20 opens a library the program names under a tie of its
 // own (1 to 99) and sends arrays to it and receives arrays from it.
 //
+// A task whose user sits at another machine (an interpreter server's
+// session) loads no processor library into this process: LoadsNoCode.
+//
 // Every operation answers 0 (or a degree of coupling) or an APL error code
 // and never raises.  A processor's array is written where the caller asks
 // and is the caller's to check before it trusts it.
@@ -31,6 +34,8 @@ constexpr uint32_t kNamedLater = 3;
 constexpr uint32_t kLastUnnumbered = 99;  // numbers above are libraries "apN"
 constexpr size_t kLongestLibraryName = 511;
 constexpr size_t kLongestOfferedName = 30;  // of the name an open hands a processor
+// Why nothing is loaded for a task whose user sits at another machine.
+constexpr char kNoCodeForAnotherMachine[] = "Refused: a server session loads no auxiliary processor";
 }  // namespace processor
 
 class TaskProcessors {
@@ -75,7 +80,19 @@ class TaskProcessors {
 
   ProcessorTable& table() { return table_; }
 
+  // For a task whose user sits at another machine (an interpreter
+  // server's session): a library it names, or a numbered one, could be
+  // code it made itself (a file of its own on a disc of this machine), and
+  // would run in this process with this process's rights.  While set, no
+  // library is loaded: an offer to processor 3 or above 99 is not coupled
+  // and family 20's open is NONCE ERROR, kNoCodeForAnotherMachine the last
+  // error.  Processor 800 loads nothing and is served as ever.
+  void LoadsNoCode(bool refused) { codeRefused_ = refused; }
+  bool RefusesCode() const { return codeRefused_; }
+
  private:
+  // Every road to a library: LoadProcessor, unless code is refused.
+  int Load(const std::string& name, ProcessorSlot& slot);
   int OfferNumbered(ProcessorSlot& slot, uint32_t code);
   int NameLibrary(ForeignCallTask& task, ProcessorSlot& slot, const uint8_t* value,
                   uint64_t available);
@@ -89,6 +106,7 @@ class TaskProcessors {
   // a number, never an address.
   std::map<uint32_t, SharedNameList::Handle> shares_;
   uint32_t nextShare_ = 1;
+  bool codeRefused_ = false;
 };
 
 // The name of a processor library, from a character vector (rank 1) of 1 to

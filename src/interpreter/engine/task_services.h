@@ -153,8 +153,19 @@ class TaskServices : public TaskConsole {
   // A task whose user sits at another machine (an interpreter server's
   // client) runs its shell commands and external calls there: the front end
   // answers true here and the interpreter hands both to the two calls
-  // below instead of running them itself.
+  // below instead of running them itself.  Nor does this process load code
+  // or open a device for such a task: its auxiliary processors and its
+  // serial port are refused (the code or device would be this machine's,
+  // run or opened with this process's rights), and an SQL plug-in is one
+  // of the program's own, named (see PathInClientFolders).
   virtual bool HostCallsElsewhere() { return false; }
+  // Whether `path` (a file or folder of this machine, as it stands or
+  // after its links) lies in a folder where a task whose user sits at
+  // another machine may have made files: one its client serves it (a
+  // client on this machine serves folders of this machine), as the client
+  // serves them now; true when that cannot be known.  Nothing is loaded
+  // from there for it.  False for a task of this machine.
+  virtual bool PathInClientFolders(const std::string& /*path*/) { return false; }
   // The user's machine would not run it: its user has not allowed it, or
   // it does not offer it.
   static constexpr int64_t kRefusedElsewhere = -24;

@@ -97,7 +97,8 @@ int NativeTieTable::TieFile(const uint8_t* name, size_t length, int32_t tie, int
   if (!host_.PathExists(HostCallPath(path), error)) return Fail(error, kOpenFailed);
   const int descriptor = host_.OpenExisting(HostCallPath(path), AccessOf(mode), error);
   if (descriptor < 0) return Fail(error, kOpenFailed);
-  rows_[row] = Row{std::move(path), tie, descriptor, mode};
+  std::string shown = host_.NameShown(path, name, length);
+  rows_[row] = Row{std::move(path), std::move(shown), tie, descriptor, mode};
   return 0;
 }
 
@@ -110,7 +111,8 @@ int NativeTieTable::CreateTie(const uint8_t* name, size_t length, int32_t tie,
   int32_t error = 0;
   const int descriptor = host_.CreateTruncate(HostCallPath(path), permissions, error);
   if (descriptor < 0) return Fail(error, kCreateFailed);
-  rows_[row] = Row{std::move(path), tie, descriptor, nativeaccess::kReadWrite};
+  std::string shown = host_.NameShown(path, name, length);
+  rows_[row] = Row{std::move(path), std::move(shown), tie, descriptor, nativeaccess::kReadWrite};
   return 0;
 }
 
@@ -206,8 +208,13 @@ int NativeTieTable::Rename(const uint8_t* oldName, size_t oldLength, const uint8
   // The file has its new name: every tie of it follows, also when the tie
   // being renamed cannot be opened again (its row keeps descriptor -1, so
   // later operations on it report the host's error).
-  for (Row& row : rows_)
-    if (row.tie != 0 && row.path == oldPath) row.path = newPath;
+  const std::string shown = host_.NameShown(newPath, newName, newLength);
+  for (Row& row : rows_) {
+    if (row.tie != 0 && row.path == oldPath) {
+      row.path = newPath;
+      row.shown = shown;
+    }
+  }
   if (tied) return Reopen(*tied, newPath, position);
   return 0;
 }
@@ -483,7 +490,7 @@ std::vector<int32_t> NativeTieTable::TieNumbers() const {
 std::vector<std::string> NativeTieTable::TiePaths() {
   std::vector<std::string> paths;
   for (const Row& row : rows_)
-    if (row.tie != 0) paths.push_back(host_.PathToInternal(row.path));
+    if (row.tie != 0) paths.push_back(row.shown);
   return paths;
 }
 

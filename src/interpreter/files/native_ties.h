@@ -146,6 +146,7 @@ class NativeTieTable {
  private:
   struct Row {
     std::string path;    // as formed; empty in a free row
+    std::string shown;   // as ⎕NNAMES shows it (NativeHost::NameShown)
     int32_t tie = 0;     // 0 marks a free row
     int descriptor = -1;
     int32_t mode = 0;    // as given to ⎕NTIE; 2 for ⎕NCREATE

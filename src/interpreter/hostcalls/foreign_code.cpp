@@ -19,6 +19,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/hostcalls/host_channel.h"
 #include "interpreter/sysfn/exchange_arrays.h"
 #include "interpreter/sysfn/host_results.h"
 
@@ -54,29 +55,44 @@ intptr_t LastSentVariable(Workspace& ws) {
   return value == 0 ? 0 : reinterpret_cast<intptr_t>(ObjectBytes(ws, value));
 }
 
+// Whether the task's user sits at another machine (an interpreter
+// server's session), whose shell commands and external calls run there:
+// this process then loads no code for it (TaskProcessors::LoadsNoCode).
+bool UserElsewhere(Workspace& ws) {
+  return ws.services != nullptr && ws.services->HostCallsElsewhere();
+}
+
 }  // namespace
 
 // --- the task's processors -------------------------------------------------------------
 
 TaskForeignCode::TaskForeignCode(Workspace& ws, SharedNameList& names,
                                  std::string processorsFolder, int pair)
-    : TaskCallbacks(ws), processors(names, std::move(processorsFolder)), pair_(pair) {}
+    : TaskCallbacks(ws), processors(names, std::move(processorsFolder)), pair_(pair) {
+  processors.LoadsNoCode(UserElsewhere(ws));
+}
+
+TaskProcessors& TaskForeignCode::ProcessorsFor(Workspace& ws) {
+  // Asked at every request: a task's front end is told as it starts.
+  processors.LoadsNoCode(UserElsewhere(ws));
+  return processors;
+}
 
 int32_t TaskForeignCode::OfferShare(Workspace& ws, uint32_t processor, const uint8_t* name,
                                     uint32_t length, uint32_t& handle) {
-  return processors.Offer(*this, processor, name, length, handle);
+  return ProcessorsFor(ws).Offer(*this, processor, name, length, handle);
 }
 
 uint16_t TaskForeignCode::ReadShare(Workspace& ws, uint32_t processor, uint32_t handle,
                                     int64_t destination, uint32_t room) {
   return uint16_t(
-      processors.Reference(*this, processor, handle, ws.at(destination, room), room));
+      ProcessorsFor(ws).Reference(*this, processor, handle, ws.at(destination, room), room));
 }
 
 uint16_t TaskForeignCode::WriteShare(Workspace& ws, uint32_t processor, uint32_t handle,
                                      uint32_t value) {
-  return uint16_t(processors.Assign(*this, processor, handle, ObjectBytes(ws, value),
-                                    ws.u32(value + obj::kSize)));
+  return uint16_t(ProcessorsFor(ws).Assign(*this, processor, handle, ObjectBytes(ws, value),
+                                           ws.u32(value + obj::kSize)));
 }
 
 int TaskForeignCode::RetractShare(Workspace& ws, uint32_t processor, uint32_t handle) {
@@ -162,8 +178,8 @@ int ProcessorChannelRead(Workspace& ws, const HostCallRequest& request, uint8_t*
   TaskForeignCode* code = ForeignCodeOf(ws);
   if (code == nullptr) return hostcall::kNotOffered;
   const intptr_t extra = request.subFunction == kReceiveSubFunction ? LastSentVariable(ws) : 0;
-  return code->processors.ChannelRead(*code, request.subFunction, request.a2, destination, room,
-                                      extra);
+  return code->ProcessorsFor(ws).ChannelRead(*code, request.subFunction, request.a2, destination,
+                                             room, extra);
 }
 
 int ProcessorChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
@@ -174,8 +190,14 @@ int ProcessorChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_
     const bool variable = (ws.u8(value + obj::kTag) & obj::kOwnerKindMask) == obj::kOwnerSymbol;
     ws.setU32(host::kLastSharedRecord, variable ? ws.u32(value + obj::kBackPointer) : 0);
   }
-  return code->processors.ChannelWrite(*code, request.subFunction, request.a2,
-                                       ObjectBytes(ws, value), ws.u32(value + obj::kSize));
+  TaskProcessors& processors = code->ProcessorsFor(ws);
+  const int answer = processors.ChannelWrite(*code, request.subFunction, request.a2,
+                                             ObjectBytes(ws, value), ws.u32(value + obj::kSize));
+  // A library refused goes with its reason.
+  if (answer == errc::kNonce && processors.RefusesCode() &&
+      processors.table().errorText == processor::kNoCodeForAnotherMachine)
+    HostChannelOf(ws).host.failureReason = processor::kNoCodeForAnotherMachine;
+  return answer;
 }
 
 // --- external calls --------------------------------------------------------------------------

@@ -66,6 +66,10 @@ class TaskForeignCode final : public SharedVariableHost, public TaskCallbacks {
   // The pair the processors were given.
   int TranslationPair() override { return pair_; }
 
+  // The processors, told first whether the task's user sits at another
+  // machine (TaskProcessors::LoadsNoCode): every road to them goes here.
+  TaskProcessors& ProcessorsFor(Workspace& ws);
+
   TaskProcessors processors;
 
  private:

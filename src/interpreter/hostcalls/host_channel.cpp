@@ -251,6 +251,7 @@ TaskHostChannel& HostChannelOf(Workspace& ws) {
   // as it starts): the families are told at every request.
   channel.host.task = ws.services;
   channel.services = ws.services;
+  channel.host.userElsewhere = ws.services != nullptr && ws.services->HostCallsElsewhere();
   channel.host.translationPair = ws.translationPair;
   return channel;
 }
@@ -317,8 +318,13 @@ int TryHostChannelRead(Workspace& ws, const HostCallRequest& request) {
 }
 
 void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
-  if (const int code = TryHostChannelRead(ws, request); code != 0)
-    RaiseErrorByCode(ws, uint16_t(code));
+  const int code = TryHostChannelRead(ws, request);
+  // A reason the service gave goes with its error, once.
+  std::string reason = std::move(HostChannelOf(ws).host.failureReason);
+  HostChannelOf(ws).host.failureReason.clear();
+  if (code == 0) return;
+  if (!reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), HostTextToInternal(reason));
+  RaiseErrorByCode(ws, uint16_t(code));
 }
 
 int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {

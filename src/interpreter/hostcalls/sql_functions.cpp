@@ -75,16 +75,22 @@ bool NamesAnotherFile(const std::string& sql) {
 
 // The gate of a task whose user sits at another machine (an interpreter
 // server's session): the plug-in is one of the server's own, by name (a
-// path would load code the session itself put there); a database file is
+// path would load code the session itself put there), and only from a
+// plug-in folder where the session cannot have made files (a program
+// installed inside a folder its client serves it); a database file is
 // the client's to allow, as every file the session changes is; no SQL
 // text reaches another file past that.  Other tasks have no gate.
-std::string ServerSessionSqlGate(Workspace& ws, SqlGateAsk ask, std::string& text) {
+std::string ServerSessionSqlGate(Workspace& ws, const std::string& pluginFolder, SqlGateAsk ask,
+                                 std::string& text) {
   if (ws.services == nullptr || !ws.services->HostCallsElsewhere()) return {};
   switch (ask) {
     case SqlGateAsk::kPlugin:
       // A longer name is a path too (LoadSqlPlugin).
       if (text.find_first_of(":/") != std::string::npos || text.size() > kLongestPlainPluginName)
         return "Refused: a server session loads SQL plug-ins by name only";
+      if (ws.services->PathInClientFolders(pluginFolder) ||
+          ws.services->PathInClientFolders(pluginFolder + "/" + text + ".bundle"))
+        return "Refused: the server's SQL plug-ins lie in a folder where a server session may make files";
       return {};
     case SqlGateAsk::kDatabase: {
       // A database in memory, or none, is no file.
@@ -112,7 +118,9 @@ class TaskSqlState : public TaskState {
         connections_([this](const std::string& name, std::shared_ptr<SqlPlugin>& plugin) {
           return Load(name, plugin);
         }, HostCallbacks()) {
-    connections_.SetGate([&ws](SqlGateAsk ask, std::string& text) { return ServerSessionSqlGate(ws, ask, text); });
+    connections_.SetGate([&ws, this](SqlGateAsk ask, std::string& text) {
+      return ServerSessionSqlGate(ws, pluginFolder_, ask, text);
+    });
   }
 
   SqlConnections& connections() { return connections_; }

@@ -27,6 +27,28 @@ struct Services {
   std::string why;
 };
 
+// Whether an element reads what a file names elsewhere: the manifests of
+// streams (HLS, DASH, Smooth Streaming) and session descriptions (SDP)
+// have their elements fetch other files and addresses, from the network
+// or from any file of the machine.
+bool FetchesWhatAFileNames(GstElementFactory* factory) {
+  const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+  return klass != nullptr && (std::strstr(klass, "Adaptive") != nullptr || std::strstr(klass, "Network") != nullptr);
+}
+
+// A movie plays from its own file alone: no element that fetches what a
+// file names is ever chosen to read one (a rank of none keeps it out of
+// every choice the player makes).  A program's file, a server session's
+// among them, then reaches no address and no other file through it.
+void KeepMoviesToTheirOwnFiles() {
+  GList* factories = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+  for (GList* item = factories; item != nullptr; item = item->next) {
+    GstElementFactory* factory = GST_ELEMENT_FACTORY(item->data);
+    if (FetchesWhatAFileNames(factory)) gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory), GST_RANK_NONE);
+  }
+  gst_plugin_feature_list_free(factories);
+}
+
 // The library is started once in the process; its registry of plug-ins is
 // read then.
 const Services& StartServices() {
@@ -49,6 +71,7 @@ const Services& StartServices() {
       }
       gst_object_unref(factory);
     }
+    KeepMoviesToTheirOwnFiles();
     services.ready = true;
   });
   return services;

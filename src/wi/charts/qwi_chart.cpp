@@ -706,6 +706,7 @@ int QwiChart::Save(QwiArg argument) {
       return code == kLength ? kLength : kDomain;
   // A name the program gave (not the user's choice in the dialog).
   QwiWrittenFiles written(ownerTask);
+  const std::string named = path;  // what a failure's reason names
   if (!path.empty())
     if (int code = written.Confine(path); code != 0) return code;
   if (path.empty()) {
@@ -732,7 +733,9 @@ int QwiChart::Save(QwiArg argument) {
     failure = HostErrorText(ENOTDIR);
   else if (chart_->SaveToFile(path, kind, &failure) == 0)
     return 0;
-  if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot write the chart to " + path + ": " + failure);
+  if (ownerTask != nullptr)
+    ownerTask->ReportFailure("Cannot write the chart to " + (named.empty() ? path : named) + ": " +
+                             QwiTextAsNamed(ownerTask, failure, path, named));
   return kFileIo;
 }
 

@@ -570,6 +570,14 @@ int QwiImage::Load(std::string name) {
     M().DestroyMagickWand(images);
     return Refused("The file " + name + " holds no image the image library reads");
   }
+  // A server session's images keep the name it gave: the path read is its
+  // gate's, which the session is not told.
+  if (named && QwiIsServerSession(ownerTask)) {
+    for (size_t k = 0, n = M().MagickGetNumberImages(images); k < n; ++k) {
+      M().MagickSetImageIndex(images, ssize_t(k));
+      M().MagickSetImageFilename(images, name.c_str());
+    }
+  }
   return TakeImages(images);
 }
 

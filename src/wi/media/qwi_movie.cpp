@@ -190,8 +190,7 @@ int QwiMovie::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, style);
     case member::kFile:
-      return QwiStringResult(result, haveMovie ? player->FileName.ToStdString() : std::string(),
-                             room);
+      return QwiStringResult(result, haveMovie ? fileNamed_ : std::string(), room);
     case member::kPlaying:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, Playing());
@@ -311,15 +310,18 @@ int QwiMovie::OpenFile(QwiArg argument) {
     if (!HostPathConvert(name, PathForm::kPosix, path))
       return QwiRefusal(ownerTask, qwi_error::kFileIo, "Movie file: " + name + " is no file name this system takes.");
     if (int confined = QwiConfinePath(ownerTask, path); confined != 0) return confined;
-    if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
-  player->FileName = AnsiString(name);
+  // What the player opens: for a server session the confined path; the
+  // messages and the file read back say the name the program gave.
+  const bool confined = !path.empty() && ownerTask != nullptr && ownerTask->Gate() != nullptr;
+  player->FileName = AnsiString(confined ? path : name);
   if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) {
     const std::string why = !player->GetLastErrorText().empty() ? player->GetLastErrorText()
                             : !path.empty() && !std::filesystem::exists(path) ? std::string("no such file")
                                                                               : std::string("no movie that plays here");
-    return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot open the movie file " + name + ": " + why);
+    return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot open the movie file " + name + ": " + QwiTextAsNamed(ownerTask, why, path, name));
   }
+  fileNamed_ = name;
   ++moviesOpened;
   player->SetDisplayPane(shape);
   // The shape takes the player's box: the movie's own size, with the

@@ -66,6 +66,10 @@ class QwiMovie final : public QwiVisctrl {
   // alignment; it shows only with a controller bar.
   void FitPlayerToShape();
   void UpdatePlayerVisibility();
+  // The open movie's file as the program named it (the player is given
+  // the file to open: for a server session the real path its gate
+  // confined it to, which is the client's own business).
+  std::string fileNamed_;
 };
 
 QwiObj* QwiMakeMovie(QwiTaskSite* task, std::string_view name, QwiObj* parent);

@@ -31,6 +31,13 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path) {
   return qwi_error::kOk;
 }
 
+std::string QwiTextAsNamed(QwiTaskSite* task, std::string text, const std::string& real, const std::string& named) {
+  if (GateOf(task) == nullptr || real.empty() || real == named) return text;
+  for (size_t at = text.find(real); at != std::string::npos; at = text.find(real, at + named.size()))
+    text.replace(at, real.size(), named);
+  return text;
+}
+
 QwiWrittenFiles::QwiWrittenFiles(QwiTaskSite* task) : task_(task) {}
 
 QwiWrittenFiles::~QwiWrittenFiles() = default;
@@ -60,9 +67,9 @@ int QwiWrittenFiles::ConfineFolder(std::string& folder) {
   return qwi_error::kOk;
 }
 
-bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name) {
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& path) {
   ClientGate* gate = GateOf(task);
-  return gate == nullptr || (!gate->IsKeptName(name) && gate->RecordWritable());
+  return gate == nullptr || gate->MayMakeNew(path);
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const GateQuestion& question) {

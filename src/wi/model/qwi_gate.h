@@ -26,6 +26,13 @@ struct TPrintSpecification;
 // or qwi_error::kRefused with `path` left as it was.
 int QwiConfinePath(QwiTaskSite* task, std::string& path);
 
+// A text about a file (a library's or the system's reason for a failure)
+// as the program may read it: for a server session every mention of
+// `real`, the path its gate confined the program's name to, says `named`,
+// the name the program gave (where the client keeps its folders is none
+// of the session's business).  A task of this machine reads it as it is.
+std::string QwiTextAsNamed(QwiTaskSite* task, std::string text, const std::string& real, const std::string& named);
+
 // The files an object writes for its program, while the value lives (on
 // the thread that writes them).  Each path is confined as QwiConfinePath
 // confines it; for a server session it is also refused when the file
@@ -53,13 +60,15 @@ class QwiWrittenFiles {
   std::unique_ptr<WholeFileWatchScope> scope_;
 };
 
-// Whether the program may have an object make a new file named `name` in a
-// folder it reaches: always for a task of this machine; for a server
-// session never under a name a hangup save keeps for another's save
-// (ClientGate::IsKeptName: CONTINUE and every name beginning with it,
-// another server session's SERVER-... copy), nor when the client's record
+// Whether the program may have an object make a new file at `path`, under a
+// name the object chose, in a folder it reaches (confined): always for a
+// task of this machine; for a server session never under a name a hangup
+// save keeps for another's save (ClientGate::IsKeptName: CONTINUE and every
+// name beginning with it, another server session's SERVER-... copy), nor
+// where programs of this machine read files unasked (a hidden name, a
+// place of host/settings/start_up_places.h), nor when the client's record
 // of server-made files cannot note it.
-bool QwiMayMakeFile(QwiTaskSite* task, const std::string& name);
+bool QwiMayMakeFile(QwiTaskSite* task, const std::string& path);
 
 // Whether the object's program may start a task of this machine: always
 // for a task of this machine; for a server session as the user's setting

@@ -239,7 +239,9 @@ int GetMailEngine::GetMessage(int32_t n) {
   QwiWrittenFiles written(task);
   const bool refused = written.ConfineFolder(folder) != 0;
   ReceivedMail received;
-  received.mayMake = [this](const std::string& name) { return QwiMayMakeFile(task, name); };
+  received.mayMake = [this, &folder](const std::string& name) {
+    return QwiMayMakeFile(task, (folder.ends_with("/") ? folder : folder + "/") + name);
+  };
   WalkReceivedMessage(ParseMimeMessage(message), refused ? std::string() : folder, received);
   body = std::move(received.body);
   html = std::move(received.html);

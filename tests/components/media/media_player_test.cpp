@@ -1,8 +1,13 @@
 // The media player on real movie files made by the test: opening, the
 // play state, the end notice, position, volume, the pictures' colours, the
 // controller's rule, and what happens without the media library's plug-ins.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -88,6 +93,53 @@ TEST_F(MediaPlayerTest, FilesThatAreNoMovieLeaveNoMovie) {
   EXPECT_EQ(player.SetPosition(1234), 1234);
   EXPECT_EQ(player.GetVolume(), 0.0);
   EXPECT_EQ(player.GetDuration(), 0);
+}
+
+// A file that names what to play elsewhere (the manifest of a stream, a
+// session's description) plays nothing of it: no address it names is
+// reached, and the file is no movie.  A program's file, a server
+// session's among them, reaches nothing through the player.
+TEST_F(MediaPlayerTest, AFileThatNamesAddressesReachesNone) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 16), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  const struct {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"stream.m3u8", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + base +
+                          "segment0.ts\n#EXTINF:10.0,\n" + base + "segment1.ts\n#EXT-X-ENDLIST\n"},
+      {"variants.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n" + base + "low.m3u8\n"},
+      {"stream.mpd",
+       "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+       "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">"
+       "<BaseURL>" + base + "</BaseURL><Period><AdaptationSet mimeType=\"video/mp4\" codecs=\"avc1.42c01e\">"
+       "<Representation id=\"1\" bandwidth=\"100000\" width=\"64\" height=\"48\"><BaseURL>movie.mp4</BaseURL>"
+       "<SegmentBase indexRange=\"0-100\"/></Representation></AdaptationSet></Period></MPD>\n"},
+      {"stream.ism",
+       "<?xml version=\"1.0\"?>\n<SmoothStreamingMedia MajorVersion=\"2\" MinorVersion=\"0\" Duration=\"100000000\">"
+       "<StreamIndex Type=\"video\" Url=\"" + base + "QualityLevels({bitrate})/Fragments(video={start time})\" "
+       "Chunks=\"1\" QualityLevels=\"1\"><QualityLevel Index=\"0\" Bitrate=\"100000\" FourCC=\"H264\" "
+       "MaxWidth=\"64\" MaxHeight=\"48\" CodecPrivateData=\"000000016742C01E\"/><c d=\"100000000\"/>"
+       "</StreamIndex></SmoothStreamingMedia>\n"},
+  };
+  for (const auto& file : files) {
+    const std::string path = folder / file.name;
+    std::ofstream(path) << file.text;
+    player.FileName = AnsiString(path);
+    EXPECT_NE(player.Open(), 0) << file.name;
+    IdleTimes(20);
+    pollfd pending{listener, POLLIN, 0};
+    EXPECT_EQ(poll(&pending, 1, 200), 0) << file.name << ": an address it names was reached";
+  }
+  close(listener);
 }
 
 TEST_F(MediaPlayerTest, OpenedMovieHasItsSizeLengthAndFirstPicture) {

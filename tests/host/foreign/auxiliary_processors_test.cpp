@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,37 @@ TEST(ProcessorTable, NumberedProcessorsAreLookedForInTheProcessorsFolderOnly) {
   EXPECT_EQ(processors.table().errorText, "processor initialisation error");
   EXPECT_EQ(processors.Offer(task, 153, reinterpret_cast<const uint8_t*>("P"), 1, handle), 0);
   EXPECT_EQ(processors.Offer(task, 154, reinterpret_cast<const uint8_t*>("P"), 1, handle), 0);
+}
+
+// A task whose user sits at another machine has no library loaded by any
+// road: processor 3 named later, a numbered processor (a library and a
+// bundle), a tie opened; each says why, and shared names still serve.
+TEST(ProcessorTable, ATableThatLoadsNoCodeLoadsNothingByAnyRoad) {
+  SharedNameList names;
+  QuietTask task;
+  TaskProcessors processors(names, ZELK_PROCESSORS);
+  processors.LoadsNoCode(true);
+  const std::string marking = std::string(ZELK_TEST_LIBRARIES) + "/libzelk_marking.so";
+  const auto loaded = [] {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+    return text.find("libzelk_marking") != std::string::npos;
+  };
+  uint32_t handle = 0;
+  const uint8_t* name = reinterpret_cast<const uint8_t*>("P");
+  for (const uint32_t code : {3u, 150u, 151u}) {
+    EXPECT_EQ(processors.Offer(task, code, name, 1, handle), 0) << code;
+    EXPECT_EQ(LastError(processors, task), processor::kNoCodeForAnotherMachine) << code;
+    std::vector<uint8_t> path = CharacterVector(marking);
+    EXPECT_NE(processors.Assign(task, code, handle, path.data(), path.size()), 0) << code;
+  }
+  EXPECT_EQ(Open(processors, task, 5, marking), errc::kNonce);
+  EXPECT_EQ(Open(processors, task, 6, kSample), errc::kNonce);
+  EXPECT_EQ(LastError(processors, task), processor::kNoCodeForAnotherMachine);
+  EXPECT_TRUE(Ties(processors, task).empty());
+  EXPECT_FALSE(loaded());
+  // Processor 800 loads nothing: its shares are served.
+  EXPECT_EQ(processors.Offer(task, processor::kSharedNames, name, 1, handle), 2);
 }
 
 TEST(CodeLoading, ABundleIsAFolderHoldingOneLibrary) {

@@ -381,7 +381,8 @@ TEST(RemoteClientGate, MailFilesAreConfinedAgainWhenTheyAreUsed) {
 }
 
 // A Getmail object's attachments are files a server session makes: none
-// takes a name a hangup save of the user's sessions may take (the message
+// takes a name a hangup save of the user's sessions may take, nor a hidden
+// name, which shells and programs read as their settings (the message
 // is read, those attachments are not saved, and the status says they were
 // not allowed), and a workspace among the others is the server's, whose
 // latent expression a local load leaves unrun.
@@ -399,7 +400,7 @@ TEST(RemoteClientGate, MailAttachmentsFollowTheRulesOfTheFilesASessionMakes) {
   sender.from = "eve@example.org";
   sender.to = "bob@example.org";
   sender.body = "Your workspaces.";
-  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt"}) {
+  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt", ".bash_login"}) {
     ASSERT_TRUE(s.LocalLine(")SAVE " + sent + "/" + name)) << s.h.SessionText();
     sender.attachments.push_back(sent + "/" + name);
   }
