@@ -716,6 +716,55 @@ std::string App::Screenshot(const std::string& name) {
   return path;
 }
 
+namespace {
+
+// A point of `area` (global) on the screen that the window `over` (its
+// content, with room for its frame) does not cover: the middle, else a
+// point nearer an edge or a corner; nothing when it covers them all.
+std::optional<os::Point> UncoveredPoint(const os::Rect& area, const std::optional<WindowRow>& over) {
+  const os::Rect screen = os::RectFromSize(0, 0, 1280, 800);
+  os::Rect cover;
+  if (over) cover = {over->bounds.top - 30, over->bounds.left - 8, over->bounds.bottom + 8, over->bounds.right + 8};
+  const int32_t h[] = {(area.left + area.right) / 2, area.left + 10, area.right - 10};
+  const int32_t v[] = {(area.top + area.bottom) / 2, area.top + 6, area.bottom - 6};
+  for (const int32_t y : v)
+    for (const int32_t x : h) {
+      const os::Point p{x, y};
+      if (screen.Contains(p) && area.Contains(p) && !(over && cover.Contains(p))) return p;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<RoadBack> RoadsBack() {
+  if (!WindowManagerRuns())
+    return {{"click-inside", [](App& app, const WindowRow& to, const std::optional<WindowRow>& over) {
+               const std::optional<os::Point> at = UncoveredPoint(to.bounds, over);
+               if (at) app.Click(*at);
+               return at.has_value();
+             }}};
+  return {
+      {"activation",
+       [](App&, const WindowRow& to, const std::optional<WindowRow>&) {
+         return RunTool({"xdotool", "windowactivate", std::to_string(to.handle)}) == 0;
+       }},
+      {"title-bar",
+       [](App& app, const WindowRow& to, const std::optional<WindowRow>& over) {
+         // The bar above the content, clear of its icon and its buttons.
+         const os::Rect bar{to.bounds.top - 14, to.bounds.left + 30, to.bounds.top - 4, to.bounds.right - 70};
+         const std::optional<os::Point> at = UncoveredPoint(bar, over);
+         if (at) app.Click(*at);
+         return at.has_value();
+       }},
+      {"alt-tab",
+       [](App& app, const WindowRow&, const std::optional<WindowRow>&) {
+         app.Key("alt+Tab");
+         return true;
+       }},
+  };
+}
+
 bool Answers(App& app, const std::string& line, const std::string& answer) {
   app.TypeLine(line);
   return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
