@@ -27,7 +27,7 @@ inline uint64_t InodeOf(const std::string& path) {
 // milliseconds, and a file a person makes after another is born in a later
 // step.  False when no new file took the inode within the tries (the file
 // system does not give inodes again so soon, or another process took it
-// first), or the file system keeps no birth times.
+// first).
 inline bool ReplaceByFileAtItsInode(const std::string& path, const std::string& replacement,
                                     const std::string& text) {
   const auto birth = [](const std::string& at, struct statx& info) {
@@ -35,11 +35,13 @@ inline bool ReplaceByFileAtItsInode(const std::string& path, const std::string& 
            (info.stx_mask & STATX_BTIME) != 0;
   };
   struct statx old {};
-  if (!birth(path, old)) return false;
+  const bool born = birth(path, old);
+  if (!born) old.stx_ino = InodeOf(path);
+  if (old.stx_ino == 0) return false;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string probe = folder + "/.later-probe";
-  for (int k = 0; k < 100000; ++k) {
+  for (int k = 0; born && k < 100000; ++k) {
     std::ofstream(probe, std::ios::binary) << "probe";
     struct statx now {};
     const bool later = birth(probe, now) && (now.stx_btime.tv_sec != old.stx_btime.tv_sec ||
