@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/os/key_codes.h"
+#include "platform/os/window.h"
 
 // Last: Xlib's macros (None) must not meet gtest's headers.
 #include <X11/Xlib.h>
@@ -758,9 +759,22 @@ std::vector<RoadBack> RoadsBack() {
          return at.has_value();
        }},
       {"alt-tab",
-       [](App& app, const WindowRow&, const std::optional<WindowRow>&) {
-         app.Key("alt+Tab");
-         return true;
+       [](App& app, const WindowRow& to, const std::optional<WindowRow>&) {
+         // Alt held, Tab as many times as the window stands behind the one
+         // he is in, in the order he was in them (the window manager's
+         // order of focus, which the program's order of its windows
+         // follows): once for the window he was in just before.
+         std::vector<std::string> keys{"xdotool", "keydown", "alt", "key", "--delay", "60"};
+         bool found = false;
+         for (const WindowRow& row : app.Windows()) {
+           if (!row.visible || row.kind >= int(os::WindowKind::Popup)) continue;
+           if ((found = row.handle == to.handle)) break;
+           keys.push_back("Tab");
+         }
+         if (!found) return false;
+         if (keys.size() == 6) return true;  // he is in it
+         keys.insert(keys.end(), {"keyup", "alt"});
+         return RunTool(keys) == 0;
        }},
   };
 }

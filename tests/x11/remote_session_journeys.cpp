@@ -91,6 +91,29 @@ void BackFromTheWindowMenu(App& app, const std::string& child, const std::string
   ASSERT_TRUE(app.WaitForActive(front, 10000)) << app.ActiveTitle();
 }
 
+// The user's own session goes on while a child session's program waits:
+// it takes a line and shows its answer when he goes to it by a click, and
+// again each time he goes from `front` (the child's window, box or dialog,
+// which the child session chosen in his Window menu brings in front) back
+// to it by every other road there is (under a window manager its
+// activation, its title bar, Alt+Tab).  Ends with `front` in front.
+void FirstSessionAnswersByEveryRoad(App& app, const std::string& child, const std::string& front,
+                                    const std::string& line, const std::string& answer) {
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, line, answer));
+  for (const RoadBack& road : RoadsBack()) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, front));
+    const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(road.take(app, *first, app.FindWindow(front)));
+    ASSERT_TRUE(app.WaitForActive(first->title, 10000)) << app.ActiveTitle();
+    const size_t answers = Count(app.SessionText(), answer);
+    app.TypeLine(line);
+    EXPECT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), answer) > answers; }, 10000)) << app.SessionText();
+  }
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, front));
+}
+
 // Closes the child session with its close box; the user agrees to lose its
 // workspace's functions when asked (the screenshot `asked`, when named,
 // taken before the answer).
@@ -290,12 +313,11 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
   ASSERT_TRUE(box.has_value());
   EXPECT_FALSE(box->modal);
   app.Screenshot("question-up");
-  // The user's own session goes on, and its menus work.
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
+  // The user's own session goes on, by every road to it, and its menus
+  // work: the session asking, chosen in the Window menu, comes with its
+  // question in front of it.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, asks, "⍳3", "\n1 2 3\n"));
   app.Screenshot("first-session-went-on");
-  // The session asking, chosen in the Window menu, comes with its question
-  // in front of it.
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, asks));
   EXPECT_TRUE(app.FindWindow(child).has_value());
 
   // Command-period in the box interrupts the session asking.
@@ -356,9 +378,9 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   EXPECT_FALSE(row->modal);
   app.Screenshot("box-up");
 
-  // The user's own session goes on, and its menus work.
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, box));
+  // The user's own session goes on, by every road to it, and its menus
+  // work.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, box, "⍳3", "\n1 2 3\n"));
   app.Screenshot("first-session-went-on");
 
   // Return answers the box; the program shows the next (a window of its
@@ -523,9 +545,9 @@ TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
   ASSERT_TRUE(app.WaitForActive(remote.FromChild("Modal form"), 15000)) << app.ActiveTitle() << "\n"
                                                                          << remote.ChildText();
   app.Screenshot("modal-form-up");
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳5", "\n1 2 3 4 5\n"));
-  // The waiting session's own window, and its close box.
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, child));
+  // The user's own session goes on, by every road to it; the waiting
+  // session's own window, and its close box.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, child, "⍳5", "\n1 2 3 4 5\n"));
   app.Screenshot("its-session-window");
   ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child));
   EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();
