@@ -166,8 +166,8 @@ int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_vie
   // machine or the program allows it.  A plain request through a proxy
   // goes on from the proxy to the URL's host: it stays here only when that
   // host is this machine too.
-  const bool staysHere =
-      connection.PeerIsLoopback() && (target.host == target.hostName || IsLoopbackHostName(target.hostName));
+  const bool throughProxy = !engine.proxyHost.empty();
+  const bool staysHere = connection.PeerIsLoopback() && (!throughProxy || IsLoopbackHostName(target.hostName));
   if (authorise && !connection.Encrypted() && !staysHere && !engine.plainLogin)
     return fail(net_error::kPlainLogin);
   if (int failure = connection.SendAll(request); failure != 0) return fail(failure);
