@@ -33,6 +33,7 @@
 
 #include "app/apl_task.h"
 #include "app/client_gate.h"
+#include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
@@ -352,8 +353,8 @@ class APLTaskRemote : public APLTask {
   // when the server renames it; the file keeps the old one's permissions.
   struct PendingSave {
     std::string path;
-    bool replaces = false;
-    uint64_t device = 0, inode = 0;
+    // The file the save was allowed to replace, none when there was none.
+    std::optional<MadeFileIdentity> replaced;
     int32_t handle = 0;
     std::unique_ptr<WholeFileWriter> writer;
   };

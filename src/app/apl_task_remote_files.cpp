@@ -29,6 +29,7 @@
 #include "host/files/host_files.h"
 #include "host/files/link_file_services.h"
 #include "host/files/native_host.h"
+#include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "host/files/workspace_files.h"
 #include "link/link_file_locks.h"
@@ -422,10 +423,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         streams_[handle] = f;
         PendingSave& save = pendingSaves_[temporary];
         save.path = p;
-        struct stat there {};
-        save.replaces = lstat(p.c_str(), &there) == 0;
-        save.device = uint64_t(there.st_dev);
-        save.inode = uint64_t(there.st_ino);
+        save.replaced = MadeFileIdentityAt(p);
         save.handle = handle;
         save.writer = std::move(writer);
       } else {
@@ -621,10 +619,8 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         PendingSave begun = std::move(save->second);
         pendingSaves_.erase(save);
         streams_.erase(begun.handle);
-        struct stat there {};
-        const bool replaces = lstat(to.c_str(), &there) == 0;
-        const bool allowed = !replaces || (begun.replaces && begun.device == uint64_t(there.st_dev) &&
-                                           begun.inode == uint64_t(there.st_ino));
+        const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(to);
+        const bool allowed = !there || (begun.replaced && SameMadeFile(*begun.replaced, *there));
         if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
           begun.writer.reset();
           gate_.NoteRemoved(from);

@@ -472,28 +472,11 @@ bool ClientGate::RecordWritable() {
   return false;
 }
 
-namespace {
-
-std::optional<MadeFileIdentity> IdentityAt(const std::string& path) {
-  struct stat now {};
-  if (lstat(path.c_str(), &now) != 0) return std::nullopt;
-  MadeFileIdentity identity;
-  identity.device = uint64_t(now.st_dev);
-  identity.inode = uint64_t(now.st_ino);
-  return identity;
-}
-
-bool SameFile(const MadeFileIdentity& a, const MadeFileIdentity& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-}  // namespace
-
 bool ClientGate::Made(const std::string& path) {
   const auto it = made_->find(path);
   if (it == made_->end()) return false;
-  const std::optional<MadeFileIdentity> now = IdentityAt(path);
-  return now && SameFile(*now, it->second);
+  const std::optional<MadeFileIdentity> now = MadeFileIdentityAt(path);
+  return now && SameMadeFile(*now, it->second);
 }
 
 const char* ClientGate::ReadUnasked(const std::string& path) const {
@@ -567,11 +550,11 @@ void ClientGate::ForgetNote(const std::string& path, int fd) {
   int error = 0;
   ForgetServerMadeFile(MadeFilesRecord(), path, *identity, &error);
   const auto it = made_->find(path);
-  if (it != made_->end() && SameFile(it->second, *identity)) made_->erase(it);
+  if (it != made_->end() && SameMadeFile(it->second, *identity)) made_->erase(it);
 }
 
 void ClientGate::NoteChosenByUser(const std::string& path) {
-  if (const std::optional<MadeFileIdentity> there = IdentityAt(path)) (*made_)[path] = *there;
+  if (const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(path)) (*made_)[path] = *there;
 }
 
 void ClientGate::ForgetMade(const std::string& path) { made_->erase(path); }
@@ -607,7 +590,7 @@ void ClientGate::WriteWatch::NotPlaced(const std::string& target) {
   ForgetServerMadeFile(record_, target, it->second);
   if (const std::shared_ptr<MadeFiles> made = made_.lock()) {
     const auto entry = made->find(target);
-    if (entry != made->end() && SameFile(entry->second, it->second)) made->erase(entry);
+    if (entry != made->end() && SameMadeFile(entry->second, it->second)) made->erase(entry);
   }
   noted_.erase(it);
 }
@@ -640,8 +623,8 @@ void ClientGate::NoteRenamed(const std::string& from, const std::string& to) {
   if (it == made_->end()) return;
   const MadeFileIdentity made = it->second;
   made_->erase(it);
-  const std::optional<MadeFileIdentity> now = IdentityAt(to);
-  if (now && SameFile(*now, made)) (*made_)[to] = made;
+  const std::optional<MadeFileIdentity> now = MadeFileIdentityAt(to);
+  if (now && SameMadeFile(*now, made)) (*made_)[to] = made;
 }
 
 }  // namespace zelk

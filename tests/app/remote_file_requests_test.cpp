@@ -17,6 +17,7 @@
 #include "app/remote_request_test_support.h"
 #include "app/remote_session_test_support.h"
 #include "host/files/server_made_files.h"
+#include "support/freed_inodes.h"
 #include "support/mounted_child.h"
 #include "support/private_mounts.h"
 #include "link/apl_link.h"
@@ -67,6 +68,61 @@ TEST(RemoteFileRequests, TheRenameThatEndsASaveChecksTheNameAgain) {
     EXPECT_EQ(f.server->GetInt(0), userSavesMeanwhile ? -1 : 0);
     EXPECT_EQ(FileText(path), userSavesMeanwhile ? "the user's workspace" : planted);
   }
+}
+
+// A file the session made is its own to replace while it is that file.
+// The user removes it and puts a file of his own at its name, which takes
+// the freed inode: that file is his, and neither a new file the session
+// makes there (2040) nor the end of a save it began while its own file
+// stood there (2034, 2047) replaces it.
+TEST(RemoteFileRequests, AFileOfTheUsersAtAFreedInodeIsNotTheSessions) {
+  FileRequests f;
+  const auto userReplaces = [](const std::string& path) {
+    return test::ReplaceByFileAtItsInode(path, path, "the user's");
+  };
+  // A native file the session makes, then makes again.
+  const std::string made = f.library + "/MADE";
+  const auto create = [&] {
+    f.Ask(2040, [&](APLLink& l) {
+      l.AddString(made);
+      l.AddInt(0644);
+    });
+    const int32_t fd = f.server->GetInt(0);
+    if (fd >= 0) f.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    return fd;
+  };
+  ASSERT_GE(create(), 0);
+  ASSERT_GE(create(), 0) << "the session's own file is its to make again";
+  if (!userReplaces(made)) GTEST_SKIP() << "no new file took the freed inode here";
+  EXPECT_LT(create(), 0);
+  EXPECT_EQ(FileText(made), "the user's");
+
+  // A workspace the session saved, then saves again: the user's file comes
+  // between the save's beginning and its end.
+  const std::string workspace = f.library + "/SAVED";
+  const auto save = [&](bool userComesBetween) {
+    f.Ask(2034, [&](APLLink& l) { l.AddString(workspace); });
+    if (f.server->GetInt(0) != 0) return -1;
+    const int32_t handle = f.server->GetInt(1);
+    const std::string path = f.server->GetString(2), temporary = f.server->GetString(3);
+    const std::string text = "the server's workspace";
+    f.Ask(2027, [&](APLLink& l) {
+      l.AddInt(handle);
+      l.AddBlock(text.data(), uint32_t(text.size()));
+    });
+    f.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+    if (userComesBetween && !userReplaces(path)) return -2;
+    f.Ask(2047, [&](APLLink& l) {
+      l.AddString(temporary);
+      l.AddString(path);
+    });
+    return int(f.server->GetInt(0));
+  };
+  ASSERT_EQ(save(false), 0);
+  const int ended = save(true);
+  if (ended == -2) GTEST_SKIP() << "no new file took the freed inode here";
+  EXPECT_EQ(ended, -1);
+  EXPECT_EQ(FileText(workspace), "the user's");
 }
 
 // Nothing a server session makes is a program: the execute bits it asks

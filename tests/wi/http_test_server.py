@@ -102,6 +102,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path
+        if path.startswith("http://"):
+            # A request as a proxy is sent it (the whole URL): answered as
+            # this server answers the URL's path.
+            rest = path[len("http://"):]
+            path = rest[rest.find("/"):] if "/" in rest else "/"
         port = self.server.server_address[1]
         try:
             if path == "/hello":
@@ -127,6 +132,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.reply(302, b"", [("Location", "http://localhost:%d/echo" % port)])
                 else:
                     self.reply(401, b"", [("WWW-Authenticate", "basic")])
+            elif path.startswith("/to?"):
+                # A redirect to whatever follows the question mark.
+                self.reply(302, b"", [("Location", path[4:])])
             elif path == "/cookie":
                 self.reply(200, b"", [("Set-Cookie", "first=1"), ("Set-Cookie", "second=2"),
                                       ("Content-Type", "text/plain")])

@@ -144,6 +144,14 @@ const char kRoadFullScreen[] =
     "setTimeout(function () { document.title = 'done:' + (document.fullscreenElement ? 'full' : 'framed'); },"
     " 1500)\">full</p></body></html>";
 
+// A page that takes the keys for its field again and again, as long as
+// it is shown: once the user has gone to another window, none of his keys
+// come to it.
+const char kRoadFocus[] =
+    "<html><head><title>Focus</title></head><body><input id='field' autofocus><script>"
+    "setInterval(function () { window.focus(); document.getElementById('field').focus(); }, 150);"
+    "setTimeout(function () { document.title = 'done:asked'; }, 1500);</script></body></html>";
+
 void Answer(int fd) {
   char request[4096];
   ssize_t n = read(fd, request, sizeof request - 1);
@@ -187,6 +195,7 @@ void Answer(int fd) {
   else if (p == "/road/select.html") body = kRoadSelect;
   else if (p == "/road/menu.html") body = kRoadMenu;
   else if (p == "/road/full.html") body = kRoadFullScreen;
+  else if (p == "/road/focus.html") body = kRoadFocus;
   else if (p == "/road/login.html") {
     // A page behind an HTTP login: the engine would ask for a name.
     status = "401 Unauthorized";
@@ -1057,6 +1066,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
       {"select.html", 1, "ready", "done:clicked"},
       {"menu.html", 3, "ready", "done:clicked"},
       {"full.html", 1, "ready", "done:framed"},
+      {"focus.html", 1, "ready", "done:asked"},
   };
   pid_t helper = 0;
   for (const auto& road : roads) {

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/os/key_codes.h"
+#include "platform/os/window.h"
 
 // Last: Xlib's macros (None) must not meet gtest's headers.
 #include <X11/Xlib.h>
@@ -714,6 +715,68 @@ std::string App::Screenshot(const std::string& name) {
   const std::string path = folder + "/" + TestName() + "-" + name + ".png";
   RunTool({"import", "-window", "root", path});
   return path;
+}
+
+namespace {
+
+// A point of `area` (global) on the screen that the window `over` (its
+// content, with room for its frame) does not cover: the middle, else a
+// point nearer an edge or a corner; nothing when it covers them all.
+std::optional<os::Point> UncoveredPoint(const os::Rect& area, const std::optional<WindowRow>& over) {
+  const os::Rect screen = os::RectFromSize(0, 0, 1280, 800);
+  os::Rect cover;
+  if (over) cover = {over->bounds.top - 30, over->bounds.left - 8, over->bounds.bottom + 8, over->bounds.right + 8};
+  const int32_t h[] = {(area.left + area.right) / 2, area.left + 10, area.right - 10};
+  const int32_t v[] = {(area.top + area.bottom) / 2, area.top + 6, area.bottom - 6};
+  for (const int32_t y : v)
+    for (const int32_t x : h) {
+      const os::Point p{x, y};
+      if (screen.Contains(p) && area.Contains(p) && !(over && cover.Contains(p))) return p;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<RoadBack> RoadsBack() {
+  if (!WindowManagerRuns())
+    return {{"click-inside", [](App& app, const WindowRow& to, const std::optional<WindowRow>& over) {
+               const std::optional<os::Point> at = UncoveredPoint(to.bounds, over);
+               if (at) app.Click(*at);
+               return at.has_value();
+             }}};
+  return {
+      {"activation",
+       [](App&, const WindowRow& to, const std::optional<WindowRow>&) {
+         return RunTool({"xdotool", "windowactivate", std::to_string(to.handle)}) == 0;
+       }},
+      {"title-bar",
+       [](App& app, const WindowRow& to, const std::optional<WindowRow>& over) {
+         // The bar above the content, clear of its icon and its buttons.
+         const os::Rect bar{to.bounds.top - 14, to.bounds.left + 30, to.bounds.top - 4, to.bounds.right - 70};
+         const std::optional<os::Point> at = UncoveredPoint(bar, over);
+         if (at) app.Click(*at);
+         return at.has_value();
+       }},
+      {"alt-tab",
+       [](App& app, const WindowRow& to, const std::optional<WindowRow>&) {
+         // Alt held, Tab as many times as the window stands behind the one
+         // he is in, in the order he was in them (the window manager's
+         // order of focus, which the program's order of its windows
+         // follows): once for the window he was in just before.
+         std::vector<std::string> keys{"xdotool", "keydown", "alt", "key", "--delay", "60"};
+         bool found = false;
+         for (const WindowRow& row : app.Windows()) {
+           if (!row.visible || row.kind >= int(os::WindowKind::Popup)) continue;
+           if ((found = row.handle == to.handle)) break;
+           keys.push_back("Tab");
+         }
+         if (!found) return false;
+         if (keys.size() == 6) return true;  // he is in it
+         keys.insert(keys.end(), {"keyup", "alt"});
+         return RunTool(keys) == 0;
+       }},
+  };
 }
 
 bool Answers(App& app, const std::string& line, const std::string& answer) {

@@ -213,6 +213,19 @@ class App {
   bool ended_ = false;
 };
 
+// A road by which the user goes back to a window of his, `to`: under a
+// window manager each one it gives (its activation message, as a task bar
+// or a pager sends it; a click on the window's title bar; Alt+Tab, which
+// goes to the window he was in before the one he is in), with none a click
+// in the window's content.  A click goes where the window `over` (one in
+// front of `to`, when given) leaves it to be seen.  Take answers whether
+// the steps could be made; the journey waits for the window itself.
+struct RoadBack {
+  std::string name;
+  std::function<bool(App& app, const WindowRow& to, const std::optional<WindowRow>& over)> take;
+};
+std::vector<RoadBack> RoadsBack();
+
 // Types a line and waits until its answer (or, for an empty answer, the
 // next prompt) stands after it in the session.
 bool Answers(App& app, const std::string& line, const std::string& answer);

@@ -459,6 +459,47 @@ TEST_F(KeyboardSweepJourney, TheEditorByEveryRoad) {
   EXPECT_TRUE(app.WaitForSessionText(std::string("      ") + kTyped)) << app.SessionText();
 }
 
+// The keys follow the window the user goes to, by every road there is to
+// it (under a window manager its activation, its title bar, Alt+Tab; with
+// none a click in it): between the session and an editor beside it, there
+// and back by each road, a letter typed lands in the window gone to and
+// nothing in the other.
+TEST_F(KeyboardSweepJourney, TheKeysGoToTheWindowTheUserGoesTo) {
+  App& app = app_;
+  ASSERT_TRUE(Answers(app, "⎕FX 'R←BACK' 'R←3'", "BACK"));
+  app.TypeLine(")EDIT BACK");
+  const std::string session = "ZELK Session", editor = "Edit CLEAR WS:BACK";
+  ASSERT_TRUE(app.WaitFor([&] { return Titled(app.ActiveTitle(), editor); }, 8000)) << app.ActiveTitle();
+  const auto editorText = [&] {
+    for (const Field& field : FieldsOf(app, editor))
+      if (field.kind == "text") return field.text;
+    return std::string("(no text)");
+  };
+  std::string letters = "jkmnpqrsuvwz";
+  for (const RoadBack& road : RoadsBack()) {
+    for (const std::string& to : {session, editor}) {
+      SCOPED_TRACE(road.name + " to " + to);
+      const std::optional<WindowRow> window = Shown(app, to), other = Shown(app, to == session ? editor : session);
+      ASSERT_TRUE(window.has_value() && other.has_value());
+      ASSERT_TRUE(road.take(app, *window, other));
+      ASSERT_TRUE(app.WaitFor([&] { return Titled(app.ActiveTitle(), to) && app.FocusTitle() == app.ActiveTitle(); }))
+          << app.ActiveTitle() << " / " << app.FocusTitle();
+      const std::string letter = letters.substr(0, 1);
+      letters.erase(0, 1);
+      const std::string sessionBefore = SessionOf(app), editorBefore = editorText();
+      app.Type(letter);
+      const bool inSession = to == session;
+      EXPECT_TRUE(app.WaitFor([&] {
+        return Count(inSession ? SessionOf(app) : editorText(), letter) ==
+               Count(inSession ? sessionBefore : editorBefore, letter) + 1;
+      })) << (inSession ? SessionOf(app) : editorText());
+      EXPECT_EQ(inSession ? editorText() : SessionOf(app), inSession ? editorBefore : sessionBefore);
+      app.Screenshot("back-by-" + road.name + (inSession ? "-to-the-session" : "-to-the-editor"));
+    }
+  }
+  CloseByBox(editor)(app);
+}
+
 // The File menu's dialogs: Preferences (every page of it), the file
 // dialogs of Open and Save As, and the print dialog.
 TEST_F(KeyboardSweepJourney, TheDialogsOfTheFileMenu) {

@@ -6,6 +6,7 @@
 // once the user allows it in Preferences.  The server runs on loopback,
 // started and ended by its PID.  A child session saved as an application
 // runs on its own.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -88,6 +89,29 @@ void FirstSessionAnswers(App& app, const std::string& line, const std::string& a
 void BackFromTheWindowMenu(App& app, const std::string& child, const std::string& front) {
   ASSERT_TRUE(app.ChooseMenu("Window", child));
   ASSERT_TRUE(app.WaitForActive(front, 10000)) << app.ActiveTitle();
+}
+
+// The user's own session goes on while a child session's program waits:
+// it takes a line and shows its answer when he goes to it by a click, and
+// again each time he goes from `front` (the child's window, box or dialog,
+// which the child session chosen in his Window menu brings in front) back
+// to it by every other road there is (under a window manager its
+// activation, its title bar, Alt+Tab).  Ends with `front` in front.
+void FirstSessionAnswersByEveryRoad(App& app, const std::string& child, const std::string& front,
+                                    const std::string& line, const std::string& answer) {
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, line, answer));
+  for (const RoadBack& road : RoadsBack()) {
+    SCOPED_TRACE(road.name);
+    ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, front));
+    const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(road.take(app, *first, app.FindWindow(front)));
+    ASSERT_TRUE(app.WaitForActive(first->title, 10000)) << app.ActiveTitle();
+    const size_t answers = Count(app.SessionText(), answer);
+    app.TypeLine(line);
+    EXPECT_TRUE(app.WaitFor([&] { return Count(app.SessionText(), answer) > answers; }, 10000)) << app.SessionText();
+  }
+  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, front));
 }
 
 // Closes the child session with its close box; the user agrees to lose its
@@ -289,12 +313,11 @@ TEST(RemoteSessionJourney, AQuestionHoldsOnlyTheSessionAsking) {
   ASSERT_TRUE(box.has_value());
   EXPECT_FALSE(box->modal);
   app.Screenshot("question-up");
-  // The user's own session goes on, and its menus work.
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
+  // The user's own session goes on, by every road to it, and its menus
+  // work: the session asking, chosen in the Window menu, comes with its
+  // question in front of it.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, asks, "⍳3", "\n1 2 3\n"));
   app.Screenshot("first-session-went-on");
-  // The session asking, chosen in the Window menu, comes with its question
-  // in front of it.
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, asks));
   EXPECT_TRUE(app.FindWindow(child).has_value());
 
   // Command-period in the box interrupts the session asking.
@@ -355,9 +378,9 @@ TEST(RemoteSessionJourney, AProgramsBoxesAndDialogsHoldOnlyItsSession) {
   EXPECT_FALSE(row->modal);
   app.Screenshot("box-up");
 
-  // The user's own session goes on, and its menus work.
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳3", "\n1 2 3\n"));
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, box));
+  // The user's own session goes on, by every road to it, and its menus
+  // work.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, box, "⍳3", "\n1 2 3\n"));
   app.Screenshot("first-session-went-on");
 
   // Return answers the box; the program shows the next (a window of its
@@ -436,16 +459,19 @@ bool StaysActiveUntilAsked(ChildSessionJourney& remote, const std::string& title
 
 // A child session's form captioned as the user's own session, with an
 // edit, shown and its edit focused by a timer every 300 ms while the
-// program waits for its events: once the user clicks into his own session
-// it stays active with the keyboard while the timer asks again and again,
-// and what he types there is his; the form shows behind it, titled as the
-// child's.  With and without a window manager.
+// program waits for its events.  The user goes to the form (a click in it:
+// its edit takes what he types then), and back to his own session by each
+// road there is (under a window manager its activation, his window's
+// title bar, Alt+Tab; with none a click in his text): his session stays
+// active with the keyboard while the timer asks again and again, what he
+// types there is his and the form's edit gets none of it, and the form
+// stands behind his window, titled as the child's.
 TEST(RemoteSessionJourney, AChildsFormNeverTakesTheKeysFromTheUsersSession) {
   ChildSessionJourney remote;
   ASSERT_NO_FATAL_FAILURE(remote.Open());
   App& app = remote.app;
-  const std::string form = remote.FromChild("ZELK Session 1: BOOT");
-  app.TypeLine("N←0 ⋄ 'F' ⎕WI 'New' 'Form' ('caption' 'ZELK Session 1: BOOT') ('where' 40 40) ⋄ "
+  const std::string caption = "ZELK Session 1: DRV", form = remote.FromChild(caption);
+  app.TypeLine("N←0 ⋄ 'F' ⎕WI 'New' 'Form' ('caption' '" + caption + "') ('where' 40 40) ⋄ "
                "'F.E' ⎕WI 'New' 'Edit' ('where' 10 10) ('size' 30 200) ⋄ "
                "'F.T' ⎕WI 'New' 'Timer' ('interval' 300) "
                "('onTimer' '''F'' ⎕WI ''show'' ⋄ ''F.E'' ⎕WI ''focus'' ⋄ ⎕←''asked '',⍕N←N+1') ⋄ "
@@ -455,18 +481,50 @@ TEST(RemoteSessionJourney, AChildsFormNeverTakesTheKeysFromTheUsersSession) {
   app.Screenshot("form-up");
   ASSERT_TRUE(ToFirstSession(app)) << app.ActiveTitle();
   const std::string first = app.ActiveTitle();
-  // The child's count when the user came back, and three asks more.
-  const std::string before = remote.ChildText();
-  int asked = 1;
-  while (before.find("\nasked " + std::to_string(asked + 1) + "\n") != std::string::npos) ++asked;
-  EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked + 3)) << app.ActiveTitle() << "\n" << remote.ChildText();
-  app.TypeLine("'mine ','mypass'");
-  EXPECT_TRUE(app.WaitForSessionText("\nmine mypass\n", 10000)) << app.SessionText();
-  EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked + 6)) << app.ActiveTitle() << "\n" << remote.ChildText();
-  const std::optional<WindowRow> user = app.FindWindow(first), shown = app.FindWindow(form);
-  ASSERT_TRUE(user.has_value() && shown.has_value());
-  EXPECT_TRUE(StackedAbove(user->handle, shown->handle));
-  app.Screenshot("keys-stay-with-the-user");
+  // How many times the child has asked so far.
+  const auto asked = [&] {
+    const std::string text = remote.ChildText();
+    int n = 1;
+    while (text.find("\nasked " + std::to_string(n + 1) + "\n") != std::string::npos) ++n;
+    return n;
+  };
+  // What the form's edit holds (the probe knows the form by its caption).
+  const auto formsEdit = [&] {
+    const std::string fields = app.Ask("fields " + caption);
+    const size_t tab = fields.rfind('\t');
+    return tab == std::string::npos ? std::string("(no edit)") : fields.substr(tab + 1);
+  };
+  int typed = 0;
+  for (const RoadBack& road : RoadsBack()) {
+    SCOPED_TRACE(road.name);
+    // The user goes to the form, and what he types there is the form's.
+    const std::optional<WindowRow> shown = app.FindWindow(form);
+    ASSERT_TRUE(shown.has_value());
+    // (Low in it, where his session's window does not cover it.)
+    app.Click({shown->bounds.left + 100, std::min(shown->bounds.bottom, 790) - 10});
+    ASSERT_TRUE(app.WaitForActive(form, 10000)) << app.ActiveTitle();
+    app.Type("x");
+    EXPECT_TRUE(app.WaitFor([&] { return formsEdit().find('x') != std::string::npos; })) << formsEdit();
+    // Back to his own session, which the form's asks never take from him.
+    const std::optional<WindowRow> user = app.FindWindow(first);
+    ASSERT_TRUE(user.has_value());
+    ASSERT_TRUE(road.take(app, *user, app.FindWindow(form)));
+    if (!app.WaitForActive(first, 10000)) {
+      ADD_FAILURE() << "his session did not stay active; active: " << app.ActiveTitle();
+      app.Screenshot("not-back-" + road.name);
+      continue;
+    }
+    EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked() + 3)) << app.ActiveTitle() << "\n" << remote.ChildText();
+    const std::string secret = "mypass" + std::to_string(++typed);
+    app.TypeLine("'mine ','" + secret + "'");
+    EXPECT_TRUE(app.WaitForSessionText("\nmine " + secret + "\n", 10000)) << app.SessionText();
+    EXPECT_TRUE(StaysActiveUntilAsked(remote, first, asked() + 3)) << app.ActiveTitle() << "\n" << remote.ChildText();
+    EXPECT_EQ(formsEdit().find("mypass"), std::string::npos) << formsEdit();
+    const std::optional<WindowRow> behind = app.FindWindow(form);
+    ASSERT_TRUE(behind.has_value());
+    EXPECT_TRUE(StackedAbove(user->handle, behind->handle));
+    app.Screenshot("keys-stay-with-the-user-" + road.name);
+  }
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
@@ -487,9 +545,9 @@ TEST(RemoteSessionJourney, AProgramsModalFormHoldsOnlyItsSession) {
   ASSERT_TRUE(app.WaitForActive(remote.FromChild("Modal form"), 15000)) << app.ActiveTitle() << "\n"
                                                                          << remote.ChildText();
   app.Screenshot("modal-form-up");
-  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswers(app, "⍳5", "\n1 2 3 4 5\n"));
-  // The waiting session's own window, and its close box.
-  ASSERT_NO_FATAL_FAILURE(BackFromTheWindowMenu(app, child, child));
+  // The user's own session goes on, by every road to it; the waiting
+  // session's own window, and its close box.
+  ASSERT_NO_FATAL_FAILURE(FirstSessionAnswersByEveryRoad(app, child, child, "⍳5", "\n1 2 3 4 5\n"));
   app.Screenshot("its-session-window");
   ASSERT_NO_FATAL_FAILURE(CloseWithItsCloseBox(app, child));
   EXPECT_TRUE(app.WaitForNoWindow(child, 15000)) << app.ActiveTitle() << "\n" << remote.ChildText();

@@ -148,6 +148,7 @@ std::string ProposedKeymapFileName(bool standardLayout) {
 
 int KeymapCopy::Make(const std::string& path, const KeymapTable& keymap) {
   made_ = false;
+  written_.reset();
   path_ = path;
   // A file the user chose to write over is the user's: it is never deleted.
   struct stat info {};
@@ -161,10 +162,7 @@ int KeymapCopy::Make(const std::string& path, const KeymapTable& keymap) {
 
 void KeymapCopy::Rewritten(const std::string& path) {
   if (!made_ || path != path_) return;
-  struct stat info {};
-  if (stat(path_.c_str(), &info) != 0) return;
-  device_ = uint64_t(info.st_dev);
-  inode_ = uint64_t(info.st_ino);
+  if (std::optional<MadeFileIdentity> now = MadeFileIdentityAt(path_, true)) written_ = now;
 }
 
 void KeymapCopy::Discard() {
@@ -173,7 +171,8 @@ void KeymapCopy::Discard() {
   // Only the file this copy wrote: not one put in its place since.
   struct stat info {};
   if (lstat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  if (uint64_t(info.st_dev) != device_ || uint64_t(info.st_ino) != inode_) return;
+  const std::optional<MadeFileIdentity> now = MadeFileIdentityAt(path_);
+  if (!now || !written_ || !SameMadeFile(*now, *written_)) return;
   unlink(path_.c_str());
 }
 

@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/apl_keyboard.h"
+#include "host/files/server_made_files.h"
 
 namespace zelk {
 
@@ -113,7 +115,8 @@ class KeymapCopy {
  private:
   std::string path_;
   bool made_ = false;
-  uint64_t device_ = 0, inode_ = 0;
+  // The file this copy wrote, as it was when written.
+  std::optional<MadeFileIdentity> written_;
 };
 
 }  // namespace zelk

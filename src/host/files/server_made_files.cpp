@@ -48,16 +48,18 @@ std::optional<MadeFileIdentity> IdentityOf(int folder, const char* path, int fla
   return identity;
 }
 
-// The file at `path` itself, or (following) the one a link there leads to.
-std::optional<MadeFileIdentity> MadeFileIdentityOf(const std::string& path, bool following) {
+}  // namespace
+
+std::optional<MadeFileIdentity> MadeFileIdentityAt(const std::string& path, bool following) {
   return IdentityOf(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
-// One file, the same one: a birth time known on both sides must agree.
 bool SameMadeFile(const MadeFileIdentity& a, const MadeFileIdentity& b) {
-  if (a.device != b.device || a.inode != b.inode) return false;
-  return !a.born || !b.born || (a.seconds == b.seconds && a.nanoseconds == b.nanoseconds);
+  if (a.device != b.device || a.inode != b.inode || a.born != b.born) return false;
+  return !a.born || (a.seconds == b.seconds && a.nanoseconds == b.nanoseconds);
 }
+
+namespace {
 
 std::string EscapedRecordField(const std::string& text) {
   std::string out;
@@ -100,6 +102,18 @@ struct RecordLine {
   std::string server, path;  // as written (escaped)
   MadeFileKind kind = MadeFileKind::kMade;
 };
+
+// Whether a line of the record names the file `file`.  A line with a
+// birth time names the file of that identity wherever it is now; one
+// without (the file system kept none) cannot tell its file from a later
+// one given the same inode, and names a file only while its path still
+// leads to it.
+bool LineNamesFile(const RecordLine& line, const MadeFileIdentity& file) {
+  if (line.identity.device != file.device || line.identity.inode != file.inode) return false;
+  if (line.identity.born) return SameMadeFile(line.identity, file);
+  const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(UnescapedRecordField(line.path), false);
+  return there && SameMadeFile(*there, file);
+}
 
 std::optional<RecordLine> ParseRecordLine(const std::string& text) {
   const size_t tab = text.find('\t');
@@ -229,7 +243,7 @@ std::optional<MadeFileIdentity> MadeFileIdentityOfDescriptor(int fd) { return Id
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const std::string& server,
                         int* error) {
   // The gate's paths hold no link: what is there is what was made.
-  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, false);
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityAt(path, false);
   if (!identity) return RecordFailed(error, errno);
   return NoteServerMadeFile(record, path, *identity, server, MadeFileKind::kMade, error);
 }
@@ -240,10 +254,14 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
     const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
     for (const RecordLine& line : lines) {
-      if (SameMadeFile(line.identity, identity)) continue;
+      // The file's own line goes, and one without a birth time at its
+      // inode (the inode is this file's now).
+      if (SameMadeFile(line.identity, identity) ||
+          (!line.identity.born && line.identity.device == identity.device && line.identity.inode == identity.inode))
+        continue;
       if (prune) {
-        const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(UnescapedRecordField(line.path), false);
-        if (!there || !SameMadeFile(*there, line.identity)) continue;
+        const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(UnescapedRecordField(line.path), false);
+        if (!there || !LineNamesFile(line, *there)) continue;
       }
       kept += RecordLineText(line);
     }
@@ -280,14 +298,14 @@ int RemoveServerSessionTemporaries(const std::string& record) {
       // running save (a client of this user's may be saving into it now).
       const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       const std::optional<MadeFileIdentity> open = fd >= 0 ? MadeFileIdentityOfDescriptor(fd) : std::nullopt;
-      if (!open || !SameMadeFile(*open, line.identity)) {
+      if (!open || !LineNamesFile(line, *open)) {
         // Gone, or another file: the line has nothing left to say.
         if (fd >= 0) close(fd);
         continue;
       }
       const bool stale = IsOwnTemporary(name, open->inode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-      const std::optional<MadeFileIdentity> named = MadeFileIdentityOf(path, false);
-      if (stale && named && SameMadeFile(*named, line.identity) && unlink(path.c_str()) == 0) {
+      const std::optional<MadeFileIdentity> named = MadeFileIdentityAt(path, false);
+      if (stale && named && LineNamesFile(line, *named) && unlink(path.c_str()) == 0) {
         ++removed;
       } else {
         kept += RecordLineText(line);
@@ -373,12 +391,12 @@ bool NoteServerMadeFilesMoved(const std::string& record, const std::string& from
 
 bool ForgetServerMadeFile(const std::string& record, const std::string& path, int* error) {
   if (path.empty()) return true;
-  const std::optional<MadeFileIdentity> there = MadeFileIdentityOf(path, false);
+  const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(path, false);
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     std::string kept;
     for (const RecordLine& line : lines) {
       // A file still there under that name keeps its line.
-      if (UnescapedRecordField(line.path) == path && !(there && SameMadeFile(*there, line.identity))) continue;
+      if (UnescapedRecordField(line.path) == path && !(there && LineNamesFile(line, *there))) continue;
       kept += RecordLineText(line);
     }
     return kept;
@@ -388,7 +406,7 @@ bool ForgetServerMadeFile(const std::string& record, const std::string& path, in
 std::optional<std::string> ServerThatMadeFile(const std::string& record, const std::string& path) {
   if (record.empty()) return std::string();
   // A load reads through a link: the file it leads to is the one asked about.
-  const std::optional<MadeFileIdentity> identity = MadeFileIdentityOf(path, true);
+  const std::optional<MadeFileIdentity> identity = MadeFileIdentityAt(path, true);
   if (!identity) return std::string();
   const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   // No record: no server session has made a file here (a file one makes
@@ -401,7 +419,7 @@ std::optional<std::string> ServerThatMadeFile(const std::string& record, const s
     if (text) {
       server.emplace();
       for (const RecordLine& line : RecordLines(*text))
-        if (SameMadeFile(line.identity, *identity)) server = UnescapedRecordField(line.server);
+        if (LineNamesFile(line, *identity)) server = UnescapedRecordField(line.server);
     }
   }
   close(fd);

@@ -10,7 +10,10 @@
 // A file is known by its device, its inode and (where the file system keeps
 // one) its birth time, not by its name: one the session renames stays
 // marked, and a file the user saves in its place (a save writes a new file
-// and renames it over the old) is his own again.
+// and renames it over the old) is his own again.  An inode is given again
+// once its file is gone: where the file system keeps no birth time to tell
+// the later file from the earlier, a line counts only while its path still
+// leads to the file it names.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,17 @@ struct MadeFileIdentity {
 // The identity of the file open as `fd`; nothing (errno set) when the
 // system does not tell it.
 std::optional<MadeFileIdentity> MadeFileIdentityOfDescriptor(int fd);
+// The identity of the file at `path` itself (a link there is the link), or
+// (following) of the one a link there leads to; nothing (errno set) when
+// there is none.
+std::optional<MadeFileIdentity> MadeFileIdentityAt(const std::string& path, bool following = false);
+// Whether two identities are one file: one device, one inode, and one
+// birth time where the file system keeps one.  Every comparison of files
+// remembered from one moment to another goes through it: an inode is given
+// again once its file is gone, and only the birth time tells the later file
+// from the earlier.  Where the file system keeps none, the record also
+// checks that a line's path still leads to the file it was written for.
+bool SameMadeFile(const MadeFileIdentity& a, const MadeFileIdentity& b);
 
 // What a line of the record says of its file.
 enum class MadeFileKind {

@@ -156,8 +156,20 @@ LWindow* LWindow::ActiveWindow() {
   return nullptr;
 }
 
+bool LWindow::SystemKeysAllow(uint64_t party) {
+  const os::Window::KeyboardPlace place = os::Window::SystemKeyboardPlace();
+  if (place.elsewhere) return false;
+  for (const os::Window* window : {place.window, place.coming}) {
+    if (window == nullptr) continue;
+    const LWindow* owner = FetchWindowObject(window);
+    if (owner == nullptr || owner->party_ != party) return false;
+  }
+  return true;
+}
+
 bool LWindow::MayTakeFront() {
   if (acting.party == 0) return true;
+  if (!SystemKeysAllow(acting.party)) return false;
   if (const LWindow* active = ActiveWindow()) return active->party_ == acting.party;
   // None is active: the one the user was in has just gone, or he is in
   // another program.
@@ -169,7 +181,7 @@ void LWindow::UserLeft() {
 }
 
 bool LWindow::MayTakeDuty() const {
-  return acting.party == 0 || (active_ && party_ == acting.party);
+  return acting.party == 0 || (active_ && party_ == acting.party && SystemKeysAllow(acting.party));
 }
 
 os::Rect LWindow::GetContentBounds() const { return window_->ContentBounds(); }

@@ -175,7 +175,12 @@ class LWindow : public LView, public LCommander {
   // give it the keys: always for the user; while acting for a party only
   // when the active window is one of that party's, or, with none active,
   // when the one the user was in last was (it has just gone; the user has
-  // not gone to another program meanwhile).
+  // not gone to another program meanwhile).  The window system has the
+  // last word: the window that holds its keyboard focus now, and one this
+  // program asked it to activate, must be the party's too (or none of
+  // ours hold it and no other program's does), whoever moved the focus
+  // there (the user through his window manager, whose word the windows
+  // here may not have heard yet).
   static bool MayTakeFront();
   // A window takes the keyboard's target (a pane of it does) only so.
   bool MayTakeDuty() const override;
@@ -197,6 +202,9 @@ class LWindow : public LView, public LCommander {
 
  private:
   void Init(os::WindowKind kind, const os::Rect& global_content, const std::string& title);
+  // Whether the window system's keyboard is with `party`'s windows, or with
+  // none (MayTakeFront).
+  static bool SystemKeysAllow(uint64_t party);
   void SyncFrameToContent();
   uint32_t DesktopAttributesOf(uint32_t attributes) const;
 

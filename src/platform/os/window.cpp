@@ -471,6 +471,12 @@ void Window::Select() {
   }
   active_ = visible_;
   if (!sdl_window_ || !visible_) return;
+  // Holding the keys with nothing else on its way, the window is where it
+  // is to be: a window manager asked again would take the keys back from
+  // a window the user is going to through it, its request arriving after
+  // his.  With none, the window is only raised.
+  const bool settled = VideoDriver() == "x11" && TakesFocus() && !activation.awaited && HasSystemFocus();
+  if (settled && !OwnsFocus()) return;
   if (OwnsFocus()) {
     // Without a window manager nobody else raises the window and gives it
     // the keyboard.
@@ -479,9 +485,24 @@ void Window::Select() {
     // A window manager is asked to activate it (and raise it).
     SDL_RaiseWindow(sdl_window_);
   }
-  // Also when the window has the focus already: focus changes still on
-  // their way (toward a window selected before) are then passed over.
-  if (TakesFocus()) AwaitActivation(this);
+  // Also when the window has the focus already while another activation
+  // is on its way: the focus changes still on their way (toward a window
+  // selected before) are then passed over.
+  if (TakesFocus() && !settled) AwaitActivation(this);
+}
+
+Window::KeyboardPlace Window::SystemKeyboardPlace() {
+  KeyboardPlace place;
+  if (VideoDriver() != "x11") return place;
+  if (activation.awaited && activation.requested != nullptr && Milliseconds() < activation.deadline)
+    place.coming = activation.requested;
+  const unsigned long focus = X11FocusWindow();
+  if (focus <= 1) return place;
+  if ((place.window = FromSystemHandle(focus)) != nullptr) return place;
+  for (const unsigned long around : X11WindowAndAncestors(focus))
+    if ((place.window = FromSystemHandle(around)) != nullptr) return place;
+  place.elsewhere = true;
+  return place;
 }
 
 bool Window::NoteSystemFocus(bool gained) {

@@ -123,9 +123,27 @@ class Window {
   void ShowBehind(Window* front);
   void Hide();
   bool IsVisible() const { return visible_; }
-  // Brings the window to the front and makes it the active window.
+  // Brings the window to the front and makes it the active window.  A
+  // window that holds the keyboard focus already, with no other activation
+  // on its way, asks the window system for nothing: asked again and again
+  // (a program that shows its window on a timer), it would take the focus
+  // back each time from a window the user went to meanwhile through his
+  // window manager.
   void Select();
   bool IsActive() const { return active_; }
+  // Where the keyboard is as the window system has it now, whoever put it
+  // there (the user through his window manager, or this program): the
+  // window of ours that holds the focus (a page embedded in it counts as
+  // the window's), else `elsewhere` when another program's window (or the
+  // window manager's own) holds it; and the window this program asked to
+  // activate, while that request is on its way.  Nothing where the window
+  // system does not say (a driver other than X11).
+  struct KeyboardPlace {
+    Window* window = nullptr;
+    Window* coming = nullptr;
+    bool elsewhere = false;
+  };
+  static KeyboardPlace SystemKeyboardPlace();
   // Gives the window the keyboard focus without raising or activating it:
   // a menu running over it hands the keys back to it (without a window
   // manager a window shown takes the focus, and a window gone leaves none).

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 #include "platform/os/clock.h"
 #include "platform/os/window_system.h"
@@ -415,6 +416,24 @@ unsigned long X11FocusWindow() {
   XGetInputFocus(display, &focus, &revert);
   if (focus == PointerRoot || focus == DefaultRootWindow(display)) return 1;
   return focus;
+}
+
+std::vector<unsigned long> X11WindowAndAncestors(unsigned long window) {
+  std::vector<unsigned long> chain;
+  if (!Connected()) return chain;
+  // Deep enough for any frame and embedding; a tree that goes on further
+  // is not followed.
+  constexpr size_t kDeepest = 32;
+  for (::Window w = window; w != 0 && chain.size() < kDeepest;) {
+    chain.push_back(w);
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, w, &root, &parent, &children, &count)) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root) break;
+    w = parent;
+  }
+  return chain;
 }
 
 void X11SettleDeadWindow(SDL_Window* window) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/os/geometry.h"
 
@@ -134,6 +135,9 @@ void X11MarkOrdinaryWindow(SDL_Window* window, bool bordered);
 // The X window that has the input focus now (0 for none, 1 for the root or
 // "pointer root").
 unsigned long X11FocusWindow();
+// The X window and the windows it lies in, up to (not with) the root: a
+// window manager's frame, or the window a page is embedded in.
+std::vector<unsigned long> X11WindowAndAncestors(unsigned long window);
 
 // A window the server no longer has is about to be let go of: its unmap
 // notice is put in SDL's queue, since SDL's hide waits for one (and would

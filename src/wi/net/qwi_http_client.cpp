@@ -1,8 +1,12 @@
 // The HTTPClient object and its engine.
 #include "wi/net/qwi_http_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "host/exchange/exchange_arrays.h"
@@ -108,6 +112,18 @@ int OpenTunnel(NetConnection& connection, const HttpTarget& target, std::string&
   return 0;
 }
 
+// Whether a URL's host names this machine by itself: "localhost", or a
+// loopback address written out (127.x.x.x, ::1).
+bool IsLoopbackHostName(std::string_view host) {
+  if (host == "localhost") return true;
+  std::string name(host);
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+  in_addr v4{};
+  if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  return inet_pton(AF_INET6, name.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 // One request and its response.  0, or the failure (net_error codes, or
 // EPROTO for a reply that is no HTTP, EMSGSIZE for one too large), with a
 // sentence that names the server and the cause.
@@ -147,8 +163,12 @@ int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_vie
     if (int failure = connection.StartTls(target.hostName); failure != 0) return fail(failure);
   }
   // Credentials cross the network only encrypted, unless they stay on this
-  // machine or the program allows it.
-  if (authorise && !connection.Encrypted() && !connection.PeerIsLoopback() && !engine.plainLogin)
+  // machine or the program allows it.  A plain request through a proxy
+  // goes on from the proxy to the URL's host: it stays here only when that
+  // host is this machine too.
+  const bool throughProxy = !engine.proxyHost.empty();
+  const bool staysHere = connection.PeerIsLoopback() && (!throughProxy || IsLoopbackHostName(target.hostName));
+  if (authorise && !connection.Encrypted() && !staysHere && !engine.plainLogin)
     return fail(net_error::kPlainLogin);
   if (int failure = connection.SendAll(request); failure != 0) return fail(failure);
   return ReadResponse(connection, reader, target.hostName + ":" + std::to_string(target.urlPort),
@@ -172,6 +192,12 @@ bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
   return true;
 }
 
+// Whether a target is at the origin the credentials were given for: the
+// same scheme, host (as written) and port.
+bool AtOrigin(const HttpTarget& target, const HttpTarget& origin) {
+  return target.secure == origin.secure && target.hostName == origin.hostName && target.urlPort == origin.urlPort;
+}
+
 // A request whose exchange failed: the failure and its text kept, -2 for
 // the task's interrupt (EINTR), else -1.
 int32_t ExchangeFailed(HttpClientEngine& engine, int failure, std::string& failureText) {
@@ -185,6 +211,10 @@ int32_t ExchangeFailed(HttpClientEngine& engine, int failure, std::string& failu
 int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::string& contentType,
                                 std::string& body) {
   url.assign(requested);
+  // The user and password are the program's for the URL it named: they go
+  // to that origin alone (scheme, host and port), never to a server a
+  // redirect leads to, whatever that server answers.
+  std::optional<HttpTarget> origin;
   bool authorise = false, authorisationTried = false;
   int redirects = 0;
   for (;;) {
@@ -192,11 +222,13 @@ int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::str
     body.clear();
     HttpTarget target;
     if (!StartRequest(*this, target)) return -1;
-    if (authorise) authorisationTried = true;
+    if (!origin) origin = target;
+    const bool atOrigin = AtOrigin(target, *origin);
+    const bool sendsCredentials = authorise && atOrigin;
+    if (sendsCredentials) authorisationTried = true;
     HttpResponseReader reader(!isGet, bodyLimit);
     std::string failureText;
-    if (int failure =
-            Exchange(*this, target, isGet ? "GET" : "HEAD", {}, authorise, reader, failureText);
+    if (int failure = Exchange(*this, target, isGet ? "GET" : "HEAD", {}, sendsCredentials, reader, failureText);
         failure != 0)
       return ExchangeFailed(*this, failure, failureText);
     const int32_t code = reader.code;
@@ -209,17 +241,12 @@ int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::str
         if (!next.empty() && next[0] == '/')
           next = std::string(target.secure ? "https://" : "http://") + target.hostName + ":" +
                  std::to_string(target.urlPort) + next;
-        // Credentials go to no other server than the one that asked.
-        HttpTarget nextTarget;
-        if (!SplitHttpUrl(next, {}, 0, nextTarget) || nextTarget.hostName != target.hostName ||
-            nextTarget.urlPort != target.urlPort || nextTarget.secure != target.secure)
-          authorise = false;
         url = next;
         ++redirects;
         continue;
       }
     }
-    if (code == 401 && !authorisationTried) {
+    if (code == 401 && !authorisationTried && atOrigin) {
       const auto challenge = HttpHeaderValue(header, "WWW-Authenticate");
       if (challenge && StartsWithNoCase(*challenge, "basic")) {
         authorise = true;

@@ -3,8 +3,9 @@
 // a proxy by a CONNECT tunnel), run on the task's interpreter thread with
 // sliced waits (an interrupt ends a request with INTERRUPT).  Redirects are
 // followed up to five times, a Basic challenge is answered once with the
-// credentials (never in the clear to another machine unless the program
-// allows it), the first cookie of the reply is kept, and the result is the
+// credentials (only at the origin of the URL the program named, never at
+// one a redirect leads to; never in the clear to another machine unless the
+// program allows it), the first cookie of the reply is kept, and the result is the
 // status code, the content type and the body: a text body in internal
 // characters read in its charset, any other byte for byte.  A body longer
 // than the object's limit ends the request before it is kept.

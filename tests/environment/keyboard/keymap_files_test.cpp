@@ -13,6 +13,7 @@
 #include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
 #include "platform/os/key_codes.h"
+#include "support/freed_inodes.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -161,6 +162,15 @@ TEST(KeymapCopyFile, IsDeletedOnlyWhenTheEditorMadeIt) {
     std::filesystem::rename(folder / "other", folder / "replaced.mkm");
     copy.Discard();
     EXPECT_TRUE(std::filesystem::exists(folder / "replaced.mkm"));
+  }
+  // So does one put there after the copy went, which took its freed inode.
+  {
+    KeymapCopy copy;
+    ASSERT_EQ(copy.Make(folder / "gone.mkm", keymap), 0);
+    if (!test::ReplaceByFileAtItsInode(folder / "gone.mkm", folder / "gone.mkm", "another"))
+      GTEST_SKIP() << "no new file took the freed inode here";
+    copy.Discard();
+    EXPECT_TRUE(std::filesystem::exists(folder / "gone.mkm"));
   }
 }
 

@@ -8,17 +8,22 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
+#include "support/freed_inodes.h"
 #include "support/killed_writers.h"
 #include "support/private_mounts.h"
 #include "support/temporary_folder.h"
@@ -191,6 +196,84 @@ TEST(ServerMadeFiles, RemovalsAndRenamesKeepTheRecordTrue) {
   ASSERT_TRUE(NoteServerMadeFilesMoved(record, kept, renamed));
   EXPECT_EQ(ServerThatMadeFile(record, renamed), std::optional<std::string>("server"));
   EXPECT_EQ(RecordLines(record), 1) << RecordText(record);
+}
+
+// An inode is given again once its file is gone.  A server session's file
+// that the user removed himself (the record was not told) leaves its line
+// behind, and a file of the user's that takes the freed inode is his, not
+// the server's: a line with a birth time tells the two apart, and a line
+// without one (a file system that keeps none) names a file only while its
+// path leads to it.  Either kind of line keeps the mark of its file where
+// the file is, and after a move the record was told of.
+TEST(ServerMadeFiles, AFileThatTakesAFreedInodeIsNotTheOneNoted) {
+  for (const bool born : {true, false}) {
+    SCOPED_TRACE(born ? "a line with the file's birth time" : "a line without a birth time");
+    test::TemporaryFolder folder;
+    const std::string record = folder / "record", made = folder / "MADE", moved = folder / "MOVED";
+    WriteServerFile(made, "the server's");
+    std::optional<MadeFileIdentity> identity = MadeFileIdentityAt(made);
+    ASSERT_TRUE(identity.has_value());
+    // A file system that keeps no birth time has lines of the second kind only.
+    if (born && !identity->born) continue;
+    identity->born = born;
+    ASSERT_TRUE(NoteServerMadeFile(record, made, *identity, "server"));
+    EXPECT_EQ(ServerThatMadeFile(record, made), std::optional<std::string>("server"));
+    ASSERT_EQ(std::rename(made.c_str(), moved.c_str()), 0);
+    ASSERT_TRUE(NoteServerMadeFilesMoved(record, made, moved));
+    EXPECT_EQ(ServerThatMadeFile(record, moved), std::optional<std::string>("server"));
+
+    // The user removes it, and saves a file of his own that takes its inode.
+    const std::string mine = folder / "MINE";
+    if (!test::ReplaceByFileAtItsInode(moved, mine, "the user's"))
+      GTEST_SKIP() << "no new file took the freed inode here";
+    EXPECT_EQ(ServerThatMadeFile(record, mine), std::optional<std::string>("")) << RecordText(record);
+    // At the very path of the line only the birth time tells them apart.
+    if (born) {
+      ASSERT_EQ(std::rename(mine.c_str(), moved.c_str()), 0);
+      EXPECT_EQ(ServerThatMadeFile(record, moved), std::optional<std::string>("")) << RecordText(record);
+    }
+  }
+}
+
+// A file remembered from one moment to the next is known by the one
+// identity (device, inode and birth time: server_made_files.h), so that a
+// file that takes a freed inode is never taken for the one that went.
+// Every other source that reads an inode is named here with its reason,
+// and a new one fails until it is.
+TEST(ServerMadeFiles, EveryFileRememberedIsKnownByTheOneIdentity) {
+  namespace fs = std::filesystem;
+  const std::map<std::string, const char*> known = {
+      {"host/files/server_made_files.cpp", "the one identity"},
+      {"host/files/whole_files.cpp",
+       "an open file against its name at the same moment (no inode is given again while its file is open), "
+       "and the temporaries' marks"},
+      {"host/files/host_files.cpp", "a component file held open against its name or another open file"},
+  };
+  const auto readsAnInode = [](const std::string& code) {
+    const auto partOfAName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* word : {"st_ino", "stx_ino", "st_dev", "stx_dev_major", "stx_dev_minor"})
+      for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+        const size_t end = at + std::strlen(word);
+        if ((at == 0 || !partOfAName(code[at - 1])) && (end >= code.size() || !partOfAName(code[end]))) return true;
+      }
+    return false;
+  };
+  const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
+  std::set<std::string> unknown;
+  for (const auto& entry : fs::recursive_directory_iterator(sources)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".cpp" && extension != ".h") continue;
+    const std::string relative = fs::relative(entry.path(), sources).string();
+    if (known.count(relative) != 0) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (readsAnInode(line.substr(0, line.find("//")))) unknown.insert(relative + ": " + line);
+  }
+  EXPECT_TRUE(unknown.empty()) << [&] {
+    std::string text = "files that compare inodes outside the one identity (use MadeFileIdentityAt and SameMadeFile):\n";
+    for (const std::string& line : unknown) text += "  " + line + "\n";
+    return text;
+  }();
 }
 
 // A client killed while a server session saved leaves the save's

@@ -21,11 +21,14 @@
 #include <list>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
+#include "wi/net/mail_base64.h"
 #include "wi/net/net_connection.h"
 #include "wi/net/qwi_getmail.h"
 #include "wi/net/qwi_http_client.h"
@@ -182,6 +185,52 @@ TEST_F(NetTlsTest, HttpsFetchesOverAVerifiedConnectionAlsoThroughAProxy) {
   const int other = Serve("http_test_server.py", Tls("other.pem"));
   EXPECT_EQ(client.Fetch("https://127.0.0.1:" + std::to_string(other) + "/echo").first, -1);
   EXPECT_EQ(client.Status(), net_error::kUntrustedCertificate);
+}
+
+// The user and password are the program's for the origin it named
+// (scheme, host and port): a redirect to any other origin, in the clear or
+// encrypted, on another host name or port, carries none of them, also when
+// the server there asks for them; at the origin named they go, after any
+// redirect that leads back there.  The server's /challenge echoes the
+// credentials it got, and asks for them when it got none.
+TEST_F(NetTlsTest, CredentialsGoOnlyToTheOriginTheProgramNamed) {
+  const int secure = Serve("http_test_server.py", Tls("good.pem"));
+  const int other = Serve("http_test_server.py", Tls("good.pem"));
+  const int plain = Serve("http_test_server.py", {});
+  const auto at = [](const std::string& origin, int port, const std::string& path) {
+    return origin + ":" + std::to_string(port) + path;
+  };
+  const std::string named = "https://localhost", byAddress = "https://127.0.0.1", clear = "http://127.0.0.1";
+  struct Case {
+    std::string what, url;
+    bool credentialsSent;
+  };
+  const std::vector<Case> cases = {
+      {"https to http on this machine", at(named, secure, "/to?" + at(clear, plain, "/challenge")), false},
+      {"to another host name, same port", at(named, secure, "/to?" + at(byAddress, secure, "/challenge")), false},
+      {"to another port, same host name", at(named, secure, "/to?" + at(named, other, "/challenge")), false},
+      {"http to https", at(clear, plain, "/to?" + at(named, secure, "/challenge")), false},
+      {"through another origin and on", at(named, secure, "/to?" + at(clear, plain, "/to?" + at(byAddress, other, "/challenge"))), false},
+      {"on the origin named, by its path", at(named, secure, "/to?/challenge"), true},
+      {"on the origin named, in full", at(named, secure, "/to?" + at(named, secure, "/challenge")), true},
+      {"back to the origin named", at(named, secure, "/to?" + at(clear, plain, "/to?" + at(named, secure, "/challenge"))), true},
+      {"named directly", at(named, secure, "/challenge"), true},
+  };
+  NetObject client("HTTPClient");
+  ASSERT_EQ(client.Set(kUser, "ann"), 0);
+  ASSERT_EQ(client.Set(kPassword, "s3cret"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.url);
+    const auto [code, body] = client.Fetch(c.url);
+    if (c.credentialsSent) {
+      EXPECT_EQ(code, 200) << body;
+      EXPECT_NE(body.find(Internal("auth=Basic " + Base64Encode("ann:s3cret", false, false))), std::string::npos) << body;
+    } else {
+      // Asked again and again, it got none.
+      EXPECT_EQ(code, 401) << body;
+      EXPECT_EQ(body.find(Internal("auth=")), std::string::npos) << body;
+    }
+  }
 }
 
 TEST_F(NetTlsTest, ACertificateThatIsNotAcceptedEndsTheRequestWithItsCause) {

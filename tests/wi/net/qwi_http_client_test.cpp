@@ -11,6 +11,7 @@
 #include "wi/loopback_server.h"
 #include "wi/net/http_message.h"
 #include "wi/net/mail_base64.h"
+#include "wi/net/net_connection.h"
 #include "wi/net/qwi_http_client.h"
 #include "wi/net/web_text.h"
 #include "wi/qwi_test_support.h"
@@ -507,6 +508,29 @@ TEST_F(QwiHttpClientTest, RedirectsCredentialsAndCookies) {
   ASSERT_EQ(client->Set(kStyle, Arg(Int(2))), 0);
   EXPECT_EQ(Call(kGet, Url("/cookie")).code, 200);
   EXPECT_EQ(Text_(kCookie), "");
+}
+
+// Through a proxy a plain request goes on from the proxy to the URL's
+// host: the credentials cross the network in the clear unless that host is
+// this machine too, and so they are refused as a plain login to another
+// machine is, until the program allows it.  (The test's server answers as
+// a proxy the path of the URL it is sent.)
+TEST_F(QwiHttpClientTest, CredentialsThroughAProxyStayOnThisMachineOrAreRefused) {
+  ASSERT_EQ(SetText(kUser, "ann"), 0);
+  ASSERT_EQ(SetText(kPassword, "s3cret:x"), 0);
+  ASSERT_EQ(client->Set(kProxy, Arg(Nested({Text(Internal("127.0.0.1")), Int(port)}))), 0);
+  for (const std::string host : {"localhost", "127.0.0.1", "127.9.8.7"}) {
+    SCOPED_TRACE(host);
+    const Reply here = Call(kGet, "http://" + host + "/private");
+    EXPECT_EQ(here.code, 200) << here.body;
+  }
+  for (const std::string host : {"example.org", "10.1.2.3", "128.0.0.1", "localhost.example.org"}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(Call(kGet, "http://" + host + "/private").code, -1);
+    EXPECT_EQ(Status().second, net_error::kPlainLogin);
+  }
+  ASSERT_EQ(client->Set(kPlainLogin, Arg(Int(1))), 0);
+  EXPECT_EQ(Call(kGet, "http://example.org/private").code, 200);
 }
 
 TEST_F(QwiHttpClientTest, TextArrivesWholeAndInItsCharset) {
