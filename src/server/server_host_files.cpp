@@ -73,10 +73,20 @@ std::string ClientWorkspaceFiles::ErrorText(int32_t osError) {
 
 int ClientWorkspaceFiles::SaveWhole(const std::string& path,
                                     std::span<const std::span<const uint8_t>> pieces,
-                                    int32_t& osError, const SaveBeforeRename& beforeRename) {
-  // On the client, the client's own gate notes what the save makes.
-  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError, beforeRename);
+                                    int32_t& osError, const SaveBeforeRename& beforeRename, SavePlace* place) {
+  // On the client, the client's own gate notes what the save makes (and
+  // the client names the saves of its endings).
+  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError, beforeRename, place);
   return Failed(services_.SaveClientWorkspace(path, pieces), osError);
+}
+
+std::optional<FileIdentity> ClientWorkspaceFiles::IdentityOf(const std::string& path) {
+  if (!OnClient()) return WorkspaceFileCalls::IdentityOf(path);
+  return std::nullopt;
+}
+
+bool ClientWorkspaceFiles::NameHolds(const std::string& path) {
+  return !OnClient() && WorkspaceFileCalls::NameHolds(path);
 }
 
 int ClientWorkspaceFiles::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,

@@ -197,6 +197,40 @@ TEST(HangupJourney, TheWorkspaceInFrontIsSavedAsContinue) {
   }
 }
 
+// Two applications of one user end together (a logout ends every process
+// at once): each saves the work of its session, under a name the other did
+// not take, and says which.  The race is made certain: the second is held
+// just before its save takes its name (ZELK_TEST_HOLD_NAMING) until the
+// first has saved and ended.
+TEST(HangupJourney, ApplicationsEndingTogetherEachKeepTheirWork) {
+  test::TemporaryFolder holdFolder;
+  const std::string hold = holdFolder / "hold";
+  // Each is typed to while its session is the active window.
+  App first;
+  ASSERT_TRUE(first.Started()) << first.Errors();
+  ASSERT_TRUE(Answers(first, "W←'first application' ⋄ W", "first application"));
+  App second(first.Home(), {"ZELK_TEST_HOLD_NAMING=" + hold});
+  ASSERT_TRUE(second.Started()) << second.Errors();
+  ASSERT_TRUE(Answers(second, "W←'second application' ⋄ W", "second application"));
+  std::ofstream(hold) << "held";
+  kill(first.Pid(), SIGTERM);
+  kill(second.Pid(), SIGTERM);
+  ASSERT_TRUE(second.WaitFor([&] { return std::filesystem::exists(hold + ".held"); }, 20000)) << second.Errors();
+  ASSERT_TRUE(first.WaitFor([&] { return !first.Running(); }, 20000)) << first.Errors();
+  std::filesystem::remove(hold);
+  ASSERT_TRUE(second.WaitFor([&] { return !second.Running(); }, 20000)) << second.Errors();
+  EXPECT_EQ(first.End(), 128 + SIGTERM);
+  EXPECT_EQ(second.End(), 128 + SIGTERM);
+  const std::string library = Library(first);
+  EXPECT_TRUE(Contains(first.Errors(), "the workspace of session 1 was saved as CONTINUE in " + library + "/"))
+      << first.Errors();
+  EXPECT_TRUE(Contains(second.Errors(), "the workspace of session 1 was saved as CONTINUE_2 in " + library + "/"))
+      << second.Errors();
+  const auto none = [](const std::string&) { return std::vector<std::pair<std::string, std::string>>{}; };
+  EXPECT_EQ(LoadedWork(library + "/CONTINUE", none).first, "first application");
+  EXPECT_EQ(LoadedWork(library + "/CONTINUE_2", none).first, "second application");
+}
+
 // An X server of the test's own, on a display it chooses itself, ended by
 // its PID.
 class OwnXServer {

@@ -53,6 +53,15 @@ void Note(int signal);
 // the end, not the saves, was held up.
 void NoteSavesDone();
 
+// For tests of endings that meet: when ZELK_TEST_HOLD_NAMING names a
+// file, a save at an ending that is about to take its name first makes
+// that name with ".held" after it, and then waits (at most a minute)
+// until nothing is at the name itself.  A test so holds one process at
+// that point while another ends, and lets it go on: the race of two
+// processes ending together is then certain, not a matter of timing.
+// Without the variable, nothing.
+void HoldBeforeTakingAName();
+
 // "SIGHUP", "SIGTERM", "SIGINT".
 std::string SignalName(int signal);
 

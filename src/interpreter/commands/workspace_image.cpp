@@ -200,14 +200,19 @@ std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& im
 }
 
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
-                        const SaveBeforeRename& beforeRename) {
+                        const SaveBeforeRename& beforeRename, SavePlace* place) {
   const auto pieces = WorkspaceImagePieces(image);
   int32_t osError = 0;
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
-  if (SaveWorkspaceFile(files.calls(), path, pieces, osError, beforeRename) == wsfile::kDone) {
+  SavePlace own;
+  if (place == nullptr) place = &own;
+  if (SaveWorkspaceFile(files.calls(), path, pieces, osError, beforeRename, place) == wsfile::kDone) {
     files.lastSaveFailure.clear();
+    files.NoteOwnFile(place->placed);
     return 0;
   }
+  // Another's file under the name: the caller tries another name.
+  if (place->nameTaken) return 4;
   files.lastSaveFailure = files.calls().ErrorText(osError);
   ReportFileError(ws, osError);
   return 4;

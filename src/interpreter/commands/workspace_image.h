@@ -50,9 +50,12 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
 // base up to the heap top, then the stack.  0, or 4 after the I/O error has
 // been printed; the workspace and any old file are as they were after a
 // failure.  `beforeRename`, when given, is asked about the written file
-// before it takes the path's name (SaveWorkspaceFile).
+// before it takes the path's name (SaveWorkspaceFile).  `place`, when
+// given, says how the file takes its name (SavePlace): a name another's
+// file holds fails then with nothing printed.  A file placed is noted as
+// one the active workspace was saved to.
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
-                        const SaveBeforeRename& beforeRename = {});
+                        const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr);
 // The active workspace itself.
 inline int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
   return WriteWorkspaceImage(ws, ws, path);

@@ -68,6 +68,17 @@ int CountHostAttention(Workspace& ws) {
   return pending;
 }
 
+bool WaitOnOthersStops(Workspace& ws) {
+  CountHostAttention(ws);
+  return ws.u16(host::kAttentionCount) != 0;
+}
+
+void WorkspaceWaits::SleepTask(uint32_t milliseconds) {
+  if (ws_.services) ws_.services->SleepTask(milliseconds);
+}
+
+bool WorkspaceWaits::WaitInterrupted() { return ws_.services && WaitOnOthersStops(ws_); }
+
 namespace {
 
 // The counted attentions become INTERRUPT (or the quiet end of a pass with
