@@ -90,8 +90,8 @@ bool ClientWorkspaceFiles::NameHolds(const std::string& path) {
 }
 
 int ClientWorkspaceFiles::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,
-                                     int32_t& osError) {
-  if (!OnClient()) return WorkspaceFileCalls::ProbeWhole(path, count, buffer, osError);
+                                     int32_t& osError, const std::function<bool()>& stop) {
+  if (!OnClient()) return WorkspaceFileCalls::ProbeWhole(path, count, buffer, osError, stop);
   uint64_t got = 0;
   const int status = services_.LoadClientWorkspace(path, count, buffer, got);
   if (status == ClientHostServices::kNotFound) {

@@ -46,7 +46,8 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   // A file of the client's is not this machine's to tell.
   std::optional<FileIdentity> IdentityOf(const std::string& path) override;
   bool NameHolds(const std::string& path) override;
-  int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError) override;
+  int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError,
+                 const std::function<bool()>& stop = {}) override;
   int64_t WholeSize(const std::string& path, int32_t& osError) override;
   int DeleteWhole(const std::string& path, int32_t& osError) override;
   std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter) override;

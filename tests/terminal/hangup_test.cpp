@@ -275,6 +275,32 @@ TEST(TerminalHangup, SessionsEndingTogetherEachKeepTheirWork) {
   }
 }
 
+// An ending while a workspace is being loaded (a large one takes seconds
+// to read and check) does not wait for the load: the load stops, says why,
+// and the ending saves the workspace as it was before it, with the work
+// the file does not hold.  The load is held between its read and its
+// checks (ZELK_TEST_HOLD_LOADING) until the ending has come.
+TEST(TerminalHangup, AnEndingDuringALoadSavesTheWorkspaceBeforeIt) {
+  TemporaryFolder home, holdFolder;
+  const std::string hold = holdFolder.path() + "/hold";
+  ZelkProcess zelk(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_LOADING", hold.c_str(), 1) == 0; });
+  ASSERT_TRUE(zelk.ready());
+  ASSERT_EQ(zelk.Type("FROMFILE←'the file'"), "");
+  ASSERT_FALSE(Contains(zelk.Type(")SAVE OTHER"), "NOT SAVED")) << zelk.Output();
+  ASSERT_TRUE(Contains(zelk.Type(")CLEAR"), "CLEAR WS"));
+  ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
+  std::ofstream(hold) << "held";
+  zelk.Send(")LOAD OTHER");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << zelk.Output();
+  zelk.Signal(SIGHUP);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".ending"); })) << zelk.Output();
+  std::filesystem::remove(hold);
+  EXPECT_TRUE(EndedBy(zelk.WaitForExit(), SIGHUP));
+  EXPECT_TRUE(Contains(zelk.Output(), "NOT LOADED, THE SESSION IS ENDING")) << zelk.Output();
+  EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+  EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+}
+
 // A function being defined in the ∇ editor when the ending comes: the
 // lines typed so far are kept, the definition closed into the workspace
 // before the save, which then runs as at the prompt.

@@ -418,7 +418,7 @@ int WholeFileWriter::TakeName() {
   fd_ = -1;
   bool unplaced = false;
   if (error_ == 0) {
-    if (hangup::PendingSignal() != 0) hangup::HoldBeforeTakingAName();
+    if (hangup::PendingSignal() != 0) hangup::HoldForTest(hangup::kHoldNaming);
     const bool placed = place_ == Place::kReplace  ? io_.Rename(temporary_.c_str(), target_.c_str()) == 0
                         : place_ == Place::kNewOnly ? RenameWithoutReplacing(temporary_, target_)
                                                     : PlaceNewOrOwn();

@@ -134,7 +134,7 @@ bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
 }
 
 int WorkspaceFileCalls::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,
-                                   int32_t& osError) {
+                                   int32_t& osError, const std::function<bool()>& stop) {
   WorkspaceFileCalls& io = *this;
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
@@ -146,9 +146,26 @@ int WorkspaceFileCalls::ProbeWhole(const std::string& path, size_t count, uint8_
     io.Close(fd);
     return wsfile::kFailed;
   }
-  errno = 0;
-  const int64_t got = ReadAll(io, fd, buffer, count);
-  const int readError = errno;
+  // A long read goes in slices, each followed by a look at `stop`.
+  constexpr size_t kSlice = size_t(16) << 20;
+  int64_t got = 0;
+  int readError = 0;
+  while (uint64_t(got) < count) {
+    if (stop && got > 0 && stop()) {
+      io.Close(fd);
+      osError = EINTR;
+      return wsfile::kFailed;
+    }
+    errno = 0;
+    const int64_t part = ReadAll(io, fd, buffer + got, std::min(count - size_t(got), kSlice));
+    readError = errno;
+    if (part < 0) {
+      got = -1;
+      break;
+    }
+    got += part;
+    if (part == 0) break;
+  }
   io.Close(fd);
   if (got < 0) {
     osError = readError;
@@ -252,8 +269,8 @@ int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
 }
 
 int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
-                       uint8_t* buffer, int32_t& osError) {
-  return io.ProbeWhole(path, count, buffer, osError);
+                       uint8_t* buffer, int32_t& osError, const std::function<bool()>& stop) {
+  return io.ProbeWhole(path, count, buffer, osError, stop);
 }
 
 int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {

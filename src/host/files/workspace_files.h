@@ -96,7 +96,10 @@ class WorkspaceFileCalls {
   virtual std::optional<FileIdentity> IdentityOf(const std::string& path);
   // Whether anything (a link included) is at `path` on this machine.
   virtual bool NameHolds(const std::string& path);
-  virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError);
+  // `stop`, when given, is asked between slices of a long read: true ends
+  // it, failed with EINTR (a load the session's ending stops).
+  virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError,
+                         const std::function<bool()>& stop = {});
   virtual int64_t WholeSize(const std::string& path, int32_t& osError);
   virtual int DeleteWhole(const std::string& path, int32_t& osError);
   virtual std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter);
@@ -139,7 +142,7 @@ bool AcceptableWorkspaceHeader(std::span<const uint8_t> header);
 // refused header or a file shorter than `count` (kFailed when the short
 // read had an error).
 int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
-                       uint8_t* buffer, int32_t& osError);
+                       uint8_t* buffer, int32_t& osError, const std::function<bool()>& stop = {});
 
 // The file's length in bytes, or -1 when it cannot be opened.
 int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);

@@ -478,6 +478,12 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!image.memory) return Failed(ws);
   // The same file before the read and after it is the file read.
   const std::optional<FileIdentity> read = before == calls.IdentityOf(*path) ? before : std::nullopt;
+  // An ending that came once the file was read and checked still finds
+  // the active workspace as it was: that is what it saves.
+  if (SessionEnding(ws)) {
+    PrintMessageText(ws, kLoadStoppedByEnding);
+    return Failed(ws);
+  }
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
 
   // The file has proved sound: from here the active workspace is replaced.

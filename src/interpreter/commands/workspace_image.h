@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -84,8 +85,14 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
 // bytes of a saved image lying at the base of `image`, a workspace of the
 // active one's size that has its host block: the message of a refusal
 // (stored text), or null when `image` is ready to replace the active one.
+// `stop`, when given, is asked as the checks work through a large image:
+// true refuses it ("not loaded, the session is ending").
+// The message of a load the session's ending stopped: the active workspace
+// is as it was, and it is the one the ending saves.
+inline constexpr char kLoadStoppedByEnding[] = "not loaded, the session is ending";
+
 const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
-                               int32_t library);
+                               int32_t library, const std::function<bool()>& stop = {});
 
 // Puts a loaded image in place of the active workspace, whose memory goes.
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image);

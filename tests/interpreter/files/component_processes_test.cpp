@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -18,6 +20,21 @@ namespace zelk::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the process's main thread sleeps (clock_nanosleep or nanosleep),
+// as a wait for another process's file does between its tries; looked at
+// for a while.
+bool SleepsInAWait(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number;
+    in >> number;
+    if (number == "230" || number == "35") return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
 
 class TwoProcesses : public ::testing::Test {
  protected:
@@ -87,17 +104,19 @@ TEST_F(TwoProcesses, ATieWaitingForAnotherProcessesFileAnswersAnAttentionAndAnEn
   ASSERT_EQ(first.Type(file + " ⎕FTIE 1"), "");
   const std::string tie = file + " ⎕FTIE 1";
   second.Send(tie);
-  ASSERT_TRUE(second.Shows(std::string(ZelkProcess::kPrompt) + tie + "\n")) << second.Output();
+  // The signal comes once the tie waits (the session sleeps between its
+  // tries, and nowhere else here), not before its line has begun.
+  ASSERT_TRUE(SleepsInAWait(second.pid())) << second.Output();
   second.Signal(SIGINT);
   const std::string answer = second.Answer();
-  EXPECT_EQ(answer.rfind("INTERRUPT\n", 0), 0u) << answer;
+  EXPECT_EQ(answer.rfind("INTERRUPT\n", 0), 0u) << answer << second.Output();
   EXPECT_EQ(second.Type("⍴⎕FNUMS"), "0\n");
 
   ZelkProcess third(folder / "third", {}, [] { return setenv("ZELK_HANGUP_GRACE_MS", "4000", 1) == 0; });
   ASSERT_TRUE(third.ready());
   ASSERT_EQ(third.Type("KEPT←'the work'"), "");
   third.Send(tie);
-  ASSERT_TRUE(third.Shows(std::string(ZelkProcess::kPrompt) + tie + "\n")) << third.Output();
+  ASSERT_TRUE(SleepsInAWait(third.pid())) << third.Output();
   third.Signal(SIGTERM);
   const int status = third.WaitForExit();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
