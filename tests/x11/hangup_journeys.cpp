@@ -519,6 +519,40 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   EXPECT_EQ(LoadsBack(Library(app) + "/" + copy, {{"S", "on the server"}}), "");
 }
 
+// A server session's save at an ending never takes the place of a file
+// another process put under its name first (another client of the same
+// server, ending at the same moment, names its session's save alike): it
+// goes to the next free name and says so, and the other file stays.  The
+// race is made certain: the save is held just before its file takes its
+// name (ZELK_TEST_HOLD_NAMING) while the other file comes.
+TEST(HangupJourney, AServerSessionsSaveTakesTheNextNameWhenAnotherTookItsOwn) {
+  test::ServerProcess server;
+  test::TemporaryFolder home, holdFolder;
+  const std::string hold = holdFolder / "hold";
+  App app(home.path(), {"ZELK_TEST_HOLD_NAMING=" + hold});
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) + ")");
+  app.TypeLine("'T' ⎕WI 'open'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+  app.TypeLine("S←'on the server'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "S←'on the server'\n      ", 10000)) << app.SessionTextOf(1);
+  std::ofstream(hold) << "held";
+  kill(app.Pid(), SIGTERM);
+  ASSERT_TRUE(app.WaitFor([&] { return std::filesystem::exists(hold + ".held"); }, 20000)) << app.Errors();
+  const std::string copy = "SERVER-127.0.0.1-" + std::to_string(server.port()) + "-SESSION2";
+  test::WriteWholeFile(Library(app) + "/" + copy, "another process's save");
+  std::filesystem::remove(hold);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  const std::string errors = app.Errors();
+  EXPECT_TRUE(Contains(errors, "the workspace of session 2 (on an interpreter server) was saved as " + copy +
+                                   "_2 in "))
+      << errors << server.ErrorText();
+  EXPECT_TRUE(FileText(Library(app) + "/" + copy) == "another process's save") << "written over";
+  EXPECT_EQ(LoadsBack(Library(app) + "/" + copy + "_2", {{"S", "on the server"}}), "");
+}
+
 // A workspace the user loaded from a file a session on an interpreter
 // server made stays that server's through the window application's save at
 // a hangup: its CONTINUE goes into the client's record as the server's,
