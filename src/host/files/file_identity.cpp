@@ -2,6 +2,7 @@
 #include "host/files/file_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -43,6 +44,14 @@ int NotAFileError(uint32_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return own_error::kIsADevice;
   if (S_ISSOCK(mode)) return own_error::kIsASocket;
   return own_error::kNotARegularFile;
+}
+
+int NoFileToReadAt(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return errno != 0 ? errno : ENOENT;
+  if (!S_ISREG(info.st_mode)) return NotAFileError(info.st_mode);
+  if (access(path.c_str(), R_OK) != 0) return errno != 0 ? errno : EACCES;
+  return 0;
 }
 
 }  // namespace zelk

@@ -30,5 +30,11 @@ std::optional<FileIdentity> IdentityOfName(const std::string& path);
 // for a folder, one of ZELK's own numbers for a named pipe, a device or a
 // socket (host_error_text.h); 0 for a regular file.
 int NotAFileError(uint32_t mode);
+// Whether a file can be read at `path` (a link followed), asked before a
+// reader opens it: 0 for a regular file the user may read, else the
+// reason: the C library's error number (ENOENT, EACCES ...), or what the
+// name holds instead (NotAFileError), so that no open ever waits on a
+// named pipe.
+int NoFileToReadAt(const std::string& path);
 
 }  // namespace zelk

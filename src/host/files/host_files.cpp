@@ -162,6 +162,11 @@ int PosixHostFiles::CreateFile(const std::string& path, int32_t& osError) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     osError = errno;
+    // A name taken by something that is no file says what it is.
+    struct stat there {};
+    if (osError == EEXIST && lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISLNK(there.st_mode))
+      osError = NotAFileError(there.st_mode);
     return hostfile::kError;
   }
   // Type and creator are a courtesy to tools that look for them; a file
@@ -334,8 +339,13 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
     return hostfile::kError;
   }
   // Never over an existing file: a rename does not destroy another file.
+  // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
     osError = errno;
+    struct stat there {};
+    if (osError == EEXIST && lstat(newPath.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISLNK(there.st_mode))
+      osError = NotAFileError(there.st_mode);
     return hostfile::kError;
   }
   return hostfile::kDone;

@@ -182,8 +182,12 @@ int PosixNativeHost::Truncate(int descriptor, int64_t length, int32_t& error) {
 
 int PosixNativeHost::Rename(const std::string& from, const std::string& to, int32_t& error) {
   // Never over an existing file: rename would destroy it without a word.
+  // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   error = errno;
+  struct stat there {};
+  if (error == EEXIST && lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode))
+    error = NotAFileError(there.st_mode);
   return -1;
 }
 
