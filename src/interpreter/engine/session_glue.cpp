@@ -70,7 +70,9 @@ int CountHostAttention(Workspace& ws) {
 
 bool WaitOnOthersStops(Workspace& ws) {
   CountHostAttention(ws);
-  return ws.u16(host::kAttentionCount) != 0;
+  if (ws.u16(host::kAttentionCount) != 0) return true;
+  // A task that tells its attention only when asked for it (and keeps it).
+  return ws.services && ws.services->GetTaskInterruptClearing() && ws.services->CheckTaskInterrupt();
 }
 
 void WorkspaceWaits::SleepTask(uint32_t milliseconds) {

@@ -51,7 +51,8 @@ void ActOnMarkedAttention(Workspace& ws);
 int CountHostAttention(Workspace& ws);
 // For a wait on something another process holds (a tie, a lock, a hold):
 // asks and counts as CountHostAttention does, and answers whether an
-// attention is counted, which stops the wait.  Its caller leaves the wait
+// attention is counted (or, where attentions are taken, the task holds
+// one it has not reported), which stops the wait.  Its caller leaves the wait
 // and acts on it (ActOnMarkedAttention) once nothing is left half done.
 bool WaitOnOthersStops(Workspace& ws);
 // The task of a workspace as a wait on another process hears it, for the
