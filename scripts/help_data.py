@@ -325,7 +325,7 @@ COMPONENT_FILE = [
 ]
 
 SYSTEM_NAMES += [
- ("FX", "Fix definition", "⎕FX makes a function or operator from its lines (a matrix or a vector of texts) and gives its name; when a line is wrong it gives the number of that line.", ["⎕FX 'Z←SQUARE X' 'Z←X×X'", "SQUARE 4"]),
+ ("FX", "Fix definition", "⎕FX makes a function or operator from its lines (a matrix or a vector of texts) and gives its name. When a row is refused it gives that row's number instead (the header's is ⎕IO), prints nothing, and the name keeps what it had. A function holds at most 9999 lines after its header: the row after them is refused for that.", ["⎕FX 'Z←SQUARE X' 'Z←X×X'", "SQUARE 4", "⎕FX (⊂'Z←LONG'),10000⍴⊂'Z←1'"]),
  ("NAPPEND", "Append to native file", "A ⎕NAPPEND N writes the data A at the end of the native file tied to N.", []),
  ("NCREATE", "Create native file", "'NAME' ⎕NCREATE N creates a native file and ties it to N (a negative number).", []),
  ("NERASE", "Erase native file", "'NAME' ⎕NERASE N erases the native file tied to N.", []),

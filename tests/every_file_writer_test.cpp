@@ -331,7 +331,8 @@ void LeftoversGoTheUsersLookAlikesStay(const Writer& w, const std::string& folde
 }
 
 // A link to nothing at the name: the file is made where it leads, and the
-// link stays.  A pipe at the name: never replaced, and the reason says why.
+// link stays.  A pipe at the name: never replaced, and the reason says
+// what the name holds.
 void SpecialNamesAreNotReplaced(const Writer& w, const std::string& folder) {
   if (w.newOnly || !w.namedByCaller) return;
   fs::create_directories(folder + "/elsewhere");
@@ -352,7 +353,7 @@ void SpecialNamesAreNotReplaced(const Writer& w, const std::string& folder) {
     const std::string pipe = folder + "/pipe " + w.name + w.extension;
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::string reason = w.write(pipe);
-    EXPECT_NE(reason.find("regular file"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("s a named pipe, not a file"), std::string::npos) << reason;  // "Is" or "is"
     EXPECT_TRUE(fs::is_fifo(pipe));
   }
 }
@@ -610,6 +611,7 @@ TEST(EveryFileWriter, EveryFileThatWritesFilesIsKnown) {
       {"host/files/posix_native_host.cpp", "native files, changed in place by their nature"},
       {"host/files/server_made_files.cpp", "the record's lock (made empty when missing)"},
       {"host/files/dump_files.cpp", "dumps, made only new and removed unless whole"},
+      {"host/files/hangup_signals.cpp", "the empty markers by which the tests' holds say where a process is"},
       {"host/system/system_services.cpp", "a task's temporary files, in a folder of its own"},
       {"host/system/standalone_app.cpp", "an application folder, built aside and swapped in whole"},
       {"components/dialogs/printer.cpp", "pages waiting for a printer, kept under new names only"},

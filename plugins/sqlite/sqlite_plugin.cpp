@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -557,6 +558,20 @@ int32_t Query(const ZelkHostCallbackTable* host, sqlite3* db, const char* sql, c
   return code;
 }
 
+// What a name holds when it is no file a database can be kept in (a named
+// pipe, a device, a folder, a socket), in words; null for a file, for
+// nothing there, and for a URI, which SQLite reads itself.
+const char* NoFileThere(const char* database) {
+  if (std::strncmp(database, "file:", 5) == 0) return nullptr;
+  struct stat info {};
+  if (stat(database, &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISFIFO(info.st_mode)) return "a named pipe";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "a special file";
+}
+
 }  // namespace
 
 extern "C" {
@@ -567,6 +582,10 @@ int32_t ZELK_SQLConnect(ZELK_SQL_COMMON, const char* database, const char* user,
   (void)password;  // a file database asks for neither
   if (database == nullptr || database[0] == 0)
     return Fail(status, message, kNoDatabase, "No database file given");
+  // A name that holds no file is refused by what it holds, before SQLite
+  // opens it (a named pipe answered only "disk I/O error").
+  if (const char* what = NoFileThere(database))
+    return Fail(status, message, kNoDatabase, "The database is %s, not a file", what);
   // A connection belongs to one task, whose calls never overlap: SQLite's
   // own locking of the connection is not needed.
   sqlite3* db = nullptr;

@@ -20,6 +20,7 @@
 // of the user each time, or allowed).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +163,18 @@ class APLTaskRemote : public APLTask {
   // the save may write over it; the mark is taken by that check whatever
   // it names, and lasts no longer than the line it was set for.
   void ConfirmReplacement(const std::string& path) { confirmedReplacement_ = path; }
+  // The server's save at an ending, to `path` (main thread, while the task
+  // waits for input, before the line that saves): its file takes that
+  // name only where nothing is, so that a file another process put there
+  // first (its own ending's save) stays.  EndingSaveOutcome answers 0 once
+  // the file has its name, EEXIST when another's file held it, another
+  // error number when it failed otherwise, and -1 while no save to that
+  // path has finished.
+  void SaveAtEndingAs(const std::string& path) {
+    endingSave_ = path;
+    endingOutcome_.store(-1);
+  }
+  int EndingSaveOutcome() const { return endingOutcome_.load(); }
 
   // --- the task's thread ---
   void BeginSession(const std::string& startupWorkspace) override;
@@ -341,6 +354,12 @@ class APLTaskRemote : public APLTask {
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
   std::string confirmedReplacement_;
+  // The path of a save at an ending (SaveAtEndingAs) and what became of it.
+  std::string endingSave_;
+  std::atomic<int> endingOutcome_{-1};
+  bool IsEndingSave(const std::string& path) const {
+    return !endingSave_.empty() && ConfinedPath(endingSave_) == path;
+  }
   // The saves under way, by the temporary file opened for a workspace
   // (2034): the workspace path it is to take, and the file that was there
   // when the save was allowed (none: `replaces` false).  Only the rename

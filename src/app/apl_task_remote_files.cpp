@@ -403,7 +403,9 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const std::string p = WorkspacePath(link_.GetString(0));
       int32_t status = kDone, handle = 0;
       std::string temporary;
-      auto writer = std::make_unique<WholeFileWriter>(p);
+      // A save at an ending takes a name only where nothing is.
+      auto writer = std::make_unique<WholeFileWriter>(
+          p, IsEndingSave(p) ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace);
       // The workspace it replaces must be the session's to replace.
       if (p.empty()) {
         status = failed(EACCES, false);
@@ -621,6 +623,15 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         streams_.erase(begun.handle);
         const std::optional<MadeFileIdentity> there = MadeFileIdentityAt(to);
         const bool allowed = !there || (begun.replaced && SameMadeFile(*begun.replaced, *there));
+        if (IsEndingSave(to) && there) {
+          // A save at an ending never takes the place of a file, nor asks
+          // whether it may: another process's save took the name first.
+          begun.writer.reset();
+          gate_.NoteRemoved(from);
+          endingOutcome_.store(EEXIST);
+          link_.AddInt(refused(EEXIST));
+          break;
+        }
         if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
           begun.writer.reset();
           gate_.NoteRemoved(from);
@@ -630,6 +641,7 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         // The finished file is noted as the session's, then takes the
         // name (a file the record cannot note takes none).
         const int committed = begun.writer->Commit();
+        if (IsEndingSave(to)) endingOutcome_.store(committed);
         gate_.ForgetMade(from);
         if (committed != 0) gate_.NoteRemoved(from);
         link_.AddInt(committed == 0 ? 0 : refused(committed));

@@ -53,6 +53,9 @@ constexpr char kContinueName[] = "CONTINUE";
 // The least time between two attentions to a server session that computes.
 constexpr uint32_t kServerAttentionMs = 1000;
 constexpr int kCancel = 2;  // a modal run's answer
+// The names a server session's save at an ending tries after the first,
+// each taken by another process's file just before it.
+constexpr int kMostNamesTaken = 100;
 
 // The task of the front-most shown window of a session of this machine;
 // the first such session's when none is shown.
@@ -343,11 +346,18 @@ void HangupSave::Advance(SessionSave& session) {
       // Its turn comes (Step); meanwhile it may still end.
       if (!Alive(frontEnd_, session.task)) session.step = Step::kDone;
       return;
-    case Step::kSaving:
+    case Step::kSaving: {
       // A saved CONTINUE ends its session; a refused save (its message in
       // the session) brings the prompt back, as a server's )SAVE always does.
       if (!Alive(frontEnd_, session.task)) {
         session.saved = !session.remote;
+        // The name the save took: another process's file may have held
+        // the one it was given.
+        if (session.saved && session.savedAs && !session.savedAs->empty()) {
+          const size_t slash = session.savedAs->rfind('/');
+          session.name = session.savedAs->substr(slash + 1);
+          session.folder = session.savedAs->substr(0, slash + 1);
+        }
         session.step = Step::kDone;
         return;
       }
@@ -359,10 +369,21 @@ void HangupSave::Advance(SessionSave& session) {
         session.step = Step::kDone;
         return;
       }
-      // The server wrote the file through this client: there it is now.
-      session.saved = FileExists(library_ + session.name);
+      // The server wrote the file through this client, where nothing was.
+      // A file another process's ending put under the name first (the
+      // save never takes its place) sends it to the next free name.
+      const int outcome = static_cast<APLTaskRemote*>(session.task)->EndingSaveOutcome();
+      session.saved = outcome == 0;
+      if (!session.saved && (outcome == EEXIST || FileExists(session.folder + session.name)) &&
+          session.namesTaken < kMostNamesTaken) {
+        ++session.namesTaken;
+        session.name = FreshWorkspaceName(ServerSessionSaveName(*session.task, session.number));
+        SubmitSave(session);
+        return;
+      }
       session.step = Submit(session, ")OFF") ? Step::kEnding : Step::kDone;
       return;
+    }
     case Step::kEnding:
       if (!Alive(frontEnd_, session.task) ||
           (session.task->inputWaits > session.inputWaitsAtSubmit && AtPrompt(*session.task)))
@@ -377,6 +398,7 @@ void HangupSave::SubmitSave(SessionSave& session) {
   if (session.remote) {
     // The server's own save, into the user's library under the session's
     // name: CONTINUE there is the user's own.
+    static_cast<APLTaskRemote*>(session.task)->SaveAtEndingAs(session.folder + session.name);
     session.step = Submit(session, ")SAVE " + session.name) ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
     return;
   }
@@ -386,6 +408,8 @@ void HangupSave::SubmitSave(SessionSave& session) {
     TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
     if (!session.active) files.continueName = HostTextToInternal(session.name);
     files.lastSaveFailure.clear();
+    files.continueSavedAs->clear();
+    session.savedAs = files.continueSavedAs;
   }
   session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
 }
@@ -402,7 +426,8 @@ bool HangupSave::SaveInHome(SessionSave& session) {
   if (home == nullptr || *home != '/') return false;
   const std::string folder = std::string(home) + "/";
   if (folder == library_) return false;
-  // Never over a file there, nor over a name another session takes.
+  // Never over a file there, nor over a name another session takes (the
+  // save itself passes over a file another process puts there first).
   std::string name = session.name;
   auto taken = [&](const std::string& candidate) {
     if (FileExists(folder + candidate)) return true;
@@ -415,6 +440,8 @@ bool HangupSave::SaveInHome(SessionSave& session) {
   session.folder = folder;
   files.continueName = HostTextToInternal(name);
   files.continueFolder = folder;
+  files.continueSavedAs->clear();
+  session.savedAs = files.continueSavedAs;
   session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
   return session.step == SessionSave::Step::kSaving;
 }

@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,13 @@ class HangupSave {
     std::string homeFailure;
     bool homeTried = false;
     bool definitionClosed = false;  // a ∇ was given to close a definition
+    // Where a session of this machine's save went (its task's CONTINUE
+    // says, host path), read once the task has ended: the name it took
+    // may be a later one than `name` when another process's file took
+    // that name first.
+    std::shared_ptr<std::string> savedAs;
+    // A server session's saves under names another's file took first.
+    int namesTaken = 0;
     std::vector<HeldText> texts;
     // What the lines about it begin with after "ZELK: ": the signal, or
     // the server that was told to end.

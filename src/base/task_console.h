@@ -49,6 +49,11 @@ class TaskConsole {
     return milliseconds < 100 ? milliseconds : 100;
   }
   virtual void SleepTask(uint32_t /*milliseconds*/) {}
+  // Whether a wait for something another process holds (a file's lock, a
+  // tie, a hold) stops now: the task has an attention, or is ending, as a
+  // long loop of a primitive stops for it.  The caller then ends what it
+  // waited for with INTERRUPT.
+  virtual bool WaitInterrupted() { return GetTaskInterruptClearing() && CheckTaskInterrupt(); }
 };
 
 }  // namespace zelk

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/task_console.h"
+#include "base/waits_on_others.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
@@ -64,14 +65,7 @@ ClientComponentFiles::ClientComponentFiles(ClientHostServices& services,
     : services_(&services), folders_(std::move(folders)), pair_(translationPair), task_(task),
       timing_(timing) {}
 
-void ClientComponentFiles::Pause(uint32_t milliseconds) {
-  if (task_) {
-    task_->PollInterpreter();
-    task_->SleepTask(milliseconds);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-}
+bool ClientComponentFiles::Pause(uint32_t milliseconds) { return PauseForOthers(task_, milliseconds); }
 
 bool ClientComponentFiles::Detached(int32_t& error) const {
   if (services_ != nullptr) return false;
@@ -150,7 +144,10 @@ int ClientComponentFiles::Open(const std::string& path, int access, bool exclusi
         return hostfile::kError;
       }
       // Every busy attempt is followed by its pause, the last one too.
-      Pause(timing_.openPauseMs);
+      if (!Pause(timing_.openPauseMs)) {
+        osError = EINTR;
+        return hostfile::kInterrupted;
+      }
       if (attempt >= timing_.openAttempts || services_ == nullptr) {
         osError = EBUSY;
         return hostfile::kBusy;
@@ -272,7 +269,10 @@ int ClientComponentFiles::LockFile(HostFileRef ref, int retries, int32_t& osErro
   if (retries < 0) return hostfile::kBusy;
   for (int attempt = 0;; ++attempt) {
     if (const int status = TryLock(ref, false, osError); status != hostfile::kBusy || retries == 0) return status;
-    Pause(timing_.lockPauseMs);
+    if (!Pause(timing_.lockPauseMs)) {
+      osError = EINTR;
+      return hostfile::kInterrupted;
+    }
     if (attempt >= retries || services_ == nullptr) return hostfile::kBusy;
   }
 }

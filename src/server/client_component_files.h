@@ -88,7 +88,9 @@ class ClientComponentFiles final : public HostFileAccess {
   // Positions the client's file at `position` from its start.
   bool PositionAt(HostFileRef ref, uint64_t position, int32_t& osError);
   bool IsComponentFile(const std::string& folder, const std::string& name);
-  void Pause(uint32_t milliseconds);
+  // A pause between attempts while another holder keeps the file: false
+  // when the task's attention or ending stopped it (waits_on_others.h).
+  bool Pause(uint32_t milliseconds);
 
   ClientHostServices* services_;
   LibraryFoldersSource folders_;

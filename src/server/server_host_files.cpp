@@ -73,15 +73,25 @@ std::string ClientWorkspaceFiles::ErrorText(int32_t osError) {
 
 int ClientWorkspaceFiles::SaveWhole(const std::string& path,
                                     std::span<const std::span<const uint8_t>> pieces,
-                                    int32_t& osError, const SaveBeforeRename& beforeRename) {
-  // On the client, the client's own gate notes what the save makes.
-  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError, beforeRename);
+                                    int32_t& osError, const SaveBeforeRename& beforeRename, SavePlace* place) {
+  // On the client, the client's own gate notes what the save makes (and
+  // the client names the saves of its endings).
+  if (!OnClient()) return WorkspaceFileCalls::SaveWhole(path, pieces, osError, beforeRename, place);
   return Failed(services_.SaveClientWorkspace(path, pieces), osError);
 }
 
+std::optional<FileIdentity> ClientWorkspaceFiles::IdentityOf(const std::string& path) {
+  if (!OnClient()) return WorkspaceFileCalls::IdentityOf(path);
+  return std::nullopt;
+}
+
+bool ClientWorkspaceFiles::NameHolds(const std::string& path) {
+  return !OnClient() && WorkspaceFileCalls::NameHolds(path);
+}
+
 int ClientWorkspaceFiles::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,
-                                     int32_t& osError) {
-  if (!OnClient()) return WorkspaceFileCalls::ProbeWhole(path, count, buffer, osError);
+                                     int32_t& osError, const std::function<bool()>& stop) {
+  if (!OnClient()) return WorkspaceFileCalls::ProbeWhole(path, count, buffer, osError, stop);
   uint64_t got = 0;
   const int status = services_.LoadClientWorkspace(path, count, buffer, got);
   if (status == ClientHostServices::kNotFound) {

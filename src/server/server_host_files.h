@@ -42,8 +42,12 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   int Rename(const char* from, const char* to) override;
 
   int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
-                const SaveBeforeRename& beforeRename = {}) override;
-  int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError) override;
+                const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr) override;
+  // A file of the client's is not this machine's to tell.
+  std::optional<FileIdentity> IdentityOf(const std::string& path) override;
+  bool NameHolds(const std::string& path) override;
+  int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError,
+                 const std::function<bool()>& stop = {}) override;
   int64_t WholeSize(const std::string& path, int32_t& osError) override;
   int DeleteWhole(const std::string& path, int32_t& osError) override;
   std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter) override;

@@ -143,7 +143,9 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       const std::string name = zelk::hangup::SignalName(signal);
       const std::string library = zelk::LibraryFolder(settings, 0);
-      const std::string folder = task.HangupFolder().empty() ? library : task.HangupFolder();
+      const std::string folder = !task.HangupSavedFolder().empty() ? task.HangupSavedFolder()
+                                 : task.HangupFolder().empty()      ? library
+                                                                    : task.HangupFolder();
       // Why the library did not take it, when it did not.
       const std::string refused = task.HangupLibraryFailure().empty()
                                       ? ""

@@ -390,7 +390,9 @@ int TerminalTask::NextInputByte() {
       continue;
     }
     if (NoteTerminalGone()) return kInterruptedRead;
-    inputEnded_ = true;
+    // The end of input typed at a terminal (Ctrl-D) ends one read: the
+    // terminal reads on.  Other input that ends has ended.
+    if (!inputWasTerminal_) inputEnded_ = true;
     // A hangup and the end of its input come together when whatever fed
     // the input signals and goes: the hangup is served first (the save),
     // not taken for a user who typed nothing more.
@@ -543,6 +545,40 @@ void TerminalTask::EndOfInput() {
   throw EndSession{};
 }
 
+std::string TerminalTask::HangupName() const {
+  const std::string& saved = *WorkspaceFilesOf(ws_).continueSavedAs;
+  return saved.empty() ? std::string("CONTINUE") : saved.substr(saved.rfind('/') + 1);
+}
+
+std::string TerminalTask::HangupSavedFolder() const {
+  const std::string& saved = *WorkspaceFilesOf(ws_).continueSavedAs;
+  return saved.substr(0, saved.rfind('/') + 1);
+}
+
+void TerminalTask::TellHowToEnd() {
+  // Input that is no terminal has ended, and so has the session.  At a
+  // terminal the end of input is a key (Ctrl-D), easily pressed by
+  // mistake: the session, with its work, goes on and says how it ends.
+  if (!inputWasTerminal_ || !isatty(options_.inputFd)) EndOfInput();
+  // A terminal that gives nothing but ends, over and over, is no longer
+  // one a person types at: it has gone, and its work is kept as a hangup
+  // keeps it.
+  if (++endsInARow_ >= kMostEndsInARow) {
+    hangup::Note(SIGHUP);
+    return;
+  }
+  const std::string how = ReadsDefinitionLine(ws_)
+                              ? "ZELK: the end of input does not end the session; ∇ closes the definition, "
+                                "then )OFF ends the session and )CONTINUE saves the workspace as CONTINUE and "
+                                "ends it"
+                              : "ZELK: the end of input does not end the session; )OFF ends it and )CONTINUE "
+                                "saves the workspace as CONTINUE and ends it";
+  std::fputc('\n', options_.output);
+  std::fwrite(how.data(), 1, how.size(), options_.output);
+  std::fputc('\n', options_.output);
+  std::fflush(options_.output);
+}
+
 bool TerminalTask::HangupAttention() {
   if (!HangupStopping()) return false;
   return hangupAttentions_.Next();
@@ -568,10 +604,8 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
     }
     hangupLibraryFailure_ = failure;
     hangupFolder_ = std::string(home) + "/";
-    for (int suffix = 2; access((hangupFolder_ + hangupName_).c_str(), F_OK) == 0; ++suffix)
-      hangupName_ = "CONTINUE_" + std::to_string(suffix);
+    // The save takes a name no file there has (CONTINUE_2 ...).
     files.continueFolder = hangupFolder_;
-    files.continueName = HostTextToInternal(hangupName_);
     files.lastSaveFailure.clear();
   }
   std::string command = ")CONTINUE";
@@ -637,7 +671,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   } else if (!options_.startupWorkspace.empty()) {
     line = StartupLoadLine();
   } else if (options_.lineEditing) {
-    if (!ReadEditedLine(line, interrupted, unreadable)) EndOfInput();
+    while (!ReadEditedLine(line, interrupted, unreadable)) TellHowToEnd();
   } else {
     // From a terminal the prompt shows before typing and the terminal echoes;
     // piped input is read first and then shown after its prompt, so that
@@ -645,7 +679,13 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
     if (options_.inputIsTerminal) FlushTaskOutput();
     std::string bytes;
     bool tooLong = false;
-    if (!ReadPlainLine(bytes, interrupted, tooLong)) EndOfInput();
+    while (!ReadPlainLine(bytes, interrupted, tooLong)) {
+      TellHowToEnd();
+      // The line being read begins again after its prompt.
+      const std::string prompt = InternalToUtf8(currentLine_);
+      std::fwrite(prompt.data(), 1, prompt.size(), options_.output);
+      std::fflush(options_.output);
+    }
     if (tooLong) {
       // The refused line stands in the session as an empty one.
       std::fprintf(stderr, "ZELK: an input line longer than %zu bytes was ignored\n",
@@ -687,6 +727,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   }
   typedLine_ = line;
   typedUnreadable_ = std::move(unreadable);
+  endsInARow_ = 0;
   return true;
 }
 
@@ -715,7 +756,10 @@ int TerminalTask::ReadTaskKey() {
   FlushTaskOutput();
   for (;;) {
     const int b = ReadInputByte();
-    if (b == kEndOfInput) EndOfInput();
+    if (b == kEndOfInput) {
+      TellHowToEnd();
+      continue;
+    }
     if (b == kInterruptedRead) return UnicodeToInternalChar(' ');
     if (b == '\n' || b == '\r') return ch::kNewline;
     if (b < 0x80) return UnicodeToInternalChar(uint32_t(b));

@@ -120,7 +120,10 @@ class TerminalTask final : public TaskServices {
   bool HangupNothingToSave() const { return hangupNothingToSave_; }
   bool HangupSaveFailed() const { return hangupSaveFailed_; }
   const std::string& HangupFolder() const { return hangupFolder_; }
-  const std::string& HangupName() const { return hangupName_; }
+  // The name the save took (CONTINUE, or the next free one when another
+  // file held that name) and its folder (ending in "/"), once it did.
+  std::string HangupName() const;
+  std::string HangupSavedFolder() const;
   const std::string& HangupLibraryFailure() const { return hangupLibraryFailure_; }
   const std::string& HangupHomeFailure() const { return hangupHomeFailure_; }
 
@@ -162,6 +165,9 @@ class TerminalTask final : public TaskServices {
   // answers whether it did.
   bool NoteTerminalGone();
   [[noreturn]] void EndOfInput();
+  // The end of input came: at a terminal the session goes on, and says
+  // how it is ended; other input ends it (EndOfInput).
+  void TellHowToEnd();
   // The first line of a session with a start-up workspace: )SLOAD of it,
   // shown as typed.  Ends the session (status 1) with a message on standard
   // error when the file cannot be opened.
@@ -187,7 +193,6 @@ class TerminalTask final : public TaskServices {
   bool hangupSaveFailed_ = false;
   bool hangupNothingToSave_ = false;
   std::string hangupFolder_;  // empty: the default library
-  std::string hangupName_ = "CONTINUE";
   std::string hangupLibraryFailure_, hangupHomeFailure_;
   hangup::AttentionPacer hangupAttentions_;
   bool clearsOnPoll_ = false;
@@ -204,6 +209,10 @@ class TerminalTask final : public TaskServices {
   // gone away (hung up).
   bool inputWasTerminal_ = false;
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
+  // Ends of input typed at the terminal since the last line read; so many
+  // in a row come only from a terminal that has gone.
+  static constexpr int kMostEndsInARow = 100;
+  int endsInARow_ = 0;
 
   FunctionKeyTexts functionKeys_;
   ProgramResourceFile programResources_;

@@ -302,6 +302,42 @@ TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
   }
 }
 
+// A tie that waits for a file another session keeps answers the user's
+// interrupt at once, as a long loop does, in a server session and in a
+// session of the window application: the wait ends with INTERRUPT, not
+// with FILE OR COMPONENT HELD once its tries are over, the interrupt lost.
+// Each line shows a word before it ties, so the interrupt comes once the
+// line runs (one that came before would end the line unrun).
+TEST(RemoteComponentFiles, ATieWaitingForAnotherSessionsFileAnswersAnInterrupt) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  s.h.frontEnd.settings.block.server_user_files = "allow";
+  const std::string file = "'" + s.library + "/KEPT'";
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
+  s.Submit("⎕←'tying' ⋄ " + file + " ⎕FTIE 1");
+  ASSERT_TRUE(s.h.RunUntil([&] { return Contains(s.Text(), "tying\n"); }, 20)) << s.Text();
+  s.task->Interrupt(true);
+  ASSERT_TRUE(s.Done(20)) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_FALSE(Contains(s.Answer(), "HELD")) << s.Text();
+
+  // The server session keeps the file now; the local session's tie waits.
+  ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
+  ASSERT_TRUE(s.Line(file + " ⎕FTIE 1")) << s.Text();
+  APLTask* local = s.h.frontEnd.FirstShell()->task;
+  const int waits = local->inputWaits;
+  TypeLine(*s.h.Session(), "⎕←'tying' ⋄ " + file + " ⎕FTIE 1");
+  ASSERT_TRUE(s.h.RunUntil([&] { return Contains(SessionTextOf(*s.h.Session()), "tying\n"); }, 20))
+      << SessionTextOf(*s.h.Session());
+  local->Interrupt(true);
+  ASSERT_TRUE(s.h.RunUntil([&] { return local->inputWaits > waits && local->IsWaitingForInput(); }, 20))
+      << SessionTextOf(*s.h.Session());
+  const std::string shown = SessionTextOf(*s.h.Session());
+  const std::string after = shown.substr(shown.rfind("tying\n"));
+  EXPECT_TRUE(Contains(after, "INTERRUPT")) << shown;
+  EXPECT_FALSE(Contains(after, "HELD")) << shown;
+}
+
 // A hold keeps every other session's hold out, whichever session holds:
 // while the server session holds the file (waiting for ⍞; the user lets it
 // change and hold his files), the local session's ⎕FHOLD waits, and takes

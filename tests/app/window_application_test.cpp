@@ -758,7 +758,7 @@ TEST(WindowApplication, APreferenceFileThatIsNoFileIsPassedOver) {
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.SessionReady());
   EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Warning: The preference file " + path +
-                                              " is not a regular file: the defaults are used"});
+                                              " is a directory: the defaults are used"});
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, h.frontEnd.settings.defaults.quad_pw);
 }
 

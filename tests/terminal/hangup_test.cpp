@@ -114,6 +114,21 @@ bool ReadUntil(int terminal, std::string& seen, const std::string& part) {
   });
 }
 
+// The same, for `part` shown after `echo`, which shows after `from`.
+bool ReadUntilAfter(int terminal, std::string& seen, size_t from, const std::string& echo, const std::string& part) {
+  return WaitUntil([&] {
+    char buffer[4096];
+    pollfd p{terminal, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, size_t(n));
+    }
+    const size_t echoed = seen.find(echo, from);
+    return echoed != std::string::npos && seen.find(part, echoed + echo.size()) != std::string::npos;
+  });
+}
+
 TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   const HangupCase cases[] = {
       {"SIGTERM at the prompt", SIGTERM, nullptr, ""},
@@ -181,6 +196,109 @@ TEST(TerminalHangup, AWorkspaceAServerMadeStaysTheServersInItsContinue) {
   ASSERT_TRUE(again.ready());
   EXPECT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "LX not run: made by a session on the server at " + server));
   EXPECT_EQ(again.Type("KEPT"), "the work\n");
+}
+
+// The value of WHO in a saved workspace, loaded by a new session.
+std::string WhoIn(const std::string& home, const std::string& name) {
+  ZelkProcess again(home);
+  if (!again.ready()) return "(no session)";
+  if (!Contains(again.Type(")LOAD " + name), "SAVED")) return "(not loaded)";
+  return again.Type("WHO");
+}
+
+// Two sessions of one user end together (a logout ends every process of
+// the user at once): each saves its own work, under a name the other did
+// not take, and says which.  The race is made certain: the first session
+// is held just before its save takes its name (ZELK_TEST_HOLD_NAMING)
+// until the second has saved and ended.  Whether both worked in new
+// workspaces or both had loaded the same CONTINUE, the second's file stays
+// and the first goes to the next name.  A session alone keeps the flow of
+// every day: the CONTINUE it loaded is the one it saves, and a CONTINUE it
+// did not load (the user's, or an earlier ending's) stays.
+TEST(TerminalHangup, SessionsEndingTogetherEachKeepTheirWork) {
+  struct Case {
+    const char* name;
+    bool loadContinue;  // both sessions loaded the CONTINUE there
+  };
+  for (const Case& c : {Case{"new workspaces", false}, Case{"both loaded CONTINUE", true}}) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder home, holdFolder;
+    const std::string hold = holdFolder.path() + "/hold";
+    if (c.loadContinue) {
+      ZelkProcess earlier(home.path());
+      ASSERT_TRUE(earlier.ready());
+      ASSERT_EQ(earlier.Type("WHO←'an earlier session'"), "");
+      earlier.Send(")CONTINUE");
+      ASSERT_EQ(earlier.WaitForExit(), 0);
+    }
+    ZelkProcess first(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_NAMING", hold.c_str(), 1) == 0; });
+    ZelkProcess second(home.path());
+    ASSERT_TRUE(first.ready() && second.ready());
+    for (ZelkProcess* session : {&first, &second}) {
+      if (c.loadContinue) ASSERT_TRUE(Contains(session->Type(")LOAD CONTINUE"), "SAVED"));
+      ASSERT_EQ(session->Type(session == &first ? "WHO←'first terminal'" : "WHO←'second terminal'"), "");
+    }
+    std::ofstream(hold) << "held";
+    first.Signal(SIGHUP);
+    second.Signal(SIGHUP);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << first.Output();
+    EXPECT_TRUE(EndedBy(second.WaitForExit(), SIGHUP));
+    std::filesystem::remove(hold);
+    EXPECT_TRUE(EndedBy(first.WaitForExit(), SIGHUP));
+    EXPECT_TRUE(Contains(second.Output(), "the workspace was saved as CONTINUE in ")) << second.Output();
+    EXPECT_TRUE(Contains(first.Output(), "the workspace was saved as CONTINUE_2 in ")) << first.Output();
+    EXPECT_TRUE(Contains(first.Output(), " CONTINUE_2\n")) << first.Output();
+    EXPECT_EQ(LibraryNames(home.path()), (std::vector<std::string>{"CONTINUE", "CONTINUE_2"}));
+    EXPECT_EQ(WhoIn(home.path(), "CONTINUE"), "second terminal\n");
+    EXPECT_EQ(WhoIn(home.path(), "CONTINUE_2"), "first terminal\n");
+  }
+  for (const bool loaded : {true, false}) {
+    SCOPED_TRACE(loaded ? "alone, CONTINUE loaded" : "alone, CONTINUE not loaded");
+    TemporaryFolder home;
+    {
+      ZelkProcess earlier(home.path());
+      ASSERT_TRUE(earlier.ready());
+      ASSERT_EQ(earlier.Type("WHO←'an earlier ending'"), "");
+      earlier.Signal(SIGTERM);
+      ASSERT_TRUE(EndedBy(earlier.WaitForExit(), SIGTERM));
+    }
+    ZelkProcess session(home.path());
+    ASSERT_TRUE(session.ready());
+    if (loaded) ASSERT_TRUE(Contains(session.Type(")LOAD CONTINUE"), "SAVED"));
+    ASSERT_EQ(session.Type("WHO←'this session'"), "");
+    session.Signal(SIGHUP);
+    EXPECT_TRUE(EndedBy(session.WaitForExit(), SIGHUP));
+    const std::string saved = loaded ? "CONTINUE" : "CONTINUE_2";
+    EXPECT_TRUE(Contains(session.Output(), "the workspace was saved as " + saved + " in ")) << session.Output();
+    EXPECT_EQ(WhoIn(home.path(), saved), "this session\n");
+    if (!loaded) EXPECT_EQ(WhoIn(home.path(), "CONTINUE"), "an earlier ending\n");
+  }
+}
+
+// An ending while a workspace is being loaded (a large one takes seconds
+// to read and check) does not wait for the load: the load stops, says why,
+// and the ending saves the workspace as it was before it, with the work
+// the file does not hold.  The load is held between its read and its
+// checks (ZELK_TEST_HOLD_LOADING) until the ending has come.
+TEST(TerminalHangup, AnEndingDuringALoadSavesTheWorkspaceBeforeIt) {
+  TemporaryFolder home, holdFolder;
+  const std::string hold = holdFolder.path() + "/hold";
+  ZelkProcess zelk(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_LOADING", hold.c_str(), 1) == 0; });
+  ASSERT_TRUE(zelk.ready());
+  ASSERT_EQ(zelk.Type("FROMFILE←'the file'"), "");
+  ASSERT_FALSE(Contains(zelk.Type(")SAVE OTHER"), "NOT SAVED")) << zelk.Output();
+  ASSERT_TRUE(Contains(zelk.Type(")CLEAR"), "CLEAR WS"));
+  ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
+  std::ofstream(hold) << "held";
+  zelk.Send(")LOAD OTHER");
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << zelk.Output();
+  zelk.Signal(SIGHUP);
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".ending"); })) << zelk.Output();
+  std::filesystem::remove(hold);
+  EXPECT_TRUE(EndedBy(zelk.WaitForExit(), SIGHUP));
+  EXPECT_TRUE(Contains(zelk.Output(), "NOT LOADED, THE SESSION IS ENDING")) << zelk.Output();
+  EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+  EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
 }
 
 // A function being defined in the ∇ editor when the ending comes: the
@@ -251,6 +369,85 @@ TEST(TerminalHangup, ATerminalThatGoesAwayIsAHangup) {
     ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     EXPECT_TRUE(EndedBy(status, SIGHUP));
     EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+    EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
+}
+
+// The end of input typed at the terminal (Ctrl-D), easily pressed by
+// mistake, never ends the session unseen: it goes on with its work, in
+// whatever state it was (at the prompt, suspended, reading ⎕, in ∇
+// definition), and says how it ends; the terminal closed later still
+// keeps the work.  So with the line editor and without it (-stdin).
+TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::pair<std::string, std::string>> before;  // a line typed, and what shows once it is read
+    std::string told;                                          // what the end of input shows
+    std::vector<std::pair<std::string, std::string>> after;   // lines typed after it, and their answers ("": its echo)
+  };
+  const std::string goesOn = ")OFF ends it and )CONTINUE saves the workspace as CONTINUE and ends it";
+  const Case cases[] = {
+      {"at the prompt", {}, {}, goesOn, {{"2+2", "4"}}},
+      {"suspended", {}, {{"BAD", "BAD[1] R←1÷0"}}, goesOn, {{"2+2", "4"}, {")SI", "BAD[1] *"}}},
+      {"reading ⎕", {}, {{"ASK", "⎕:"}}, goesOn, {{"42", ""}, {"A", "42"}}},
+      {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition", {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
+      {"without the line editor", {"-stdin"}, {}, goesOn, {{"2+2", "4"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder home;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // A session of its own, whose controlling terminal this is.
+      setsid();
+      const int fd = open(side.c_str(), O_RDWR);
+      for (int standard : {0, 1, 2}) dup2(fd, standard);
+      close(fd);
+      close(terminal);
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+      setenv("LANG", "C.UTF-8", 1);
+      std::vector<char*> arguments{const_cast<char*>("zelk")};
+      for (const std::string& option : c.options) arguments.push_back(const_cast<char*>(option.c_str()));
+      arguments.push_back(nullptr);
+      execv(ZELK_BINARY, arguments.data());
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    auto readUntil = [&](const std::string& part) { return ReadUntil(terminal, seen, part); };
+    auto type = [&](const std::string& text) {
+      return write(terminal, text.data(), text.size()) == ssize_t(text.size());
+    };
+    ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
+    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ 'sum ',⍕2+2\r"));
+    ASSERT_TRUE(readUntil("sum 4")) << seen;
+    for (const auto& [line, shows] : c.before) {
+      ASSERT_TRUE(type(line + "\r"));
+      ASSERT_TRUE(readUntil(shows)) << seen;
+    }
+    ASSERT_TRUE(type("\x04"));
+    ASSERT_TRUE(readUntil(c.told)) << seen;
+    EXPECT_TRUE(Contains(seen, "the end of input does not end the session")) << seen;
+    for (const auto& [line, answer] : c.after) {
+      const size_t from = seen.size();
+      ASSERT_TRUE(type(line + "\r"));
+      // The answer after the line's echo.
+      EXPECT_TRUE(ReadUntilAfter(terminal, seen, from, line, answer)) << line << "\n" << seen;
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the session ended\n" << seen;
+    // The terminal closed: a hangup, which keeps the work.
+    close(terminal);
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(EndedBy(status, SIGHUP));
     EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
   }
 }

@@ -197,6 +197,40 @@ TEST(HangupJourney, TheWorkspaceInFrontIsSavedAsContinue) {
   }
 }
 
+// Two applications of one user end together (a logout ends every process
+// at once): each saves the work of its session, under a name the other did
+// not take, and says which.  The race is made certain: the second is held
+// just before its save takes its name (ZELK_TEST_HOLD_NAMING) until the
+// first has saved and ended.
+TEST(HangupJourney, ApplicationsEndingTogetherEachKeepTheirWork) {
+  test::TemporaryFolder holdFolder;
+  const std::string hold = holdFolder / "hold";
+  // Each is typed to while its session is the active window.
+  App first;
+  ASSERT_TRUE(first.Started()) << first.Errors();
+  ASSERT_TRUE(Answers(first, "W←'first application' ⋄ W", "first application"));
+  App second(first.Home(), {"ZELK_TEST_HOLD_NAMING=" + hold});
+  ASSERT_TRUE(second.Started()) << second.Errors();
+  ASSERT_TRUE(Answers(second, "W←'second application' ⋄ W", "second application"));
+  std::ofstream(hold) << "held";
+  kill(first.Pid(), SIGTERM);
+  kill(second.Pid(), SIGTERM);
+  ASSERT_TRUE(second.WaitFor([&] { return std::filesystem::exists(hold + ".held"); }, 20000)) << second.Errors();
+  ASSERT_TRUE(first.WaitFor([&] { return !first.Running(); }, 20000)) << first.Errors();
+  std::filesystem::remove(hold);
+  ASSERT_TRUE(second.WaitFor([&] { return !second.Running(); }, 20000)) << second.Errors();
+  EXPECT_EQ(first.End(), 128 + SIGTERM);
+  EXPECT_EQ(second.End(), 128 + SIGTERM);
+  const std::string library = Library(first);
+  EXPECT_TRUE(Contains(first.Errors(), "the workspace of session 1 was saved as CONTINUE in " + library + "/"))
+      << first.Errors();
+  EXPECT_TRUE(Contains(second.Errors(), "the workspace of session 1 was saved as CONTINUE_2 in " + library + "/"))
+      << second.Errors();
+  const auto none = [](const std::string&) { return std::vector<std::pair<std::string, std::string>>{}; };
+  EXPECT_EQ(LoadedWork(library + "/CONTINUE", none).first, "first application");
+  EXPECT_EQ(LoadedWork(library + "/CONTINUE_2", none).first, "second application");
+}
+
 // An X server of the test's own, on a display it chooses itself, ended by
 // its PID.
 class OwnXServer {
@@ -483,6 +517,40 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   EXPECT_TRUE(Contains(FileText(app.Home() + "/config/ZELK/ZELK Server Files"), "/" + copy + "\n"));
   EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "local"}}), "");
   EXPECT_EQ(LoadsBack(Library(app) + "/" + copy, {{"S", "on the server"}}), "");
+}
+
+// A server session's save at an ending never takes the place of a file
+// another process put under its name first (another client of the same
+// server, ending at the same moment, names its session's save alike): it
+// goes to the next free name and says so, and the other file stays.  The
+// race is made certain: the save is held just before its file takes its
+// name (ZELK_TEST_HOLD_NAMING) while the other file comes.
+TEST(HangupJourney, AServerSessionsSaveTakesTheNextNameWhenAnotherTookItsOwn) {
+  test::ServerProcess server;
+  test::TemporaryFolder home, holdFolder;
+  const std::string hold = holdFolder / "hold";
+  App app(home.path(), {"ZELK_TEST_HOLD_NAMING=" + hold});
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) + ")");
+  app.TypeLine("'T' ⎕WI 'open'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
+  app.TypeLine("S←'on the server'");
+  ASSERT_TRUE(app.WaitForSessionTextOf(1, "S←'on the server'\n      ", 10000)) << app.SessionTextOf(1);
+  std::ofstream(hold) << "held";
+  kill(app.Pid(), SIGTERM);
+  ASSERT_TRUE(app.WaitFor([&] { return std::filesystem::exists(hold + ".held"); }, 20000)) << app.Errors();
+  const std::string copy = "SERVER-127.0.0.1-" + std::to_string(server.port()) + "-SESSION2";
+  test::WriteWholeFile(Library(app) + "/" + copy, "another process's save");
+  std::filesystem::remove(hold);
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  EXPECT_EQ(app.End(), 128 + SIGTERM);
+  const std::string errors = app.Errors();
+  EXPECT_TRUE(Contains(errors, "the workspace of session 2 (on an interpreter server) was saved as " + copy +
+                                   "_2 in "))
+      << errors << server.ErrorText();
+  EXPECT_TRUE(FileText(Library(app) + "/" + copy) == "another process's save") << "written over";
+  EXPECT_EQ(LoadsBack(Library(app) + "/" + copy + "_2", {{"S", "on the server"}}), "");
 }
 
 // A workspace the user loaded from a file a session on an interpreter

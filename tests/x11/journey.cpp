@@ -392,8 +392,16 @@ void TypeFromLayout(const std::string& utf8) {
   RunTool({"xdotool", "type", "--delay", "40", utf8});
 }
 
-App::App(const std::string& preferences, bool waitForSession) {
-  const std::string config = home_ / "config", data = home_ / "data";
+App::App(const std::string& preferences, bool waitForSession) : homePath_(home_.path()) {
+  Start(preferences, waitForSession, {});
+}
+
+App::App(const std::string& home, const std::vector<std::string>& environment) : homePath_(home) {
+  Start({}, true, environment);
+}
+
+void App::Start(const std::string& preferences, bool waitForSession, const std::vector<std::string>& environment) {
+  const std::string config = homePath_ + "/config", data = homePath_ + "/data";
   if (!preferences.empty()) test::WriteWholeFile(config + "/ZELK/ZELK Preferences", preferences);
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
@@ -407,9 +415,10 @@ App::App(const std::string& preferences, bool waitForSession) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   // The application works in the journey's own home: a random choice in a
   // file dialog then reaches only the journey's files.
-  posix_spawn_file_actions_addchdir_np(&actions, home_.path().c_str());
-  std::vector<std::string> env = {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,
+  posix_spawn_file_actions_addchdir_np(&actions, homePath_.c_str());
+  std::vector<std::string> env = {"HOME=" + homePath_, "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,
                                   "ZELK_JOURNEY_PROBE_FD=3"};
+  env.insert(env.end(), environment.begin(), environment.end());
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("ZELK_JOURNEY", 0) == 0)

@@ -132,6 +132,11 @@ class App {
   // of a preference file when given, and waits until its session window is
   // shown and active (false from Started when it is not within the time).
   explicit App(const std::string& preferences = {}, bool waitForSession = true);
+  // Another application of the same user: started in the home folder
+  // `home` (another run's), with the variables of `environment`
+  // ("NAME=VALUE") added to its own; what it writes to standard error
+  // stays apart from the other run's.
+  App(const std::string& home, const std::vector<std::string>& environment);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -143,7 +148,7 @@ class App {
   // its exit status (the signal's number plus 128 when a signal ended it).
   int End();
   pid_t Pid() const { return pid_; }
-  const std::string& Home() const { return home_.path(); }
+  const std::string& Home() const { return homePath_; }
   // What the program wrote to its standard error.
   std::string Errors() const;
 
@@ -205,7 +210,10 @@ class App {
   std::string Screenshot(const std::string& name);
 
  private:
-  test::TemporaryFolder home_;
+  void Start(const std::string& preferences, bool waitForSession, const std::vector<std::string>& environment);
+
+  test::TemporaryFolder home_;  // its home, unless it shares another's; its standard error
+  std::string homePath_;
   pid_t pid_ = -1;
   int probe_ = -1;
   bool started_ = false;

@@ -2,11 +2,12 @@
 // fill patterns and colour icons, and pictures loaded from files.
 #include "components/graphics/graphic.h"
 
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <vector>
 
+#include "host/files/whole_files.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
 
@@ -93,11 +94,15 @@ void TGraphic::Clear() {
   port.LineTo(r.left, r.bottom);
 }
 
+// The largest picture file a graphic reads.
+constexpr uint64_t kLargestGraphicFile = uint64_t(1) << 30;
+
 int32_t TGraphic::LoadFromFile(const std::string& path) {
   Clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -43;  // no such file
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole without waiting: a named pipe would hold the read until
+  // something wrote to it; what is no file reads as none.
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, kLargestGraphicFile, &bytes) != 0) return -43;  // no such file
   std::unique_ptr<gfx::Bitmap> image;
   if (gfx::DecodeImage(bytes, image) != gfx::kImageOk || !image) return 0;  // the placeholder stays
   SetBounds({0, 0, image->Height(), image->Width()});

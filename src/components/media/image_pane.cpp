@@ -2,12 +2,13 @@
 #include "components/media/image_pane.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "components/dialogs/file_dialogs.h"
 #include "host/files/file_types.h"
+#include "host/files/whole_files.h"
 #include "host/resources/resource_store.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
@@ -75,12 +76,16 @@ int32_t TImage::GetPictureWidth() const {
   return 0;
 }
 
+// The largest picture file an image pane reads.
+constexpr uint64_t kLargestImageFile = uint64_t(1) << 30;
+
 int32_t TImage::LoadFromFile(const AnsiString& path_text) {
   std::string path = PosixFromColon(path_text.ToStdString());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return image_error::kCannotOpen;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return image_error::kReadFailed;
+  // Read whole without waiting: a named pipe would hold the read until
+  // something wrote to it; what is no file cannot be opened as one.
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(path, kLargestImageFile, &bytes); error != 0)
+    return error == EFBIG || error == EIO ? image_error::kReadFailed : image_error::kCannotOpen;
   std::string name = path.substr(path.find_last_of('/') + 1);
   ImageFileKind kind = ImageKindOf(name, FileTypeOf(path), bytes);
   if (kind == ImageFileKind::kJpeg) {

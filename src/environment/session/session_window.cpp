@@ -21,6 +21,7 @@
 #include "environment/session/session_menu_site.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_error_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/posix_native_host.h"
 #include "host/system/system_services.h"
 #include "platform/gfx/font_catalog.h"
@@ -806,11 +807,10 @@ void TAPLSessionWin::ReopenSession() {
 }
 
 void TAPLSessionWin::ReopenSessionFrom(const std::string& path) {
-  // A file that cannot be read leaves the session as it is.
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-  } else {
-    frontEnd_.MessageBox("The session file " + path + " cannot be opened (" + std::strerror(errno) + ").",
+  // A file that cannot be read leaves the session as it is; a name that
+  // holds no file (a named pipe would hold the open) says what it holds.
+  if (const int why = NoFileToReadAt(path); why != 0) {
+    frontEnd_.MessageBox("The session file " + path + " cannot be opened (" + HostErrorText(why) + ").",
                          kErrorCaption, kMessageOk);
     return;
   }

@@ -42,8 +42,11 @@ struct OwnError {
   const char* text;
 };
 
-constexpr std::array<OwnError, 4> kOwnErrors = {{
-    {own_error::kNotARegularFile, "Not a regular file (a pipe, a device or a socket is never replaced)"},
+constexpr std::array<OwnError, 7> kOwnErrors = {{
+    {own_error::kNotARegularFile, "Not a regular file"},
+    {own_error::kIsANamedPipe, "Is a named pipe, not a file"},
+    {own_error::kIsADevice, "Is a device, not a file"},
+    {own_error::kIsASocket, "Is a socket, not a file"},
     {own_error::kOwnerOnlyFolder,
      "Operation not permitted: in this folder (a sticky one) only the file's owner may replace it"},
     {own_error::kNothingWritten, "Nothing was written: the file would be empty"},

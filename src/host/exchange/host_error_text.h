@@ -12,10 +12,15 @@ namespace zelk {
 // (below every number a Mac file-system error, stored or sent, may have);
 // HostErrorText tells each.
 namespace own_error {
-inline constexpr int32_t kNotARegularFile = -100001;   // a name holding a pipe, device or socket
+inline constexpr int32_t kNotARegularFile = -100001;   // a name holding something that is no file
 inline constexpr int32_t kOwnerOnlyFolder = -100002;   // a sticky folder, a file of another's
 inline constexpr int32_t kNothingWritten = -100003;    // a library or helper wrote nothing
 inline constexpr int32_t kNotTheFormatAsked = -100004;  // it wrote something else
+// A name that holds something other than a file, told by what it is: a
+// command or function given it reads or writes no file there.
+inline constexpr int32_t kIsANamedPipe = -100005;
+inline constexpr int32_t kIsADevice = -100006;
+inline constexpr int32_t kIsASocket = -100007;
 }  // namespace own_error
 
 // The text of a Mac file-system error number; empty for any other number.

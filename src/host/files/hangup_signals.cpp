@@ -193,6 +193,25 @@ void Note(int signal) {
   }
 }
 
+void HoldForTest(const char* variable) {
+  const char* hold = std::getenv(variable);
+  if (hold == nullptr || *hold == 0) return;
+  auto make = [&](const char* suffix) {
+    const int told = open((std::string(hold) + suffix).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (told >= 0) close(told);
+  };
+  make(".held");
+  bool endingTold = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (access(hold, F_OK) == 0 && std::chrono::steady_clock::now() < until) {
+    if (!endingTold && pendingSignal.load() != 0) {
+      make(".ending");
+      endingTold = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 std::string SignalName(int signal) {
   switch (signal) {
     case SIGHUP:

@@ -53,6 +53,20 @@ void Note(int signal);
 // the end, not the saves, was held up.
 void NoteSavesDone();
 
+// For tests of endings that meet another process or a long step: when the
+// environment variable `variable` names a file, the step held there first
+// makes that name with ".held" after it, and then waits (at most a minute)
+// until nothing is at the name itself; while it waits, an ending noted
+// makes the name with ".ending" after it.  A test so holds a process at
+// that point, sends the ending or lets another process end, and lets it
+// go on: a race is then certain, not a matter of timing.  Without the
+// variable, nothing.
+void HoldForTest(const char* variable);
+// The holds of the tests: a save at an ending just before it takes its
+// name, and a load between its read and its checks.
+inline constexpr char kHoldNaming[] = "ZELK_TEST_HOLD_NAMING";
+inline constexpr char kHoldLoading[] = "ZELK_TEST_HOLD_LOADING";
+
 // "SIGHUP", "SIGTERM", "SIGINT".
 std::string SignalName(int signal);
 

@@ -24,6 +24,9 @@ constexpr int kDone = 0;
 constexpr int kNotFound = 1;
 constexpr int kError = 3;
 constexpr int kBusy = 4;  // still locked or in use after the retries
+// A wait for another holder stopped: the task has an attention or is
+// ending (waits_on_others.h); its caller ends with INTERRUPT.
+constexpr int kInterrupted = 5;
 }  // namespace hostfile
 
 // The host's reference of an open file; kNoFile when closed.
@@ -39,7 +42,8 @@ class HostFileAccess {
   // Opens for reading only; takes no lock.  kDone, kNotFound, kError, kBusy.
   virtual int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) = 0;
   // Opens for reading and writing, exclusively or shared, retrying while
-  // another holder keeps it busy.  kDone, kNotFound, kError, kBusy.
+  // another holder keeps it busy.  kDone, kNotFound, kError, kBusy, or
+  // kInterrupted when the task's attention or ending stopped the wait.
   virtual int OpenFileReadWrite(const std::string& path, bool exclusive, HostFileRef& ref,
                                 int32_t& osError) = 0;
   // Reads or writes count bytes at a byte position.  A short read is kError;
@@ -54,7 +58,8 @@ class HostFileAccess {
   // Closes the file and sets the reference to kNoFile.  kDone or kError.
   virtual int CloseFile(HostFileRef& ref, int32_t& osError) = 0;
   // The whole-file lock: one attempt with retries 0, else up to retries more
-  // after pauses while another holder has it.  kDone, kBusy, kError.
+  // after pauses while another holder has it.  kDone, kBusy, kError,
+  // kInterrupted.
   virtual int LockFile(HostFileRef ref, int retries, int32_t& osError) = 0;
   // The same lock taken for a hold, which lasts past the operation that
   // takes it (one attempt): LockFile's, where nothing tells them apart.

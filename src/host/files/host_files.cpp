@@ -18,8 +18,10 @@
 #include <utility>
 
 #include "base/task_console.h"
+#include "base/waits_on_others.h"
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/posix_native_host.h"
 
 namespace zelk {
@@ -98,6 +100,13 @@ int OpenComponentTie(const std::string& path, bool exclusive, int& fd, bool foll
       if (opened < 0) return errno == ENOENT ? ENOENT : refusal;
     }
     if (opened < 0) return errno;
+    // A name that holds no file (a pipe, a device) is refused by what it
+    // holds, before anything is locked or read.
+    struct stat what {};
+    if (fstat(opened, &what) == 0 && !S_ISREG(what.st_mode)) {
+      close(opened);
+      return NotAFileError(what.st_mode);
+    }
     if (!SetByteLock(opened, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
       const int error = errno;
       close(opened);
@@ -147,19 +156,17 @@ PosixHostFiles::PosixHostFiles(TaskConsole* task, HostFileTiming timing,
                                LibraryFoldersSource folders)
     : task_(task), timing_(timing), folders_(std::move(folders)) {}
 
-void PosixHostFiles::Pause(uint32_t milliseconds) {
-  if (task_) {
-    task_->PollInterpreter();
-    task_->SleepTask(milliseconds);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-}
+bool PosixHostFiles::Pause(uint32_t milliseconds) { return PauseForOthers(task_, milliseconds); }
 
 int PosixHostFiles::CreateFile(const std::string& path, int32_t& osError) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     osError = errno;
+    // A name taken by something that is no file says what it is.
+    struct stat there {};
+    if (osError == EEXIST && lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISLNK(there.st_mode))
+      osError = NotAFileError(there.st_mode);
     return hostfile::kError;
   }
   // Type and creator are a courtesy to tools that look for them; a file
@@ -179,6 +186,12 @@ int PosixHostFiles::OpenFileRead(const std::string& path, HostFileRef& ref, int3
     osError = errno;
     return errno == ENOENT ? hostfile::kNotFound : hostfile::kError;
   }
+  struct stat what {};
+  if (fstat(fd, &what) == 0 && !S_ISREG(what.st_mode)) {
+    osError = NotAFileError(what.st_mode);
+    close(fd);
+    return hostfile::kError;
+  }
   ref = fd;
   osError = 0;
   return hostfile::kDone;
@@ -196,7 +209,10 @@ int PosixHostFiles::OpenFileReadWrite(const std::string& path, bool exclusive, H
     if (osError == ENOENT) return hostfile::kNotFound;
     if (!IsBusy(osError)) return hostfile::kError;
     // Every busy attempt is followed by its pause, the last one too.
-    Pause(timing_.openPauseMs);
+    if (!Pause(timing_.openPauseMs)) {
+      osError = EINTR;
+      return hostfile::kInterrupted;
+    }
     if (attempt >= timing_.openAttempts) return hostfile::kBusy;
   }
 }
@@ -269,7 +285,10 @@ int PosixHostFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
     if (osError == 0) return hostfile::kDone;
     if (!IsBusy(osError)) return hostfile::kError;
     if (retries == 0) return hostfile::kBusy;
-    Pause(timing_.lockPauseMs);
+    if (!Pause(timing_.lockPauseMs)) {
+      osError = EINTR;
+      return hostfile::kInterrupted;
+    }
     if (attempt >= retries) return hostfile::kBusy;
   }
 }
@@ -320,8 +339,13 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
     return hostfile::kError;
   }
   // Never over an existing file: a rename does not destroy another file.
+  // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
     osError = errno;
+    struct stat there {};
+    if (osError == EEXIST && lstat(newPath.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISLNK(there.st_mode))
+      osError = NotAFileError(there.st_mode);
     return hostfile::kError;
   }
   return hostfile::kDone;

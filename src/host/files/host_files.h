@@ -90,7 +90,9 @@ class PosixHostFiles : public HostFileAccess {
   std::vector<std::string> ListComponentFolder(const std::string& folder) override;
 
  private:
-  void Pause(uint32_t milliseconds);
+  // A pause between attempts while another holder keeps the file: false
+  // when the task's attention or ending stopped it (waits_on_others.h).
+  bool Pause(uint32_t milliseconds);
   LibraryFolders Folders() const;
 
   TaskConsole* task_;

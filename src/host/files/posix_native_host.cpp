@@ -13,6 +13,7 @@
 
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_files.h"
 
 namespace zelk {
@@ -123,9 +124,16 @@ int PosixNativeHost::CreateTruncate(const std::string& path, uint32_t permission
     error = EBUSY;
     return -1;
   }
-  // As O_TRUNC would: a regular file is emptied, a device or pipe is not.
+  // A file there is emptied, as the function asks; a name that holds no
+  // file (a pipe, a device, a socket) is refused by what it holds: nothing
+  // is made there, and nothing is tied.
   struct stat info {};
-  if (fstat(d, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(d, 0) != 0) {
+  if (fstat(d, &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = NotAFileError(info.st_mode);
+    close(d);
+    return -1;
+  }
+  if (ftruncate(d, 0) != 0) {
     error = errno;
     close(d);
     return -1;
@@ -174,8 +182,12 @@ int PosixNativeHost::Truncate(int descriptor, int64_t length, int32_t& error) {
 
 int PosixNativeHost::Rename(const std::string& from, const std::string& to, int32_t& error) {
   // Never over an existing file: rename would destroy it without a word.
+  // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   error = errno;
+  struct stat there {};
+  if (error == EEXIST && lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode))
+    error = NotAFileError(there.st_mode);
   return -1;
 }
 

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/waits_on_others.h"
 #include "host/files/whole_files.h"
 
 namespace zelk {
@@ -175,13 +176,30 @@ std::vector<RecordLine> RecordLines(const std::string& text) {
 }
 
 // Holds the record's lock for the scope (`held` false, errno set, when it
-// could not be taken).
+// could not be taken).  Another process holds it only for the moment its
+// reading or writing takes; one stopped while it holds it is waited for a
+// while (kRecordWaitSeconds) in slices that hear the task's attention
+// (waits_on_others.h), then given up with EBUSY.  An ending does not stop
+// the wait: its own saves note their files here.
 struct RecordLocked {
   RecordLocked(int fd, int how) : fd_(fd) {
-    int result;
-    while ((result = flock(fd_, how)) != 0 && errno == EINTR) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+    for (;;) {
+      if (flock(fd_, how | LOCK_NB) == 0) {
+        held = true;
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        errno = EBUSY;
+        return;
+      }
+      if (!PauseForOthers(nullptr, kWaitSliceMilliseconds / 2)) {
+        errno = EINTR;
+        return;
+      }
     }
-    held = result == 0;
   }
   ~RecordLocked() {
     if (held) flock(fd_, LOCK_UN);

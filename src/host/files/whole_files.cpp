@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ int ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>*
   }
   if (!S_ISREG(info.st_mode)) {
     close(fd);
-    return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return NotAFileError(info.st_mode);
   }
   if (uint64_t(info.st_size) > limit) {
     close(fd);
@@ -133,7 +134,8 @@ int MakeOwnedTemporary(WorkspaceFileCalls& io, const std::string& folder, mode_t
     const int fd = io.MakeTemporary(made.data(), mode);
     if (fd < 0) return -1;
     struct stat info {};
-    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0) {
+    // Nobody else locks a file without its mark: the lock is had at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &info) != 0) {
       const int error = errno;
       io.Unlink(made.c_str());
       io.Close(fd);
@@ -288,8 +290,7 @@ int WholeFileWriter::Begin() {
   // regular file at all, which is never replaced.
   struct stat old {};
   const bool replacing = place_ == Place::kReplace && ::stat(target_.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return Keep(EISDIR);
-  if (replacing && !S_ISREG(old.st_mode)) return Keep(own_error::kNotARegularFile);
+  if (replacing && !S_ISREG(old.st_mode)) return Keep(NotAFileError(old.st_mode));
   const std::string folder = FolderOf(target_);
   // What killed writers left here goes first.
   RemoveStaleTemporaries(folder);
@@ -385,7 +386,7 @@ void WholeFileWriter::FollowTemporaryName() {
   }
   if (::fstat(fd_, &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) return;
   if (!S_ISREG(named.st_mode)) {
-    Keep(own_error::kNotARegularFile);
+    Keep(NotAFileError(named.st_mode));
     return;
   }
   const int again = ::open(temporary_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -412,12 +413,15 @@ int WholeFileWriter::TakeName() {
     if (const int refused = watch_->BeforePlacing(target_, fd_); refused != 0) Keep(refused);
     else noted = true;
   }
+  const std::optional<FileIdentity> finished = fd_ >= 0 ? IdentityOfOpenFile(fd_) : std::nullopt;
   if (fd_ >= 0 && io_.Close(fd_) != 0) Keep(errno);
   fd_ = -1;
   bool unplaced = false;
   if (error_ == 0) {
-    const bool placed = place_ == Place::kReplace ? io_.Rename(temporary_.c_str(), target_.c_str()) == 0
-                                                  : RenameWithoutReplacing(temporary_, target_);
+    if (hangup::PendingSignal() != 0) hangup::HoldForTest(hangup::kHoldNaming);
+    const bool placed = place_ == Place::kReplace  ? io_.Rename(temporary_.c_str(), target_.c_str()) == 0
+                        : place_ == Place::kNewOnly ? RenameWithoutReplacing(temporary_, target_)
+                                                    : PlaceNewOrOwn();
     if (!placed) {
       Keep(errno == EPERM && RefusedByStickyFolder(target_) ? own_error::kOwnerOnlyFolder : errno);
       unplaced = true;
@@ -430,6 +434,7 @@ int WholeFileWriter::TakeName() {
     Abandon();
     return error_;
   }
+  placed_ = finished;
   temporary_.clear();
   underWay_.reset();
   if (ownership_ >= 0) {
@@ -437,6 +442,39 @@ int WholeFileWriter::TakeName() {
     ::close(std::exchange(ownership_, -1));
   }
   return 0;
+}
+
+bool WholeFileWriter::PlaceNewOrOwn() {
+  if (own_.empty()) return RenameWithoutReplacing(temporary_, target_);
+  // The writers that may replace a file here take turns: the look at what
+  // the name holds and the rename are one step for them.  A turn that does
+  // not come (a writer stopped while it held it) leaves only the names
+  // nothing holds.
+  const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool turn = false;
+  if (folder >= 0) {
+    constexpr int kTurnLooks = 500;  // ten milliseconds apart: five seconds
+    for (int look = 0; look < kTurnLooks && !(turn = ::flock(folder, LOCK_EX | LOCK_NB) == 0); ++look) {
+      const timespec pause{0, 10'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  bool placed = false;
+  int error = 0;
+  struct stat there {};
+  if (!turn || ::lstat(target_.c_str(), &there) != 0) {
+    placed = RenameWithoutReplacing(temporary_, target_);
+    error = errno;
+  } else if (const std::optional<FileIdentity> found = IdentityOfName(target_);
+             found && std::find(own_.begin(), own_.end(), *found) != own_.end()) {
+    placed = io_.Rename(temporary_.c_str(), target_.c_str()) == 0;
+    error = errno;
+  } else {
+    error = EEXIST;
+  }
+  if (folder >= 0) ::close(folder);
+  errno = error;
+  return placed;
 }
 
 int WholeFileWriter::SyncFolder() {

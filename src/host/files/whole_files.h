@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/files/file_identity.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/workspace_files.h"
 
@@ -100,6 +101,11 @@ class WholeFileWriter {
   enum class Place {
     kReplace,  // over the file there, if any
     kNewOnly,  // only where nothing is (a link included): EEXIST otherwise
+    // Only where nothing is, or where the file there is still one the
+    // writer may replace (MayReplace): EEXIST otherwise.  The saves of an
+    // ending take their names so: never the place of a file another
+    // process or the user put there, even one put there a moment before.
+    kNewOrOwn,
   };
 
   explicit WholeFileWriter(std::string destination, Place place = Place::kReplace, mode_t newFileMode = 0644,
@@ -130,6 +136,15 @@ class WholeFileWriter {
   // the name: an empty file fails with kNothingWritten, another format
   // with kNotTheFormatAsked.
   void ExpectContent(std::string_view signature, size_t at = 0);
+  // For kNewOrOwn: a file the finished file may take the place of, when
+  // the destination still holds it then (the file the work was loaded
+  // from or last saved to, which the new one carries on).  Writers that
+  // may replace take turns (a lock on the folder), so that of two that
+  // would replace the same file, one does and the other finds another
+  // file there.
+  void MayReplace(std::vector<FileIdentity> own) { own_ = std::move(own); }
+  // The file that took the destination's name, once Commit placed it.
+  const std::optional<FileIdentity>& Placed() const { return placed_; }
   // Puts `watch` over this write (else Begin takes the thread's, when it
   // watches the target).
   void Watch(std::shared_ptr<WholeFileWatch> watch) { watch_ = std::move(watch); }
@@ -168,6 +183,9 @@ class WholeFileWriter {
   int SyncFolder();
   // Gives the complete temporary a name of its own beside the destination.
   bool KeepAside();
+  // The finished temporary takes the destination's name where nothing is,
+  // or over a file of own_: false with errno (EEXIST for another's file).
+  bool PlaceNewOrOwn();
 
   std::string destination_, target_, temporary_, kept_;
   std::string signature_;
@@ -185,6 +203,8 @@ class WholeFileWriter {
   int error_ = 0;
   std::unique_ptr<hangup::SaveUnderWay> underWay_;
   std::shared_ptr<WholeFileWatch> watch_;
+  std::vector<FileIdentity> own_;
+  std::optional<FileIdentity> placed_;
 };
 
 // Several files that change together, all or none (a text and the styles

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
@@ -98,17 +99,31 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
 
 int WorkspaceFileCalls::SaveWhole(const std::string& named,
                                   std::span<const std::span<const uint8_t>> pieces,
-                                  int32_t& osError, const SaveBeforeRename& beforeRename) {
-  WholeFileWriter writer(named, WholeFileWriter::Place::kReplace, kNewFileMode, *this);
+                                  int32_t& osError, const SaveBeforeRename& beforeRename, SavePlace* place) {
+  const bool newOrOwn = place != nullptr && place->newOrOwn;
+  WholeFileWriter writer(named, newOrOwn ? WholeFileWriter::Place::kNewOrOwn : WholeFileWriter::Place::kReplace,
+                         kNewFileMode, *this);
+  if (newOrOwn) writer.MayReplace(place->own);
   if (beforeRename) writer.Watch(beforeRename);
   int error = writer.Begin();
   for (const std::span<const uint8_t>& piece : pieces)
     if (error == 0) error = writer.Write(piece);
   if (error == 0 && !MarkAsWorkspace(*this, writer.Descriptor())) writer.Fail(errno);
   error = writer.Commit();
+  if (place != nullptr) {
+    place->placed = writer.Placed();
+    place->nameTaken = newOrOwn && error == EEXIST;
+  }
   if (error == 0) return wsfile::kDone;
   osError = error;
   return wsfile::kFailed;
+}
+
+std::optional<FileIdentity> WorkspaceFileCalls::IdentityOf(const std::string& path) { return IdentityOfName(path); }
+
+bool WorkspaceFileCalls::NameHolds(const std::string& path) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) == 0;
 }
 
 bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
@@ -119,13 +134,38 @@ bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
 }
 
 int WorkspaceFileCalls::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,
-                                   int32_t& osError) {
+                                   int32_t& osError, const std::function<bool()>& stop) {
   WorkspaceFileCalls& io = *this;
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
-  errno = 0;
-  const int64_t got = ReadAll(io, fd, buffer, count);
-  const int readError = errno;
+  // A name that holds no file (a pipe, a device, a folder) is refused by
+  // what it holds, not read as a workspace file of no bytes.
+  struct stat info {};
+  if (io.Stat(fd, info) == 0 && !S_ISREG(info.st_mode)) {
+    osError = NotAFileError(info.st_mode);
+    io.Close(fd);
+    return wsfile::kFailed;
+  }
+  // A long read goes in slices, each followed by a look at `stop`.
+  constexpr size_t kSlice = size_t(16) << 20;
+  int64_t got = 0;
+  int readError = 0;
+  while (uint64_t(got) < count) {
+    if (stop && got > 0 && stop()) {
+      io.Close(fd);
+      osError = EINTR;
+      return wsfile::kFailed;
+    }
+    errno = 0;
+    const int64_t part = ReadAll(io, fd, buffer + got, std::min(count - size_t(got), kSlice));
+    readError = errno;
+    if (part < 0) {
+      got = -1;
+      break;
+    }
+    got += part;
+    if (part == 0) break;
+  }
   io.Close(fd);
   if (got < 0) {
     osError = readError;
@@ -140,8 +180,11 @@ int64_t WorkspaceFileCalls::WholeSize(const std::string& path, int32_t& osError)
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return -1;
   struct stat info {};
-  const bool known = io.Stat(fd, info) == 0 && S_ISREG(info.st_mode);
-  if (!known) osError = errno ? errno : EISDIR;
+  errno = 0;
+  const bool status = io.Stat(fd, info) == 0;
+  const bool known = status && S_ISREG(info.st_mode);
+  // What the name holds when it is no file says why.
+  if (!known) osError = status ? NotAFileError(info.st_mode) : errno ? errno : EIO;
   io.Close(fd);
   return known ? int64_t(info.st_size) : -1;
 }
@@ -221,13 +264,13 @@ int WorkspaceFileCalls::ReadWhole(const std::string& path, uint64_t limit, std::
 
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
-                      const SaveBeforeRename& beforeRename) {
-  return io.SaveWhole(path, pieces, osError, beforeRename);
+                      const SaveBeforeRename& beforeRename, SavePlace* place) {
+  return io.SaveWhole(path, pieces, osError, beforeRename, place);
 }
 
 int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
-                       uint8_t* buffer, int32_t& osError) {
-  return io.ProbeWhole(path, count, buffer, osError);
+                       uint8_t* buffer, int32_t& osError, const std::function<bool()>& stop) {
+  return io.ProbeWhole(path, count, buffer, osError, stop);
 }
 
 int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
@@ -304,6 +347,13 @@ WorkspaceStream::~WorkspaceStream() {
 int WorkspaceStream::OpenForRead(const std::string& path, int32_t& osError) {
   Close(osError);
   fd_ = OpenForReading(io_, path, osError);
+  struct stat info {};
+  if (fd_ >= 0 && io_.Stat(fd_, info) == 0 && !S_ISREG(info.st_mode)) {
+    // No file to read: what the name holds says why.
+    osError = NotAFileError(info.st_mode);
+    io_.Close(std::exchange(fd_, -1));
+    return wsfile::kFailed;
+  }
   if (fd_ >= 0) return wsfile::kDone;
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }

@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "host/files/file_identity.h"
 
 namespace zelk {
 
@@ -47,6 +50,19 @@ inline constexpr char kWorkspaceCreator[] = "ZELK";
 class WholeFileWatch;
 using SaveBeforeRename = std::shared_ptr<WholeFileWatch>;
 
+// How a save's file takes its name, and what it placed.  A save the user
+// asks for takes the place of the file there; a save at an ending takes a
+// name only where nothing is, or where the file there is still one the
+// workspace came from or was saved to (`own`), never another's: it fails
+// then with EEXIST (and `nameTaken`), nothing told, so that its caller
+// may try the next name.  `placed` is the file the save put in place.
+struct SavePlace {
+  bool newOrOwn = false;
+  std::vector<FileIdentity> own;
+  std::optional<FileIdentity> placed;
+  bool nameTaken = false;
+};
+
 // The system calls the workspace files make, one per operation, so that a
 // test can make any one of them fail.  The defaults are the POSIX calls;
 // each answers as its call does, with errno set on failure.
@@ -73,8 +89,17 @@ class WorkspaceFileCalls {
   // calls above.  A task whose files lie elsewhere (on the client of an
   // interpreter server) does each of them there instead.
   virtual int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
-                        int32_t& osError, const SaveBeforeRename& beforeRename = {});
-  virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError);
+                        int32_t& osError, const SaveBeforeRename& beforeRename = {},
+                        SavePlace* place = nullptr);
+  // The file the name `path` holds now, when it is a regular file of this
+  // machine's (a link is not followed); nothing otherwise.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& path);
+  // Whether anything (a link included) is at `path` on this machine.
+  virtual bool NameHolds(const std::string& path);
+  // `stop`, when given, is asked between slices of a long read: true ends
+  // it, failed with EINTR (a load the session's ending stops).
+  virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError,
+                         const std::function<bool()>& stop = {});
   virtual int64_t WholeSize(const std::string& path, int32_t& osError);
   virtual int DeleteWhole(const std::string& path, int32_t& osError);
   virtual std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter);
@@ -104,7 +129,7 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // watches the save.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError,
-                      const SaveBeforeRename& beforeRename = {});
+                      const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr);
 
 // Whether the first bytes of a file (at least 7) are a workspace file's
 // header: a short-name length from 1 to 11, and either the current format's
@@ -117,7 +142,7 @@ bool AcceptableWorkspaceHeader(std::span<const uint8_t> header);
 // refused header or a file shorter than `count` (kFailed when the short
 // read had an error).
 int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
-                       uint8_t* buffer, int32_t& osError);
+                       uint8_t* buffer, int32_t& osError, const std::function<bool()>& stop = {});
 
 // The file's length in bytes, or -1 when it cannot be opened.
 int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);

@@ -30,9 +30,19 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
+bool NamesNoLibraryFile(const std::string& path) {
+  // A name without a folder is looked for by the loader in its own
+  // folders, where only libraries are.
+  if (path.find('/') == std::string::npos) return false;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
 void* DlOpen(const std::string& path) {
-  // A path the system cannot take is refused, never cut.
-  if (path.empty() || path.size() >= PATH_MAX) return nullptr;
+  // A path the system cannot take is refused, never cut; so is one that
+  // holds no file (a named pipe would hold the loader, and the session,
+  // until something wrote to it).
+  if (path.empty() || path.size() >= PATH_MAX || NamesNoLibraryFile(path)) return nullptr;
   return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

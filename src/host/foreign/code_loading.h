@@ -10,8 +10,14 @@
 
 namespace zelk {
 
+// Whether a path (one with a "/") names something that is no file a
+// library could be loaded from: a named pipe, a device, a folder.  The
+// loader is never handed one: it would wait on a pipe until something
+// wrote to it.
+bool NamesNoLibraryFile(const std::string& path);
 // Opens a shared library with every symbol bound at once (RTLD_NOW); a name
-// without a "/" is looked for by the loader's own rules.  Null on failure.
+// without a "/" is looked for by the loader's own rules.  Null on failure,
+// and for a path that names no file (NamesNoLibraryFile).
 void* DlOpen(const std::string& path);
 // The address of an exported symbol, or null.
 void* FindLibrarySymbol(void* handle, const char* name);

@@ -15,6 +15,7 @@
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
 #include "host/files/host_paths.h"
+#include "host/foreign/code_loading.h"
 
 namespace zelk {
 
@@ -141,6 +142,8 @@ int LoadSqlPlugin(const std::string& name, const std::string& pluginFolder,
   // and never searches its own folders.
   if (path.empty()) return kPluginNotFound;
   if (path.find('/') == std::string::npos) path = "./" + path;
+  // A named pipe would hold the loader (and the session) until written to.
+  if (NamesNoLibraryFile(path)) return kPluginNotFound;
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return kPluginNotFound;
   SqlPluginEntries e;

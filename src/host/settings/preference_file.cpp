@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/exchange/host_error_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_folders.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
@@ -120,8 +122,12 @@ std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refu
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    refusal = "is not a regular file";
+  if (fstat(fd, &info) != 0) {
+    refusal = "cannot be read: " + HostErrorText(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    // What the name holds instead ("is a named pipe, not a file").
+    refusal = HostErrorText(NotAFileError(info.st_mode));
+    if (!refusal.empty()) refusal[0] = char(std::tolower(uint8_t(refusal[0])));
   } else if (info.st_size > kLargestPreferenceFile) {
     refusal = "is larger than " + std::to_string(kLargestPreferenceFile / 1024) + " KB";
   } else if (std::FILE* file = fdopen(fd, "rb")) {

@@ -1,6 +1,7 @@
 // SAVE, LOAD, XLOAD, DROP, CLEAR, OFF, CONTINUE and LIB.
 #include "interpreter/commands/workspace_commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/charset.h"
 #include "host/exchange/host_text.h"
@@ -48,8 +50,10 @@ constexpr int kClearNameLength = 8;       // CLEAR WS: a blank as its sixth char
 constexpr int kClearNameBlank = 6;
 constexpr char kContinueName[] = "continue";
 // A name the front end gives CONTINUE in place of its own fits the
-// header's name field with room to spare.
+// header's name field with room to spare, and so does its numbered form.
 constexpr size_t kLongestContinueName = 64;
+// The names a save at an ending tries, CONTINUE to CONTINUE_999.
+constexpr int kMostContinueNames = 999;
 
 // The first line ⍎⎕LX: the loaded workspace's latent expression runs
 // before the next input line.
@@ -238,7 +242,8 @@ void StampFormat(Workspace& ws) {
   ws.setU16(hdr::kFormatVersion, kFormatVersion);
 }
 
-int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
+int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags,
+                  SavePlace* place = nullptr) {
   std::unique_ptr<Workspace> copy;
   if (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) {
     bool failed = false;
@@ -268,7 +273,7 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
     StampFormat(*copy);
     copy->orU8(hdr::kStatusFlags, status::kFileOperation);
   }
-  const int written = WriteWorkspaceImage(ws, image, path, noteAsServers);
+  const int written = WriteWorkspaceImage(ws, image, path, noteAsServers, place);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   if (written != 0) return command::kRefused;
   files.lastWorkspacePath = path;
@@ -467,14 +472,25 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // Looked at before the read and after it: a file renamed into the place
   // between the two is caught by one of them.
   LatentExpressionOrigin origin = OriginOfWorkspaceFile(ws, *path);
+  WorkspaceFileCalls& calls = WorkspaceFilesOf(ws).calls();
+  const std::optional<FileIdentity> before = calls.IdentityOf(*path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
+  // The same file before the read and after it is the file read.
+  const std::optional<FileIdentity> read = before == calls.IdentityOf(*path) ? before : std::nullopt;
+  // An ending that came once the file was read and checked still finds
+  // the active workspace as it was: that is what it saves.
+  if (SessionEnding(ws)) {
+    PrintMessageText(ws, kLoadStoppedByEnding);
+    return Failed(ws);
+  }
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
 
   // The file has proved sound: from here the active workspace is replaced.
   TearDownWorkspace(ws);
   AdoptLoadedImage(ws, image);
   WorkspaceFilesOf(ws).lastWorkspacePath = *path;
+  WorkspaceFilesOf(ws).NoteOwnFile(read);
   // What a session on an interpreter server left here does not run as the
   // user without his knowing: its latent expression waits for him, and the
   // workspace stays the server's through its saves.
@@ -560,37 +576,65 @@ int OffCommand(Workspace& ws, const CommandArguments& /*a*/) {
 }
 
 int ContinueCommand(Workspace& ws, const CommandArguments& a) {
-  CommandArguments continued;
-  continued.flags = uint16_t(a.flags | cmdflag::kSilent);  // the front end hears of no rename
-  const std::string& givenName = WorkspaceFilesOf(ws).continueName;
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  std::vector<uint8_t> base;
+  const std::string& givenName = files.continueName;
   if (givenName.empty() || givenName.size() > kLongestContinueName) {
-    continued.path.assign(kContinueName, kContinueName + sizeof kContinueName - 1);
+    base.assign(kContinueName, kContinueName + sizeof kContinueName - 1);
   } else {
-    continued.path.assign(givenName.begin(), givenName.end());
+    base.assign(givenName.begin(), givenName.end());
   }
-  std::string path;
-  const std::string& folder = WorkspaceFilesOf(ws).continueFolder;
-  if (!folder.empty()) {
-    // A folder the front end chose instead of the library: the name goes
-    // there as it stands.
-    std::string name;
-    if (!InternalToHostText(continued.path.data(), continued.path.size(), name)) return RefuseCommand(ws);
-    path = folder + name;
-  } else if (!CommandFilePath(ws, continued, path)) {
-    return command::kRefused;
-  }
+  // At an ending the save takes a name where no file is, or where the
+  // file is still one this workspace came from: never the place of a file
+  // another process saved at the same ending, nor one of the user's.  A
+  // name taken goes to the next one (CONTINUE_2, CONTINUE_3 ...), and the
+  // front end tells which it took.  A CONTINUE typed replaces CONTINUE.
+  const bool ending = SessionEnding(ws);
   // The full name and library change; the short name and lock stay.
   const WorkspaceIdentity old(ws);
-  ws.setI32(hdr::kLibraryNumber, 0);
-  ws.setU8(hdr::kWorkspaceName, uint8_t(continued.path.size()));
-  std::memcpy(ws.at(hdr::kWorkspaceName + 1, int64_t(continued.path.size())),
-              continued.path.data(), continued.path.size());
-  if (SaveWorkspace(ws, path, true, a.flags) != command::kRan) {
-    // The session goes on with the workspace as it was.
+  for (int number = 1; number <= kMostContinueNames; ++number) {
+    CommandArguments continued;
+    continued.flags = uint16_t(a.flags | cmdflag::kSilent);  // the front end hears of no rename
+    continued.path = base;
+    if (number > 1) {
+      const std::string suffix = HostTextToInternal("_" + std::to_string(number));
+      continued.path.insert(continued.path.end(), suffix.begin(), suffix.end());
+    }
+    std::string path;
+    const std::string& folder = files.continueFolder;
+    if (!folder.empty()) {
+      // A folder the front end chose instead of the library: the name goes
+      // there as it stands.
+      std::string name;
+      if (!InternalToHostText(continued.path.data(), continued.path.size(), name)) return RefuseCommand(ws);
+      path = folder + name;
+    } else if (!CommandFilePath(ws, continued, path)) {
+      return command::kRefused;
+    }
+    SavePlace place;
+    place.newOrOwn = ending;
+    place.own = files.ownFiles;
+    // A name that holds another's file now is passed over unwritten.
+    if (ending && number < kMostContinueNames && files.calls().NameHolds(path)) {
+      const std::optional<FileIdentity> there = files.calls().IdentityOf(path);
+      if (!there || std::find(place.own.begin(), place.own.end(), *there) == place.own.end()) continue;
+    }
+    ws.setI32(hdr::kLibraryNumber, 0);
+    ws.setU8(hdr::kWorkspaceName, uint8_t(continued.path.size()));
+    std::memcpy(ws.at(hdr::kWorkspaceName + 1, int64_t(continued.path.size())), continued.path.data(),
+                continued.path.size());
+    if (SaveWorkspace(ws, path, true, a.flags, ending ? &place : nullptr) == command::kRan) {
+      *files.continueSavedAs = path;
+      return OffCommand(ws, a);
+    }
+    // The session goes on with the workspace as it was; a name another
+    // process took at the last moment goes to the next.
     old.Restore(ws);
-    return command::kRefused;
+    if (!place.nameTaken) return command::kRefused;
   }
-  return OffCommand(ws, a);
+  // Every name taken: nothing replaced, and the reason told.
+  ReportFileError(ws, EEXIST);
+  return Failed(ws);
 }
 
 int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {

@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
 #include "base/charset.h"
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/hangup_signals.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/commands/workspace_task.h"
@@ -39,6 +41,7 @@ constexpr int kResultRegisterBytes = 6;
 constexpr char kTooLarge[] = "io error> workspace too large";
 constexpr char kNotRecognized[] = "file format not recognized";
 constexpr char kInvalid[] = "ws invalid";
+
 constexpr char kOldWithSi[] = "ws was saved with \"si _ cannot convert to new format";
 
 std::string Ascii(const char* text) { return std::string(text); }
@@ -94,7 +97,8 @@ void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
 // Checks and converts an image read into `image` (`length` bytes at its
 // base; an old-layout image's length changes as it is converted).  Returns
 // the message of a refusal, or null.
-const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& vocabulary) {
+const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& vocabulary,
+                          const std::function<bool()>& stop) {
   if (IsOldFormatImage(image.at(0, length), length)) {
     if (OldStateIndicatorDepth(image.at(0, length)) != 0) return kOldWithSi;
     if (!ConvertOldFormatWorkspace(image.at(0, image.size()), image.size(), length)) return kInvalid;
@@ -114,7 +118,9 @@ const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& 
     if (stackEnd > stackPointer && stackEnd - stackPointer > 4) return kOldWithSi;
     FillMissingRecords(image);
   }
-  if (!CheckWorkspaceImage({image.at(0, length), length}, vocabulary).passed()) return kInvalid;
+  const IntegrityCheck check = CheckWorkspaceImage({image.at(0, length), length}, vocabulary, stop);
+  if (check.test == IntegrityTest::kStopped) return kLoadStoppedByEnding;
+  if (!check.passed()) return kInvalid;
   return nullptr;
 }
 
@@ -200,14 +206,19 @@ std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& im
 }
 
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
-                        const SaveBeforeRename& beforeRename) {
+                        const SaveBeforeRename& beforeRename, SavePlace* place) {
   const auto pieces = WorkspaceImagePieces(image);
   int32_t osError = 0;
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
-  if (SaveWorkspaceFile(files.calls(), path, pieces, osError, beforeRename) == wsfile::kDone) {
+  SavePlace own;
+  if (place == nullptr) place = &own;
+  if (SaveWorkspaceFile(files.calls(), path, pieces, osError, beforeRename, place) == wsfile::kDone) {
     files.lastSaveFailure.clear();
+    files.NoteOwnFile(place->placed);
     return 0;
   }
+  // Another's file under the name: the caller tries another name.
+  if (place->nameTaken) return 4;
   files.lastSaveFailure = files.calls().ErrorText(osError);
   ReportFileError(ws, osError);
   return 4;
@@ -235,7 +246,15 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
   }
   std::memcpy(image->at(host::kStart, host::kBlockBytes), ws.at(host::kStart, host::kBlockBytes),
               size_t(host::kBlockBytes));
-  const int read = ProbeWorkspaceFile(calls, path, size_t(length), image->at(0, length), osError);
+  // An ending while a large workspace is read or checked stops the load:
+  // the active workspace, as it was, is what the ending saves.
+  const std::function<bool()> ending = [&ws] { return SessionEnding(ws); };
+  const int read = ProbeWorkspaceFile(calls, path, size_t(length), image->at(0, length), osError, ending);
+  hangup::HoldForTest(hangup::kHoldLoading);
+  if (ending()) {
+    PrintMessageText(ws, Ascii(kLoadStoppedByEnding));
+    return loaded;
+  }
   if (read == wsfile::kNotWorkspace) {
     PrintMessageText(ws, Ascii(kNotRecognized));
     return loaded;
@@ -244,7 +263,7 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
     ReportFileError(ws, read == wsfile::kNotFound ? ENOENT : osError);
     return loaded;
   }
-  if (const char* refusal = PrepareLoadedImage(*image, uint32_t(length), ws, library)) {
+  if (const char* refusal = PrepareLoadedImage(*image, uint32_t(length), ws, library, ending)) {
     PrintMessageText(ws, Ascii(refusal));
     return loaded;
   }
@@ -253,18 +272,22 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
 }
 
 const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
-                               int32_t library) {
+                               int32_t library, const std::function<bool()>& stop) {
   // Whatever the engine's own routines meet in an image that passed the
   // check (moving its stack, releasing a frame's object) refuses it: the
   // image is discarded, the active workspace never saw it.
   try {
-    if (const char* refusal = ValidateImage(image, length, ws.vocabulary())) return refusal;
+    if (const char* refusal = ValidateImage(image, length, ws.vocabulary(), stop)) return refusal;
     // A stack saved in a workspace of another size moves to this one's top,
     // its levels with it: the image is checked again as it now stands.
     const bool stackMoved = image.u32(hdr::kWorkspaceSize) != image.size();
     if (!PlaceSavedStack(image)) return kInvalid;
     SettleLoadedImage(image, ws, library);
-    if (stackMoved && !CheckWorkspaceIntegrity(image).passed()) return kInvalid;
+    if (stackMoved) {
+      const IntegrityCheck check = CheckWorkspaceIntegrity(image, stop);
+      if (check.test == IntegrityTest::kStopped) return kLoadStoppedByEnding;
+      if (!check.passed()) return kInvalid;
+    }
   } catch (...) {
     return kInvalid;
   }

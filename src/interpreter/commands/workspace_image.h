@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,9 +51,12 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
 // base up to the heap top, then the stack.  0, or 4 after the I/O error has
 // been printed; the workspace and any old file are as they were after a
 // failure.  `beforeRename`, when given, is asked about the written file
-// before it takes the path's name (SaveWorkspaceFile).
+// before it takes the path's name (SaveWorkspaceFile).  `place`, when
+// given, says how the file takes its name (SavePlace): a name another's
+// file holds fails then with nothing printed.  A file placed is noted as
+// one the active workspace was saved to.
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
-                        const SaveBeforeRename& beforeRename = {});
+                        const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr);
 // The active workspace itself.
 inline int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
   return WriteWorkspaceImage(ws, ws, path);
@@ -81,8 +85,14 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
 // bytes of a saved image lying at the base of `image`, a workspace of the
 // active one's size that has its host block: the message of a refusal
 // (stored text), or null when `image` is ready to replace the active one.
+// `stop`, when given, is asked as the checks work through a large image:
+// true refuses it ("not loaded, the session is ending").
+// The message of a load the session's ending stopped: the active workspace
+// is as it was, and it is the one the ending saves.
+inline constexpr char kLoadStoppedByEnding[] = "not loaded, the session is ending";
+
 const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
-                               int32_t library);
+                               int32_t library, const std::function<bool()>& stop = {});
 
 // Puts a loaded image in place of the active workspace, whose memory goes.
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image);

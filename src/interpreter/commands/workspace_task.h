@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/files/host_folders.h"
 #include "host/files/workspace_files.h"
@@ -60,9 +62,28 @@ class TaskWorkspaceFiles : public TaskState {
   // Why the last save of the workspace failed, as the system tells it
   // (host text; empty after a save that went through).
   std::string lastSaveFailure;
+  // The files the active workspace was loaded from or saved to since it
+  // was loaded (the last few): carried on in it, each is one a save at an
+  // ending may take the place of.  A file someone else put under such a
+  // name since is not among them.
+  std::vector<FileIdentity> ownFiles;
+  void NoteOwnFile(const std::optional<FileIdentity>& file) {
+    constexpr size_t kMostOwnFiles = 8;
+    if (!file) return;
+    if (ownFiles.size() == kMostOwnFiles) ownFiles.erase(ownFiles.begin());
+    ownFiles.push_back(*file);
+  }
+  // Where CONTINUE saved the workspace at an ending (host text: the file's
+  // path), once it did: the name it took, which need not be the name it
+  // was given (a name another's file holds is passed over).  Shared, so
+  // that a front end reads it after the task has ended.
+  std::shared_ptr<std::string> continueSavedAs = std::make_shared<std::string>();
   WorkspaceFileCalls& calls() { return calls_; }
 
-  void BeforeWorkspaceReplaced() override { madeByServer.clear(); }
+  void BeforeWorkspaceReplaced() override {
+    madeByServer.clear();
+    ownFiles.clear();
+  }
   void LatentExpressionSetByUser() override { madeByServer.clear(); }
   WorkspaceStream& stream() { return stream_; }
 

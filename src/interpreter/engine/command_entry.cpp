@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "base/charset.h"
+#include "base/waits_on_others.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/vocabulary.h"
 
@@ -400,6 +402,10 @@ int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length) {
   // command; what the command had pushed goes with it, so that the prompt
   // finds the stack as the command found it.
   const uint32_t base = ws.u32(hdr::kStackPointer);
+  // A wait of the command's for what another process holds (the record of
+  // server-made files) hears the task's attentions.
+  WorkspaceWaits waits(ws);
+  WaitsOnOthersScope waitsHeard(&waits);
   try {
     return routine(ws, arguments);
   } catch (const RecoveryJump&) {

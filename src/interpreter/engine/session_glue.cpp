@@ -69,6 +69,19 @@ int CountHostAttention(Workspace& ws) {
   return pending;
 }
 
+bool WaitOnOthersStops(Workspace& ws) {
+  CountHostAttention(ws);
+  if (ws.u16(host::kAttentionCount) != 0) return true;
+  // A task that tells its attention only when asked for it (and keeps it).
+  return ws.services && ws.services->GetTaskInterruptClearing() && ws.services->CheckTaskInterrupt();
+}
+
+void WorkspaceWaits::SleepTask(uint32_t milliseconds) {
+  if (ws_.services) ws_.services->SleepTask(milliseconds);
+}
+
+bool WorkspaceWaits::WaitInterrupted() { return ws_.services && WaitOnOthersStops(ws_); }
+
 namespace {
 
 // The counted attentions become INTERRUPT (or the quiet end of a pass with

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/clock_reading.h"
+#include "base/task_console.h"
 #include "interpreter/engine/header.h"
 
 namespace zelk {
@@ -48,6 +49,25 @@ void ActOnMarkedAttention(Workspace& ws);
 // that polls, through whose frames no error may leave.  The next
 // PollHostInterrupt acts on it.
 int CountHostAttention(Workspace& ws);
+// For a wait on something another process holds (a tie, a lock, a hold):
+// asks and counts as CountHostAttention does, and answers whether an
+// attention is counted (or, where attentions are taken, the task holds
+// one it has not reported), which stops the wait.  Its caller leaves the wait
+// and acts on it (ActOnMarkedAttention) once nothing is left half done.
+bool WaitOnOthersStops(Workspace& ws);
+// The task of a workspace as a wait on another process hears it, for the
+// waits a command makes through the host (WaitsOnOthersScope): its
+// attentions as WaitOnOthersStops counts them, and its sleep.
+class WorkspaceWaits final : public TaskConsole {
+ public:
+  explicit WorkspaceWaits(Workspace& ws) : ws_(ws) {}
+  void WriteSessionChar(uint8_t) override {}
+  void SleepTask(uint32_t milliseconds) override;
+  bool WaitInterrupted() override;
+
+ private:
+  Workspace& ws_;
+};
 
 // Stores the attention mode; mode 0 holds attentions off and forgets a
 // pending one.  The task is told whether polling clears its flag.

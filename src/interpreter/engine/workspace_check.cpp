@@ -144,8 +144,8 @@ Sort SortOfKind(uint8_t kind) {
 
 class IntegrityChecker {
  public:
-  IntegrityChecker(const ImageView& image, const Vocabulary* vocabulary)
-      : image_(image), vocabulary_(vocabulary) {}
+  IntegrityChecker(const ImageView& image, const Vocabulary* vocabulary, const std::function<bool()>* stop)
+      : image_(image), vocabulary_(vocabulary), stop_(stop) {}
 
   // The heap alone: its extent, the chain, every object's owner, the holes.
   void CheckHeap() {
@@ -169,6 +169,19 @@ class IntegrityChecker {
   }
 
  private:
+  // --- the caller's stop ---------------------------------------------------
+
+  // Counts work done (elements, objects) and asks the stop once in every
+  // kWorkPerStopLook of it.
+  void Worked(uint64_t units) {
+    if (stop_ == nullptr || !*stop_) return;
+    work_ += units;
+    if (work_ < kWorkPerStopLook) return;
+    work_ = 0;
+    if ((*stop_)()) Refuse(T::kStopped, 0);
+  }
+  static constexpr uint64_t kWorkPerStopLook = uint64_t(1) << 22;
+
   // --- reading -------------------------------------------------------------
 
   template <typename V>
@@ -263,6 +276,7 @@ class IntegrityChecker {
       Require(size >= obj::kHeaderBytes && size % 4 == 0 && at + size + 4 <= heapTop_, T::kHeapChain,
               int64_t(at));
       objects_.push_back(at);
+      Worked(64);
       const uint8_t tag = U8(int64_t(at) + obj::kTag, T::kHeapChain);
       if (tag & obj::kFree) {
         freeBytes_ += int64_t(size) + 4;
@@ -690,6 +704,7 @@ class IntegrityChecker {
       dataBytes = 4;
     }
     Require(dataStart + dataBytes <= a.size, T::kArrayHeader, a.at);
+    Worked(count);
     if (type == etype::kFloat) CheckFloats(a, dataStart, count);
     if (type != etype::kNested) return;
     if (count == 0) {
@@ -1248,12 +1263,15 @@ class IntegrityChecker {
   std::unordered_map<int64_t, int64_t> outerEntries_;
   int64_t sessionFlags_ = hdr::kExecFlags;  // where the session level keeps its flags
   std::vector<uint64_t> constantMarkers_;   // where the lines' constants have their markers
+  const std::function<bool()>* stop_ = nullptr;
+  uint64_t work_ = 0;
 };
 
 enum class Stages { kHeap, kAll, kAllAtRest };
 
-IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, Stages stages) {
-  IntegrityChecker checker(view, vocabulary);
+IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, Stages stages,
+                          const std::function<bool()>* stop = nullptr) {
+  IntegrityChecker checker(view, vocabulary, stop);
   try {
     if (stages == Stages::kHeap)
       checker.CheckHeap();
@@ -1266,19 +1284,20 @@ IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, S
 }
 
 // The live workspace: the heap part at the base, the stack in place.
-IntegrityCheck CheckLiveWorkspace(const Workspace& ws, Stages stages) {
+IntegrityCheck CheckLiveWorkspace(const Workspace& ws, Stages stages, const std::function<bool()>* stop = nullptr) {
   const uint64_t heapTop = ws.u32(hdr::kHeapTop);
   const uint64_t stackPointer = ws.u32(hdr::kStackPointer);
   const uint64_t stackEnd = ws.u32(hdr::kWorkspaceSize);
   if (heapTop > stackPointer || stackPointer > stackEnd || stackEnd > ws.size())
     return {T::kExtent, hdr::kStackPointer};
   const ImageView view(ws.base(), heapTop, ws.base() + stackPointer, stackPointer, stackEnd);
-  return RunChecker(view, &ws.vocabulary(), stages);
+  return RunChecker(view, &ws.vocabulary(), stages, stop);
 }
 
 }  // namespace
 
-IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary) {
+IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary,
+                                   const std::function<bool()>& stop) {
   if (image.size() < size_t(hdr::kUserRecords)) return {T::kExtent, 0};
   const uint64_t heapTop = LoadWord(image.data() + hdr::kHeapTop);
   const uint64_t stackPointer = LoadWord(image.data() + hdr::kStackPointer);
@@ -1288,11 +1307,11 @@ IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabul
       heapTop + (stackEnd - stackPointer) != image.size())
     return {T::kExtent, hdr::kHeapTop};
   const ImageView view(image.data(), heapTop, image.data() + heapTop, stackPointer, stackEnd);
-  return RunChecker(view, &vocabulary, Stages::kAllAtRest);
+  return RunChecker(view, &vocabulary, Stages::kAllAtRest, &stop);
 }
 
-IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws) {
-  return CheckLiveWorkspace(ws, Stages::kAll);
+IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws, const std::function<bool()>& stop) {
+  return CheckLiveWorkspace(ws, Stages::kAll, &stop);
 }
 
 IntegrityCheck CheckWorkspaceToSave(const Workspace& ws) {
@@ -1333,6 +1352,7 @@ std::string_view IntegrityTestText(IntegrityTest test) {
     case T::kHeaderState: return "header records no state a saved workspace can be in";
     case T::kValueSort: return "object not of the sort its owner holds";
     case T::kLine: return "tokenized line damaged";
+    case T::kStopped: return "stopped before its end";
   }
   return "unknown test";
 }

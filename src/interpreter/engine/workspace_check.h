@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ enum class IntegrityTest : uint8_t {
                            // for a variable or value entry, a function's lines for
                            // a function or operator, a derived function's object
   kLine = 27,              // a tokenized line's records, constants or name tokens
+  kStopped = 28,           // not a fault: the caller's stop ended the check first
 };
 
 struct IntegrityCheck {
@@ -68,12 +70,16 @@ struct IntegrityCheck {
 // image must also be at rest: no statement running, no function being
 // defined, no execute waiting, no output being captured, no result being
 // built in the scratch area.
-IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary);
+// `stop`, when given, is asked now and then as the check works through a
+// large image (every few million elements and objects): true ends it with
+// kStopped (a load the session's ending stops).
+IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary,
+                                   const std::function<bool()>& stop = {});
 
 // The same tests on a task's workspace in place, which may be in the middle
 // of a line (heap-checking mode runs it after every statement): the at-rest
 // tests are left out.
-IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws);
+IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws, const std::function<bool()>& stop = {});
 
 // The tests of a saved image, at-rest tests included, on a task's workspace
 // in place: whether a save of it now would load.

@@ -308,6 +308,13 @@ uint32_t TakeComponentArray(Workspace& ws, TaskComponentFiles& files, uint8_t* a
 }
 
 [[noreturn]] void RaiseComponentFileError(Workspace& ws, TaskComponentFiles& files, int code) {
+  if (code == code::kInterrupt) {
+    // A wait for another process's tie, lock or hold that an attention or
+    // the session's ending stopped: the attention the wait counted
+    // becomes INTERRUPT, as a long loop's does.
+    ActOnMarkedAttention(ws);
+    RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+  }
   if (code == code::kWsFull) RaiseWsFull(ws);
   if (code == code::kDomain) RaiseDomainError(ws);
   if (code == code::kIoError && RunningTrap(ws) == 0) {
@@ -579,7 +586,6 @@ void QuadFhold(Workspace& ws, TaskComponentFiles& files) {
   }
   EmptyResult(ws);
   const int code = files.ties().HoldTies(values.data(), passnumbers, int(count));
-  if (code == code::kInterrupt) RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
   Check(ws, files, code);
 }
 

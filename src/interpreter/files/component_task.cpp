@@ -10,6 +10,7 @@
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
 
 namespace zelk {
 
@@ -32,6 +33,8 @@ bool WorkspaceServices::GetTaskInterruptClearing() {
 bool WorkspaceServices::CheckTaskInterrupt() {
   return ws_.services && ws_.services->CheckTaskInterrupt();
 }
+
+bool WorkspaceServices::WaitInterrupted() { return ws_.services && WaitOnOthersStops(ws_); }
 
 void WorkspaceServices::SleepTask(uint32_t milliseconds) {
   if (ws_.services) {

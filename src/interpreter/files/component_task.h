@@ -30,6 +30,9 @@ class WorkspaceServices : public TaskServices {
   bool GetTaskInterruptClearing() override;
   bool CheckTaskInterrupt() override;
   void SleepTask(uint32_t milliseconds) override;
+  // An attention is asked for and counted as a long loop's poll counts it
+  // (never while attentions are held off): one counted stops the wait.
+  bool WaitInterrupted() override;
 
  private:
   Workspace& ws_;

@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <new>
-#include <thread>
 
 #include "base/charset.h"
+#include "base/waits_on_others.h"
 #include "host/exchange/host_text.h"
 #include "host/files/workspace_paths.h"
 #include "interpreter/engine/task_services.h"
@@ -32,6 +32,7 @@ constexpr uint8_t kExtension[4] = {ch::kFullStop, ch::kSmallA, ch::kSmallA + 16,
 int OpenFailureCode(int hostResult) {
   if (hostResult == hostfile::kNotFound) return kNotInSystem;
   if (hostResult == hostfile::kBusy) return compfile::code::kHeld;
+  if (hostResult == hostfile::kInterrupted) return kInterrupt;
   return kIoError;
 }
 
@@ -498,13 +499,9 @@ int ComponentTieTable::HoldTies(const int32_t* ties, const int32_t* passnumbers,
     if (!busy) return 0;
     // Never wait while holding part of the set.
     ReleaseAllHolds();
-    if (task_ && task_->GetTaskInterruptClearing() && task_->CheckTaskInterrupt()) return kInterrupt;
-    const uint32_t wait = HoldBackOff(counter);
-    if (task_) {
-      task_->SleepTask(wait);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    }
+    // Another process holds what is asked for: the wait answers the
+    // task's attention and its ending in every slice.
+    if (!PauseForOthers(task_, HoldBackOff(counter))) return kInterrupt;
     counter = (counter + 1) % 20;
   }
 }

@@ -30,6 +30,7 @@ constexpr int kDone = 0;
 constexpr int kNotTied = 1;
 constexpr int kError = 3;
 constexpr int kBusy = 4;
+constexpr int kInterrupted = 5;  // a wait for another holder stopped (hostfile::kInterrupted)
 constexpr int kWrongPassnumber = 6;
 }  // namespace tiecode
 

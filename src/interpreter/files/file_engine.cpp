@@ -98,6 +98,7 @@ void FileEngine::EndFileOperation() {
 int FileEngine::MapHostResult(int result) const {
   if (result == tiecode::kNotTied) return code::kNotInSystem;
   if (result == tiecode::kBusy) return code::kHeld;
+  if (result == tiecode::kInterrupted) return code::kInterrupt;
   return code::kIoError;
 }
 

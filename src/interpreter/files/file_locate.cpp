@@ -71,6 +71,7 @@ void FileEngine::OpenEngineFile() {
       case tiecode::kDone: break;
       case tiecode::kNotTied: Fail(code::kNotInSystem);
       case tiecode::kBusy: Fail(code::kHeld);
+      case tiecode::kInterrupted: Fail(code::kInterrupt);
       case tiecode::kWrongPassnumber: Fail(code::kUnauthorized);
       default: Fail(code::kIoError);
     }

@@ -19,6 +19,7 @@
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_paths.h"
 #include "host/files/whole_files.h"
 #include "wi/drawing/qwi_draw.h"
@@ -543,12 +544,11 @@ int QwiImage::Load(std::string name) {
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
 
-  // A file that cannot be read is the program's error, with the reason.
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-  } else {
-    return Refused("Cannot read the image file " + name + ": " + std::strerror(errno));
-  }
+  // A file that cannot be read is the program's error, with the reason; a
+  // name that holds no file (a named pipe, which an open would wait on
+  // until something wrote to it) says what it holds.
+  if (const int why = NoFileToReadAt(path); why != 0)
+    return Refused("Cannot read the image file " + name + ": " + HostErrorText(why));
   // The file's images are measured before any pixel is read, and read into
   // a wand of their own: a file that fails leaves the list as it was.
   MagickWandHandle* images = M().NewMagickWand();

@@ -15,6 +15,8 @@
 
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_paths.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
@@ -273,9 +275,7 @@ int QwiPicture::Load(QwiArg argument) {
   auto refused = [&](const std::string& why) {
     return QwiRefusal(ownerTask, qwi_error::kFileIo, "Cannot read the picture file " + name + ": " + why);
   };
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return refused(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) return refused("it is not a file");
+  if (const int why = NoFileToReadAt(path); why != 0) return refused(HostErrorText(why));
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return refused(std::strerror(errno));
   const std::streamoff size = in.tellg();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,19 +16,34 @@
 #include <vector>
 
 #include "base/unicode_map.h"
+#include "base/waits_on_others.h"
+#include "host/exchange/host_error_text.h"
 #include "interpreter/engine/task_services.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {
 
-// Counts the waits the services make.
+// Counts the waits the services make; from the slice `attentionAt` on (-1:
+// never), the task has an attention, which stops a wait.
 class CountingTask : public TaskServices {
  public:
   void WriteSessionChar(uint8_t) override {}
   bool ReadTaskLine(std::string&) override { return false; }
   void SleepTask(uint32_t milliseconds) override { waits.push_back(milliseconds); }
+  bool WaitInterrupted() override { return attentionAt >= 0 && int(waits.size()) >= attentionAt; }
   std::vector<uint32_t> waits;
+  int attentionAt = -1;
+  // The time slept, and whether every slice was short enough to hear an
+  // attention in.
+  uint32_t Slept() const {
+    uint32_t total = 0;
+    for (const uint32_t w : waits) total += w;
+    return total;
+  }
+  bool Sliced() const {
+    return std::all_of(waits.begin(), waits.end(), [](uint32_t w) { return w <= kWaitSliceMilliseconds; });
+  }
 };
 
 class HostFiles : public ::testing::Test {
@@ -67,9 +83,10 @@ TEST_F(HostFiles, OpenModesExcludeEachOtherAsPermissionsDo) {
     HostFileRef second = kNoFile;
     int32_t error = 0;
     EXPECT_EQ(files.OpenFileReadWrite(path, c.secondExclusive, second, error), c.result);
-    // A busy file is tried 20 times, each try followed by its 30-tick wait.
-    EXPECT_EQ(task.waits, c.result == hostfile::kBusy ? std::vector<uint32_t>(20, 500)
-                                                      : std::vector<uint32_t>{});
+    // A busy file is tried 20 times, each try followed by its 30-tick wait,
+    // slept in slices that hear an attention.
+    EXPECT_EQ(task.Slept(), c.result == hostfile::kBusy ? 20u * 500u : 0u);
+    EXPECT_TRUE(task.Sliced());
     if (second != kNoFile) Close(second);
     Close(first);
   }
@@ -95,7 +112,8 @@ TEST_F(HostFiles, TheWholeFileLockRetries) {
   for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{3, 4}}) {
     task.waits.clear();
     EXPECT_EQ(files.LockFile(other, c.retries, error), hostfile::kBusy) << c.retries;
-    EXPECT_EQ(task.waits, std::vector<uint32_t>(c.waits, 100)) << c.retries;
+    EXPECT_EQ(task.Slept(), c.waits * 100) << c.retries;
+    EXPECT_TRUE(task.Sliced());
   }
   int32_t unlockError = 0;
   EXPECT_EQ(files.UnlockFile(holder, unlockError), hostfile::kDone);
@@ -160,10 +178,11 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   int32_t error = 0;
   HostFileRef ref = kNoFile;
-  ASSERT_EQ(files.OpenFileRead(pipe, ref, error), hostfile::kDone);
-  uint8_t byte = 0;
-  EXPECT_EQ(files.ReadAt(ref, 0, &byte, 1, error), hostfile::kError);  // no component file
-  EXPECT_EQ(files.CloseFile(ref, error), hostfile::kDone);
+  // No component file: refused by what it is.
+  EXPECT_EQ(files.OpenFileRead(pipe, ref, error), hostfile::kError);
+  EXPECT_EQ(HostErrorText(error), "Is a named pipe, not a file");
+  EXPECT_EQ(files.OpenFileReadWrite(pipe, false, ref, error), hostfile::kError);
+  EXPECT_EQ(HostErrorText(error), "Is a named pipe, not a file");
   PosixNativeHost native(nullptr);
   const int reading = native.OpenExisting(pipe, nativeaccess::kRead, error);
   ASSERT_GE(reading, 0);
@@ -171,7 +190,28 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   EXPECT_LT(native.OpenExisting(pipe, nativeaccess::kWrite, error), 0);
   EXPECT_EQ(error, ENXIO);  // no reader
   std::vector<uint8_t> bytes;
-  EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), EINVAL);
+  EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), own_error::kIsANamedPipe);
+}
+
+// A wait for a file another holder keeps hears the task in every slice: an
+// attention (or the session's ending, which the task reports the same way)
+// ends it at once, and the open or the lock answers kInterrupted instead of
+// trying on.
+TEST_F(HostFiles, AnAttentionEndsTheWaitForAnotherHolder) {
+  const HostFileRef holder = Open(true);
+  task.attentionAt = 3;
+  HostFileRef second = kNoFile;
+  int32_t error = 0;
+  EXPECT_EQ(files.OpenFileReadWrite(path, true, second, error), hostfile::kInterrupted);
+  EXPECT_EQ(task.waits.size(), 3u);
+  Close(holder);
+  const HostFileRef sharer = Open(false), other = Open(false);
+  ASSERT_EQ(files.LockFile(sharer, 0, error), hostfile::kDone);
+  task.waits.clear();
+  EXPECT_EQ(files.LockFile(other, 50, error), hostfile::kInterrupted);
+  EXPECT_EQ(task.waits.size(), 3u);
+  Close(other);
+  Close(sharer);
 }
 
 // A file of a fixed layout is read only when it has exactly its size.

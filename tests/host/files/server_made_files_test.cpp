@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/waits_on_others.h"
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
@@ -77,6 +79,37 @@ TEST(ServerMadeFiles, AFileIsKnownByWhatItIsNotByItsName) {
   EXPECT_EQ(ServerThatMadeFile(folder / "no record", other), "");
   EXPECT_EQ(ServerThatMadeFile("", other), "");
   EXPECT_FALSE(NoteServerMadeFile("", other, "x"));
+}
+
+// Another process that holds the record's lock (one stopped while it wrote
+// it) keeps a writer waiting, not without end: the wait hears the task's
+// attention (the task of the thread's scope) in every slice, and gives up
+// with the record as it was.
+TEST(ServerMadeFiles, AWaitForTheRecordsLockHearsTheTask) {
+  struct Task : TaskConsole {
+    void WriteSessionChar(uint8_t) override {}
+    void SleepTask(uint32_t) override { ++slept; }
+    bool WaitInterrupted() override { return slept >= 3; }
+    int slept = 0;
+  };
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record", made = folder / "NEWWS";
+  WriteServerFile(made, "the server's");
+  WriteServerFile(record, "");
+  const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  Task task;
+  {
+    WaitsOnOthersScope scope(&task);
+    int error = 0;
+    EXPECT_FALSE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134", &error));
+    EXPECT_EQ(error, EINTR);
+  }
+  EXPECT_EQ(task.slept, 3);
+  EXPECT_EQ(RecordText(record), "");
+  close(holder);
+  EXPECT_TRUE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134"));
 }
 
 // A name with a line end in it (a server chose it) is kept whole on its

@@ -269,6 +269,87 @@ TEST(WholeFileWriter, AWatchIsToldBeforeTheFileTakesItsNameAndOnlyWhenItDoes) {
   }
 }
 
+// The saves of an ending take a name only where nothing is, or where the
+// file there is still one the work came from: whatever else stands there
+// (another process's save of the same ending, the user's file, a link, a
+// file put in place of the one the work came from) stays as it was, and
+// the save fails with EEXIST for its caller to take the next name.  Of two
+// saves that may replace the same file, the first does and the second
+// finds another's file.
+TEST(WholeFileWriter, ASaveAtAnEndingTakesOnlyAFreeNameOrItsOwnFile) {
+  enum class There { kNothing, kOwn, kAnothers, kOwnReplacedSince, kLinkToOwn };
+  struct Case {
+    const char* what;
+    There there;
+    int error;
+  };
+  const Case cases[] = {
+      {"nothing there", There::kNothing, 0},
+      {"the file the work came from", There::kOwn, 0},
+      {"another's file", There::kAnothers, EEXIST},
+      {"the name's file replaced since", There::kOwnReplacedSince, EEXIST},
+      {"a link to the file the work came from", There::kLinkToOwn, EEXIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TemporaryFolder folder;
+    const std::string path = folder / "CONTINUE", loaded = folder / "LOADED";
+    std::ofstream(loaded) << "loaded";
+    const std::optional<FileIdentity> own = IdentityOfName(loaded);
+    ASSERT_TRUE(own.has_value());
+    std::string before;
+    switch (c.there) {
+      case There::kNothing:
+        break;
+      case There::kOwn:
+        ASSERT_EQ(std::rename(loaded.c_str(), path.c_str()), 0);
+        before = "loaded";
+        break;
+      case There::kAnothers:
+        std::ofstream(path) << "another's";
+        before = "another's";
+        break;
+      case There::kOwnReplacedSince: {
+        ASSERT_EQ(std::rename(loaded.c_str(), path.c_str()), 0);
+        const std::string since = folder / "SINCE";
+        std::ofstream(since) << "saved since";
+        ASSERT_EQ(std::rename(since.c_str(), path.c_str()), 0);
+        before = "saved since";
+        break;
+      }
+      case There::kLinkToOwn:
+        ASSERT_EQ(symlink(loaded.c_str(), path.c_str()), 0);
+        before = "loaded";
+        break;
+    }
+    WholeFileWriter writer(path, WholeFileWriter::Place::kNewOrOwn);
+    writer.MayReplace({*own});
+    ASSERT_EQ(writer.Begin(), 0);
+    ASSERT_EQ(writer.Write("the work", 8), 0);
+    EXPECT_EQ(writer.Commit(), c.error);
+    EXPECT_EQ(Contents(path), c.error == 0 ? "the work" : before);
+    EXPECT_EQ(writer.Placed().has_value(), c.error == 0);
+    if (c.error == 0) EXPECT_EQ(writer.Placed(), IdentityOfName(path));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      EXPECT_FALSE(IsTemporaryName(entry.path().filename().string())) << entry.path();
+  }
+  // Two ending saves of the same work: the first takes the place of the
+  // file both came from, the second finds the first's file there.
+  test::TemporaryFolder folder;
+  const std::string path = folder / "CONTINUE";
+  std::ofstream(path) << "loaded by both";
+  const std::optional<FileIdentity> own = IdentityOfName(path);
+  WholeFileWriter first(path, WholeFileWriter::Place::kNewOrOwn), second(path, WholeFileWriter::Place::kNewOrOwn);
+  for (WholeFileWriter* writer : {&first, &second}) {
+    writer->MayReplace({*own});
+    ASSERT_EQ(writer->Begin(), 0);
+    ASSERT_EQ(writer->Write(writer == &first ? "first" : "second", writer == &first ? 5 : 6), 0);
+  }
+  EXPECT_EQ(first.Commit(), 0);
+  EXPECT_EQ(second.Commit(), EEXIST);
+  EXPECT_EQ(Contents(path), "first");
+}
+
 TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
   test::TemporaryFolder folder;
   const std::string path = folder / "WS";
@@ -398,7 +479,8 @@ TEST(WorkspaceStream, ReportsTheEndOfDataAndAMissingStream) {
 
 // A named pipe nobody writes to is no workspace: listing its folder, probing
 // it, opening it as a stream and saving over it answer at once instead of
-// waiting for a writer (the session hung in )LIB of a folder holding one).
+// waiting for a writer (the session hung in )LIB of a folder holding one),
+// and the refusals say what the name holds.
 TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
   test::TemporaryFolder folder;
   ASSERT_EQ(mkfifo((folder / "PIPE").c_str(), 0600), 0);
@@ -407,7 +489,7 @@ TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
   int32_t osError = 0;
   // A save over the pipe is refused with the reason, and the pipe stays.
   EXPECT_EQ(Save(PosixWorkspaceFileCalls(), folder / "PIPE", saved, "", osError), wsfile::kFailed);
-  EXPECT_EQ(HostErrorText(osError), "Not a regular file (a pipe, a device or a socket is never replaced)");
+  EXPECT_EQ(HostErrorText(osError), "Is a named pipe, not a file");
   EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE"));
   ASSERT_EQ(Save(PosixWorkspaceFileCalls(), folder / "WS", saved, "", osError), wsfile::kDone);
   ASSERT_EQ(mkfifo((folder / "PIPE2").c_str(), 0600), 0);
@@ -415,11 +497,13 @@ TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
   EXPECT_EQ(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder.path(), 0), std::vector<std::string>{"WS"});
   EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "PIPE2", probe.size(),
                                probe.data(), osError),
-            wsfile::kNotWorkspace);
+            wsfile::kFailed);
+  EXPECT_EQ(HostErrorText(osError), "Is a named pipe, not a file");
+  osError = 0;
   WorkspaceStream stream(PosixWorkspaceFileCalls());
-  ASSERT_EQ(stream.OpenForRead(folder / "PIPE2", osError), wsfile::kDone);
-  EXPECT_EQ(stream.Read(4, probe.data(), osError), wsfile::kEndOfData);
-  EXPECT_EQ(stream.Close(osError), wsfile::kDone);
+  EXPECT_EQ(stream.OpenForRead(folder / "PIPE2", osError), wsfile::kFailed);
+  EXPECT_EQ(HostErrorText(osError), "Is a named pipe, not a file");
+  EXPECT_EQ(stream.Read(4, probe.data(), osError), wsfile::kFailed);
 }
 
 TEST(ListLibraryText, LaysNamesOutInColumnsOfTwelve) {

@@ -217,13 +217,13 @@ TEST(ParseCommandLine, APreferenceFileThatIsNoFileOfSettingsIsRefused) {
   }();
   const Case cases[] = {
       {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-       "is not a regular file"},
+       "is a named pipe, not a file"},
       {"/dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
-       "is not a regular file"},
+       "is a device, not a file"},
       {"/dev/urandom", [](const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); },
-       "is not a regular file"},
+       "is a device, not a file"},
       {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); },
-       "is not a regular file"},
+       "is a directory"},
       {"a file beyond a megabyte", [&](const std::string& path) { test::WriteWholeFile(path, manyLines); },
        "is larger than 1024 KB"},
   };

@@ -384,7 +384,7 @@ TEST_F(PreferenceFileTest, AFailureSaysWhy) {
       {"a folder that is not there", home / "missing/ZELK Preferences", "No such file or directory"},
       {"a file where the folder should be", home / "plain/ZELK Preferences", "Not a directory"},
       {"a folder where the file should be", home / "folder/ZELK Preferences",
-       "the file there is not a regular file"},
+       "the file there is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

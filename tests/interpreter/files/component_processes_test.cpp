@@ -4,9 +4,14 @@
 // 100 ms apart, the open 20 times 30 ticks apart), so these tests take
 // seconds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -15,6 +20,21 @@ namespace zelk::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Whether the process's main thread sleeps (clock_nanosleep or nanosleep),
+// as a wait for another process's file does between its tries; looked at
+// for a while.
+bool SleepsInAWait(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number;
+    in >> number;
+    if (number == "230" || number == "35") return true;
+    std::this_thread::sleep_for(2ms);
+  }
+  return false;
+}
 
 class TwoProcesses : public ::testing::Test {
  protected:
@@ -72,6 +92,36 @@ TEST_F(TwoProcesses, AnExclusiveTieWaitsForAnotherProcessesSharedTieAndIsRefused
   EXPECT_EQ(first.Type("⎕FUNTIE 1"), "");
   EXPECT_EQ(second.Type(file + " ⎕FTIE 1"), "");
   EXPECT_EQ(second.Type("⎕FREAD 1 1"), "one\n");
+}
+
+// A tie that waits for a file another process keeps answers an attention
+// and the session's ending at once, as a long loop does: the attention is
+// INTERRUPT (not FILE OR COMPONENT HELD once the retries are over, the
+// attention lost), and an ending saves the workspace while the other
+// process still keeps the file, well within a grace period shorter than
+// the retries.
+TEST_F(TwoProcesses, ATieWaitingForAnotherProcessesFileAnswersAnAttentionAndAnEnding) {
+  ASSERT_EQ(first.Type(file + " ⎕FTIE 1"), "");
+  const std::string tie = file + " ⎕FTIE 1";
+  second.Send(tie);
+  // The signal comes once the tie waits (the session sleeps between its
+  // tries, and nowhere else here), not before its line has begun.
+  ASSERT_TRUE(SleepsInAWait(second.pid())) << second.Output();
+  second.Signal(SIGINT);
+  const std::string answer = second.Answer();
+  EXPECT_EQ(answer.rfind("INTERRUPT\n", 0), 0u) << answer << second.Output();
+  EXPECT_EQ(second.Type("⍴⎕FNUMS"), "0\n");
+
+  ZelkProcess third(folder / "third", {}, [] { return setenv("ZELK_HANGUP_GRACE_MS", "4000", 1) == 0; });
+  ASSERT_TRUE(third.ready());
+  ASSERT_EQ(third.Type("KEPT←'the work'"), "");
+  third.Send(tie);
+  ASSERT_TRUE(SleepsInAWait(third.pid())) << third.Output();
+  third.Signal(SIGTERM);
+  const int status = third.WaitForExit();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_NE(third.Output().find("the workspace was saved as CONTINUE in "), std::string::npos) << third.Output();
+  EXPECT_EQ(first.Type("⎕FNUMS"), "1\n");
 }
 
 }  // namespace

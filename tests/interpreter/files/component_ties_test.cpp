@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/waits_on_others.h"
 #include "interpreter/engine/task_services.h"
 #include "support/component_files.h"
 
@@ -242,9 +243,13 @@ TEST(ComponentTies, AHoldThatMeetsABusyFileBacksOff) {
   };
   ASSERT_EQ(waiter.ties.HoldTies(one, nullptr, 1), 0);
   EXPECT_TRUE(waiter.ties.IsHeld(1));
-  ASSERT_EQ(task.waits.size(), 13u);
-  for (size_t i = 0; i < 13; ++i) {
-    const uint32_t most = i < 5 ? 1 : i < 10 ? 16 : 128;
+  // Five waits of 1 ms, five of up to 16, then up to 128, slept in slices
+  // that hear an attention; the hold is taken at the end of the wait in
+  // which the file came free.
+  ASSERT_GE(task.waits.size(), 13u);
+  EXPECT_LE(task.waits.size(), 13u + 128 / kWaitSliceMilliseconds);
+  for (size_t i = 0; i < task.waits.size(); ++i) {
+    const uint32_t most = i < 5 ? 1 : i < 10 ? 16 : kWaitSliceMilliseconds;
     EXPECT_GE(task.waits[i], 1u) << i;
     EXPECT_LE(task.waits[i], most) << i;
   }

@@ -1,0 +1,40 @@
+// A file as it stands on the disc, told apart from every other file and
+// from itself once it has changed: its device and inode, its size and the
+// time it was last written.  A save writes a new file and renames it into
+// place, so the file a name holds after someone else's save is another
+// file, whatever its name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file open as `fd`; nothing for anything
+// else, or when the system does not tell it.
+std::optional<FileIdentity> IdentityOfOpenFile(int fd);
+// The identity of what the name `path` itself holds (a link is not
+// followed), when that is a regular file; nothing otherwise.
+std::optional<FileIdentity> IdentityOfName(const std::string& path);
+
+// Why a name that holds something other than a regular file (of the
+// status `mode`) holds no file to read or write, by what it holds: EISDIR
+// for a folder, one of ZELK's own numbers for a named pipe, a device or a
+// socket (host_error_text.h); 0 for a regular file.
+int NotAFileError(uint32_t mode);
+// Whether a file can be read at `path` (a link followed), asked before a
+// reader opens it: 0 for a regular file the user may read, else the
+// reason: the C library's error number (ENOENT, EACCES ...), or what the
+// name holds instead (NotAFileError), so that no open ever waits on a
+// named pipe.
+int NoFileToReadAt(const std::string& path);
+
+}  // namespace zelk
