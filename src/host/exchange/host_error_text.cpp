@@ -42,12 +42,13 @@ struct OwnError {
   const char* text;
 };
 
-constexpr std::array<OwnError, 4> kOwnErrors = {{
+constexpr std::array<OwnError, 5> kOwnErrors = {{
     {own_error::kNotARegularFile, "Not a regular file (a pipe, a device or a socket is never replaced)"},
     {own_error::kOwnerOnlyFolder,
      "Operation not permitted: in this folder (a sticky one) only the file's owner may replace it"},
     {own_error::kNothingWritten, "Nothing was written: the file would be empty"},
     {own_error::kNotTheFormatAsked, "What was written is not the format asked for"},
+    {own_error::kNameAsksAnotherFormat, "The file's name asks for another format than the one written"},
 }};
 
 }  // namespace

@@ -16,6 +16,7 @@ inline constexpr int32_t kNotARegularFile = -100001;   // a name holding a pipe,
 inline constexpr int32_t kOwnerOnlyFolder = -100002;   // a sticky folder, a file of another's
 inline constexpr int32_t kNothingWritten = -100003;    // a library or helper wrote nothing
 inline constexpr int32_t kNotTheFormatAsked = -100004;  // it wrote something else
+inline constexpr int32_t kNameAsksAnotherFormat = -100005;  // a name whose extension names another format
 }  // namespace own_error
 
 // The text of a Mac file-system error number; empty for any other number.
