@@ -93,9 +93,10 @@ os::Event CZELK::ProgramWindowKey(const os::Event& event) {
     if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return key;
     programKeyTexts_.erase(event.key_code);
     // A key the keymap gives a character (not a control key, not a Command
-    // shortcut) types that character, whatever the layout made of it.
+    // shortcut) types that character, whatever the layout made of it (also
+    // when the layout made none of it, as with some Alt keys).
     const uint8_t translated = AplKeyboardCharacter(frontEnd_, event);
-    if (translated < 32 || translated == 127 || (!EventTypesText(event) && KeyCharacterCode(event) < 32)) return key;
+    if (translated < 32 || translated == 127) return key;
     std::string text;
     AppendUtf8(text, UnicodeOfHostCharacter(translated));
     if (text == event.text) return key;

@@ -846,7 +846,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine("U←'" + pages.Url("/") + "' ⋄ 'served'");
   ASSERT_TRUE(app.WaitForSessionText("\nserved\n", 15000)) << app.SessionText();
   for (const char* line :
-       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF' '→(''error''≢E)/0' 'WHY←WHY,⊂⎕WARG'",
+       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF' '→(''r''=1↑E)/0' 'WHY←WHY,⊂⎕WARG'",
         "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Saves'') (''scale'' 3) (''size'' 200 300)' "
         "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''SAW ''''ready'''''') "
         "(''onError'' ''SAW ''''error'''''')'",
@@ -876,9 +876,8 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
     line += " ⋄ " + std::to_string(t.ready + t.error) + " TRY '" + t.page + "'";
     errors += t.error;
   }
-  line += " ⋄ CALM";
-  const std::string reasons = "reasons " + std::to_string(errors) + " " + std::to_string(errors) + "\n";
-  const std::string askReasons = "'reasons ',⍕(⍴WHY),+/∨/¨(⊂'saves no')⍷¨WHY";
+  line += " ⋄ CALM ⋄ 'reasons ',⍕(⍴WHY),+/∨/¨(⊂'saves no')⍷¨WHY";
+  const std::string reasons = "\nreasons " + std::to_string(errors) + " " + std::to_string(errors) + "\n";
   const auto checkTries = [&](const std::string& said, const std::string& who) {
     size_t from = said.find(line);
     ASSERT_NE(from, std::string::npos) << who << "\n" << said;
@@ -895,8 +894,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine(line + " ⋄ 'local done'");
   EXPECT_TRUE(app.WaitForSessionText("\nlocal done\n", 120000)) << app.SessionText();
   checkTries(app.SessionText(), "the user's session");
-  app.TypeLine(askReasons);
-  EXPECT_TRUE(app.WaitForSessionText(reasons)) << app.SessionText();
+  EXPECT_NE(app.SessionText().find(reasons), std::string::npos) << app.SessionText();
   ASSERT_TRUE(app.WaitForWindow("Saves"));
   app.Screenshot("local-saves");
   BackToSession(app);
@@ -911,8 +909,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine(line + " ⋄ 'server done'");
   EXPECT_TRUE(app.WaitForSessionTextOf(1, "\nserver done\n", 120000)) << app.SessionTextOf(1);
   checkTries(app.SessionTextOf(1), "the server session");
-  app.TypeLine(askReasons);
-  EXPECT_TRUE(app.WaitForSessionTextOf(1, reasons)) << app.SessionTextOf(1);
+  EXPECT_NE(app.SessionTextOf(1).find(reasons), std::string::npos) << app.SessionTextOf(1);
   app.Screenshot("server-saves");
 
   // Nothing below the home folder was made, changed or removed (but the

@@ -118,7 +118,8 @@ void Fire(MWebBrowser* browser, int code, std::string_view reason = {}) {
   if (QwiFireEvent(browser->Owner, code) != qwi::kQueued || reason.empty()) return;
   try {
     const std::string internal = HostTextToInternal(reason);
-    auto text = std::make_unique<std::vector<uint8_t>>(xarray::kHeaderBytes + 4 + internal.size());
+    // The vector's header and its characters, padded to a word.
+    auto text = std::make_unique<std::vector<uint8_t>>(16 + internal.size() + 4);
     if (QwiRawText(text->data(), internal, int64_t(text->size())) == 0)
       QwiAttachEventData(browser->Owner->System(), text);
   } catch (const std::bad_alloc&) {
