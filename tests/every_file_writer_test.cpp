@@ -673,6 +673,18 @@ std::vector<PictureWriter> PictureWriters(ImageObjects& images) {
          }
          return Reason(metafile.WritePictureFile(path));
        }},
+      {"Printer and print to PDF", {"pdf"}, false,
+       [](const std::string& path) {
+         AppPrintSpec().settings.destination = kPdfFileDestination;
+         AppPrintSpec().settings.pdfPath = path;
+         TPrinter& printer = Printer();
+         try {
+           printer.BeginDoc();
+           printer.EndDoc();
+         } catch (...) {
+         }
+         return printer.LastError();
+       }},
   };
 }
 
@@ -727,7 +739,9 @@ TEST(EveryFileWriter, EveryPictureWriterWritesTheFormatItsNameAsksFor) {
 
 // The sources: every place that encodes a picture into a file is a writer
 // of the table above (or a road to one, or no file of the user's), so that
-// a new one is walked with the formats it answers for.
+// a new one is walked with the formats it answers for.  A Browser's printed
+// pages, which its helper program writes, keep to the printer's rule
+// (PdfNameRefusal) on their own road.
 TEST(EveryFileWriter, EveryPlaceThatEncodesAPictureIsAPictureWriter) {
   ImageObjects images;
   std::set<std::string> rows;
@@ -744,7 +758,7 @@ TEST(EveryFileWriter, EveryPlaceThatEncodesAPictureIsAPictureWriter) {
       {"environment/windows/chart_window.cpp", {pixels, picture}},
       {"components/graphics/metafile.cpp", {"a metafile's picture"}},
       {"components/graphics/graphic.cpp", {}},  // a bitmap is never saved: it throws
-      {"components/dialogs/printer.cpp", {}},   // printed pages as PDF, named by the print dialog
+      {"components/dialogs/printer.cpp", {"Printer and print to PDF"}},
       {"platform/gfx/png_codec.cpp", {}},       // the encoders themselves, into memory
       {"platform/gfx/jpeg_codec.cpp", {}},
       {"platform/gfx/pict_codec.cpp", {}},

@@ -615,6 +615,11 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
     settings.pdfPath = PdfPathOf(settings, folder);
     const bool newOnly = watch && !named;
     if (newOnly) settings.pdfPath = FreePdfPath(folder);
+    // Pages go to a file only in the format its name asks for.
+    if (const std::string refusal = PdfNameRefusal(settings.pdfPath); !refusal.empty()) {
+      if (task != nullptr) task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " + refusal);
+      return qwi_error::kFileIo;
+    }
     file = std::make_unique<WholeFileWriter>(
         settings.pdfPath, newOnly ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace);
     if (watch) file->Watch(watch);
