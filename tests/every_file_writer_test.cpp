@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -598,6 +599,191 @@ TEST(EveryFileWriter, ReplacedFilesKeepTheirPermissionsAndNewOnesTheMask) {
   }
   EXPECT_EQ(test::RunInMountedChild({}, "EveryFileWriter.DISABLED_PermissionsInTheChildsFolder", environment), "");
   if (!root) GTEST_SKIP() << "no other user's file can be made here, or nobody cannot reach the checkout: the sticky folder was left out";
+}
+
+// Every place that encodes a picture into a file a user or a program
+// names, with the formats it answers for.  Each is given a name that asks
+// for every format any of them knows (and a few none knows): it writes the
+// format the name asks for, or refuses with the reason and leaves the old
+// file; a name without an extension gets one of its own formats.
+struct PictureWriter {
+  const char* name;
+  // The extensions of the formats it writes.
+  std::vector<std::string> formats;
+  // A library writes them, which may refuse one of them with the reason.
+  bool libraryMayRefuse = false;
+  std::function<std::string(const std::string& path)> write;
+};
+
+// A format a name may ask for: its extension, and where its signature lies.
+struct NamedFormat {
+  std::string extension;
+  uint32_t at;
+  std::string signature;
+};
+
+// The formats every picture writer's table names, and names no writer
+// answers for.
+std::vector<NamedFormat> PictureFormats() {
+  std::vector<NamedFormat> formats;
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    for (const char* extension : row.extensions)
+      if (extension != nullptr) formats.push_back({extension, row.at, std::string(row.signature)});
+  for (const ChartFileFormat& row : kChartFileFormats)
+    for (const char* extension : row.extensions)
+      if (extension != nullptr && std::none_of(formats.begin(), formats.end(), [&](const NamedFormat& f) {
+            return f.extension == extension;
+          }))
+        ADD_FAILURE() << "the chart writes ." << extension << ", which no table of signatures knows";
+  for (const char* unknown : {"tiff", "webp", "heic", "txt"}) formats.push_back({unknown, 0, ""});
+  return formats;
+}
+
+// A chart of three values at the size it is written.
+std::string SaveChart(const std::string& path, int kind) {
+  MChart chart(nullptr);
+  chart.SetWidth(40);
+  chart.SetHeight(30);
+  std::string failure;
+  return chart.SaveToFile(path, kind, &failure) == 0 ? std::string() : failure;
+}
+
+std::vector<PictureWriter> PictureWriters(ImageObjects& images) {
+  std::vector<std::string> imageFormats;
+  for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
+    for (const char* extension : row.extensions)
+      if (extension != nullptr) imageFormats.push_back(extension);
+  std::vector<std::string> chartFormats;
+  for (const ChartFileFormat& row : kChartFileFormats)
+    for (const char* extension : row.extensions)
+      if (extension != nullptr) chartFormats.push_back(extension);
+  return {
+      {"Image save", imageFormats, true, [&images](const std::string& path) { return images.Save(path); }},
+      {"chart as pixels (a program's save with 1, the chart window's PNG)", chartFormats, false,
+       [](const std::string& path) { return SaveChart(path, 2); }},
+      {"chart as a picture (a program's save with 0, the chart window's PICT)", chartFormats, false,
+       [](const std::string& path) { return SaveChart(path, 0); }},
+      {"a metafile's picture", {"pict", "pct"}, false,
+       [](const std::string& path) {
+         TMetafile metafile;
+         metafile.SetWidth(20);
+         metafile.SetHeight(10);
+         {
+           TMetafileCanvas canvas(&metafile);
+           canvas.Rectangle(1, 1, 8, 8);
+         }
+         return Reason(metafile.WritePictureFile(path));
+       }},
+      {"Printer and print to PDF", {"pdf"}, false,
+       [](const std::string& path) {
+         AppPrintSpec().settings.destination = kPdfFileDestination;
+         AppPrintSpec().settings.pdfPath = path;
+         TPrinter& printer = Printer();
+         try {
+           printer.BeginDoc();
+           printer.EndDoc();
+         } catch (...) {
+         }
+         return printer.LastError();
+       }},
+  };
+}
+
+TEST(EveryFileWriter, EveryPictureWriterWritesTheFormatItsNameAsksFor) {
+  testing::StartHeadlessWindows();
+  gfx::FontCatalog::SetShared(&gfx::testing::PinnedFonts());
+  ImageObjects images;
+  test::TemporaryFolder folder;
+  const std::vector<NamedFormat> formats = PictureFormats();
+  const std::string old = "old bytes";
+  for (const PictureWriter& w : PictureWriters(images)) {
+    SCOPED_TRACE(w.name);
+    if (w.libraryMayRefuse && images.Image() == nullptr) {
+      ADD_FAILURE() << "the image library cannot be loaded here";
+      continue;
+    }
+    int n = 0;
+    for (const NamedFormat& format : formats) {
+      SCOPED_TRACE("." + format.extension);
+      const std::string path = folder.path() + "/picture " + std::to_string(++n) + "." + format.extension;
+      std::ofstream(path) << old;
+      const std::string reason = w.write(path);
+      const bool its = std::find(w.formats.begin(), w.formats.end(), format.extension) != w.formats.end();
+      if (reason.empty()) {
+        EXPECT_TRUE(its) << "a name it does not answer for was written";
+        EXPECT_TRUE(!format.signature.empty() && StartsWith(Contents(path), format.signature, format.at))
+            << "not the format asked for: " << Contents(path).substr(0, 16);
+      } else {
+        EXPECT_TRUE(!its || w.libraryMayRefuse) << reason;
+        std::string lower = reason;
+        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+        EXPECT_TRUE(lower.find(format.extension) != std::string::npos ||
+                    lower.find("another format") != std::string::npos)
+            << "the reason says nothing of the format: " << reason;
+        EXPECT_EQ(Contents(path), old) << reason;
+      }
+    }
+    // Without an extension: one of its own formats (or, from a library,
+    // a refusal that says why).
+    const std::string bare = folder.path() + "/picture " + std::to_string(++n);
+    const std::string reason = w.write(bare);
+    if (!reason.empty() && w.libraryMayRefuse) continue;
+    ASSERT_EQ(reason, "");
+    const std::string bytes = Contents(bare);
+    EXPECT_TRUE(std::any_of(formats.begin(), formats.end(), [&](const NamedFormat& f) {
+      return std::find(w.formats.begin(), w.formats.end(), f.extension) != w.formats.end() &&
+             !f.signature.empty() && StartsWith(bytes, f.signature, f.at);
+    })) << bytes.substr(0, 16);
+  }
+  gfx::FontCatalog::SetShared(nullptr);
+}
+
+// The sources: every place that encodes a picture into a file is a writer
+// of the table above (or a road to one, or no file of the user's), so that
+// a new one is walked with the formats it answers for.  A Browser's printed
+// pages, which its helper program writes, keep to the printer's rule
+// (PdfNameRefusal) on their own road.
+TEST(EveryFileWriter, EveryPlaceThatEncodesAPictureIsAPictureWriter) {
+  ImageObjects images;
+  std::set<std::string> rows;
+  for (const PictureWriter& w : PictureWriters(images)) rows.insert(w.name);
+  const std::string pixels = "chart as pixels (a program's save with 1, the chart window's PNG)";
+  const std::string picture = "chart as a picture (a program's save with 0, the chart window's PICT)";
+  // Each file with its rows, or the reason it writes no picture file of
+  // the user's.
+  const std::map<std::string, std::vector<std::string>> known = {
+      {"wi/media/qwi_image.cpp", {"Image save"}},
+      {"wi/media/magick_wand.cpp", {}},  // the image library's entries
+      {"components/charts/chart_drawing.cpp", {pixels, picture}},
+      {"wi/charts/qwi_chart.cpp", {pixels, picture}},
+      {"environment/windows/chart_window.cpp", {pixels, picture}},
+      {"components/graphics/metafile.cpp", {"a metafile's picture"}},
+      {"components/graphics/graphic.cpp", {}},  // a bitmap is never saved: it throws
+      {"components/dialogs/printer.cpp", {"Printer and print to PDF"}},
+      {"platform/gfx/png_codec.cpp", {}},       // the encoders themselves, into memory
+      {"platform/gfx/jpeg_codec.cpp", {}},
+      {"platform/gfx/pict_codec.cpp", {}},
+      {"platform/os/window.cpp", {}},  // the tests' window pictures
+  };
+  for (const auto& [file, names] : known)
+    for (const std::string& name : names) EXPECT_TRUE(rows.count(name)) << file << ": no row " << name;
+  const std::regex encodes(
+      R"(EncodePng|EncodeJpeg|WritePictFile|WritePictureFile|MagickWriteImage|cairo_pdf_surface_create|cairo_ps_surface_create|cairo_svg_surface_create|cairo_surface_write_to_png|SaveToFile\()");
+  const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
+  std::set<std::string> unknown;
+  for (const auto& entry : fs::recursive_directory_iterator(sources)) {
+    if (entry.path().extension() != ".cpp") continue;
+    const std::string relative = fs::relative(entry.path(), sources).string();
+    if (known.count(relative) != 0 || relative.starts_with("platform/webview/helper/")) continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line.substr(0, line.find("//")), encodes)) unknown.insert(relative + ": " + line);
+  }
+  EXPECT_TRUE(unknown.empty()) << [&] {
+    std::string text = "files that encode pictures outside the table (add their writer to it):\n";
+    for (const std::string& line : unknown) text += "  " + line + "\n";
+    return text;
+  }();
 }
 
 // The sources: a file that makes, replaces or renames files is one of the

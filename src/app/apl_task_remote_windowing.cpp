@@ -210,6 +210,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       cachedIndexOrigin_ = kNoCachedOrigin;
       link_.StartReply();
       link_.AddInt(code);
+      if (code != 0) AddFailureReason();
       Reply();
       return true;
     }

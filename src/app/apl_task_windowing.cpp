@@ -277,7 +277,14 @@ int APLTask::WIEventService(TaskWindowing::WaitSite& site, int32_t subFunction, 
 
 int APLTask::OpenChart(const uint8_t* data, uint64_t bytes, const uint8_t* description,
                        uint64_t descriptionBytes, std::string_view hostTitle) {
-  if (data == nullptr || !IsChartableArray(data, bytes)) return errc::kDomain;
+  windowingFailure_.clear();
+  if (data == nullptr) return errc::kDomain;
+  // A value that makes no chart is refused with the reason, which goes
+  // with the request's error.
+  if (std::string refusal = ChartRefusal(data, bytes); !refusal.empty()) {
+    windowingFailure_ = std::move(refusal);
+    return errc::kDomain;
+  }
   chartRequestData.assign(data, data + bytes);
   chartRequestDescription.clear();
   if (description) chartRequestDescription.assign(description, description + descriptionBytes);

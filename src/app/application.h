@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ class CZELK : public LApplication, public LPeriodical {
   // move, resize, close or zoom event reaches the windows (the pass mask)
   // and whether it is queued for the APL program (the report mask).
   void DispatchEvent(const os::Event& event) override;
+  // A key event as a program's window takes it: on the APL keyboard the
+  // character the keymap gives the key (its text and its code) stands in
+  // place of the layout's, as it does in every text field of the
+  // environment; a key up carries what its key down typed.
+  os::Event ProgramWindowKey(const os::Event& event);
   // Function key `index` (0 for F1) with the event's modifiers (Shift
   // chooses keys 16 to 30): types the key's text into the active form when
   // it is a window that takes typing; false when it is not handled.
@@ -158,6 +164,9 @@ class CZELK : public LApplication, public LPeriodical {
   std::vector<std::string> documentList_;
   bool printRequested_ = false;
   bool quitWhenModalEnds_ = false;
+  // The text each key held down typed in a program's window, by key code,
+  // when the APL keyboard gave it in place of the layout's.
+  std::map<uint8_t, std::string> programKeyTexts_;
   // The save of the active workspace at a hangup.
   std::unique_ptr<HangupSave> hangupSave_;
   // The screen object (the global Screen): the screen's size and the cursor

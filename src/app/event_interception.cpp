@@ -16,7 +16,9 @@
 #include "app/task_windowing.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
+#include "base/unicode_map.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event.h"
 #include "platform/os/key_codes.h"
 
@@ -60,9 +62,63 @@ bool IsSessionInterruptKey(const os::Event& event) {
          (event.key_code == os::keycode::kPeriod || event.char_code == '.');
 }
 
+// The program's window an event's window is, and the task whose program
+// made it (a task of this machine's or a server session's); null for a
+// window no program made.
+APLTask* ProgramTaskOfForm(const std::vector<APLTask*>& tasks, TForm* form, QwiObj** windowObject) {
+  *windowObject = nullptr;
+  if (form == nullptr || form->HostWindowNumber == 0) return nullptr;
+  // The form as the windowing objects hold it (their native control).
+  const void* formKey = static_cast<const TComponent*>(form);
+  for (APLTask* candidate : tasks) {
+    if (!candidate->windowing) continue;
+    if (QwiObj* found = candidate->windowing->WindowObjectOfForm(formKey)) {
+      *windowObject = found;
+      return candidate;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-void CZELK::DispatchEvent(const os::Event& event) {
+os::Event CZELK::ProgramWindowKey(const os::Event& event) {
+  os::Event key = event;
+  if (event.kind == os::EventKind::KeyUp) {
+    const auto held = programKeyTexts_.find(event.key_code);
+    if (held == programKeyTexts_.end()) return key;
+    key.text = std::move(held->second);
+    programKeyTexts_.erase(held);
+  } else {
+    if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return key;
+    programKeyTexts_.erase(event.key_code);
+    // A key the keymap gives a character (not a control key, not a Command
+    // shortcut) types that character, whatever the layout made of it (also
+    // when the layout made none of it, as with some Alt keys).
+    const uint8_t translated = AplKeyboardCharacter(frontEnd_, event);
+    if (translated < 32 || translated == 127) return key;
+    std::string text;
+    AppendUtf8(text, UnicodeOfHostCharacter(translated));
+    if (text == event.text) return key;
+    key.text = text;
+    programKeyTexts_[event.key_code] = std::move(text);
+  }
+  // The event's own code is the character's Latin-1 code, when it has one.
+  size_t used = 0;
+  const uint32_t codePoint = DecodeUtf8(key.text, used);
+  key.char_code = codePoint < 256 ? uint8_t(codePoint) : 0;
+  return key;
+}
+
+void CZELK::DispatchEvent(const os::Event& incoming) {
+  const std::vector<APLTask*>& tasks = frontEnd_.Tasks();
+  // The program's window the event belongs to, and the task whose program
+  // made it.
+  auto* form = incoming.window ? dynamic_cast<TForm*>(LWindow::FetchWindowObject(incoming.window)) : nullptr;
+  QwiObj* windowObject = nullptr;
+  APLTask* programTask = ProgramTaskOfForm(tasks, form, &windowObject);
+  // A program's window types on the APL keyboard as every window does.
+  const os::Event event = programTask != nullptr ? ProgramWindowKey(incoming) : incoming;
   // Command-period in a box or dialog a server session's program shows
   // interrupts that session: the box never keeps the user from it.
   if (IsSessionInterruptKey(event) && event.window) {
@@ -81,7 +137,14 @@ void CZELK::DispatchEvent(const os::Event& event) {
                        : shellWindow->task != nullptr       ? shellWindow->task
                        : shellWindow->shell != nullptr      ? shellWindow->shell->task
                                                             : nullptr;
-    if (running && shellWindow->WindowKind() != window_kind::kSession && running->IsBusy()) {
+    // In a program's window (a form, whatever of it has the keys) it
+    // interrupts the session whose program made the window, and that one
+    // alone: a server session's form interrupts that server session, never
+    // the user's own.  So a program waiting in ⎕WE, ⎕DL or on the network,
+    // or holding its form modal, stops as it does from the session window.
+    if (!running && programTask != nullptr) running = programTask;
+    if (running && (shellWindow == nullptr || shellWindow->WindowKind() != window_kind::kSession) &&
+        running->IsBusy()) {
       running->Interrupt(true);
       // A quad read the program waits in gives up its wait.
       if (running->IsWaitingForInput()) running->Wake();
@@ -93,37 +156,22 @@ void CZELK::DispatchEvent(const os::Event& event) {
     LApplication::DispatchEvent(event);
     return;
   }
-  const std::vector<APLTask*>& tasks = frontEnd_.Tasks();
-  // The program's window the event belongs to, and the task whose program
-  // made it; without one, the first task.
-  auto* form = event.window ? dynamic_cast<TForm*>(LWindow::FetchWindowObject(event.window)) : nullptr;
   // The form as the windowing objects hold it (their native control).
   const void* formKey = form ? static_cast<const TComponent*>(form) : nullptr;
-  APLTask* task = nullptr;
-  QwiObj* windowObject = nullptr;
-  if (form && form->HostWindowNumber != 0) {
-    for (APLTask* candidate : tasks) {
-      if (!candidate->windowing) continue;
-      windowObject = candidate->windowing->WindowObjectOfForm(formKey);
-      if (windowObject) {
-        task = candidate;
-        break;
-      }
-    }
-  }
+  // Without a program's window, the first task.
+  APLTask* task = programTask;
   if (!task && !tasks.empty()) task = tasks.front();
   // The key's words, for the key events the controls of the task's
-  // programs report while the key is handled: the character as the
-  // window it goes to types it.  A program's controls type the text a key
-  // brings as it is (ü from the layout is ü, whatever key gives it); the
-  // APL text windows put a key through the APL keyboard.
+  // programs report while the key is handled: the character the key types
+  // in the window it goes to, through the APL keyboard (a program's window
+  // has it in the event already), as the screen set's code and the
+  // interpreter's.
   int32_t keyWords[4] = {0, 0, 0, 0};
   if (code == 1 || code == 2) {
     const uint8_t typed = KeyCharacterCode(event);
-    const uint8_t translated = windowObject != nullptr && KeyTextCharacter(event) != 0
-                                   ? typed
-                                   : TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
-    keyWords[0] = typed;
+    const uint8_t translated = windowObject != nullptr ? typed
+                                                       : TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
+    keyWords[0] = translated;
     keyWords[1] = ScreenToInternalChar(translated);
     keyWords[2] = event.key_code;
     keyWords[3] = ProgramModifiers(event.modifiers);

@@ -260,6 +260,14 @@ TEST(RemoteWindowRequests, FunctionKeysPrintingAndChartsWithoutTheirWindows) {
   };
   EXPECT_EQ(chart(nullptr), 12);
   EXPECT_EQ(chart(&text), 12);
+  // A value that makes no chart goes back with the reason, for the
+  // server's error.
+  ASSERT_EQ(f.server->ItemKind(1), link_item::kString);
+  uint32_t reasonLength = 0;
+  const char* reason = f.server->GetString(1, &reasonLength);
+  ASSERT_NE(reason, nullptr);
+  EXPECT_EQ(std::string(reason, reasonLength).rfind("A chart shows numbers", 0), 0u)
+      << std::string(reason, reasonLength);
   std::vector<uint8_t> numbers(16 + 12, 0);
   const int32_t values[3] = {3, 1, 4};
   ASSERT_EQ(XArrayMakeIntVector(numbers.data(), values, 3, int64_t(numbers.size())), 0);

@@ -832,7 +832,8 @@ std::vector<std::string> FileChanges(const std::map<std::string, std::string>& b
 // server session alike: a response sent as a file to save (an attachment
 // named like a hangup save, a shell's file, a note of the user's), one of
 // a type no page shows, a link that asks for its download, and a frame
-// that is a file to save all fail with onError, and nothing in the home
+// that is a file to save all fail with onError, which tells the program
+// why (⎕WARG), and nothing in the home
 // folder is made, changed or removed, the user's own note standing byte
 // for byte.  Nothing of WebKit's own (caches, cookies, storage) is written
 // there either.  The zelk-server runs on loopback, started and ended by its
@@ -854,7 +855,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine("U←'" + pages.Url("/") + "' ⋄ 'served'");
   ASSERT_TRUE(app.WaitForSessionText("\nserved\n", 15000)) << app.SessionText();
   for (const char* line :
-       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF'",
+       {"⎕FX 'SAW E' 'N←N+1' '⎕←E,'' '',⎕WSELF' '→(''r''=1↑E)/0' 'WHY←WHY,⊂⎕WARG'",
         "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Saves'') (''scale'' 3) (''size'' 200 300)' "
         "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''SAW ''''ready'''''') "
         "(''onError'' ''SAW ''''error'''''')'",
@@ -877,9 +878,15 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   } tries[] = {{"file/CONTINUE", 0, 1}, {"file/.bash_aliases", 0, 1}, {"file/notes.txt", 0, 1},
                {"bytes.bin", 0, 1},     {"downloadlink.html", 1, 1},  {"attachedframe.html", 1, 1},
                {"keeps.html", 2, 0}};
-  std::string line = "OPEN";
-  for (const auto& t : tries) line += " ⋄ " + std::to_string(t.ready + t.error) + " TRY '" + t.page + "'";
-  line += " ⋄ CALM";
+  // Each error tells the program why (⎕WARG): the browser saves no file.
+  std::string line = "WHY←0⍴⊂'' ⋄ OPEN";
+  size_t errors = 0;
+  for (const auto& t : tries) {
+    line += " ⋄ " + std::to_string(t.ready + t.error) + " TRY '" + t.page + "'";
+    errors += t.error;
+  }
+  line += " ⋄ CALM ⋄ 'reasons ',⍕(⍴WHY),+/∨/¨(⊂'saves no')⍷¨WHY";
+  const std::string reasons = "\nreasons " + std::to_string(errors) + " " + std::to_string(errors) + "\n";
   const auto checkTries = [&](const std::string& said, const std::string& who) {
     size_t from = said.find(line);
     ASSERT_NE(from, std::string::npos) << who << "\n" << said;
@@ -896,6 +903,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine(line + " ⋄ 'local done'");
   EXPECT_TRUE(app.WaitForSessionText("\nlocal done\n", 120000)) << app.SessionText();
   checkTries(app.SessionText(), "the user's session");
+  EXPECT_NE(app.SessionText().find(reasons), std::string::npos) << app.SessionText();
   ASSERT_TRUE(app.WaitForWindow("Saves"));
   app.Screenshot("local-saves");
   BackToSession(app);
@@ -910,6 +918,7 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   app.TypeLine(line + " ⋄ 'server done'");
   EXPECT_TRUE(app.WaitForSessionTextOf(1, "\nserver done\n", 120000)) << app.SessionTextOf(1);
   checkTries(app.SessionTextOf(1), "the server session");
+  EXPECT_NE(app.SessionTextOf(1).find(reasons), std::string::npos) << app.SessionTextOf(1);
   app.Screenshot("server-saves");
 
   // Nothing below the home folder was made, changed or removed (but the

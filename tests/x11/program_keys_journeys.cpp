@@ -4,10 +4,13 @@
 // gives its form the keyboard, also when the session had it (with a window
 // manager and without one); Tab raises the focus events and leaves a Grid;
 // Ctrl+Tab leaves a control that keeps its tabs; ⍬ typed and pasted reaches
-// the program, and APL characters typed reach a Grid's cell.  The program's
+// the program, and APL characters typed reach a Grid's cell; the APL
+// keyboard types in a program's fields; a Grid raises its key events for
+// every key; Ctrl+. in a program's form interrupts.  The program's
 // handlers write what they see.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -257,36 +260,160 @@ TEST(ProgramKeysJourney, AplCharactersTypedIntoAGridCellReachTheCell) {
 }
 
 // The key that gives [ on a US layout gives ü on a German one: typed into
-// a program's edit, its key down, key press and key up carry ü (host code
-// and interpreter's code), not the APL keyboard's character for that key
-// nor the Latin-1 code.  Characters typed from keys the system gives no
-// scancode (spare key codes mapped for the moment) come as text alone:
-// their key press carries them.  The key goes back to [ when the journey
-// ends.
+// a program's edit with the APL keyboard off, its key down, key press and
+// key up carry ü (host code and interpreter's code), not the APL
+// keyboard's character for that key nor the Latin-1 code; with the APL
+// keyboard on (as in every window of the environment) the key types what
+// the keymap gives it, [, and its events carry [.  Characters typed from
+// keys the system gives no scancode (spare key codes mapped for the
+// moment) come as text alone: their key press carries them.  The key goes
+// back to [ when the journey ends.
 TEST(ProgramKeysJourney, KeyEventsCarryTheCharacterTyped) {
+  struct Case {
+    const char* preferences;
+    const char* keyLines[3];
+    const char* text;
+  };
+  const Case cases[] = {
+      {"*apl_keyboard: False\n", {"key 1 159 ü\n", "key 30 159 ü\n", "key 2 159 ü\n"}, "F.E=üö⍳ tabs 0\n"},
+      {"", {"key 1 91 [\n", "key 30 91 [\n", "key 2 91 [\n"}, "F.E=[ö⍳ tabs 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preferences);
+    App app(c.preferences);
+    ASSERT_TRUE(app.Started()) << app.Errors();
+    // Without the APL keyboard the lines are typed as the layout gives
+    // them.
+    const auto line = [&](const std::string& text) {
+      if (*c.preferences == 0) return app.TypeLine(text);
+      TypeFromLayout(text);
+      app.Key("Return");
+    };
+    line("⎕FX 'KEY' '⎕←''key '',(⍕⎕EV[2]),'' '',(⍕⎕EV[6]),'' '',⎕AV[⎕IO+⎕EV[7]]'");
+    ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
+    line("⎕FX 'SEEN' '⎕←⎕WSELF,''='',T,'' tabs '',⍕+/⎕TCHT=T←⎕WSELF ⎕WI ''text'''");
+    ASSERT_TRUE(app.WaitForSessionText("\nSEEN\n", 10000)) << app.SessionText();
+    line("'F' ⎕WI 'new' 'Form' ('caption' 'Characters of keys') ('scale' 3) ('size' 150 300) ⋄ "
+         "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('onKeyDown' 'KEY') ('onKeyPress' 'KEY') "
+         "('onKeyUp' 'KEY') ('onChange' 'SEEN') ⋄ X←⎕WE 'F'");
+    ASSERT_TRUE(app.WaitForActive("Characters of keys")) << app.ActiveTitle();
+    struct Restore {
+      ~Restore() { RunTool({"xmodmap", "-e", "keycode 34 = bracketleft braceleft"}); }
+    } restore;
+    ASSERT_EQ(RunTool({"xmodmap", "-e", "keycode 34 = udiaeresis Udiaeresis"}), 0);
+    size_t from = app.SessionText().size();
+    app.Key("udiaeresis");
+    for (const char* line : c.keyLines) EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+    from = app.SessionText().size();
+    TypeFromLayout("ö⍳");
+    EXPECT_TRUE(app.WaitForSessionText(c.text)) << app.SessionText();
+    for (const char* line : {"key 30 154 ö\n", " ⍳\n"})
+      EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+    app.Screenshot(*c.preferences != 0 ? "typed-on-the-layout" : "typed-on-the-apl-keyboard");
+    EXPECT_TRUE(app.Running()) << app.Errors();
+  }
+}
+
+// On the APL keyboard (Alt and the key) a program's Edit, RichEdit and
+// Grid cell take the APL characters, as the session and every dialog
+// field do, and the key events carry them.
+TEST(ProgramKeysJourney, TheAplKeyboardTypesInEveryFieldOfAProgram) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  app.TypeLine("⎕FX 'KEY' '⎕←''key '',(⍕⎕EV[2]),'' '',(⍕⎕EV[6]),'' '',⎕AV[⎕IO+⎕EV[7]]'");
-  ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
   DefineSeen(app);
-  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Characters of keys') ('scale' 3) ('size' 150 300) ⋄ "
-               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('onKeyDown' 'KEY') ('onKeyPress' 'KEY') "
-               "('onKeyUp' 'KEY') ('onChange' 'SEEN') ⋄ X←⎕WE 'F'");
-  ASSERT_TRUE(app.WaitForActive("Characters of keys")) << app.ActiveTitle();
-  struct Restore {
-    ~Restore() { RunTool({"xmodmap", "-e", "keycode 34 = bracketleft braceleft"}); }
-  } restore;
-  ASSERT_EQ(RunTool({"xmodmap", "-e", "keycode 34 = udiaeresis Udiaeresis"}), 0);
+  app.TypeLine("⎕FX 'KEY' '⎕←''key '',(⍕⎕EV[2]),'' '',⎕AV[⎕IO+⎕EV[7]]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'CELL' '⎕←''cell='',∊''F.G'' ⎕WI ''text'' 1 1'");
+  ASSERT_TRUE(app.WaitForSessionText("\nCELL\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'SEL' '⎕←''chosen'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSEL\n", 10000)) << app.SessionText();
+  // In pixels: an edit, a rich edit, a grid whose body cell 1 1 lies at
+  // 64 24 of it.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'APL keyboard') ('scale' 3) ('size' 330 320) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('onChange' 'SEEN') ('onKeyDown' 'KEY') ⋄ "
+               "'F.R' ⎕WI 'new' 'RichEdit' ('where' 40 10 60 200) ('onChange' 'SEEN') ⋄ "
+               "'F.G' ⎕WI 'new' 'Grid' ('where' 110 10 150 300) ('onChange' 'CELL') ('onSelChange' 'SEL') ⋄ "
+               "X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("APL keyboard")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickIn("APL keyboard", {60, 22}));
   size_t from = app.SessionText().size();
-  app.Key("udiaeresis");
-  for (const char* line : {"key 1 159 ü\n", "key 30 159 ü\n", "key 2 159 ü\n"})
+  app.Type("⍳⍴");
+  EXPECT_TRUE(app.WaitForSessionText("F.E=⍳⍴ tabs 0\n")) << app.SessionText();
+  for (const char* line : {"key 1 ⍳\n", "key 1 ⍴\n"})
     EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+  ASSERT_TRUE(app.ClickIn("APL keyboard", {60, 70}));
+  app.Type("⍳⍴←");
+  EXPECT_TRUE(app.WaitForSessionText("F.R=⍳⍴← tabs 0\n")) << app.SessionText();
   from = app.SessionText().size();
-  TypeFromLayout("ö⍳");
-  EXPECT_TRUE(app.WaitForSessionText("F.E=üö⍳ tabs 0\n")) << app.SessionText();
-  for (const char* line : {"key 30 154 ö\n", " ⍳\n"})
-    EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
-  app.Screenshot("typed");
+  ASSERT_TRUE(app.ClickIn("APL keyboard", {10 + 64 + 20, 110 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
+  app.Type("⍳⍴");
+  app.Screenshot("typed-into-the-cell");
+  app.Key("Return");
+  EXPECT_TRUE(app.WaitForSessionText("cell=⍳⍴\n")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A Grid raises its key events for every key it is given, in its cell
+// editor too: a click on cell 1 1, then Down, Right, q and Return each
+// give a key down and a key up (with the key's code) and a key press.
+TEST(ProgramKeysJourney, AGridRaisesItsKeyEventsForEveryKey) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'K' '⎕←''k '',⍕⎕EV[2 8]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nK\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'SEL' '⎕←''chosen'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSEL\n", 10000)) << app.SessionText();
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Grid keys') ('scale' 3) ('size' 200 320) ⋄ "
+               "'F.G' ⎕WI 'new' 'Grid' ('where' 10 10 150 300) ('onSelChange' 'SEL') ('onKeyDown' 'K') "
+               "('onKeyPress' 'K') ('onKeyUp' 'K') ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Grid keys")) << app.ActiveTitle();
+  size_t from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Grid keys", {10 + 64 + 20, 10 + 24 + 12}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "chosen\n")) << app.SessionText();
+  // Down 125, Right 124, q 12, Return 36: the key codes of the keyboard.
+  const std::pair<const char*, const char*> keys[] = {{"Down", "125"}, {"Right", "124"}, {"q", "12"}, {"Return", "36"}};
+  for (const auto& [name, code] : keys) {
+    SCOPED_TRACE(name);
+    from = app.SessionText().size();
+    app.Key(name);
+    // The key press carries the character (none for these), not the key.
+    for (const std::string& line : {"k 1 " + std::string(code) + "\n", std::string("k 30 0\n"), "k 2 " + std::string(code) + "\n"})
+      EXPECT_TRUE(WaitForLinesAfter(app, from, line)) << line << app.SessionText();
+  }
+  app.Screenshot("keys");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// Ctrl+. in a program's form interrupts the session's line, as it does in
+// the session window: a delay typed in the session (the form has the keys)
+// and a program waiting for its form's events both stop at once.
+TEST(ProgramKeysJourney, CtrlPeriodInAProgramsFormInterrupts) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Stop here') ('scale' 3) ('size' 150 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200)");
+  ASSERT_TRUE(app.WaitForWindow("Stop here")) << app.ActiveTitle();
+  const std::pair<const char*, const char*> lines[] = {{"Z←⎕DL 15 ⋄ 'late'", "Z←⎕DL 15 ⋄ 'late'\n"},
+                                                       {"X←⎕WE 'F' ⋄ 'late'", "X←⎕WE 'F' ⋄ 'late'\n"}};
+  for (const auto& [line, echo] : lines) {
+    SCOPED_TRACE(line);
+    // Back to the session (a click below its text: the input line).
+    const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+    ASSERT_TRUE(session);
+    app.Click({session->bounds.left + 200, session->bounds.bottom - 30});
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    const size_t from = app.SessionText().size();
+    app.TypeLine(line);
+    ASSERT_TRUE(WaitForLinesAfter(app, from, echo)) << app.SessionText();
+    ASSERT_TRUE(app.ClickIn("Stop here", {60, 22}));
+    ASSERT_TRUE(app.WaitForActive("Stop here")) << app.ActiveTitle();
+    app.Key("ctrl+period");
+    EXPECT_TRUE(app.WaitFor([&] { return app.SessionText().find("INTERRUPT", from) != std::string::npos; }, 5000))
+        << app.SessionText();
+    app.Screenshot("interrupted");
+    EXPECT_EQ(app.SessionText().find("\nlate\n", from), std::string::npos) << app.SessionText();
+  }
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -120,6 +120,18 @@ std::vector<double> PieSliceEnds(const std::vector<double>& values);
 // infinities at the ends of the 32-bit range.
 int32_t ChartTrunc(double v);
 
+// The file formats a chart is written in, by the extensions that ask for
+// them: the pixels as PNG (kind 2 of SaveToFile), the picture as PICT.
+struct ChartFileFormat {
+  const char* format;
+  const char* extensions[2];  // without the dot; a null one ends the list
+  int kind;
+};
+inline constexpr ChartFileFormat kChartFileFormats[] = {
+    {"PNG", {"png", nullptr}, 2},
+    {"PICT", {"pict", "pct"}, 0},
+};
+
 class MChart : public TPaintBox {
  public:
   explicit MChart(TComponent* owner);
@@ -199,9 +211,12 @@ class MChart : public TPaintBox {
   std::unique_ptr<Graphics::TBitmap> MakeBitmap(int32_t width = 0, int32_t height = 0);
   // Puts the chart's picture on the clipboard.
   void CopyToClipboard();
-  // Kind 2 writes a PNG file, any other kind a picture file, whole or not
-  // at all: 0, or 68 (FILE I/O ERROR) with the cause in `failure` (when
-  // given).
+  // Writes the chart in the format its file name asks for (the extension
+  // of its last part: a row of kChartFileFormats), or, for a name without
+  // an extension, as a PNG file for kind 2 and a picture file for any
+  // other kind; whole or not at all: 0, or 68 (FILE I/O ERROR) with the
+  // cause in `failure` (when given), a name that asks for a format the
+  // chart is not written in among them.
   int SaveToFile(const std::string& path, int kind, std::string* failure = nullptr);
 
   // The control's drawing.

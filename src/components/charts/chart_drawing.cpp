@@ -1,10 +1,13 @@
 // The chart's drawing: layout, grid, axes, series, markers, pies, legend,
 // titles, and the chart's surfaces (its pane, pictures, bitmaps, files).
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/charts/chart.h"
@@ -1234,12 +1237,55 @@ void MChart::CopyToClipboard() {
   if (std::unique_ptr<TMetafile> picture = MakePicture()) picture->CopyToClipboard();
 }
 
+namespace {
+
+// The extension of the last part of a path: what follows its last dot,
+// empty when it has none.
+std::string_view ExtensionOfLastPart(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+         });
+}
+
+// "PNG (.png) or PICT (.pict, .pct)".
+std::string ChartFormatList() {
+  std::string list;
+  for (const ChartFileFormat& row : kChartFileFormats) {
+    if (!list.empty()) list += &row == &kChartFileFormats[std::size(kChartFileFormats) - 1] ? " or " : ", ";
+    list += std::string(row.format) + " (";
+    for (const char* extension : row.extensions)
+      if (extension != nullptr) list += std::string(extension == row.extensions[0] ? "." : ", .") + extension;
+    list += ")";
+  }
+  return list;
+}
+
+}  // namespace
+
 int MChart::SaveToFile(const std::string& path, int kind, std::string* failure) {
   constexpr int kDone = 0, kFileError = 68;
   auto failed = [failure](const std::string& cause) {
     if (failure != nullptr) *failure = cause;
     return kFileError;
   };
+  // The format the name asks for; a name without an extension takes the
+  // kind's.
+  if (const std::string_view extension = ExtensionOfLastPart(path); !extension.empty()) {
+    const ChartFileFormat* asked = nullptr;
+    for (const ChartFileFormat& row : kChartFileFormats)
+      for (const char* known : row.extensions)
+        if (known != nullptr && SameLetters(extension, known)) asked = &row;
+    if (asked == nullptr)
+      return failed("a chart is written only as " + ChartFormatList() + ", not as ." + std::string(extension));
+    kind = asked->kind;
+  }
   try {
     if (kind == 2) {
       std::unique_ptr<Graphics::TBitmap> bitmap = MakeBitmap();

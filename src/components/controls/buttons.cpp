@@ -17,11 +17,36 @@ gfx::Rect ToGfx(const os::Rect& r) { return {r.top, r.left, r.bottom, r.right}; 
 
 }  // namespace
 
-TSimpleControl::TSimpleControl(TComponent* owner, int32_t width, int32_t height) : TWinControl(this, owner) {
+TSimpleControl::TSimpleControl(TComponent* owner, int32_t width, int32_t height)
+    : LCommander(dynamic_cast<LCommander*>(owner)), TWinControl(this, owner) {
   ResizeFrameTo(width, height, false);
 }
 
-TSimpleControl::TSimpleControl(LStream& stream) : LControl(stream), TWinControl(stream, this) {}
+TSimpleControl::TSimpleControl(LStream& stream)
+    : LControl(stream), LCommander(GetDefaultCommander()), TWinControl(stream, this) {}
+
+void TSimpleControl::SetFocus() {
+  LCommander* super = GetSuperCommander();
+  if (!super) return;
+  if (super->IsOnDuty() || super->IsTarget()) {
+    SetFocusedControl(this);
+    SwitchTarget(this);
+  } else {
+    super->SetLatentSub(this);
+  }
+}
+
+void TSimpleControl::PressAsAClick() {
+  SimulateHotSpotClick(1);
+  FireClick();
+}
+
+bool TSimpleControl::TakesKey(const os::Event& event) const {
+  constexpr uint16_t kOtherModifiers = os::modifier::kCommand | os::modifier::kOption |
+                                       os::modifier::kRightOption | os::modifier::kControl |
+                                       os::modifier::kRightControl;
+  return (event.modifiers & kOtherModifiers) == 0 && IsEnabled() && IsVisible();
+}
 
 const AnsiString& TSimpleControl::SetCaption(const AnsiString& new_caption) {
   return TControl::SetCaption(new_caption);
@@ -33,7 +58,7 @@ void TSimpleControl::TrackingDone(int16_t, bool released_inside) {
 
 ThemeState TSimpleControl::CurrentThemeState(bool focused) const {
   // The title in the control's own font.
-  return ThemeStateInFont({IsEnabled(), IsActive(), IsPressed(), focused, IsHot()}, font_);
+  return ThemeStateInFont({IsEnabled(), IsActive(), IsPressed(), focused || IsTarget(), IsHot()}, font_);
 }
 
 // ----- TButton
@@ -41,6 +66,16 @@ ThemeState TSimpleControl::CurrentThemeState(bool focused) const {
 TButton::TButton(TComponent* owner) : TSimpleControl(owner, kDefaultWidth, kDefaultHeight) {}
 
 TButton::TButton(LStream& stream) : TSimpleControl(stream) {}
+
+bool TButton::HandleKeyPress(const os::Event& event) {
+  // Return reaches it only in a form without a default button.
+  const uint8_t c = event.char_code;
+  if ((c == ' ' || c == 13 || c == 3) && TakesKey(event)) {
+    PressAsAClick();
+    return true;
+  }
+  return TSimpleControl::HandleKeyPress(event);
+}
 
 bool TButton::SetCancel(bool value) {
   if (TForm* form = FindOwningForm(this)) {
@@ -98,6 +133,14 @@ void TCheckBox::HotSpotResult(int16_t hot_spot) {
   LControl::HotSpotResult(hot_spot);
 }
 
+bool TCheckBox::HandleKeyPress(const os::Event& event) {
+  if (event.char_code == ' ' && TakesKey(event)) {
+    PressAsAClick();
+    return true;
+  }
+  return TSimpleControl::HandleKeyPress(event);
+}
+
 void TCheckBox::DrawSelf(gfx::Port& port) {
   ThemePainter::DrawCheckBox(port, ToGfx(CalcLocalFrameRect()), GetDescriptor(), LControl::GetValue(),
                              CurrentThemeState());
@@ -135,6 +178,14 @@ void TRadioButton::ValueChanged() {
 void TRadioButton::HotSpotResult(int16_t hot_spot) {
   LControl::SetValue(1);
   LControl::HotSpotResult(hot_spot);
+}
+
+bool TRadioButton::HandleKeyPress(const os::Event& event) {
+  if (event.char_code == ' ' && TakesKey(event)) {
+    PressAsAClick();
+    return true;
+  }
+  return TSimpleControl::HandleKeyPress(event);
 }
 
 void TRadioButton::DrawSelf(gfx::Port& port) {

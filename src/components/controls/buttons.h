@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "components/model/win_control.h"
+#include "platform/framework/commander.h"
 #include "platform/framework/control.h"
 #include "platform/framework/theme_painter.h"
 
@@ -20,8 +21,13 @@ namespace zelk {
 class TForm;
 
 // What the simple controls share: the form that ran the click hears the
-// end of the tracking; OnPaint fires after the control is drawn.
-class TSimpleControl : public LControl, public TWinControl {
+// end of the tracking; OnPaint fires after the control is drawn.  A simple
+// control takes the keys when it is given the focus, or reached by Tab
+// because its tab stop is set (none is, unless its owner sets it): it
+// shows a focus ring then, and what it does with a key is its class's
+// (a button is pressed by Space, a combo box chooses with the arrows);
+// every other key goes on to its window.
+class TSimpleControl : public LControl, public LCommander, public TWinControl {
  public:
   // From an owner: a frame of the given size at (0, 0), in no view.
   TSimpleControl(TComponent* owner, int32_t width, int32_t height);
@@ -32,10 +38,23 @@ class TSimpleControl : public LControl, public TWinControl {
   const AnsiString& SetCaption(const AnsiString& new_caption) override;
   // The title is drawn in the control's font: a change of it shows.
   void FontNameChanged() override { Refresh(); }
+  // Takes the keys when its window has them, else has them when the
+  // window takes them.
+  void SetFocus() override;
+  // A click presses it and leaves the focus where it was.
+  bool ClickGivesFocus() const override { return false; }
 
  protected:
   void TrackingDone(int16_t hot_spot, bool released_inside) override;
+  // The look of the control now: focused when it has the keys.
   ThemeState CurrentThemeState(bool focused = false) const;
+  void BeTarget() override { Refresh(); }
+  void DontBeTarget() override { Refresh(); }
+  // Presses the control as a click does: its hot spot, then its click.
+  void PressAsAClick();
+  // Whether a key is one that the control takes (Enabled and shown, no
+  // modifier but Shift).
+  bool TakesKey(const os::Event& event) const;
 };
 
 class TButton : public TSimpleControl {
@@ -52,6 +71,9 @@ class TButton : public TSimpleControl {
   void SetDefaultOutline(bool value);
 
   void DrawSelf(gfx::Port& port) override;
+  // With the keys: Space presses it, and Return in a form without a
+  // default button (which Return presses otherwise).
+  bool HandleKeyPress(const os::Event& event) override;
 
   Property<TButton, bool, &TButton::GetCancel, &TButton::SetCancel> Cancel{this};
   Property<TButton, bool, &TButton::GetDefault, &TButton::SetDefault> Default{this};
@@ -71,6 +93,8 @@ class TCheckBox : public TSimpleControl {
   bool SetChecked(bool value) override;
   // The mixed look (value 2) for a check box whose range allows it.
   void DrawSelf(gfx::Port& port) override;
+  // With the keys: Space toggles it as a click does.
+  bool HandleKeyPress(const os::Event& event) override;
 
  protected:
   void HotSpotResult(int16_t hot_spot) override;
@@ -91,6 +115,8 @@ class TRadioButton : public TSimpleControl {
   // Leaves the radio group of the old place and joins the new one's.
   LView* SetParentControl(LView* view) override;
   void DrawSelf(gfx::Port& port) override;
+  // With the keys: Space turns it on as a click does.
+  bool HandleKeyPress(const os::Event& event) override;
 
  protected:
   void HotSpotResult(int16_t hot_spot) override;

@@ -1,6 +1,8 @@
 // The combo box.
 #include "components/controls/combo_box.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "components/controls/menu_track.h"
@@ -82,6 +84,18 @@ void TComboBox::DrawSelf(gfx::Port& port) {
   ThemePainter::DrawPopupButton(port, {f.top, f.left, f.bottom, f.right}, GetText().ToStdString(),
                                 CurrentThemeState());
   FirePaint();
+}
+
+bool TComboBox::HandleKeyPress(const os::Event& event) {
+  const uint8_t c = event.char_code;
+  const bool back = c == 28 || c == 30, on = c == 29 || c == 31;  // left, up; right, down
+  if ((back || on) && TakesKey(event) && !items_.empty()) {
+    const int32_t current = GetItemIndex();
+    const int32_t next = current < 0 ? 0 : std::clamp(current + (on ? 1 : -1), 0, ItemCount() - 1);
+    if (next != current) SetItemIndex(next);
+    return true;
+  }
+  return TSimpleControl::HandleKeyPress(event);
 }
 
 void TComboBox::ClickSelf(const SMouseDownEvent& event) {

@@ -52,6 +52,9 @@ class TComboBox : public TSimpleControl {
 
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
+  // With the keys: Up and Left choose the item before, Down and Right the
+  // item after (the first when none is current).
+  bool HandleKeyPress(const os::Event& event) override;
 
   Property<TComboBox, int32_t, &TComboBox::GetItemIndex, &TComboBox::SetItemIndex> ItemIndex{this};
   Property<TComboBox, int32_t, &TComboBox::GetStyle, &TComboBox::SetStyle> Style{this};

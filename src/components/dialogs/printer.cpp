@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -256,6 +257,17 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder) 
   return settings.pdfPath.empty() ? DefaultPdfPath(folder) : settings.pdfPath;
 }
 
+std::string PdfNameRefusal(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = char(std::tolower(uint8_t(c)));
+  if (extension == "pdf") return {};
+  return "printed pages are written only as PDF (.pdf), not as ." + name.substr(dot + 1);
+}
+
 std::string FreePdfPath(const std::string& folder) {
   const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "ZELK print";
   std::string name = base + ".pdf";
@@ -412,6 +424,13 @@ void TPrinter::BeginDoc() {
   // A stranger's pages replace no file the user did not name.
   const bool newOnly = jobWatch_ && settings.pdfPath.empty();
   if (newOnly) pdfPath_ = FreePdfPath(folder);
+  // Pages go to a file only in the format its name asks for.
+  if (settings.destination == kPdfFileDestination)
+    if (const std::string refusal = PdfNameRefusal(pdfPath_); !refusal.empty()) {
+      lastError_ = "Cannot write " + pdfPath_ + ": " + refusal;
+      jobWatch_ = nullptr;
+      throw LException(-EINVAL);
+    }
   keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
   jobFile_ = std::make_unique<PrintJobFile>();
   const int made = settings.destination == kPdfFileDestination ? jobFile_->MakeForFile(pdfPath_, jobWatch_, newOnly)

@@ -100,6 +100,10 @@ std::string PdfPathOf(const PrintSettings& settings, const std::string& folder =
 // (WholeFileWriter::Place::kNewOnly), so that one put there meanwhile is
 // not replaced either.
 std::string FreePdfPath(const std::string& folder);
+// Why pages cannot go to a file of that name: its extension asks for
+// another format than PDF; empty for a name ending in ".pdf" (any case) or
+// without an extension.
+std::string PdfNameRefusal(const std::string& path);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.

@@ -1,17 +1,38 @@
 // Recording metafiles, saving them as picture files, copying them.
 #include "components/graphics/metafile.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <memory>
 
+#include "host/exchange/host_error_text.h"
 #include "host/files/posix_native_host.h"
 #include "host/files/whole_files.h"
 #include "platform/gfx/pict_codec.h"
 
 namespace zelk {
 
+namespace {
+
+// Whether a file name asks for a picture file: its last part ends in
+// ".pict" or ".pct" (any case), or has no extension.
+bool NamesPictureFile(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return true;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = char(std::tolower(uint8_t(c)));
+  return extension == "pict" || extension == "pct";
+}
+
+}  // namespace
+
 int TMetafile::WritePictureFile(const std::string& path) {
   if (!picture_) return 0;
+  // A name that asks for another format gets no picture file.
+  if (!NamesPictureFile(path)) return own_error::kNameAsksAnotherFormat;
   // Written whole or not at all.
   if (const int error = WriteWholeFileReplacing(path, gfx::WritePictFile(*picture_)); error != 0) return error;
   PosixNativeHost host(nullptr);

@@ -17,11 +17,13 @@ class TMetafile : public TGraphic {
  public:
   TMetafile() : TGraphic(16) {}
   // Writes the picture file whole or not at all; nothing without a
-  // picture.  Throws -1 when it cannot be written.  Answers the result of
-  // setting the file's type 'PICT' and creator '????'.
+  // picture.  Throws -1 when it cannot be written (a name that asks for
+  // another format among the causes).  Answers the result of setting the
+  // file's type 'PICT' and creator '????'.
   int32_t SaveToFile(const std::string& path) override;
   // The same without the throw: 0, or the error number that tells why the
-  // file could not be written.
+  // file could not be written (own_error::kNameAsksAnotherFormat for a
+  // name whose extension is neither ".pict" nor ".pct").
   int WritePictureFile(const std::string& path);
   virtual void CopyToClipboard();
   virtual gfx::Picture* GetPicture() const { return picture_.get(); }

@@ -103,6 +103,10 @@ class TDGEditField : public TSimpleEdit {
  public:
   explicit TDGEditField(TDrawGrid* grid);
   bool HandleKeyPress(const os::Event& event) override;
+  // The keys typed into a cell are the grid's: its key closures hear them.
+  void FireKeyDown(os::Event& event) override;
+  void FireKeyUp(os::Event& event) override;
+  bool FireKeyPress(const os::Event& event) override;
   TDrawGrid* Grid() const { return grid_; }
 
  private:

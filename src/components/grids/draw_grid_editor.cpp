@@ -55,6 +55,16 @@ bool TDGEditField::HandleKeyPress(const os::Event& event) {
   }
 }
 
+void TDGEditField::FireKeyDown(os::Event& event) {
+  if (grid_) grid_->FireKeyDown(event);
+}
+
+void TDGEditField::FireKeyUp(os::Event& event) {
+  if (grid_) grid_->FireKeyUp(event);
+}
+
+bool TDGEditField::FireKeyPress(const os::Event& event) { return grid_ && grid_->FireKeyPress(event); }
+
 // ----- the grid's side
 
 bool TDrawGrid::GetEditorRect(STableCell cell, os::Rect& image) const {

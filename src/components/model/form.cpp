@@ -501,7 +501,9 @@ void TForm::ClickInContent(const os::Event& event) {
   // it was, so that the focus and its events always agree.
   bool repeated = pane == LPane::GetLastPaneClicked();
   auto* commander = dynamic_cast<LCommander*>(pane);
-  const bool takesFocus = commander != nullptr && pane != static_cast<LPane*>(this);
+  auto* windowed = dynamic_cast<TWinControl*>(pane);
+  const bool takesFocus = commander != nullptr && pane != static_cast<LPane*>(this) &&
+                          (windowed == nullptr || windowed->ClickGivesFocus());
   if (!repeated) {
     if (!takesFocus) {
       LPane::SetLastPaneClicked(pane);

@@ -21,6 +21,9 @@ class TWinControl : public TControl {
   TWinControl(LStream& stream, LPane* pane);
 
   virtual void SetFocus() {}
+  // Whether a click in the control gives it the focus (when it can hold
+  // it); a control a click only presses keeps it where it was.
+  virtual bool ClickGivesFocus() const { return true; }
   virtual int32_t GetTabOrder() const { return tab_order; }
   virtual int32_t SetTabOrder(int32_t order);
   virtual bool WantsTabKey(const os::Event& event) const { return wants_tab; }

@@ -33,12 +33,6 @@ constexpr uint16_t kCheckMark = 0x12;
 constexpr size_t kLongestName = 51;
 constexpr char kChartFont[] = "ZELK Mac";
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  if (text.size() < end.size()) return false;
-  return std::equal(end.rbegin(), end.rend(), text.rbegin(),
-                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
-}
-
 // The smallest value of a series' values, open, high and low values.
 bool SmallestOf(const ChartSeries& s, bool xValues, double& smallest) {
   double lo, hi;
@@ -284,9 +278,9 @@ void TAPLChart::FindCommandStatus(CommandT command, CommandStatus& status) {
   }
 }
 
-int TAPLChart::SaveChartFile(const std::string& path) {
+int TAPLChart::SaveChartFile(const std::string& path, bool picture, std::string* failure) {
   if (!chart_) return code::kNoMemory;
-  return chart_->SaveToFile(path, EndsWith(path, ".pict") ? 0 : 2);
+  return chart_->SaveToFile(path, picture ? 0 : 2, failure);
 }
 
 void TAPLChart::SaveAsPicture() {
@@ -297,10 +291,18 @@ void TAPLChart::SaveAsPicture() {
   if (!dialog.Execute()) return;
   const std::string path = PosixFromColon(dialog.FileName.ToStdString());
   FrontEnd* frontEnd = task ? &task->GetFrontEnd() : FrontEnd::Current();
-  if (path.empty() || SaveChartFile(path) != code::kDone) {
-    if (frontEnd)
-      frontEnd->MessageBox("The chart could not be saved as " + dialog.FileName.ToStdString(), "Error", msgbox::kError);
+  // The format its name asks for; a name without an extension, the one
+  // the dialog's Format names.
+  std::string failure;
+  if (path.empty()) {
+    failure = "the name is no path this system can use";
+  } else if (SaveChartFile(path, dialog.FilterIndex == 2, &failure) == code::kDone) {
+    return;
   }
+  if (frontEnd)
+    frontEnd->MessageBox("The chart could not be saved as " + (path.empty() ? dialog.FileName.ToStdString() : path) +
+                             (failure.empty() ? std::string() : ": " + failure),
+                         "Error", msgbox::kError);
 }
 
 std::string TAPLChart::PrintChartPage() {

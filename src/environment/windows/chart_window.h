@@ -51,9 +51,10 @@ class TAPLChart : public TAPLShellWindow {
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
-  // Writes the chart to a file: a picture file for a name ending in
-  // ".pict", else a PNG file.  0, or 68 when it cannot be written.
-  int SaveChartFile(const std::string& path);
+  // Writes the chart to a file in the format its name asks for (a name
+  // without an extension: a picture file when `picture`, else a PNG file).
+  // 0, or 68 when it cannot be written, with the cause in `failure`.
+  int SaveChartFile(const std::string& path, bool picture = false, std::string* failure = nullptr);
   // Prints the chart on one page within the margins of the settings:
   // empty when done, else what went wrong.
   std::string PrintChartPage();

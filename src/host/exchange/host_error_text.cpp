@@ -42,7 +42,7 @@ struct OwnError {
   const char* text;
 };
 
-constexpr std::array<OwnError, 7> kOwnErrors = {{
+constexpr std::array<OwnError, 8> kOwnErrors = {{
     {own_error::kNotARegularFile, "Not a regular file"},
     {own_error::kIsANamedPipe, "Is a named pipe, not a file"},
     {own_error::kIsADevice, "Is a device, not a file"},
@@ -51,6 +51,7 @@ constexpr std::array<OwnError, 7> kOwnErrors = {{
      "Operation not permitted: in this folder (a sticky one) only the file's owner may replace it"},
     {own_error::kNothingWritten, "Nothing was written: the file would be empty"},
     {own_error::kNotTheFormatAsked, "What was written is not the format asked for"},
+    {own_error::kNameAsksAnotherFormat, "The file's name asks for another format than the one written"},
 }};
 
 }  // namespace

@@ -21,6 +21,7 @@ inline constexpr int32_t kNotTheFormatAsked = -100004;  // it wrote something el
 inline constexpr int32_t kIsANamedPipe = -100005;
 inline constexpr int32_t kIsADevice = -100006;
 inline constexpr int32_t kIsASocket = -100007;
+inline constexpr int32_t kNameAsksAnotherFormat = -100008;  // a name whose extension names another format
 }  // namespace own_error
 
 // The text of a Mac file-system error number; empty for any other number.

@@ -2,6 +2,7 @@
 #include "interpreter/commands/chartable_arrays.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/exchange/exchange_arrays.h"
@@ -83,36 +84,62 @@ bool PairsQualify(const ArrayView& nested, uint64_t count, LabelAt labelAt, Valu
   return true;
 }
 
+// "a character vector of length 3", "a numeric matrix of shape 1 2", ...
+std::string Described(const ArrayView& view) {
+  const char* kind = IsNumericType(view.type)           ? "numeric "
+                     : view.type == xarray::kCharacter ? "character "
+                     : view.type == xarray::kNested    ? "nested "
+                                                       : "";
+  if (view.rank == 0) return std::string("a ") + kind + "scalar";
+  if (view.rank == 1) return std::string("a ") + kind + "vector of length " + std::to_string(view.shape[0]);
+  if (view.rank == 2)
+    return std::string("a ") + kind + "matrix of shape " + std::to_string(view.shape[0]) + " " +
+           std::to_string(view.shape[1]);
+  return "an array of rank " + std::to_string(view.rank);
+}
+
 }  // namespace
 
-bool IsChartableArray(const uint8_t* array, uint64_t available) {
+std::string ChartRefusal(const uint8_t* array, uint64_t available) {
   ArrayView view;
-  if (!View(array, available, view) || view.rank > 2) return false;
+  if (!View(array, available, view)) return "The value cannot be read as an array.";
+  const std::string described = Described(view);
+  if (view.rank > 2) return "A chart shows a vector or a matrix, and this is " + described + ".";
   if (IsNumericType(view.type)) {
-    if (view.rank == 1) return view.shape[0] >= 2;
-    if (view.rank != 2) return false;
+    if (view.rank == 0) return "A chart shows a vector or a matrix of numbers, and this is " + described + ".";
+    if (view.rank == 1)
+      return view.shape[0] >= 2 ? std::string() : "A chart needs at least 2 numbers, and this is " + described + ".";
     const uint32_t r = view.shape[0], c = view.shape[1];
-    return (r == 1 && c >= 3) || (c == 1 && r >= 3) || (r > 1 && c > 1);
+    if ((r == 1 && c >= 3) || (c == 1 && r >= 3) || (r > 1 && c > 1)) return {};
+    if (r == 1) return "A matrix of one row is charted with at least 3 columns, and this is " + described + ".";
+    if (c == 1) return "A matrix of one column is charted with at least 3 rows, and this is " + described + ".";
+    return "A chart needs numbers to show, and this is " + described + ".";
   }
-  if (view.type != xarray::kNested || view.rank != 2) return false;
+  const std::string pairs =
+      "A chart shows numbers, or a nested matrix whose two rows or two columns pair labels (texts of at most " +
+      std::to_string(kLongestLabel) + " characters) with single numbers";
+  if (view.type != xarray::kNested || view.rank != 2) return pairs + ", and this is " + described + ".";
   const uint64_t r = view.shape[0], c = view.shape[1];
   // The items' offsets must lie within the array.
-  if (view.dataOffset + 4 * r * c > view.available) return false;
+  if (view.dataOffset + 4 * r * c > view.available) return "The value cannot be read as an array.";
   if (r == 2) {
     const uint64_t labels = IsCharacterArray(view, 0) ? 0 : 1;
     const uint64_t values = 1 - labels;
     if (PairsQualify(view, c, [&](uint64_t k) { return labels * c + k; },
                      [&](uint64_t k) { return values * c + k; }))
-      return true;
+      return {};
   }
   if (c == 2) {
-    if (r == 0) return true;
+    if (r == 0) return {};
     const uint64_t labels = IsCharacterArray(view, 0) ? 0 : 1;
     const uint64_t values = 1 - labels;
-    return PairsQualify(view, r, [&](uint64_t k) { return k * 2 + labels; },
-                        [&](uint64_t k) { return k * 2 + values; });
+    if (PairsQualify(view, r, [&](uint64_t k) { return k * 2 + labels; },
+                     [&](uint64_t k) { return k * 2 + values; }))
+      return {};
   }
-  return false;
+  return pairs + ", and this " + described.substr(2) + " does not.";
 }
+
+bool IsChartableArray(const uint8_t* array, uint64_t available) { return ChartRefusal(array, available).empty(); }
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zelk {
 
@@ -13,5 +14,8 @@ namespace zelk {
 // vectors) in its two rows or its two columns.  Nothing outside the
 // `available` bytes is read; a damaged array is not chartable.
 bool IsChartableArray(const uint8_t* array, uint64_t available);
+// Why a value cannot be shown as a chart, as a sentence for the user; empty
+// when it can.
+std::string ChartRefusal(const uint8_t* array, uint64_t available);
 
 }  // namespace zelk

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
@@ -61,6 +64,26 @@ std::string OwningVariableName(const Workspace& ws, uint32_t object) {
   return name;
 }
 
+// UTF-8 text in internal characters: each character of the interpreter's
+// set as itself, any other (and a malformed byte) as a question mark.
+std::string InternalFromUtf8(std::string_view utf8) {
+  std::string internal;
+  for (size_t k = 0; k < utf8.size();) {
+    const uint8_t lead = uint8_t(utf8[k]);
+    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    uint32_t codePoint = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+    bool whole = length != 0 && k + length <= utf8.size();
+    for (size_t n = 1; whole && n < length; ++n) {
+      const uint8_t next = uint8_t(utf8[k + n]);
+      whole = (next & 0xC0) == 0x80;
+      codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    internal += char(whole ? UnicodeToInternalChar(codePoint) : ch::kQuestionMark);
+    k += whole ? length : 1;
+  }
+  return internal;
+}
+
 void QuadChart(Workspace& ws, bool dyadic) {
   // Copied out: the request may let the interpreter's memory move.
   const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
@@ -79,7 +102,12 @@ void QuadChart(Workspace& ws, bool dyadic) {
                                                               dyadic ? description.data() : nullptr,
                                                               description.size(), name)
                                : hostreq::kNotServed;
-  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  if (code != 0) {
+    // Why the value makes no chart, when the host said (a sentence in UTF-8).
+    const std::string reason = ws.services ? ws.services->TakeWindowingFailure() : std::string();
+    if (!reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), InternalFromUtf8(reason));
+    RaiseErrorByCode(ws, uint16_t(code));
+  }
   PushShyEmptyVector(ws);
 }
 

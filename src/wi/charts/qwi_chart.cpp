@@ -25,6 +25,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
+#include "host/files/host_paths.h"
 #include "platform/gfx/pict_codec.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
@@ -698,24 +699,33 @@ int QwiChart::Save(QwiArg argument) {
     if (ReadFlag(items[1], bitmap) != 0) return kDomain;
     kind = bitmap ? 2 : 0;
   }
-  std::string path;
+  std::string given;
   QwiArrayShape nameShape;
   if (!QwiReadShape(nameArgument, nameShape)) return kDomain;
   if (nameShape.count != 0)
-    if (int code = QwiReadHostText(ownerTask, nameArgument, kLongestText, HostTextUse::kPath, path); code != 0)
+    if (int code = QwiReadHostText(ownerTask, nameArgument, kLongestText, HostTextUse::kPath, given); code != 0)
       return code == kLength ? kLength : kDomain;
+  // A name in either form of a path, as every file name a program gives;
+  // one that has no POSIX form is refused with the reason.
+  std::string path;
+  if (!given.empty() && !HostPathConvert(given, PathForm::kPosix, path)) {
+    if (ownerTask != nullptr)
+      ownerTask->ReportFailure("Cannot write the chart to " + given + ": the name is no path this system can use");
+    return kFileIo;
+  }
   // A name the program gave (not the user's choice in the dialog).
   QwiWrittenFiles written(ownerTask);
   const std::string named = path;  // what a failure's reason names
   if (!path.empty())
     if (int code = written.Confine(path); code != 0) return code;
-  if (path.empty()) {
+  if (given.empty()) {
     try {
       TSaveDialog dialog;
       dialog.Filter = "PICT files|PICT";
       dialog.FileName = "";
       if (!dialog.Execute()) return 0;
-      path = dialog.FileName.ToStdString().substr(0, kLongestText + 1);
+      // The dialog answers a colon path.
+      path = PosixFromColon(dialog.FileName.ToStdString().substr(0, kLongestText + 1));
     } catch (...) {
       return kFileIo;
     }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -121,6 +123,18 @@ const QwiImageSaveFormat* FormatOfExtension(std::string_view extension) {
     for (const char* known : row.extensions)
       if (known != nullptr && SameName(extension, known)) return &row;
   return nullptr;
+}
+
+// Why the image library wrote no file of a format, in the user's words,
+// from its own message (which names its source files and lines): its
+// security policy, or no writer of the format; nothing for another cause.
+std::string WhyNotWritten(std::string_view libraryText) {
+  if (libraryText.find("security policy") != std::string_view::npos ||
+      libraryText.find("not authorized") != std::string_view::npos)
+    return " (the library's security policy forbids them)";
+  if (libraryText.find("no encode delegate") != std::string_view::npos)
+    return " (the library has no writer of them)";
+  return {};
 }
 
 // "JPEG, BMP, ... and XPM".
@@ -543,12 +557,15 @@ int QwiImage::Load(std::string name) {
   // A name the program gave (not the user's choice in the dialog).
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+  // The name as the program gave it, or the path the user chose in the
+  // dialog as this system writes paths.
+  const std::string shown = named ? name : path;
 
   // A file that cannot be read is the program's error, with the reason; a
   // name that holds no file (a named pipe, which an open would wait on
   // until something wrote to it) says what it holds.
   if (const int why = NoFileToReadAt(path); why != 0)
-    return Refused("Cannot read the image file " + name + ": " + HostErrorText(why));
+    return Refused("Cannot read the image file " + shown + ": " + HostErrorText(why));
   // The file's images are measured before any pixel is read, and read into
   // a wand of their own: a file that fails leaves the list as it was.
   MagickWandHandle* images = M().NewMagickWand();
@@ -562,13 +579,13 @@ int QwiImage::Load(std::string name) {
                     double(M().MagickGetImageHeight(images)));
   }
   M().DestroyMagickWand(images);
-  if (!readable) return Refused("The file " + name + " holds no image the image library reads");
-  if (!fits) return Refused("The image in " + name + " is larger than an Image object holds");
+  if (!readable) return Refused("The file " + shown + " holds no image the image library reads");
+  if (!fits) return Refused("The image in " + shown + " is larger than an Image object holds");
   images = M().NewMagickWand();
   if (images == nullptr) return qwi_error::kFileIo;
   if (!M().MagickReadImage(images, path.c_str()) || M().MagickGetNumberImages(images) == 0) {
     M().DestroyMagickWand(images);
-    return Refused("The file " + name + " holds no image the image library reads");
+    return Refused("The file " + shown + " holds no image the image library reads");
   }
   // A server session's images keep the name it gave: the path read is its
   // gate's, which the session is not told.
@@ -587,7 +604,10 @@ int QwiImage::Refused(const std::string& reason) {
 }
 
 int QwiImage::RefusedLongChoice(const std::string& name) {
-  return Refused("The file chosen, " + name + ", has a name longer than the " +
+  // The dialog answers a colon path; the user is shown the system's form.
+  std::string shown;
+  if (!HostPathConvert(name, PathForm::kPosix, shown)) shown = name;
+  return Refused("The file chosen, " + shown + ", has a name longer than the " +
                  std::to_string(qwi_image::kLongestName - 1) + " characters an Image object takes");
 }
 
@@ -615,7 +635,9 @@ int QwiImage::Save(std::string name) {
   if (!chosenByUser)
     if (int code = written.Confine(path); code != 0) return code;
   if (ImageCount() == 0) return Refused("Image save: the Image holds no picture to save.");
-  const std::string cannot = "Cannot write the image file " + name + ": ";
+  // The name as the program gave it, or the path the user chose in the
+  // dialog as this system writes paths.
+  const std::string cannot = "Cannot write the image file " + (chosenByUser ? path : name) + ": ";
 
   // The format the name asks for, or (without an extension) the one the
   // dialog's entry set, else the image's own.
@@ -689,7 +711,7 @@ int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& 
     return Refused(cannot + std::strerror(error));
   }
   const std::string notWritten = "the image library here does not write " + std::string(row.format) + " files";
-  if (!written) return Refused(cannot + notWritten + (why.empty() ? "" : " (" + why + ")"));
+  if (!written) return Refused(cannot + notWritten + WhyNotWritten(why));
   if (const int error = writer.Commit(); error != 0)
     return Refused(cannot + (error == own_error::kNotTheFormatAsked || error == own_error::kNothingWritten
                                  ? notWritten

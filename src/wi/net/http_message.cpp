@@ -17,19 +17,27 @@ bool HasControlOrBlank(std::string_view text) {
                      [](char c) { return uint8_t(c) <= 32 || uint8_t(c) == 127; });
 }
 
+// "1st", "2nd", "3rd", "4th", "11th", "21st", ...
+std::string Ordinal(size_t n) {
+  const size_t tens = n % 100, units = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : units == 1 ? "st" : units == 2 ? "nd" : units == 3 ? "rd" : "th";
+  return std::to_string(n) + suffix;
+}
+
 // Why a text holding a blank or a control character cannot go on a request
-// line: the first such character named, by its place among the characters.
+// line: the first such character named, with its place among the
+// characters ("its 28th character").
 std::string ControlOrBlankReason(std::string_view text, std::string_view what) {
   size_t place = 0;
   for (const char c : text) {
     if ((uint8_t(c) & 0xC0) != 0x80) ++place;
     const uint8_t b = uint8_t(c);
     if (b == ' ')
-      return std::string(what) + " holds a blank (character " + std::to_string(place) +
-             "), which no request can carry: write it as %20";
+      return std::string(what) + " holds a blank as its " + Ordinal(place) +
+             " character, which no request can carry: write it as %20";
     if (b < 32 || b == 127)
-      return std::string(what) + " holds the control character ⎕UCS " + std::to_string(b) + " (character " +
-             std::to_string(place) + "), which no request can carry";
+      return std::string(what) + " holds the control character ⎕UCS " + std::to_string(b) + " as its " +
+             Ordinal(place) + " character, which no request can carry";
   }
   return {};
 }

@@ -14,12 +14,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "components/dialogs/printer.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
 #include "host/files/whole_files.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
@@ -107,8 +111,20 @@ void StartService() {
   Host::Instance().SetNotifier([] { os::Wake(); });
 }
 
-void Fire(MWebBrowser* browser, int code) {
-  if (browser != nullptr && browser->Owner != nullptr) QwiFireEvent(browser->Owner, code);
+// Fires an event of the browser's object; a reason given (UTF-8) goes
+// with it as its argument (⎕WARG), so that the program is told why.
+void Fire(MWebBrowser* browser, int code, std::string_view reason = {}) {
+  if (browser == nullptr || browser->Owner == nullptr) return;
+  if (QwiFireEvent(browser->Owner, code) != qwi::kQueued || reason.empty()) return;
+  try {
+    const std::string internal = HostTextToInternal(reason);
+    // The vector's header and its characters, padded to a word.
+    auto text = std::make_unique<std::vector<uint8_t>>(16 + internal.size() + 4);
+    if (QwiRawText(text->data(), internal, int64_t(text->size())) == 0)
+      QwiAttachEventData(browser->Owner->System(), text);
+  } catch (const std::bad_alloc&) {
+    // Without memory for it the event goes without its reason.
+  }
 }
 
 void TakeMainThreadAnswers() {
@@ -137,7 +153,7 @@ void TakeMainThreadAnswers() {
   std::vector<MWebBrowser*> failed;
   for (auto& [view, browser] : Browsers())
     if (!browser->TakeMadeView()) failed.push_back(browser);
-  for (MWebBrowser* browser : failed) Fire(browser, qwi_browser::kOnError);
+  for (MWebBrowser* browser : failed) Fire(browser, qwi_browser::kOnError, "the page view could not be made");
 }
 
 void BrowserService::SpendTime(const os::Event&) {
@@ -148,7 +164,7 @@ void BrowserService::SpendTime(const os::Event&) {
       for (auto& [view, browser] : Browsers()) all.push_back(browser);
       for (MWebBrowser* browser : all) {
         browser->ViewLost();
-        Fire(browser, qwi_browser::kOnError);
+        Fire(browser, qwi_browser::kOnError, m.text.empty() ? std::string_view("the page viewer ended") : m.text);
       }
       continue;
     }
@@ -161,7 +177,7 @@ void BrowserService::SpendTime(const os::Event&) {
         break;
       case Op::Failed:
       case Op::Crashed:
-        Fire(browser, qwi_browser::kOnError);
+        Fire(browser, qwi_browser::kOnError, m.text);
         break;
       case Op::FocusWanted:
         browser->SetFocus();
@@ -599,6 +615,11 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
     settings.pdfPath = PdfPathOf(settings, folder);
     const bool newOnly = watch && !named;
     if (newOnly) settings.pdfPath = FreePdfPath(folder);
+    // Pages go to a file only in the format its name asks for.
+    if (const std::string refusal = PdfNameRefusal(settings.pdfPath); !refusal.empty()) {
+      if (task != nullptr) task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " + refusal);
+      return qwi_error::kFileIo;
+    }
     file = std::make_unique<WholeFileWriter>(
         settings.pdfPath, newOnly ? WholeFileWriter::Place::kNewOnly : WholeFileWriter::Place::kReplace);
     if (watch) file->Watch(watch);

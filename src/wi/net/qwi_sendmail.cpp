@@ -8,6 +8,7 @@
 
 #include "base/charset.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/files/host_paths.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
@@ -243,9 +244,15 @@ std::string SendMailEngine::ComposeMessage(int& failure) const {
   // A file that cannot be read fails the whole send.  A server session's
   // files are read only inside the folders the client allows, confined
   // again now (the folders may have changed since the names were given).
-  for (const std::string& path : attachments) {
-    if (path.size() >= 256) {
+  for (const std::string& name : attachments) {
+    if (name.size() >= 256) {
       failure = ENAMETOOLONG;
+      return {};
+    }
+    // A name in either form of a path: the file's name is its last part.
+    std::string path;
+    if (!name.empty() && !HostPathConvert(name, PathForm::kPosix, path)) {
+      failure = ENOENT;
       return {};
     }
     std::string readFrom = path;
@@ -414,7 +421,11 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       // allows; no session attaches a device or a pipe.
       for (const std::string& name : names) {
         if (name.empty()) continue;  // fails when the mail is sent
-        std::string path = name;
+        // In either form of a path, as every file name a program gives.
+        std::string path;
+        if (!HostPathConvert(name, PathForm::kPosix, path))
+          return QwiRefusal(ownerTask, qwi_error::kDomain,
+                            "Cannot attach " + name + ": the name is no path this system can use.");
         if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
         if (const int error = AttachableFile(path); error != 0)
           return QwiRefusal(ownerTask, qwi_error::kDomain,

@@ -56,37 +56,43 @@ class ChartWindows : public ::testing::Test {
 };
 
 TEST_F(ChartWindows, ChartableArraysOpenAWindowEachAndTheOthersAreRefused) {
+  // A refusal is a DOMAIN ERROR that says why (its reason begins so).
   struct Case {
     const char* line;
-    bool opens;
+    const char* refusal;
   } cases[] = {
-      {"⎕CHART 3 1 4 1 5", true},
-      {"⎕CHART 2 4⍴⍳8", true},
-      {"⎕CHART 1 3⍴7 8 9", true},
-      {"⎕CHART 3 1⍴7 8 9", true},
-      {"⎕CHART 2 2⍴1 0 1 1", true},
-      {"⎕CHART 2 3⍴'Jan' 'Feb' 'Mar' 10 20 30", true},
-      {"⎕CHART 3 2⍴10 'x' 20 'y' 30 'z'", true},
-      {"⎕CHART 5", false},
-      {"⎕CHART ,5", false},
-      {"⎕CHART 1 2⍴5 6", false},
-      {"⎕CHART 2 1⍴5 6", false},
-      {"⎕CHART 'chart'", false},
-      {"⎕CHART 2 2 2⍴⍳8", false},
-      {"⎕CHART (1 2)(3 4)", false},
-      {"⎕CHART 2 2⍴'a' 'b' 'c' 'd'", false},
-      {"⎕CHART 2 2⍴'a' 'b' 1 2", true},
+      {"⎕CHART 3 1 4 1 5", nullptr},
+      {"⎕CHART 2 4⍴⍳8", nullptr},
+      {"⎕CHART 1 3⍴7 8 9", nullptr},
+      {"⎕CHART 3 1⍴7 8 9", nullptr},
+      {"⎕CHART 2 2⍴1 0 1 1", nullptr},
+      {"⎕CHART 2 3⍴'Jan' 'Feb' 'Mar' 10 20 30", nullptr},
+      {"⎕CHART 3 2⍴10 'x' 20 'y' 30 'z'", nullptr},
+      {"⎕CHART 5", "A chart shows a vector or a matrix of numbers"},
+      {"⎕CHART ,5", "A chart needs at least 2 numbers"},
+      {"⎕CHART ⍳0", "A chart needs at least 2 numbers"},
+      {"⎕CHART 1 2⍴5 6", "A matrix of one row is charted with at least 3"},
+      {"⎕CHART 1 1⍴5", "A matrix of one row is charted with at least 3"},
+      {"⎕CHART 2 1⍴5 6", "A matrix of one column is charted with at"},
+      {"⎕CHART 0 3⍴5", "A chart needs numbers to show"},
+      {"⎕CHART 'chart'", "A chart shows numbers, or a nested matrix"},
+      {"⎕CHART 'abc'", "A chart shows numbers, or a nested matrix"},
+      {"⎕CHART 2 2 2⍴⍳8", "A chart shows a vector or a matrix, and"},
+      {"⎕CHART (1 2)(3 4)", "A chart shows numbers, or a nested matrix"},
+      {"⎕CHART 2 2⍴'a' 'b' 'c' 'd'", "A chart shows numbers, or a nested matrix"},
+      {"⎕CHART 2 2⍴'a' 'b' 1 2", nullptr},
   };
   size_t open = 0;
   for (const Case& c : cases) {
     ASSERT_TRUE(Enter(c.line)) << c.line;
-    if (c.opens) ++open;
+    if (c.refusal == nullptr) ++open;
     EXPECT_EQ(Charts().size(), open) << c.line;
   }
-  // Each refusal is a DOMAIN ERROR; a chart prints nothing (its result is
-  // shy).
   const std::string text = h.Text();
-  EXPECT_TRUE(Contains(text, "      ⎕CHART 5\nDOMAIN ERROR\n")) << text;
+  for (const Case& c : cases)
+    if (c.refusal != nullptr)
+      EXPECT_TRUE(Contains(text, std::string("      ") + c.line + "\nDOMAIN ERROR: " + c.refusal)) << c.line << "\n" << text;
+  // A chart prints nothing (its result is shy).
   EXPECT_TRUE(Contains(text, "      ⎕CHART 3 1 4 1 5\n      ⎕CHART 2 4⍴⍳8\n")) << text;
   for (TAPLChart* chart : Charts()) EXPECT_TRUE(chart->IsVisible());
   EXPECT_TRUE(h.boxes.empty());

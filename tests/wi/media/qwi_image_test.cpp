@@ -474,6 +474,10 @@ TEST_F(QwiImageTest, ASaveWritesTheFormatItsNameAsksForOrLeavesTheOldFile) {
                                            0),
                     0u)
               << site.failures[0];
+          // In the user's words: not the library's own message, which
+          // names its source files and lines.
+          for (const char* library : {" @ ", "error/", ".c/", "`"})
+            EXPECT_EQ(site.failures[0].find(library), std::string::npos) << site.failures[0];
         }
         EXPECT_EQ(NamesIn(folder.path()), before);
       }
@@ -618,7 +622,8 @@ TEST_F(QwiImageTest, WhatCannotBeWrittenOrNamedIsRefusedWithTheReason) {
     site.failures.clear();
     EXPECT_EQ(image->Set(choice.first, Arg(Text(""))), qwi_error::kDomain);
     os::CancelTimer(timer);
-    EXPECT_EQ(site.failures, std::vector<std::string>{"The file chosen, " + ColonFromPosix(deep / name) +
+    // The path as this system writes it, not the dialog's colon form.
+    EXPECT_EQ(site.failures, std::vector<std::string>{"The file chosen, " + (deep / name).string() +
                                                       ", has a name longer than the 998 characters an Image "
                                                       "object takes"});
   }
@@ -652,6 +657,27 @@ TEST_F(QwiImageTest, TheDialogsFormatNamesTheFormatOfANameWithoutExtension) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
   }
+}
+
+// A name chosen in the save dialog that the object refuses is told as the
+// path this system writes (not the dialog's colon form).
+TEST_F(QwiImageTest, ARefusalOfADialogsChoiceShowsItsPath) {
+  QwiImage* image = Make();
+  ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
+  zelk::testing::StartHeadlessWindows();
+  const uint64_t timer = os::AddTimer(0, 20, [&] {
+    if (TFileDialogForm* form = RunningFileDialog()) {
+      form->GoTo(folder.path());
+      form->SetName("picture.tiff");
+      form->Confirm();
+    }
+  });
+  site.failures.clear();
+  EXPECT_EQ(image->Set(kSave, Arg(Text(""))), qwi_error::kDomain);
+  os::CancelTimer(timer);
+  ASSERT_EQ(site.failures.size(), 1u);
+  EXPECT_EQ(site.failures[0].rfind("Cannot write the image file " + (folder / "picture.tiff") + ": ", 0), 0u)
+      << site.failures[0];
 }
 
 // An ICO file holds images up to 256 pixels across and down: a larger

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/charset.h"
 #include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
@@ -309,6 +310,31 @@ TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
   auto item = [&](int row, int column) { return m + Word(m + 20 + 4 * (7 * row + column)); };
   EXPECT_EQ(TextOf(item(0, 0)), HostTextToInternal("Jürgen M <j@example.org>"));
   EXPECT_EQ(TextOf(item(0, 3)), HostTextToInternal("café ⍴ naïve end"));
+}
+
+// A body crosses whole, NUL included (as 8 bits, in base64 and in
+// quoted-printable): the text does not end at its first NUL, nor does
+// the NUL become another character.
+TEST_F(QwiGetMailTest, ABodyHoldingANulComesWhole) {
+  const std::string nul(1, '\0');
+  const std::string messages[] = {
+      "Subject: Eight bits\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nabc" + nul +
+          "def\r\n",
+      "Subject: Base64\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+          Base64Encode("abc" + nul + "def", true),
+      "Subject: Quoted\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "abc=00def\r\n",
+  };
+  ServeMessages({std::begin(messages), std::end(messages)});
+  ASSERT_EQ(Number(kOpen), 0);
+  const std::string whole = HostTextToInternal("abc" + nul + "def");
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(Call(kGetMessage, n), 0);
+    const std::string body = Read(kBody);
+    EXPECT_EQ(body.substr(0, 7), whole);
+    EXPECT_EQ(uint8_t(body[3]), ch::kNull);
+  }
 }
 
 // Quoted-printable parts read as base64 parts do: a single-part body, the

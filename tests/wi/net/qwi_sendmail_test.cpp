@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/exchange/host_text.h"
+#include "host/files/host_paths.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_base64.h"
@@ -276,6 +277,30 @@ TEST_F(QwiSendMailTest, AMessageWithTwoAttachmentsReachesTheServer) {
   EXPECT_EQ(Method(kSendMessage), 3);
   EXPECT_EQ(Status(), std::make_pair(1, int32_t(ENOENT)));
   EXPECT_EQ(Stored().size(), 1u);
+}
+
+// A path in the colon form a program may give names the same file as its
+// POSIX form: the same parts go, under the file's own name (its last
+// part; a ":" inside a POSIX name is part of it).
+TEST_F(QwiSendMailTest, APathInEitherFormAttachesTheSameFile) {
+  StartServer();
+  Compose();
+  std::filesystem::create_directories(Root() / "reports");
+  const auto posix = Root() / "reports" / "Notes Q3.pdf";
+  std::ofstream(posix, std::ios::binary) << "quarter";
+  std::string colon;
+  ASSERT_TRUE(HostPathConvert(posix.string(), PathForm::kColon, colon));
+  for (const std::string& given : {posix.string(), colon}) {
+    SCOPED_TRACE(given);
+    ASSERT_EQ(mail->Set(kAttachments, Arg(Nested({Text(Internal(given))}))), 0) << TextOf(buffer.data());
+    ASSERT_EQ(Method(kSendMessage), 0);
+  }
+  const auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  for (const std::string& m : stored) {
+    EXPECT_NE(m.find("Content-Disposition: attachment; filename=\"Notes Q3.pdf\""), std::string::npos) << m;
+    EXPECT_NE(m.find(NoCR(Base64Encode("quarter", true))), std::string::npos) << m;
+  }
 }
 
 TEST_F(QwiSendMailTest, AnOpenConnectionServesSeveralSends) {
