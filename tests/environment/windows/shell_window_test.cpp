@@ -70,14 +70,32 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].text, "ZELK Session 1: " + h.frontEnd.FirstShell()->task->GetWorkspaceName());
   EXPECT_EQ(entries[1].text, "  Edit");
-  EXPECT_TRUE(entries[1].checked);
+  EXPECT_TRUE(entries[1].modified);
   EXPECT_EQ(entries[2].text, "  Watch");
-  EXPECT_FALSE(entries[2].checked);
+  EXPECT_FALSE(entries[2].modified);
+  // The check mark stands at the window the user is in, whichever it is;
+  // a window with changes not saved shows the bullet otherwise.
+  editor->Show();
+  watch->Show();
+  for (TAPLShellWindow* front : std::vector<TAPLShellWindow*>{h.Window(), editor, watch, h.Window()}) {
+    front->Select();
+    h.Settle();
+    ASSERT_EQ(FrontShellWindow(h.frontEnd), front) << front->GetTitle();
+    for (const WindowMenuEntry& entry : WindowMenuEntries(h.frontEnd)) {
+      const uint8_t mark = entry.window == front    ? TMenuItem::kCheckMark
+                           : entry.window == editor ? TMenuItem::kBulletMark
+                                                    : 0;
+      EXPECT_EQ(entry.Mark(), mark) << front->GetTitle() << ": " << entry.text;
+    }
+  }
   CommandStatus status;
   h.Window()->FindCommandStatus(window_command::kWindow0 + 1, status);
   EXPECT_TRUE(status.enabled);
   EXPECT_EQ(status.name, "  Edit");
-  EXPECT_NE(status.mark, 0);
+  EXPECT_EQ(status.mark, TMenuItem::kBulletMark);
+  status = {};
+  h.Window()->FindCommandStatus(window_command::kWindow0, status);
+  EXPECT_EQ(status.mark, TMenuItem::kCheckMark);
   status = {};
   h.Window()->FindCommandStatus(window_command::kWindow0 + 3, status);
   EXPECT_FALSE(status.enabled);
