@@ -72,6 +72,20 @@ bool ManagedByWindowManager(unsigned long handle);
 // before it could take its list of clients away.
 bool FramedByWindowManager(unsigned long handle);
 
+// Another program that holds text on the clipboard until it is ended (by
+// its PID): the suite's own program.
+class OtherProgramsClipboard {
+ public:
+  explicit OtherProgramsClipboard(const std::string& text);
+  ~OtherProgramsClipboard();
+  OtherProgramsClipboard(const OtherProgramsClipboard&) = delete;
+  OtherProgramsClipboard& operator=(const OtherProgramsClipboard&) = delete;
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // The openbox window manager, started and ended by its PID, for the part of
 // a journey run with no manager that meets one coming while the
 // application runs, and going again.

@@ -131,6 +131,9 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_NO_FATAL_FAILURE(remote.Open());
   App& app = remote.app;
   app.Screenshot("child-session");
+  // Its title says it runs on the server, and which.
+  EXPECT_EQ(remote.child, "ZELK64 [127.0.0.1] Session 2: CLEAR WS");
+  EXPECT_TRUE(app.FindWindow("ZELK Session 1: CLEAR WS", true));
 
   app.TypeLine("⎕FX 'Z←TWICE X' 'Z←X+X'");
   ASSERT_TRUE(remote.WaitForChildText("\nTWICE\n")) << remote.ChildText();
@@ -150,6 +153,14 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine("TWICE 7");
   EXPECT_TRUE(remote.WaitForChildText("TWICE 7\n70\n")) << remote.ChildText();
+  // The Window menu names each session as its title does.
+  ASSERT_TRUE(app.OpenMenu("Window"));
+  std::string marks;
+  app.WaitFor([&] { return !(marks = app.Ask("marks")).empty(); });
+  app.Screenshot("window-menu");
+  app.Key("Escape");
+  EXPECT_NE(marks.find("ZELK Session 1: CLEAR WS\t\n"), std::string::npos) << marks;
+  EXPECT_NE(marks.find("ZELK64 [127.0.0.1] Session 2: CLEAR WS\tcheck\n"), std::string::npos) << marks;
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
