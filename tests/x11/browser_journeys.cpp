@@ -627,6 +627,14 @@ TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   std::string pdfText;
   EXPECT_EQ(RunTool({"pdftotext", pdf, "-"}, 20000, &pdfText), 0);
   EXPECT_NE(pdfText.find("Second page, printed."), std::string::npos) << pdfText;
+  // Printed again without a dialog: the first page stays, the second takes
+  // the next free name, and the session says where it went.
+  const std::string first = test::ReadWholeFile(pdf);
+  app.TypeLine("X←'F.B' ⎕WI 'print' ⋄ 'printed again'");
+  ASSERT_TRUE(app.WaitForSessionText("\nprinted again\n", 60000)) << app.SessionText();
+  EXPECT_TRUE(test::ReadWholeFile(pdf) == first) << "the page printed before was written over";
+  EXPECT_NE(app.SessionText().find("The pages went to " + app.Home() + "/ZELK print 2.pdf\n"), std::string::npos)
+      << app.SessionText();
 
   // The page's web process killed: onError, and the next load recovers.
   std::vector<pid_t> helpers;
