@@ -757,7 +757,7 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   app.Screenshot("server-browser");
   EXPECT_TRUE(shownText) << "the server session's page is blank";
   // Its own login is its own, and the user's stays his.
-  ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+  ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
   EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
             "cookie: login=server-secret");
   // Its page printed: to a file of its own in Documents, next to the
@@ -928,9 +928,9 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   // and its page processes with it (what they would keep on leaving): the
   // application keeps its own places and choices as it quits, and nothing
   // more.
-  ASSERT_NO_FATAL_FAILURE(BackToSession(app, "ZELK Session 2"));
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app, SessionTitle(2, true)));
   app.TypeLine(")OFF");
-  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow("ZELK Session 2"); }, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow(SessionTitle(2, true)); }, 15000)) << app.ActiveTitle();
   ASSERT_NO_FATAL_FAILURE(BackToSession(app));
   app.TypeLine(")OFF");
   ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.ActiveTitle() << app.Errors();
@@ -1069,7 +1069,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
   pid_t helper = 0;
   for (const auto& road : roads) {
     SCOPED_TRACE(road.page);
-    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
     EXPECT_EQ(serverLine((helper == 0 ? "OPEN ⋄ GO '" : "GO '") + road.page + "'", road.event + " F.B"), "");
     const std::vector<pid_t> helpers = ChildrenNamed(app.Pid(), "zelk-webview");
     ASSERT_EQ(helpers.size(), 1u);
@@ -1093,7 +1093,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
     EXPECT_EQ(TopLevelWindowsOf(helper), std::vector<std::string>{});
     app.Screenshot("engine-" + road.page);
     // The page was answered, and the helper answers the program.
-    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
     if (!road.answered.empty()) EXPECT_EQ(serverLine("SEE", "seen "), road.answered);
     EXPECT_NE(serverLine("'alive ',⍕⍴'F.B' ⎕WI 'text'", "alive "), "(none)");
   }

@@ -729,6 +729,14 @@ OtherProgramsClipboard::~OtherProgramsClipboard() {
   waitpid(pid_, nullptr, 0);
 }
 
+std::string SessionTitle(int number, bool onTheServer) {
+  return std::string(onTheServer ? "ZELK64 [127.0.0.1] Session " : "ZELK Session ") + std::to_string(number);
+}
+
+bool IsSessionTitle(const std::string& title) {
+  return title.rfind("ZELK Session ", 0) == 0 || title.rfind("ZELK64 [127.0.0.1] Session ", 0) == 0;
+}
+
 bool Answers(App& app, const std::string& line, const std::string& answer) {
   app.TypeLine(line);
   return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));

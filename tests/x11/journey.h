@@ -227,6 +227,13 @@ class App {
   bool ended_ = false;
 };
 
+// The beginning of a session window's title: session `number` of this
+// machine ("ZELK Session 2"), or of the journeys' loopback server
+// ("ZELK64 [127.0.0.1] Session 2").
+std::string SessionTitle(int number, bool onTheServer = false);
+// Whether a title is a session window's (of this machine or of a server).
+bool IsSessionTitle(const std::string& title);
+
 // Types a line and waits until its answer (or, for an empty answer, the
 // next prompt) stands after it in the session.
 bool Answers(App& app, const std::string& line, const std::string& answer);

@@ -161,6 +161,11 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   app.Key("Escape");
   EXPECT_NE(marks.find("ZELK Session 1: CLEAR WS\t\n"), std::string::npos) << marks;
   EXPECT_NE(marks.find("ZELK64 [127.0.0.1] Session 2: CLEAR WS\tcheck\n"), std::string::npos) << marks;
+  // A workspace of the server named beyond the host's characters is named
+  // whole in the title.
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
+  app.TypeLine(")WSID ws_⍬");
+  EXPECT_TRUE(app.WaitForActive("ZELK64 [127.0.0.1] Session 2: ws_⍬", 10000)) << app.ActiveTitle();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
