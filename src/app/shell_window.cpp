@@ -408,7 +408,7 @@ void TAPLShellWindow::FindCommandStatus(CommandT command, CommandStatus& status)
     if (status.enabled) {
       status.name = entries[n].text;
       status.uses_mark = true;
-      status.mark = entries[n].Mark();
+      status.mark = entries[n].checked ? TMenuItem::kCheckMark : 0;
     }
     return;
   }

@@ -34,31 +34,11 @@ bool IsEditDebugKind(int kind) {
 
 }  // namespace
 
-uint8_t WindowMenuEntry::Mark() const {
-  if (front) return TMenuItem::kCheckMark;
-  return modified ? TMenuItem::kBulletMark : 0;
-}
-
-TAPLShellWindow* FrontShellWindow(FrontEnd& frontEnd) {
-  const std::vector<TAPLShellWindow*> all = AllShellWindows(frontEnd);
-  auto listed = [&all](LWindow* window) -> TAPLShellWindow* {
-    for (TAPLShellWindow* shellWindow : all)
-      if (shellWindow == window && shellWindow->IsVisible()) return shellWindow;
-    return nullptr;
-  };
-  if (TAPLShellWindow* active = listed(LWindow::ActiveWindow())) return active;
-  for (LWindow* window : LWindow::AllWindows())
-    if (TAPLShellWindow* front = listed(window)) return front;
-  return nullptr;
-}
-
 std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd) {
   std::vector<WindowMenuEntry> entries;
-  const TAPLShellWindow* front = FrontShellWindow(frontEnd);
   for (TAPLShellWindow* window : AllShellWindows(frontEnd)) {
     const bool session = window->WindowKind() == window_kind::kSession;
-    entries.push_back(
-        {session ? window->GetTitle() : "  " + window->GetTitle(), window == front, window->IsModified(), window});
+    entries.push_back({session ? window->GetTitle() : "  " + window->GetTitle(), window->IsModified(), window});
   }
   return entries;
 }
@@ -71,8 +51,8 @@ void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entrie
     const bool listed = n < entries.size();
     if (listed) {
       if (item->GetCaption().ToStdString() != entries[n].text) item->Caption.Set(AnsiString(entries[n].text.c_str()));
-      item->Checked = entries[n].Mark() != 0;
-      if (item->Checked) item->Mark = entries[n].Mark();
+      item->Checked = entries[n].checked;
+      if (item->Checked) item->Mark = TMenuItem::kCheckMark;
     }
     item->Enabled = listed;
     item->SetVisible(listed);

@@ -5,7 +5,6 @@
 // the same numbering selects windows from the menu and the window list.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,22 +18,16 @@ class TMainMenu;
 
 struct WindowMenuEntry {
   std::string text;  // the title, indented by two blanks unless a session window
-  bool front;        // the window the user is in: the check mark
-  bool modified;     // the window's modified flag: the bullet (unless front)
+  bool checked;      // the window's modified flag: its line's check mark
   TAPLShellWindow* window;
-  // The mark its line shows: 0 for none.
-  uint8_t Mark() const;
 };
 
-// The shell window the user is in: the active window when it is one, else
-// the front one of them (the active window is a box or another program's
-// then); null when none is shown.
-TAPLShellWindow* FrontShellWindow(FrontEnd& frontEnd);
 // Every listed window, in menu order.
 std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
 // Sets the Window menu's window lines of a bar from the entries: a line
-// for each of the first ten windows (its title and mark), the
-// other window lines hidden, "More Windows..." shown only past ten.
+// for each of the first ten windows (its title, and the check mark when
+// it holds changes not saved), the other window lines hidden, "More
+// Windows..." shown only past ten.
 void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries);
 // Brings the n-th listed window (from 0) to the front, and in front of it
 // the box of a question its session waits for; nothing when there is no

@@ -472,10 +472,11 @@ std::string WindowMarks(App& app, const std::string& shot, const std::function<v
 // named whole wherever the environment shows it: Open Recent, the titles,
 // the Window menu, the session-saved line, and the desktop preferences'
 // window sections (in UTF-8 on the disc); every preferences file is its
-// user's alone.  The Window menu checks the window the user is in, and
-// marks an editor with changes; undoing back to the text as opened leaves
-// nothing to save, and Ctrl+W closes the editor without a question.
-TEST(SessionMenuJourney, NamesBeyondAsciiShowWholeAndTheWindowMenuChecksTheWindowInFront) {
+// user's alone.  The Window menu checks a window while it holds changes
+// not saved, from whichever window it is opened: an editor with a change,
+// not after undoing back to the text as opened (which leaves nothing to
+// save: Ctrl+W closes it without a question), and not after a fix.
+TEST(SessionMenuJourney, NamesBeyondAsciiShowWholeAndTheWindowMenuChecksWindowsWithChanges) {
   App app("*safety: False\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
   ASSERT_TRUE(Answers(app, "⎕FX 'LOOP2' 'A←1'", "LOOP2"));
@@ -490,10 +491,13 @@ TEST(SessionMenuJourney, NamesBeyondAsciiShowWholeAndTheWindowMenuChecksTheWindo
   app.WaitFor([&] { return (recent = app.Ask("submenu File\tOpen Recent")).rfind("ws_⍬_ü\n", 0) == 0; });
   EXPECT_EQ(recent.substr(0, recent.find('\n')), "ws_⍬_ü");
 
-  // An editor with a change: the menu checks the session the user is in,
-  // and marks the editor; from the editor, the editor is checked.
+  // An editor with a change: its line is checked, from the session and
+  // from the editor; the session's line is not.
   app.TypeLine(")EDIT LOOP2");
   ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  const std::string unchanged = "ZELK Session 1: ws_⍬_ü\t\nEdit ws_⍬_ü:LOOP2\t\n";
+  const std::string changed = "ZELK Session 1: ws_⍬_ü\t\nEdit ws_⍬_ü:LOOP2\tcheck\n";
+  EXPECT_EQ(WindowMarks(app, "window-menu-opened"), unchanged);
   app.Key("ctrl+End");
   app.Type("Z");
   ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
@@ -509,23 +513,32 @@ TEST(SessionMenuJourney, NamesBeyondAsciiShowWholeAndTheWindowMenuChecksTheWindo
         [](int rgb) { return rgb < 0x404040; });
     EXPECT_GT(inked, 100u) << "the session's text is not drawn while the menu is open";
   };
-  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-session", sessionTextDrawn),
-            "ZELK Session 1: ws_⍬_ü\tcheck\nEdit ws_⍬_ü:LOOP2\tbullet\n");
+  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-session", sessionTextDrawn), changed);
   const std::optional<WindowRow> editor = app.FindWindow("*Edit ws_⍬_ü:LOOP2");
   ASSERT_TRUE(editor);
   app.Click({editor->bounds.left + 200, editor->bounds.bottom - 60});
   ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
-  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-editor"), "ZELK Session 1: ws_⍬_ü\t\nEdit ws_⍬_ü:LOOP2\tcheck\n");
+  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-editor"), changed);
 
-  // Undone back to the text as opened: nothing to save.
+  // Undone back to the text as opened: nothing to save, no check.
   ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
   app.Key("ctrl+z");
   ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
   app.Screenshot("undone");
+  EXPECT_EQ(WindowMarks(app, "window-menu-undone"), unchanged);
+  // A change again, then fixed: no check.
+  app.Key("ctrl+End");
+  app.Type("+2");
+  ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_EQ(WindowMarks(app, "window-menu-changed-again"), changed);
+  app.Key("ctrl+s");
+  ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_EQ(WindowMarks(app, "window-menu-fixed"), unchanged);
   app.Key("ctrl+w");
   ASSERT_TRUE(app.WaitForNoWindow("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
   EXPECT_FALSE(app.FindWindow("ZELK Warning")) << "closing asked to save";
   ASSERT_TRUE(app.WaitForActive("ZELK Session 1")) << app.ActiveTitle();
+  ASSERT_TRUE(Answers(app, "⎕CR 'LOOP2'", "LOOP2\nA←1+2"));
 
   // File > Session History > Save Session History...: the line the session
   // shows names the file whole.
