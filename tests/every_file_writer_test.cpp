@@ -240,7 +240,23 @@ std::vector<Writer> Writers(ImageObjects& images) {
          return chart.SaveToFile(path, 0, &failure) == 0 ? std::string() : failure;
        },
        [](const std::string& bytes) { return bytes.size() > 512 && bytes.find_first_not_of('\0') >= 512; }},
-      {"Printer and print to PDF", ".pdf", false,
+      {"Print to PDF after the print dialog", ".pdf", false,
+       [](const std::string& path) {
+         AppPrintSpec().settings.destination = kPdfFileDestination;
+         AppPrintSpec().settings.pdfPath = path;
+         TPrinter& printer = Printer();
+         // The dialog asked the user before it let him name a file that
+         // is there.
+         printer.AgreeToReplace(AppPrintSpec(), path);
+         try {
+           printer.BeginDoc();
+           printer.EndDoc();
+         } catch (...) {
+         }
+         return printer.LastError();
+       },
+       [](const std::string& bytes) { return StartsWith(bytes, "%PDF-"); }},
+      {"Printer without a dialog", ".pdf", false,
        [](const std::string& path) {
          AppPrintSpec().settings.destination = kPdfFileDestination;
          AppPrintSpec().settings.pdfPath = path;
@@ -250,9 +266,10 @@ std::vector<Writer> Writers(ImageObjects& images) {
            printer.EndDoc();
          } catch (...) {
          }
-         return printer.LastError();
+         if (!printer.LastError().empty()) return printer.LastError();
+         return printer.DeliveredTo() == path ? std::string() : "printed to " + printer.DeliveredTo();
        },
-       [](const std::string& bytes) { return StartsWith(bytes, "%PDF-"); }},
+       [](const std::string& bytes) { return StartsWith(bytes, "%PDF-"); }, "", true},
       {"hangup text", ".txt", false,
        [](const std::string& path) { return Reason(WriteNewWholeFile(path, std::string_view("a hangup text"))); },
        text("a hangup text"), "", true},
@@ -293,7 +310,10 @@ std::vector<Writer> Writers(ImageObjects& images) {
        },
        [](const std::string& bytes) { return bytes.find("\t127.0.0.1 port 1134\t") != std::string::npos; }},
   };
+  // Every file of the preferences folder is its user's alone.
   Row(rows, "preference file").newMode = 0600;
+  Row(rows, "desktop and other preferences").newMode = 0600;
+  Row(rows, "program resource file").newMode = 0600;
   Row(rows, "preference file").readsOld = true;
   Row(rows, "desktop and other preferences").readsOld = true;
   Row(rows, "Save as Text File, session").beside = {{".styl", true}};

@@ -164,6 +164,9 @@ class APLTask : public tasks::Task {
   // its own event loop is never held by it; met outside them (a print job
   // ending while the task waits), it is told in a box at once.
   void ReportWindowingFailure(const std::string& text);
+  // A note for the user in the task's session, on a line of its own (host
+  // text: where a print job's pages went).  Either thread.
+  void TellInSession(const std::string& hostText);
   // The reason the last read or assignment that failed left, taken once.
   std::string TakeWindowingFailureText();
   // Main thread, before the task waits for a line: the boxes of the

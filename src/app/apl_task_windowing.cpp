@@ -10,12 +10,16 @@
 #include <string>
 #include <utility>
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
 #include "app/client_gate.h"
 #include "app/front_end.h"
+#include "app/shell_window.h"
 #include "base/error_codes.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "platform/tasks/task.h"
 
 namespace zelk {
 namespace {
@@ -220,6 +224,18 @@ void APLTask::ReportWindowingFailure(const std::string& text) {
   }
   // The first reason is the one the request's error tells.
   if (windowingFailure_.empty()) windowingFailure_ = text;
+}
+
+void APLTask::TellInSession(const std::string& hostText) {
+  const std::string shown = HostTextToScreenText(hostText);
+  auto tell = [this, shown] {
+    if (shell && shell->sessionWindow) shell->sessionWindow->AppendNote(shown);
+  };
+  if (tasks::Task::Current() != nullptr) {
+    tasks::Task::Current()->OnMain(tell);
+    return;
+  }
+  tell();
 }
 
 std::string APLTask::TakeWindowingFailureText() { return std::exchange(windowingFailure_, std::string()); }

@@ -10,6 +10,7 @@
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
 #include "components/text/apl_rich_edit.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 #include "platform/framework/periodical.h"
 #include "platform/gfx/font_catalog.h"
@@ -197,7 +198,9 @@ std::vector<ShownRun> ShownRuns(std::string_view what, char dot) {
 GateQuestionBox::GateQuestionBox(const ServerQuestion& question, std::function<void(ServerAnswer)> answered)
     : answered_(std::move(answered)) {
   const std::string session = question.session.empty() ? std::string("A session") : question.session;
-  std::string title = "Question from " + session + " on " + question.server;
+  // The server's name is host text; the box shows the screen set's.
+  const std::string server = HostTextToScreenText(question.server);
+  std::string title = "Question from " + session + " on " + server;
   if (title.size() > 255) title.resize(255);
   SetDescriptor(title);
   SetCloseBox(true);
@@ -208,7 +211,7 @@ GateQuestionBox::GateQuestionBox(const ServerQuestion& question, std::function<v
   // background) has no name to quote.
   const std::string who =
       question.session.empty() ? std::string("A session") : "The session \"" + question.session + "\"";
-  heading_ = MakeLabel(this, who + " on the interpreter server at " + question.server + " " + question.asks, top,
+  heading_ = MakeLabel(this, who + " on the interpreter server at " + server + " " + question.asks, top,
                        kHeadingHeight);
   top += kHeadingHeight + 4;
   if (!question.what.empty()) {

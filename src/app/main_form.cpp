@@ -337,7 +337,8 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
   // The INI files; one that cannot be made stays absent.
   try {
     if (!frontEnd_.desktopIni)
-      frontEnd_.desktopIni = std::make_unique<TMemIniFile>(AnsiString(frontEnd_.settings.desktopIniPath.c_str()));
+      frontEnd_.desktopIni = std::make_unique<TMemIniFile>(AnsiString(frontEnd_.settings.desktopIniPath.c_str()),
+                                                           IniText::kScreen);
   } catch (...) {
     frontEnd_.desktopIni.reset();
   }

@@ -127,6 +127,29 @@ void TAPLPlainSession::AppendText(std::string_view text) {
   Refresh();
 }
 
+void TAPLPlainSession::AppendNote(std::string_view screenText) {
+  const std::string note = Translated(screenText, ScreenToInternalChar, frontEnd_.settings.translationPair);
+  std::string& last = lines_.back();
+  const char blank = char(HostToInternalChar(kHostBlank, frontEnd_.settings.translationPair));
+  if (task && task->IsWaitingForInput() && !last.empty() && last.find_first_not_of(blank) == std::string::npos) {
+    // Above the prompt of a task that waits, where the typing goes on.
+    const std::string prompt = last;
+    last = note;
+    lines_.push_back(prompt);
+    storedCharacters_ += note.size();
+    caretLine_ = lines_.size() - 1;
+    column_ = prompt.size();
+  } else {
+    // On a line of its own: a line begun is ended first.
+    std::string text = last.empty() ? std::string() : std::string(1, char(kHostReturn));
+    text += std::string(screenText) + char(kHostReturn);
+    AppendText(text);
+    return;
+  }
+  TrimToSessionLength();
+  Refresh();
+}
+
 SessionCursorText TAPLPlainSession::CursorText() const {
   SessionCursorText text;
   text.lines.assign(lines_.begin(), lines_.end());

@@ -29,6 +29,7 @@ class TAPLPlainSession : public TAPLShellWindow {
 
   // --- what the task's steps call ---
   void AppendText(std::string_view text) override;
+  void AppendNote(std::string_view screenText) override;
   int SessionControl(int code) override;
   void SetSessionCursor(int32_t column, int32_t line) override;
   int32_t TextWidthInCharacters() const override;

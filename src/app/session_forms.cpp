@@ -11,6 +11,7 @@
 #include "components/controls/label.h"
 #include "components/application/message_box.h"
 #include "components/model/form.h"
+#include "host/exchange/char_translation.h"
 #include "platform/framework/pane.h"
 #include "platform/framework/periodical.h"
 #include "platform/gfx/port.h"
@@ -121,7 +122,9 @@ class SessionFormWatch : public LPeriodical {
 }  // namespace
 
 std::string SessionFormTitle(const std::string& session, const std::string& server, const std::string& title) {
-  std::string shown = "From " + (session.empty() ? std::string("a session") : session) + " on " + server + ": " + title;
+  // The server's name is host text; a title is the screen set's.
+  std::string shown = "From " + (session.empty() ? std::string("a session") : session) + " on " +
+                      HostTextToScreenText(server) + ": " + title;
   if (shown.size() > 255) shown.resize(255);
   return shown;
 }
@@ -154,7 +157,8 @@ void MarkAsSessionForm(TForm& form, const std::string& session, const std::strin
   heading->Width.Set(width - 2 * kStripMargin);
   heading->Height.Set(kStripHeadingHeight);
   const std::string who = session.empty() ? std::string("A session") : "The session \"" + session + "\"";
-  heading->Caption.Set(AnsiString((who + " on the interpreter server at " + server + " shows this.").c_str()));
+  heading->Caption.Set(
+      AnsiString(who + " on the interpreter server at " + HostTextToScreenText(server) + " shows this."));
   auto* button = new StripInterruptButton(&form, std::move(interrupt));
   button->Caption.Set(AnsiString(kInterruptSessionCaption));
   button->ParentControl.Set(&form);

@@ -19,8 +19,6 @@
 namespace zelk {
 namespace {
 
-// The menu's check mark character.
-constexpr uint16_t kCheckMark = 0x12;
 // The Preferences command, which the session window carries out.
 constexpr CommandT kPreferencesCommand = 27;
 
@@ -410,7 +408,7 @@ void TAPLShellWindow::FindCommandStatus(CommandT command, CommandStatus& status)
     if (status.enabled) {
       status.name = entries[n].text;
       status.uses_mark = true;
-      status.mark = entries[n].checked ? kCheckMark : 0;
+      status.mark = entries[n].checked ? TMenuItem::kCheckMark : 0;
     }
     return;
   }

@@ -175,6 +175,10 @@ class TAPLShellWindow : public TForm {
   // overtype flag is set the text replaces the caret line's characters from
   // the caret on instead.
   virtual void AppendText(std::string_view text) {}
+  // A note for the user (screen text), on a line of its own at the end of
+  // the session, as the environment's own messages are: before the prompt
+  // of a task that waits.  Windows without a session text ignore it.
+  virtual void AppendNote(std::string_view screenText) {}
   bool overtype = false;
   // Error messages and ordinary output may look different.
   virtual void SetErrorOutput(bool error) {}

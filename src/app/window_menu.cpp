@@ -52,6 +52,7 @@ void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entrie
     if (listed) {
       if (item->GetCaption().ToStdString() != entries[n].text) item->Caption.Set(AnsiString(entries[n].text.c_str()));
       item->Checked = entries[n].checked;
+      if (item->Checked) item->Mark = TMenuItem::kCheckMark;
     }
     item->Enabled = listed;
     item->SetVisible(listed);

@@ -18,15 +18,16 @@ class TMainMenu;
 
 struct WindowMenuEntry {
   std::string text;  // the title, indented by two blanks unless a session window
-  bool checked;      // the window's modified flag
+  bool checked;      // the window's modified flag: its line's check mark
   TAPLShellWindow* window;
 };
 
 // Every listed window, in menu order.
 std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
 // Sets the Window menu's window lines of a bar from the entries: a line
-// for each of the first ten windows (its title and modified mark), the
-// other window lines hidden, "More Windows..." shown only past ten.
+// for each of the first ten windows (its title, and the check mark when
+// it holds changes not saved), the other window lines hidden, "More
+// Windows..." shown only past ten.
 void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries);
 // Brings the n-th listed window (from 0) to the front, and in front of it
 // the box of a question its session waits for; nothing when there is no

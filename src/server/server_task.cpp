@@ -243,7 +243,9 @@ void ServerTask::NotifyWorkspaceRenamed() {
   const uint8_t length = ws_.u8(hdr::kWorkspaceName);
   std::string name;
   for (uint8_t i = 0; i < length; ++i)
-    name += char(InternalToHostChar(ws_.u8(hdr::kWorkspaceName + 1 + i), pair_));
+    // In the screen set the client's titles and menus show, as a local
+    // task's name is: the host set lacks ⍬.
+    name += char(InternalToScreenChar(ws_.u8(hdr::kWorkspaceName + 1 + i), pair_));
   Flush();
   OnLink([&] {
     link_.StartRequest(link_code::kWorkspaceRenamed);

@@ -636,6 +636,14 @@ TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   std::string pdfText;
   EXPECT_EQ(RunTool({"pdftotext", pdf, "-"}, 20000, &pdfText), 0);
   EXPECT_NE(pdfText.find("Second page, printed."), std::string::npos) << pdfText;
+  // Printed again without a dialog: the first page stays, the second takes
+  // the next free name, and the session says where it went.
+  const std::string first = test::ReadWholeFile(pdf);
+  app.TypeLine("X←'F.B' ⎕WI 'print' ⋄ 'printed again'");
+  ASSERT_TRUE(app.WaitForSessionText("\nprinted again\n", 60000)) << app.SessionText();
+  EXPECT_TRUE(test::ReadWholeFile(pdf) == first) << "the page printed before was written over";
+  EXPECT_NE(app.SessionText().find("The pages went to " + app.Home() + "/ZELK print 2.pdf\n"), std::string::npos)
+      << app.SessionText();
 
   // The page's web process killed: onError, and the next load recovers.
   std::vector<pid_t> helpers;
@@ -758,7 +766,7 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   app.Screenshot("server-browser");
   EXPECT_TRUE(shownText) << "the server session's page is blank";
   // Its own login is its own, and the user's stays his.
-  ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+  ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
   EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
             "cookie: login=server-secret");
   // Its page printed: to a file of its own in Documents, next to the
@@ -938,9 +946,9 @@ TEST(BrowserFilesJourney, NoPageSavesAFileForAnySession) {
   // and its page processes with it (what they would keep on leaving): the
   // application keeps its own places and choices as it quits, and nothing
   // more.
-  ASSERT_NO_FATAL_FAILURE(BackToSession(app, "ZELK Session 2"));
+  ASSERT_NO_FATAL_FAILURE(BackToSession(app, SessionTitle(2, true)));
   app.TypeLine(")OFF");
-  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow("ZELK Session 2"); }, 15000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitFor([&] { return !app.FindWindow(SessionTitle(2, true)); }, 15000)) << app.ActiveTitle();
   ASSERT_NO_FATAL_FAILURE(BackToSession(app));
   app.TypeLine(")OFF");
   ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.ActiveTitle() << app.Errors();
@@ -1080,7 +1088,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
   pid_t helper = 0;
   for (const auto& road : roads) {
     SCOPED_TRACE(road.page);
-    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
     EXPECT_EQ(serverLine((helper == 0 ? "OPEN ⋄ GO '" : "GO '") + road.page + "'", road.event + " F.B"), "");
     const std::vector<pid_t> helpers = ChildrenNamed(app.Pid(), "zelk-webview");
     ASSERT_EQ(helpers.size(), 1u);
@@ -1104,7 +1112,7 @@ TEST(BrowserEngineJourney, NoPageHasTheEngineShowOrWriteAnythingOfItsOwn) {
     EXPECT_EQ(TopLevelWindowsOf(helper), std::vector<std::string>{});
     app.Screenshot("engine-" + road.page);
     // The page was answered, and the helper answers the program.
-    ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+    ASSERT_TRUE(toFront(SessionTitle(2, true))) << app.ActiveTitle();
     if (!road.answered.empty()) EXPECT_EQ(serverLine("SEE", "seen "), road.answered);
     EXPECT_NE(serverLine("'alive ',⍕⍴'F.B' ⎕WI 'text'", "alive "), "(none)");
   }

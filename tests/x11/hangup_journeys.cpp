@@ -968,7 +968,7 @@ void RunEnding(const EndingRun& run) {
       ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
     }
     ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
-    ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    ASSERT_TRUE(app.WaitForActive(SessionTitle(session + 1, state.server) + ":")) << app.ActiveTitle();
     std::vector<std::string> lines = {")COPY KIT"};
     lines.insert(lines.end(), state.lines.begin(), state.lines.end());
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, lines, state.shown));
@@ -1142,7 +1142,7 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
     ++session;
     app.TypeLine(std::to_string(server.port()) + " OPEN " + std::to_string(session));
     ASSERT_TRUE(app.WaitForSessionTextOf(session, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
-    ASSERT_TRUE(app.WaitForActive("ZELK Session " + std::to_string(session + 1) + ":")) << app.ActiveTitle();
+    ASSERT_TRUE(app.WaitForActive(SessionTitle(session + 1, true) + ":")) << app.ActiveTitle();
     app.TypeLine(")COPY KIT");
     ASSERT_TRUE(app.WaitForSessionTextOf(session, "SAVED ", 10000)) << app.SessionTextOf(session);
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, session, state.lines, state.shown));
@@ -1187,7 +1187,7 @@ TEST(HangupJourney, AServerSessionWhoseProcessEndsIsSavedFirst) {
   std::string lastTitle;
   ASSERT_TRUE(app.WaitFor([&] {
     lastTitle = app.ActiveTitle();
-    return lastTitle.rfind("ZELK Session ", 0) == 0 && lastTitle.rfind("ZELK Session 1:", 0) != 0 &&
+    return IsSessionTitle(lastTitle) && lastTitle.rfind("ZELK Session 1:", 0) != 0 &&
            lastTitle.find(':') != std::string::npos;
   }, 15000)) << lastTitle;
   lastTitle = lastTitle.substr(0, lastTitle.find(':') + 1);
@@ -1296,7 +1296,7 @@ TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
       ASSERT_TRUE(app.ChooseMenu("File", "New Session"));
     }
     ASSERT_TRUE(app.WaitForSessionTextOf(number, "CLEAR WS\n      ", 15000)) << app.Errors() << server.ErrorText();
-    ASSERT_TRUE(app.WaitFor([&] { return app.ActiveTitle().rfind("ZELK Session ", 0) == 0 &&
+    ASSERT_TRUE(app.WaitFor([&] { return IsSessionTitle(app.ActiveTitle()) &&
                                          app.ActiveTitle().rfind("ZELK Session 1:", 0) != 0; }));
     title = app.ActiveTitle().substr(0, app.ActiveTitle().find(':') + 1);
     ASSERT_NO_FATAL_FAILURE(EnterLines(app, number, {")COPY KIT"}, "SAVED "));

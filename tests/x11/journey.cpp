@@ -788,6 +788,27 @@ std::vector<RoadBack> RoadsBack() {
   };
 }
 
+OtherProgramsClipboard::OtherProgramsClipboard(const std::string& text) {
+  std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string flag = "--clipboard-write", value = text, seconds = "900";
+  std::vector<char*> argv{program.data(), flag.data(), value.data(), seconds.data(), nullptr};
+  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+}
+
+OtherProgramsClipboard::~OtherProgramsClipboard() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+std::string SessionTitle(int number, bool onTheServer) {
+  return std::string(onTheServer ? "ZELK64 [127.0.0.1] Session " : "ZELK Session ") + std::to_string(number);
+}
+
+bool IsSessionTitle(const std::string& title) {
+  return title.rfind("ZELK Session ", 0) == 0 || title.rfind("ZELK64 [127.0.0.1] Session ", 0) == 0;
+}
+
 bool Answers(App& app, const std::string& line, const std::string& answer) {
   app.TypeLine(line);
   return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));

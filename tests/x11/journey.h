@@ -72,6 +72,20 @@ bool ManagedByWindowManager(unsigned long handle);
 // before it could take its list of clients away.
 bool FramedByWindowManager(unsigned long handle);
 
+// Another program that holds text on the clipboard until it is ended (by
+// its PID): the suite's own program.
+class OtherProgramsClipboard {
+ public:
+  explicit OtherProgramsClipboard(const std::string& text);
+  ~OtherProgramsClipboard();
+  OtherProgramsClipboard(const OtherProgramsClipboard&) = delete;
+  OtherProgramsClipboard& operator=(const OtherProgramsClipboard&) = delete;
+  bool Running() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // The openbox window manager, started and ended by its PID, for the part of
 // a journey run with no manager that meets one coming while the
 // application runs, and going again.
@@ -233,6 +247,12 @@ struct RoadBack {
   std::function<bool(App& app, const WindowRow& to, const std::optional<WindowRow>& over)> take;
 };
 std::vector<RoadBack> RoadsBack();
+// The beginning of a session window's title: session `number` of this
+// machine ("ZELK Session 2"), or of the journeys' loopback server
+// ("ZELK64 [127.0.0.1] Session 2").
+std::string SessionTitle(int number, bool onTheServer = false);
+// Whether a title is a session window's (of this machine or of a server).
+bool IsSessionTitle(const std::string& title);
 
 // Types a line and waits until its answer (or, for an empty answer, the
 // next prompt) stands after it in the session.

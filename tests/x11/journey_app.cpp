@@ -130,6 +130,9 @@ class Probe {
     if (verb == "xerrors") return std::to_string(os::X11ErrorCount());
     if (verb == "menu") return MenuTitlePoint(rest);
     if (verb == "item") return MenuItemPoint(rest);
+    if (verb == "marks") return MenuMarks();
+    if (verb == "submenu") return SubmenuCaptions(rest);
+    if (verb == "caretshown") return CaretShown(rest);
     if (verb == "keys") return KeysOf(rest);
     if (verb == "legends") return LegendsOf(rest);
     if (verb == "snap") return Snap(rest);
@@ -456,6 +459,57 @@ class Probe {
     }
     if (top < 0) return "";
     return PointText({bounds.left + std::min(40, bounds.Width() / 2), bounds.top + (top + bottom) / 2});
+  }
+
+  // The lines of the open menu of the active window's bar as it shows
+  // them: the caption (UTF-8), a tab, and "check", "bullet" or nothing for
+  // its mark.
+  static std::string MenuMarks() {
+    TMenuBarView* bar = ActiveBar();
+    if (!bar || bar->OpenIndex() < 0) return "";
+    const std::vector<TMenuItem*> titles = bar->GetMenu()->TopItems(true);
+    if (size_t(bar->OpenIndex()) >= titles.size()) return "";
+    std::string out;
+    for (TMenuItem* item : titles[size_t(bar->OpenIndex())]->MenuItems()) {
+      if (!item->Visible) continue;
+      const uint8_t mark = !item->Checked ? 0 : item->Mark != 0 ? item->Mark : TMenuItem::kCheckMark;
+      out += Utf8OfHost(item->GetCaption().ToStdString()) + "\t" +
+             (mark == 0 ? "" : mark == TMenuItem::kCheckMark ? "check" : "bullet") + "\n";
+    }
+    return out;
+  }
+
+  // The captions (UTF-8, a line each) of the visible items of the submenu
+  // of the item `item` of the menu `title` of the active window's bar.
+  static std::string SubmenuCaptions(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    const std::string title = rest.substr(0, tab), wanted = rest.substr(tab + 1);
+    TMenuBarView* bar = ActiveBar();
+    if (!bar) return "";
+    for (TMenuItem* top : bar->GetMenu()->TopItems(true)) {
+      if (top->GetCaption().ToStdString() != title) continue;
+      for (TMenuItem* item : top->MenuItems()) {
+        if (item->GetCaption().ToStdString().rfind(wanted, 0) != 0) continue;
+        std::string out;
+        for (TMenuItem* line : item->MenuItems())
+          if (line->Visible) out += Utf8OfHost(line->GetCaption().ToStdString()) + "\n";
+        return out;
+      }
+    }
+    return "";
+  }
+
+  // Whether the caret of the text window titled so (its input line, in a
+  // session) stands where its text shows: "yes" or "no"; empty without it.
+  static std::string CaretShown(const std::string& title) {
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (!w->IsVisible() || !TitledAs(*w, title)) continue;
+      auto* text = dynamic_cast<TAPLShellText*>(w);
+      if (!text || !text->TextPane()) return "";
+      return text->TextPane()->OffsetInView(text->TextPane()->GetSelStart()) ? "yes" : "no";
+    }
+    return "";
   }
 
   // The keys that type each character of UTF-8 text with the keymap in

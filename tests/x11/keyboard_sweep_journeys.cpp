@@ -38,29 +38,6 @@ namespace {
 constexpr char kPasted[] = "ü⍬⍳";
 constexpr char kTyped[] = "a⍳ü⍬⍳";
 
-// Another program that holds text on the clipboard until it is ended (by
-// its PID): the suite's own program.
-class OtherProgramsClipboard {
- public:
-  explicit OtherProgramsClipboard(const std::string& text) {
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string flag = "--clipboard-write", value = text, seconds = "900";
-    std::vector<char*> argv{program.data(), flag.data(), value.data(), seconds.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~OtherProgramsClipboard() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  OtherProgramsClipboard(const OtherProgramsClipboard&) = delete;
-  OtherProgramsClipboard& operator=(const OtherProgramsClipboard&) = delete;
-  bool Running() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string part;

@@ -155,6 +155,9 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_NO_FATAL_FAILURE(remote.Open());
   App& app = remote.app;
   app.Screenshot("child-session");
+  // Its title says it runs on the server, and which.
+  EXPECT_EQ(remote.child, "ZELK64 [127.0.0.1] Session 2: CLEAR WS");
+  EXPECT_TRUE(app.FindWindow("ZELK Session 1: CLEAR WS", true));
 
   app.TypeLine("⎕FX 'Z←TWICE X' 'Z←X+X'");
   ASSERT_TRUE(remote.WaitForChildText("\nTWICE\n")) << remote.ChildText();
@@ -174,6 +177,19 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine("TWICE 7");
   EXPECT_TRUE(remote.WaitForChildText("TWICE 7\n70\n")) << remote.ChildText();
+  // The Window menu names each session as its title does.
+  ASSERT_TRUE(app.OpenMenu("Window"));
+  std::string marks;
+  app.WaitFor([&] { return !(marks = app.Ask("marks")).empty(); });
+  app.Screenshot("window-menu");
+  app.Key("Escape");
+  EXPECT_NE(marks.find("ZELK Session 1: CLEAR WS\t\n"), std::string::npos) << marks;
+  EXPECT_NE(marks.find("ZELK64 [127.0.0.1] Session 2: CLEAR WS\tcheck\n"), std::string::npos) << marks;
+  // A workspace of the server named beyond the host's characters is named
+  // whole in the title.
+  ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
+  app.TypeLine(")WSID ws_⍬");
+  EXPECT_TRUE(app.WaitForActive("ZELK64 [127.0.0.1] Session 2: ws_⍬", 10000)) << app.ActiveTitle();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

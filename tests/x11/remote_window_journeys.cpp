@@ -31,7 +31,7 @@ TEST(RemoteWindowJourney, AClickOnTheServersButtonRunsItsHandlerThere) {
   // The form's title says whose it is: the child session's, on its server.
   std::string child;
   for (const WindowRow& row : app.Windows())
-    if (row.title.rfind("ZELK Session 2", 0) == 0) child = row.title;
+    if (row.title.rfind(SessionTitle(2, true), 0) == 0) child = row.title;
   ASSERT_NE(child, "");
   const std::string form = "From " + child + " on 127.0.0.1 port " + std::to_string(server.port()) + ": Remote form";
   ASSERT_TRUE(app.WaitForWindow(form, 15000))

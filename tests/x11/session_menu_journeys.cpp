@@ -450,5 +450,130 @@ TEST(SessionMenuJourney, PreferencesAreSavedOnOkAndALongSettingIsReadWhole) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// The lines of the Window menu with their marks, the menu held open in the
+// window in front (the probe's "marks", indented lines trimmed).
+std::string WindowMarks(App& app, const std::string& shot, const std::function<void()>& whileOpen = {}) {
+  if (!app.OpenMenu("Window")) return "the Window menu did not open";
+  std::string marks;
+  app.WaitFor([&] { return !(marks = app.Ask("marks")).empty(); });
+  app.Screenshot(shot);
+  if (whileOpen) whileOpen();
+  app.Key("Escape");
+  std::string shown;
+  std::istringstream lines(marks);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Session") == std::string::npos && line.find("Edit ") == std::string::npos) continue;
+    shown += line.substr(line.find_first_not_of(' ')) + "\n";
+  }
+  return shown;
+}
+
+// A workspace named beyond ASCII (typed by the APL keys in Save As) is
+// named whole wherever the environment shows it: Open Recent, the titles,
+// the Window menu, the session-saved line, and the desktop preferences'
+// window sections (in UTF-8 on the disc); every preferences file is its
+// user's alone.  The Window menu checks a window while it holds changes
+// not saved, from whichever window it is opened: an editor with a change,
+// not after undoing back to the text as opened (which leaves nothing to
+// save: Ctrl+W closes it without a question), and not after a fix.
+TEST(SessionMenuJourney, NamesBeyondAsciiShowWholeAndTheWindowMenuChecksWindowsWithChanges) {
+  App app("*safety: False\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "⎕FX 'LOOP2' 'A←1'", "LOOP2"));
+  ASSERT_TRUE(app.ChooseMenu("File", "Save As"));
+  ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
+  // ⍬ and ü as a keyboard that has them types them.
+  TypeFromLayout("ws_⍬_ü");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitForActive("ZELK Session 1: ws_⍬_ü", 10000)) << app.ActiveTitle();
+  ASSERT_FALSE(FileNamed(app, "ws_⍬_ü").empty()) << app.SessionText();
+  std::string recent;
+  app.WaitFor([&] { return (recent = app.Ask("submenu File\tOpen Recent")).rfind("ws_⍬_ü\n", 0) == 0; });
+  EXPECT_EQ(recent.substr(0, recent.find('\n')), "ws_⍬_ü");
+
+  // An editor with a change: its line is checked, from the session and
+  // from the editor; the session's line is not.
+  app.TypeLine(")EDIT LOOP2");
+  ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  const std::string unchanged = "ZELK Session 1: ws_⍬_ü\t\nEdit ws_⍬_ü:LOOP2\t\n";
+  const std::string changed = "ZELK Session 1: ws_⍬_ü\t\nEdit ws_⍬_ü:LOOP2\tcheck\n";
+  EXPECT_EQ(WindowMarks(app, "window-menu-opened"), unchanged);
+  app.Key("ctrl+End");
+  app.Type("Z");
+  ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session 1");
+  ASSERT_TRUE(session);
+  app.Click({session->bounds.right - 60, session->bounds.bottom - 12});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session 1")) << app.ActiveTitle();
+  // Held open, the menu leaves the session's text drawn beside it (its
+  // first lines, at its top left).
+  const auto sessionTextDrawn = [&] {
+    const size_t inked = CountScreenPixels(
+        {session->bounds.top + 30, session->bounds.left + 4, session->bounds.top + 130, session->bounds.left + 190},
+        [](int rgb) { return rgb < 0x404040; });
+    EXPECT_GT(inked, 100u) << "the session's text is not drawn while the menu is open";
+  };
+  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-session", sessionTextDrawn), changed);
+  const std::optional<WindowRow> editor = app.FindWindow("*Edit ws_⍬_ü:LOOP2");
+  ASSERT_TRUE(editor);
+  app.Click({editor->bounds.left + 200, editor->bounds.bottom - 60});
+  ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_EQ(WindowMarks(app, "window-menu-from-the-editor"), changed);
+
+  // Undone back to the text as opened: nothing to save, no check.
+  ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  app.Key("ctrl+z");
+  ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  app.Screenshot("undone");
+  EXPECT_EQ(WindowMarks(app, "window-menu-undone"), unchanged);
+  // A change again, then fixed: no check.
+  app.Key("ctrl+End");
+  app.Type("+2");
+  ASSERT_TRUE(app.WaitForActive("*Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_EQ(WindowMarks(app, "window-menu-changed-again"), changed);
+  app.Key("ctrl+s");
+  ASSERT_TRUE(app.WaitForActive("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_EQ(WindowMarks(app, "window-menu-fixed"), unchanged);
+  app.Key("ctrl+w");
+  ASSERT_TRUE(app.WaitForNoWindow("Edit ws_⍬_ü:LOOP2")) << app.ActiveTitle();
+  EXPECT_FALSE(app.FindWindow("ZELK Warning")) << "closing asked to save";
+  ASSERT_TRUE(app.WaitForActive("ZELK Session 1")) << app.ActiveTitle();
+  ASSERT_TRUE(Answers(app, "⎕CR 'LOOP2'", "LOOP2\nA←1+2"));
+
+  // File > Session History > Save Session History...: the line the session
+  // shows names the file whole.
+  ASSERT_TRUE(app.OpenMenu("File"));
+  app.Key("Down Down Right Down Down Return");
+  ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
+  app.Type("hist_⍬");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitFor([&] { return !FileNamed(app, "hist_⍬").empty(); })) << app.ActiveTitle() << [&] {
+    std::string names;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(app.Home(), error), end; it != end; it.increment(error))
+      names += it->path().string() + "\n";
+    return names;
+  }();
+  EXPECT_TRUE(app.WaitForSessionText(" ========= Session saved: " + FileNamed(app, "hist_⍬") + "  "))
+      << app.SessionText();
+  app.Screenshot("session-saved");
+
+  // Quit: the window sections are written in UTF-8, and every preferences
+  // file is its user's alone.
+  app.Key("ctrl+q");
+  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 15000)) << app.ActiveTitle();
+  const std::string folder = app.Home() + "/config/ZELK/";
+  const std::string desktop = test::ReadWholeFile(folder + "ZELK Desktop Preferences");
+  EXPECT_NE(desktop.find("[ws_⍬_ü:LOOP2]"), std::string::npos) << desktop;
+  EXPECT_NE(test::ReadWholeFile(folder + "ZELK Other Preferences").find("ws_⍬_ü"), std::string::npos);
+  // (The journey made "ZELK Preferences" itself, and a file there keeps
+  // its permissions.)
+  for (const char* name : {"ZELK Desktop Preferences", "ZELK Other Preferences"}) {
+    struct stat made {};
+    ASSERT_EQ(stat((folder + name).c_str(), &made), 0) << name;
+    EXPECT_EQ(made.st_mode & 0777, 0600u) << name;
+  }
+}
+
 }  // namespace
 }  // namespace zelk::journey

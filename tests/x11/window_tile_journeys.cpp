@@ -2,7 +2,7 @@
 // journey's own, with a window manager when the suite runs with one): six
 // windows, the Workspace Explorer last, in the third column of the usual
 // grid, whose least width is more than a third of the screen, each end on
-// the screen and apart.
+// the screen and apart, the session's input line in view in its tile.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -29,6 +29,9 @@ TEST(TileJourney, WindowsOnASmallScreenTileOnItAndApart) {
   }
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
+  // More session than a tile holds: its input line is at the end.
+  app.TypeLine("60 1⍴⍳60");
+  ASSERT_TRUE(app.WaitForSessionText("\n60\n      ")) << app.SessionText();
   app.TypeLine("⎕EDIT 'A' ⋄ ⎕EDIT 'B' ⋄ ⎕EDIT 'C' ⋄ ⎕EDIT 'D'");
   for (const char* name : {"Edit CLEAR WS:A", "Edit CLEAR WS:B", "Edit CLEAR WS:C", "Edit CLEAR WS:D"})
     ASSERT_TRUE(app.WaitForWindow(name)) << name;
@@ -53,6 +56,8 @@ TEST(TileJourney, WindowsOnASmallScreenTileOnItAndApart) {
   }, 8000);
   app.Screenshot("tiled-small-screen");
   ASSERT_TRUE(settled) << "the windows did not settle";
+  // The session's input line stays in view in its smaller tile.
+  EXPECT_EQ(app.Ask("caretshown ZELK Session"), "yes");
   const os::Rect screen{0, 0, 768, 1024};
   for (const WindowRow& window : tiled) {
     EXPECT_EQ(window.bounds.Intersect(screen), window.bounds)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/exchange/char_translation.h"
 #include "host/files/whole_files.h"
 #include "host/resources/exception.h"
 #include "host/settings/preference_file.h"
@@ -29,7 +30,7 @@ AnsiString Ansi(const std::string& text) { return AnsiString(text.data(), static
 
 }  // namespace
 
-TMemIniFile::TMemIniFile(const AnsiString& file_name) : file_name_(file_name) {
+TMemIniFile::TMemIniFile(const AnsiString& file_name, IniText text) : file_name_(file_name), text_(text) {
   if (!file_name_.c_str()) return;
   // Opened as the preference file is: a named pipe, a device or a file far
   // too large for settings is passed over (the file reads as empty) rather
@@ -51,6 +52,7 @@ void TMemIniFile::Parse(std::FILE* file) {
   while (ReadSettingsLine(file, text)) {
     std::string line = text.c_str();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (text_ == IniText::kScreen) line = MessageTextToScreenText(line);
     size_t start = 0;
     while (start < line.size() && IsBlank(line[start])) ++start;
     line = line.substr(start);
@@ -188,6 +190,8 @@ std::string TMemIniFile::Text() const {
   std::fclose(memory);
   std::string text(data, size);
   std::free(data);
+  // Names the windows showed go to the file as the characters they are.
+  if (text_ == IniText::kScreen) text = ScreenToHostTextMarked(text, HostTextUse::kText);
   return text;
 }
 
@@ -202,7 +206,7 @@ int TMemIniFile::UpdateFile() {
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   if (text.empty() && lstat(path.c_str(), &there) != 0 && errno == ENOENT && stat(folder.c_str(), &there) == 0)
     return 0;
-  return WriteWholeFileReplacing(path, std::string_view(text));
+  return WriteWholeFileReplacing(path, std::string_view(text), 0600);
 }
 
 }  // namespace zelk

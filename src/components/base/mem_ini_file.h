@@ -29,9 +29,18 @@ class TStringsSink {
   virtual void Add(const AnsiString& text) = 0;
 };
 
+// What an INI file's names and values are in memory: host text as the
+// file holds it (UTF-8: paths), or the screen set's text that windows show
+// (a workspace's and a window's names), which the file holds in UTF-8 and
+// reads back whole (a line of an older file that is not UTF-8 is read as
+// the screen set's bytes).
+enum class IniText { kHost, kScreen };
+
 class TMemIniFile : public TObject {
  public:
-  explicit TMemIniFile(const AnsiString& file_name);
+  // The file is written for its user alone (0600) when it is made; one
+  // that is there keeps its permissions.
+  explicit TMemIniFile(const AnsiString& file_name, IniText text = IniText::kHost);
   ~TMemIniFile() override;
 
   virtual void Clear();
@@ -57,7 +66,7 @@ class TMemIniFile : public TObject {
   virtual int UpdateFile();
   virtual AnsiString GetFileName() const { return file_name_; }
 
-  // The file's text as UpdateFile writes it.
+  // The file's text as UpdateFile writes it (UTF-8).
   std::string Text() const;
 
  private:
@@ -74,6 +83,7 @@ class TMemIniFile : public TObject {
   const Section* FindSection(const AnsiString& name) const;
 
   AnsiString file_name_;
+  IniText text_;
   std::vector<Section> sections_;
 };
 

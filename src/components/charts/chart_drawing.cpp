@@ -600,10 +600,14 @@ void MChart::DrawHorizBars(const ChartSeries& s, int32_t k, int32_t count) {
   SetSeriesFill(s);
   const double g = (2 - BarWidth / 100.0) / 2;
   const double w = BarWidth / (count * 100.0);
+  // Up the category axis as DrawBars goes along it: at the x values when
+  // the series has them.
+  const double unit = s.HasXValues ? (YScale.Max - YScale.Min) / std::max(s.XCount(), 10) : 1;
   for (int32_t i = 0; i < s.Count(); ++i) {
     const double v = s.Values[size_t(i)];
-    canvas_->Rectangle(XToPixel(std::min(v, YAxisAt)), YToPixel(i + g + (k + 1) * w), XToPixel(std::max(v, YAxisAt)),
-                       YToPixel(i + g + k * w));
+    const double base = i < s.XCount() ? s.XValues[size_t(i)] - unit : i;
+    canvas_->Rectangle(XToPixel(std::min(v, YAxisAt)), YToPixel(base + (g + (k + 1) * w) * unit),
+                       XToPixel(std::max(v, YAxisAt)), YToPixel(base + (g + k * w) * unit));
   }
   canvas_->Brush()->SetColor(BackColour);
   canvas_->Brush()->SetStyle(kBrushSolid);

@@ -308,6 +308,15 @@ void MChart::ComputeScales() {
         haveX = categories = true;
       } else if (s->HasXValues) {
         ChartSeriesXRange(*s, lo, hi);
+        if (barLike) {
+          // A bar stands across its x value, half its slot either side;
+          // the slot is the axis over the points, or over ten when fewer
+          // (as the bars are drawn): the axis takes that room at its ends.
+          const double slots = std::max(s->XCount(), 10);
+          const double half = hi > lo ? (hi - lo) / (2 * (slots - 1)) : 0.5;
+          lo -= half;
+          hi += half;
+        }
         haveX = true;
       } else if (s->Count() > 0) {
         lo = s->FirstX;

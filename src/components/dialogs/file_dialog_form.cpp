@@ -358,15 +358,11 @@ namespace {
 
 // Why the dialog stays, in a message box (the window application has no
 // component application object: its boxes come through the hook).
-void TellWhy(const std::string& text) {
-  if (TApplication* app = TApplication::Application()) {
-    app->MessageBox(text.c_str(), "ZELK Warning", 1 | 0x80);
-  } else {
-    ShowMessageBox(text, "ZELK Warning", 1 | 0x80);
-  }
-}
+void TellWhy(const std::string& text) { TellWhyNotTaken(text); }
 
-std::string Quoted(const std::string& path) { return "\"" + ScreenName(fs::path(path).filename().string()) + "\""; }
+// A message box takes host text (UTF-8) and shows it whole: a name goes
+// into its text as the disc has it.
+std::string Quoted(const std::string& path) { return "\"" + fs::path(path).filename().string() + "\""; }
 
 // The dialogs answer colon paths: a path that has none (a name holding a
 // colon) is refused with a message, and the dialog stays.
@@ -391,6 +387,25 @@ std::string WhyNotAFile(const std::string& path) {
 }
 
 }  // namespace
+
+void TellWhyNotTaken(const std::string& text) {
+  // The window application has no component application object: its
+  // boxes come through the message-box hook.
+  if (TApplication* app = TApplication::Application()) {
+    app->MessageBox(text.c_str(), "ZELK Warning", 1 | 0x80);
+  } else {
+    ShowMessageBox(text, "ZELK Warning", 1 | 0x80);
+  }
+}
+
+bool UserAgreesToReplace(const std::string& path) {
+  const std::string question = Quoted(path) + " already exists. Do you want to replace it?";
+  constexpr int32_t kYesNoCancelCaution = mb_flag::kYesNoCancel | mb_flag::kIcon2;
+  TApplication* app = TApplication::Application();
+  const int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", kYesNoCancelCaution)
+                             : ShowMessageBox(question, "ZELK Warning", kYesNoCancelCaution);
+  return answer == mb_result::kYes;
+}
 
 void TFileDialogForm::Confirm() {
   int32_t current = list_->Current();
@@ -433,20 +448,13 @@ void TFileDialogForm::Confirm() {
   if (saving_) {
     if (!fs::exists(fs::path(files.front()).parent_path(), error)) {
       TellWhy(Quoted(files.front()) + " cannot be saved: its folder " +
-              ScreenName(fs::path(files.front()).parent_path().string()) + " does not exist.");
+              fs::path(files.front()).parent_path().string() + " does not exist.");
       return;
     }
     if (fs::exists(files.front(), error)) {
-      // Never replace a file without the user's say: Yes replaces it; No,
-      // Cancel (also Escape) and the close box go back to the dialog.
-      std::string question = Quoted(files.front()) + " already exists. Do you want to replace it?";
-      constexpr int32_t kYesNoCancelCaution = mb_flag::kYesNoCancel | mb_flag::kIcon2;
-      // The window application has no component application object: its
-      // boxes come through the message-box hook.
-      TApplication* app = TApplication::Application();
-      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", kYesNoCancelCaution)
-                           : ShowMessageBox(question, "ZELK Warning", kYesNoCancelCaution);
-      if (answer != mb_result::kYes) return;
+      // Never replace a file without the user's say: No, Cancel, Escape
+      // and the close box go back to the dialog.
+      if (!UserAgreesToReplace(files.front())) return;
     }
   } else {
     for (const std::string& file : files) {
@@ -476,8 +484,8 @@ bool TFileDialogForm::TypedName(std::string& name) {
     }
   }
   std::string why;
-  if (InternalToHostText(ScreenToInternalString(shown), HostTextUse::kPath, name, &why)) return true;
-  TellWhy("\"" + shown + "\" cannot be used. " + ScreenName(why));
+  if (ScreenToHostText(shown, HostTextUse::kPath, name, &why)) return true;
+  TellWhy("\"" + ScreenToHostTextMarked(shown, HostTextUse::kText) + "\" cannot be used. " + why);
   return false;
 }
 

@@ -19,6 +19,12 @@ class TEdit;
 class TLabel;
 class FileList;
 
+// What the dialogs that name a file to write (the save dialogs, the print
+// dialog's PDF file) ask and tell: whether the file at `path` (host text)
+// may be replaced, true only for Yes; and why a name cannot be taken.
+bool UserAgreesToReplace(const std::string& path);
+void TellWhyNotTaken(const std::string& text);
+
 class TFileDialogForm : public TForm {
  public:
   TFileDialogForm(bool saving, const std::string& title, const ParsedFilter& filter, const std::string& folder,

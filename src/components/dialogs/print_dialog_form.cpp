@@ -1,6 +1,7 @@
 // The print and page-setup dialog forms.
 #include "components/dialogs/print_dialog_form.h"
 
+#include <filesystem>
 #include <iterator>
 
 #include "components/application/message_box.h"
@@ -8,6 +9,8 @@
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "host/exchange/char_translation.h"
 #include "platform/os/print_queue.h"
 
 namespace zelk {
@@ -78,7 +81,8 @@ void TPrintDialogForm::Build() {
     choices_->AddItem(AnsiString(kPdfFileDestination));
     int32_t chosen = 0;
     for (size_t i = 0; i < printers_.size(); ++i) {
-      choices_->AddItem(AnsiString(printers_[i].c_str()));
+      // The print server names its printers in host text.
+      choices_->AddItem(AnsiString(HostTextToScreenText(printers_[i])));
       if (printers_[i] == spec_.settings.destination) chosen = int32_t(i) + 1;
     }
     choices_->SetItemIndex(chosen);
@@ -89,8 +93,8 @@ void TPrintDialogForm::Build() {
     file_->Top.Set(44);
     file_->Width.Set(310);
     file_->Height.Set(22);
-    const std::string path = PdfPathOf(spec_.settings);
-    file_->Text.Set(AnsiString(path.c_str()));
+    // The file's name is host text; the field shows the screen set's.
+    file_->Text.Set(AnsiString(HostTextToScreenText(PdfPathOf(spec_.settings))));
   }
 
   const int32_t buttonsTop = pageSetup ? 94 : 114;
@@ -137,15 +141,49 @@ void TPrintDialogForm::Accept() {
   } else {
     const int32_t index = choices_->GetItemIndex();
     if (index <= 0 || size_t(index) > printers_.size()) {
+      std::string path;
+      if (!ChosenPdfFile(path)) return;  // the user was told why; the dialog stays
       spec_.settings.destination = kPdfFileDestination;
-      spec_.settings.pdfPath = file_->Text.Get().ToStdString();
-      if (spec_.settings.pdfPath.empty()) return;  // a file must be named
+      spec_.settings.pdfPath = path;
     } else {
       spec_.settings.destination = printers_[size_t(index - 1)];
     }
   }
   accepted_ = true;
   ModalResult = 1;
+}
+
+bool TPrintDialogForm::ChosenPdfFile(std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string shown = file_->Text.Get().ToStdString();
+  if (shown.empty()) {
+    TellWhyNotTaken("Name the PDF file the pages are to be written to.");
+    return false;
+  }
+  // The name the field shows is the name the disc gets.
+  std::string why;
+  if (!ScreenToHostText(shown, HostTextUse::kPath, path, &why)) {
+    TellWhyNotTaken("\"" + ScreenToHostTextMarked(shown, HostTextUse::kText) + "\" cannot be used. " + why);
+    return false;
+  }
+  // A name without a folder goes where the field proposed its file.
+  if (path.front() != '/') path = (fs::path(PdfPathOf(spec_.settings)).parent_path() / path).string();
+  path = fs::path(path).lexically_normal().string();
+  const std::string name = "\"" + fs::path(path).filename().string() + "\"";
+  std::error_code error;
+  const fs::path folder = fs::path(path).parent_path();
+  if (fs::path(path).filename().empty() || fs::is_directory(path, error)) {
+    TellWhyNotTaken("\"" + path + "\" is a folder: name a file in it for the pages.");
+    return false;
+  }
+  if (!fs::is_directory(folder, error)) {
+    TellWhyNotTaken(name + " cannot be written: its folder " + folder.string() + " does not exist.");
+    return false;
+  }
+  // Never replace a file without the user's say: No, Cancel, Escape and
+  // the close box go back to the dialog.
+  if (fs::exists(fs::symlink_status(path, error)) && !UserAgreesToReplace(path)) return false;
+  return true;
 }
 
 void TPrintDialogForm::ListenToMessage(MessageT message, void* parameter) {

@@ -41,6 +41,10 @@ class TPrintDialogForm : public TForm {
  private:
   void ShowDestination();
   void Build();
+  // The file the field names, as the disc has it (a name without a folder
+  // in the folder the field proposed): false, the user told why, when it
+  // cannot be used or he does not agree to replace what is there.
+  bool ChosenPdfFile(std::string& path);
   // The copy the form works on when it keeps one (declared before spec_).
   std::unique_ptr<TPrintSpecification> owned_;
   TPrintSpecification& spec_;

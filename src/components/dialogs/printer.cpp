@@ -269,10 +269,20 @@ std::string PdfNameRefusal(const std::string& path) {
 }
 
 std::string FreePdfPath(const std::string& folder) {
-  const std::string base = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + "ZELK print";
-  std::string name = base + ".pdf";
+  return FreePdfPathBeside((folder.empty() || folder.back() == '/' ? folder : folder + "/") + "ZELK print.pdf");
+}
+
+std::string FreePdfPathBeside(const std::string& path) {
+  // NAME and its ending: the ending is the last dot's part of the last
+  // name, when that name is more than it.
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool ended = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string base = ended ? path.substr(0, dot) : path;
+  const std::string ending = ended ? path.substr(dot) : std::string();
+  std::string name = path;
   struct stat there {};
-  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n) name = base + " " + std::to_string(n) + ".pdf";
+  for (int n = 2; lstat(name.c_str(), &there) == 0 && n < 1000; ++n) name = base + " " + std::to_string(n) + ending;
   return name;
 }
 
@@ -377,10 +387,38 @@ int32_t TPrinter::SetOrientation(int32_t value) {
 
 void TPrinter::Abort() { EndDoc(); }
 
+void TPrinter::AgreeToReplace(const TPrintSpecification& record, const std::string& path) {
+  agreement_ = Agreement{};
+  agreement_.record = &record;
+  agreement_.path = path;
+  struct stat there {};
+  if (lstat(path.c_str(), &there) != 0) return;
+  agreement_.present = true;
+  agreement_.device = there.st_dev;
+  agreement_.inode = there.st_ino;
+  agreement_.size = there.st_size;
+  agreement_.changedSeconds = there.st_mtim.tv_sec;
+  agreement_.changedNanoseconds = there.st_mtim.tv_nsec;
+}
+
+bool TPrinter::TakeAgreement(const TPrintSpecification& record, const std::string& path) {
+  if (agreement_.record != &record) return false;
+  const Agreement agreed = std::move(agreement_);
+  agreement_ = Agreement{};
+  if (agreed.path != path) return false;
+  struct stat there {};
+  if (lstat(path.c_str(), &there) != 0) return errno == ENOENT;
+  // What stands there now is what the user saw and agreed to replace.
+  return agreed.present && there.st_dev == agreed.device && there.st_ino == agreed.inode &&
+         there.st_size == agreed.size && there.st_mtim.tv_sec == agreed.changedSeconds &&
+         there.st_mtim.tv_nsec == agreed.changedNanoseconds;
+}
+
 void TPrinter::BeginDoc() {
   if (printing_) EndDoc();
   lastError_.clear();
   deliveredTo_.clear();
+  placeNotice_.clear();
   // What the next job was given is this job's, whether it begins or not.
   const TPrintSpecification& record = jobRecord != nullptr ? *jobRecord : AppPrintSpec();
   jobRecord = nullptr;
@@ -421,11 +459,15 @@ void TPrinter::BeginDoc() {
     jobSettings_.pdfPath = allowed;
   }
   pdfPath_ = PdfPathOf(settings, folder);
-  // A stranger's pages replace no file the user did not name.
-  const bool newOnly = jobWatch_ && settings.pdfPath.empty();
-  if (newOnly) pdfPath_ = FreePdfPath(folder);
+  // Only the job the user chose its file for in the print dialog replaces
+  // what is there, as he saw it; every other takes a free name beside it.
+  const bool toFile = settings.destination == kPdfFileDestination;
+  const bool agreed = toFile && TakeAgreement(record, pdfPath_);
+  const bool newOnly = !agreed;
+  unasked_ = toFile && !agreed;
+  if (newOnly) pdfPath_ = FreePdfPathBeside(pdfPath_);
   // Pages go to a file only in the format its name asks for.
-  if (settings.destination == kPdfFileDestination)
+  if (toFile)
     if (const std::string refusal = PdfNameRefusal(pdfPath_); !refusal.empty()) {
       lastError_ = "Cannot write " + pdfPath_ + ": " + refusal;
       jobWatch_ = nullptr;
@@ -546,6 +588,7 @@ std::string TPrinter::Deliver(PrintJobFile& file) {
       return failure + ". The pages were kept in " + deliveredTo_;
     }
     deliveredTo_ = pdfPath_;
+    if (unasked_) placeNotice_ = "The pages went to " + pdfPath_;
     return {};
   }
   const std::string written = file.Path();
@@ -665,6 +708,11 @@ bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
   if (accepted) {
     spec.pageFormat = copy.pageFormat;
     spec.settings = copy.settings;
+    // The file chosen is the next job's to replace, as it stands now (the
+    // dialog asked before it let a file be named that is there).
+    // A stranger's pages the user named no file for take a free name.
+    if (!pageSetup && spec.settings.destination == kPdfFileDestination && !spec.settings.pdfPath.empty())
+      Printer().AgreeToReplace(spec, spec.settings.pdfPath);
   }
   return accepted;
 }

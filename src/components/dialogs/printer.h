@@ -104,6 +104,10 @@ std::string FreePdfPath(const std::string& folder);
 // another format than PDF; empty for a name ending in ".pdf" (any case) or
 // without an extension.
 std::string PdfNameRefusal(const std::string& path);
+// The same beside a file named: `path` itself when nothing is there, else
+// the first of "NAME 2.pdf", "NAME 3.pdf" ... (NAME the path without its
+// ending) that nothing is.
+std::string FreePdfPathBeside(const std::string& path);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -203,6 +207,26 @@ class TPrinter : public TObject, public CanvasSurface {
   // else what went wrong (for a message), and where the document went.
   const std::string& LastError() const { return lastError_; }
   const std::string& DeliveredTo() const { return deliveredTo_; }
+  // Where the last job's pages went, for the user, when that is a file he
+  // did not choose for it in the print dialog (a job that showed none, or
+  // one whose file changed after he chose it): "The pages went to PATH";
+  // empty otherwise.
+  const std::string& PlaceNotice() const { return placeNotice_; }
+
+  // The print dialog's word for the job that follows it: the user chose
+  // the PDF file `path` for `record` there, and was asked before it was
+  // to be replaced.  The record's next job (the one the dialog was shown
+  // for) replaces that file, and only while it is the one he saw then.
+  // Every other job to a file (a program's, the session's hard copy, one
+  // of another record) replaces nothing: its pages take the first free
+  // name beside the file named (FreePdfPathBeside), and PlaceNotice says
+  // where.
+  void AgreeToReplace(const TPrintSpecification& record, const std::string& path);
+  // Takes the agreement for a job of `record` to `path`: true when it
+  // holds (the file is as the user saw it, or still not there); a job of
+  // that record spends it either way.  BeginDoc takes it; a road that
+  // writes its pages itself (a web page's) takes it too.
+  bool TakeAgreement(const TPrintSpecification& record, const std::string& path);
   // Pages the last job held.
   int32_t LastPageCount() const { return lastPageCount_; }
   // The job ends without being delivered (Abort): its document is dropped.
@@ -234,6 +258,18 @@ class TPrinter : public TObject, public CanvasSurface {
   int32_t pagesShown_ = 0;
   std::string lastError_;
   std::string deliveredTo_;
+  std::string placeNotice_;
+  bool unasked_ = false;  // the job's file is none the user chose for it
+  // The dialog's agreement (AgreeToReplace): whose, which file, and the
+  // file as it stood then (present or not, and which it was).
+  struct Agreement {
+    const TPrintSpecification* record = nullptr;
+    std::string path;
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t size = 0, changedSeconds = 0, changedNanoseconds = 0;
+  } agreement_;
   int32_t lastPageCount_ = 0;
 };
 

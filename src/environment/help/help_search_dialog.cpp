@@ -47,8 +47,11 @@ void TAPLHelpSearchDialog::Show() {
 }
 
 void TAPLHelpSearchDialog::OKClick(TObject*) {
-  SearchHelpIndex(help_, words_->GetText().ToStdString(), allWords_->GetChecked(),
-                  exclude_->GetText().ToStdString());
+  // The fields hold the screen set's text; the index and the page of
+  // results hold UTF-8.
+  SearchHelpIndex(help_, ScreenToHostTextMarked(words_->GetText().ToStdString(), HostTextUse::kText),
+                  allWords_->GetChecked(),
+                  ScreenToHostTextMarked(exclude_->GetText().ToStdString(), HostTextUse::kText));
 }
 
 void TAPLHelpSearchDialog::CancelClick(TObject*) {
@@ -106,9 +109,9 @@ void InstallHelp(FrontEnd& frontEnd) {
                                          std::string* topic) {
       HelpViewer* helpObject = TheHelpViewer(frontEnd);
       std::string_view d, t;
-      // The text windows hold host characters; the topics are keyed in
-      // Unicode.
-      const std::string utf8 = InternalToUtf8(HostToInternalString(word));
+      // The text windows hold the screen set's characters (⍬ among them);
+      // the topics are keyed in Unicode.
+      const std::string utf8 = InternalToUtf8(ScreenToInternalString(word));
       if (helpObject == nullptr || !helpObject->FindTopicOfWord(utf8, &d, &t)) return false;
       *description = d;
       *topic = t;

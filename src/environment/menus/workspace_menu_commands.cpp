@@ -8,6 +8,7 @@
 
 #include "base/charset.h"
 #include "components/base/mem_ini_file.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
 
 namespace zelk {
@@ -135,6 +136,8 @@ std::vector<std::string> RecentWorkspaceCaptions(const std::vector<std::string>&
     }
     captions.push_back(caption);
   }
+  // The paths are host text; a menu shows the screen set's.
+  for (std::string& caption : captions) caption = HostTextToScreenText(caption);
   return captions;
 }
 

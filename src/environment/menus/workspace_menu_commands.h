@@ -49,7 +49,8 @@ void AddRecentWorkspace(TMemIniFile& ini, const std::string& path);
 // The captions of the Open Recent items for the paths: the file name
 // without folders (after the last "/", else the last ":"), ".aws" cut off
 // (any case) from names longer than five characters; two items of the
-// same caption both show their full paths.
+// same caption both show their full paths; in the screen set's text a
+// menu shows (the paths are host text).
 std::vector<std::string> RecentWorkspaceCaptions(const std::vector<std::string>& paths);
 
 // The window sections of the desktop INI file are named by the workspace,

@@ -234,7 +234,7 @@ std::string TAPLPreferencesDialog::TextOf(const TEdit* field) const {
   // Untouched, the text given, exactly (a letter the interpreter has no
   // code for shows as a question mark); typed, the field's characters.
   if (Untouched(field)) return shownTexts_.at(field);
-  return InternalToHostTextMarked(ScreenToInternalString(ScreenTextOf(field)), HostTextUse::kPath);
+  return ScreenToHostTextMarked(ScreenTextOf(field), HostTextUse::kPath);
 }
 
 void PreferenceColourSwatch::DrawSelf(gfx::Port& port) {

@@ -168,6 +168,11 @@ int DigitsOf(size_t n) {
 
 }  // namespace
 
+void TellWherePagesWent(FrontEnd& frontEnd) {
+  const std::string& notice = Printer().PlaceNotice();
+  if (!notice.empty()) frontEnd.MessageBox(notice, kWarningCaption, kWarningFlags);
+}
+
 // ----- the flag
 
 // The flag lives with the printer, where the printer objects take it too.
@@ -337,6 +342,9 @@ int StopSessionPrinting(FrontEnd& frontEnd, APLTask* task) {
     SessionState().task = nullptr;
     ReleasePrinter();
     if (!printer.LastError().empty()) ShowFailure(frontEnd, printer.LastError());
+    // The hard copy shows no dialog: its pages take a free name, and the
+    // user reads in the session where they went.
+    if (!printer.PlaceNotice().empty()) task->TellInSession(printer.PlaceNotice());
   }
   return 0;
 }
@@ -406,7 +414,7 @@ PrintLayout SessionPrintLayout(const SettingsBlock& settings, int32_t printWidth
 std::string BeginPrintJob(TPrinter& printer, const std::string& title) {
   // A window's title is screen text; the job's goes to the print server
   // (and names the file a job it did not take is kept in) as host text.
-  printer.jobTitle = InternalToHostTextMarked(ScreenToInternalString(title), HostTextUse::kPath);
+  printer.jobTitle = ScreenToHostTextMarked(title, HostTextUse::kPath);
   try {
     printer.BeginDoc();
   } catch (const LException& e) {
@@ -666,6 +674,8 @@ bool PrintWithDialog(FrontEnd& frontEnd, const std::vector<PrintedLine>& lines, 
     ShowFailure(frontEnd, failure);
     return false;
   }
+  // The file chosen changed after the dialog: the pages took a free name.
+  TellWherePagesWent(frontEnd);
   return true;
 }
 

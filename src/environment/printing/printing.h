@@ -58,6 +58,10 @@ int PrintSessionText(FrontEnd& frontEnd, std::string_view hostText);
 int StopSessionPrinting(FrontEnd& frontEnd, APLTask* task);
 // Installs the three into the front end's printing hooks.
 void InstallPrinting(FrontEnd& frontEnd);
+// After a job that followed the print dialog: where its pages went, in a
+// box, when that is not the file the user chose (it changed after he
+// chose it, and the pages took a free name beside it).
+void TellWherePagesWent(FrontEnd& frontEnd);
 
 // --- page printing ---
 // A run of one colour (0x00BBGGRR) within a printed line.

@@ -38,7 +38,7 @@ std::string OfferedWorkspaceName(const std::string& workspaceName) {
   // name a file has on the disc.
   return workspaceName == kClearWorkspace
              ? std::string()
-             : InternalToHostTextMarked(ScreenToInternalString(workspaceName), HostTextUse::kPath);
+             : ScreenToHostTextMarked(workspaceName, HostTextUse::kPath);
 }
 
 std::string OfferedTransferName(const std::string& workspaceName) {

@@ -8,6 +8,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/apl_task_remote.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
@@ -63,7 +64,8 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
     SetWidth(block.session_win_default_w);
     SetHeight(block.session_win_default_h);
   }
-  if (frontEnd_.runtimeMode) SetTitle(AppBundleName(frontEnd_.application.bundle));
+  // The bundle's name is host text (its folder's); a title the screen set's.
+  if (frontEnd_.runtimeMode) SetTitle(HostTextToScreenText(AppBundleName(frontEnd_.application.bundle)));
   undoEnabled = false;
   TextPane()->SetHistoryOwner(this);
   TextPane()->SetText("");
@@ -162,6 +164,36 @@ void TAPLSessionWin::AppendSystemText(std::string_view text) {
   TrimSession();
   InsertAtEnd(text, frontEnd_.settings.block.session_system_message_color);
   TextPane()->SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+  RememberOutputLine();
+}
+
+void TAPLSessionWin::AppendNote(std::string_view screenText) {
+  if (screenText.empty()) return;
+  TrimSession();
+  TAPLTextPane& pane = *TextPane();
+  const int32_t colour = frontEnd_.settings.block.session_system_message_color;
+  if (TaskWaiting()) {
+    // Above the input line of a task that waits (its prompt and what the
+    // user has typed there), which stays as it was, the caret with it.
+    const int32_t lineStart = pane.StartOfLine(pane.LastLine());
+    int32_t start = 0, end = 0;
+    pane.GetSelection(start, end);
+    const int32_t before = pane.GetTextLength();
+    pane.SelectRange(lineStart, lineStart);
+    pane.SetTypingColor(colour);
+    pane.ReplaceSelection(std::string(screenText) + "\r\n");
+    const int32_t shift = pane.GetTextLength() - before;
+    pane.SelectRange(start >= lineStart ? start + shift : start, end >= lineStart ? end + shift : end);
+    pane.SetTypingColor(InputColour());
+    pane.ScrollToOffset(pane.GetSelStart());
+  } else {
+    // Output under way: the line begun is ended first.
+    const std::string line = pane.LineText(pane.LastLine());
+    std::string text = line.empty() ? std::string() : "\r\n";
+    text += std::string(screenText) + "\r\n";
+    InsertAtEnd(text, colour);
+    pane.SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+  }
   RememberOutputLine();
 }
 
@@ -310,11 +342,18 @@ int32_t TAPLSessionWin::SessionPrintWidth() const {
 
 // --- session messages ------------------------------------------------------------------------
 
+std::string SessionWindowTitle(int kind, const std::string& host, int number, const std::string& workspaceName) {
+  const std::string session = "Session " + std::to_string(number) + ": " + workspaceName;
+  if (kind != task_kind::kRemote) return "ZELK " + session;
+  if (host == "localhost") return "ZELK64 " + session;
+  return "ZELK64 [" + HostTextToScreenText(host) + "] " + session;
+}
+
 void TAPLSessionWin::Retitle() {
-  char title[320];
   const int number = shell ? shell->number : 1;
-  std::snprintf(title, sizeof title, "ZELK Session %d: %s", number, workspaceName_.c_str());
-  SetTitle(title);
+  const auto* remote = dynamic_cast<const APLTaskRemote*>(task);
+  SetTitle(SessionWindowTitle(task ? task->Kind() : task_kind::kLocal, remote ? remote->HostName() : std::string(),
+                              number, workspaceName_));
 }
 
 void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
@@ -769,7 +808,8 @@ bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
     // back whole.
     TrimSession();
     bannerStart = pane.GetTextLength();
-    AppendSystemText("\r\n ========= Session saved: " + path + "  " +
+    // The path is host text; the session shows the screen set's.
+    AppendSystemText("\r\n ========= Session saved: " + HostTextToScreenText(path) + "  " +
                      FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                            local.tm_hour, local.tm_min, local.tm_sec) +
                      " =========\r\n      ");

@@ -47,6 +47,12 @@ inline constexpr CommandT kCloseSession = 14021;
 std::string FormatSessionSaveTime(const std::string& timeFormat, int year, int month, int day,
                                   int hour, int minute, int second);
 
+// The session window's title (screen text) for session `number` of a task
+// of `kind` (task_kind) on `host` (host text: a remote task's server),
+// showing `workspaceName` (screen text): a remote session's says that it
+// runs on a server, and which one unless it is this machine's "localhost".
+std::string SessionWindowTitle(int kind, const std::string& host, int number, const std::string& workspaceName);
+
 class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
  public:
   explicit TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner = nullptr);
@@ -69,6 +75,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
 
   // The environment's own messages, in the system-message colour.
   void AppendSystemText(std::string_view text);
+  void AppendNote(std::string_view screenText) override;
   // A line typed on the user's behalf (internal characters): handed to the
   // task and not shown; the answer starts on a fresh line.
   bool SubmitText(const std::string& internalLine) override;

@@ -373,6 +373,7 @@ void TAPLChart::PrintChart() {
   if (!dialog.Execute()) return;
   const std::string failure = PrintChartPage();
   if (!failure.empty() && frontEnd) frontEnd->MessageBox(failure, "Error", msgbox::kError);
+  if (failure.empty() && frontEnd) TellWherePagesWent(*frontEnd);
 }
 
 ChartLaunch OpenChartWindow(APLShell& shell, const std::string& name, const char* creationFailure) {

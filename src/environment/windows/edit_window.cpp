@@ -274,6 +274,7 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
   if (owningShell) owningShell->AddWindow(this);
   if (retitle) RestoreWindowPosition(PositionKey());
   text->SetModifiedFlag(false);
+  MarkClean();
   margin_->DrawMargin(true);
   text->Refresh();
   return 0;
@@ -329,11 +330,17 @@ void TAPLEditWin::FormClose(TObject* sender, int32_t& action) {
   TAPLShellText::FormClose(sender, action);
 }
 
+void TAPLEditWin::MarkClean() { cleanText_ = textPane_->TextRange(0, textPane_->GetTextLength()); }
+
 void TAPLEditWin::OnTextChanged() {
   TAPLTextPane* text = textPane_;
   bool userEdit = text->IsModified();
   if (userEdit) {
-    SetModified(true);
+    // Back at the text as it was opened or fixed, the window holds no
+    // change (the length is compared first: most edits change it).
+    const bool clean = text->GetTextLength() == int32_t(cleanText_.size()) &&
+                       text->TextRange(0, text->GetTextLength()) == cleanText_;
+    SetModified(!clean);
     ShowSaveState();
     if (highlightShown_) {
       highlightShown_ = false;
@@ -396,6 +403,7 @@ int TAPLEditWin::FixText(std::string& refusal, int32_t& errorLine) {
       if (retitle) SetTitle(Title());
     }
     SetModified(false);
+    MarkClean();
     savedName_ = objectName_;
     ShowSaveState();
     ResendStops();
@@ -512,6 +520,7 @@ void TAPLEditWin::CleanUpIndentation() {
   text->Refresh();
   SetModified(wasModified);
   text->SetModifiedFlag(false);
+  if (!wasModified) MarkClean();
   if (plan.unexpectedLine >= 0) {
     Message("Unexpected structured-control keyword at line " + std::to_string(plan.unexpectedLine), true, kCautionBox);
   } else if (plan.unterminated) {

@@ -161,6 +161,10 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   TLabel* headerLabel_ = nullptr;
   TLabel* saveStateLabel_ = nullptr;
   std::string savedName_;  // the name of the last fix, until the next open
+  // The text as it was opened or last fixed: edits that lead back to it
+  // (an undo, the same text typed again) leave nothing to save.
+  std::string cleanText_;
+  void MarkClean();
   CScrollerWithLinenums* margin_ = nullptr;
   std::string objectName_;
   bool highlightShown_ = false;

@@ -43,7 +43,9 @@ int ProgramResourceFile::Save(const HostFolders& folders) const {
   if (!store_ || folders.preferences.empty()) return ENOENT;
   if (!EnsureFolder(folders.preferences)) return errno != 0 ? errno : EIO;
   const std::string path = PathInPreferencesFolder(folders, kProgramResourceFileName);
-  return WriteWholeFileReplacing(path, store_->Serialize());
+  // Made for the user alone, as every file of the preferences folder is.
+  const std::vector<uint8_t> bytes = store_->Serialize();
+  return WriteWholeFileReplacing(path, std::span<const uint8_t>(bytes), 0600);
 }
 
 std::optional<std::vector<uint8_t>> CurrentResourceBytes(ProgramResourceFile& own,

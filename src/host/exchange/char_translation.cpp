@@ -353,6 +353,14 @@ std::string HostTextToScreenText(std::string_view utf8, int pair) {
   return InternalToScreenString(HostTextToInternal(utf8), pair);
 }
 
+bool ScreenToHostText(std::string_view screen, HostTextUse use, std::string& utf8, std::string* why, int pair) {
+  return InternalToHostText(ScreenToInternalString(screen, pair), use, utf8, why);
+}
+
+std::string ScreenToHostTextMarked(std::string_view screen, HostTextUse use, int pair) {
+  return InternalToHostTextMarked(ScreenToInternalString(screen, pair), use);
+}
+
 std::string MessageTextToScreenText(std::string_view text, int pair) {
   return HostTextToScreenText(MessageTextAsUtf8(text), pair);
 }

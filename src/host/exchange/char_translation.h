@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/exchange/host_text.h"
+
 namespace zelk {
 
 constexpr int kDefaultTranslationPair = 3;
@@ -66,6 +68,16 @@ std::string ScreenToInternalString(std::string_view screen, int pair = kDefaultT
 // character through the inverse of the one conversion (HostTextToInternal),
 // one the interpreter has no code for as the question mark.
 std::string HostTextToScreenText(std::string_view utf8, int pair = kDefaultTranslationPair);
+// The other way: what a control holds (a name typed in a field, a window's
+// title) as host text for its use, through the interpreter's characters
+// and the one conversion (InternalToHostText), so that the disc or the
+// other program gets the name the field shows.  False, with `why`, when a
+// character cannot go whole; `utf8` is then left as it was.
+bool ScreenToHostText(std::string_view screen, HostTextUse use, std::string& utf8, std::string* why = nullptr,
+                      int pair = kDefaultTranslationPair);
+// The same for a text that goes out whatever it holds (a message, a log
+// line): a character that cannot go whole goes as U+FFFD.
+std::string ScreenToHostTextMarked(std::string_view screen, HostTextUse use, int pair = kDefaultTranslationPair);
 // A message for a box, as its label shows it: the application's own texts
 // are UTF-8 (its words, a path from the disc) with, at times, screen text
 // in them (a name from a window); each well-formed UTF-8 sequence is taken

@@ -66,7 +66,7 @@ namespace {
 // (the program's captions refuse them before they get here) shows as
 // U+FFFD.
 std::string DesktopTitle(const std::string& descriptor) {
-  return InternalToHostTextMarked(ScreenToInternalString(descriptor), HostTextUse::kTitle);
+  return ScreenToHostTextMarked(descriptor, HostTextUse::kTitle);
 }
 
 }  // namespace

@@ -792,6 +792,8 @@ int QwiChart::Print() {
     if (ownerTask != nullptr) ownerTask->ReportFailure(printer.LastError());
     return kFileIo;
   }
+  // Pages that took a file the user did not choose for them: he is told where.
+  if (ownerTask != nullptr && !printer.PlaceNotice().empty()) ownerTask->TellUser(printer.PlaceNotice());
   return failed ? kFileIo : 0;
 }
 

@@ -170,6 +170,8 @@ int QwiPrinter::FinishJob(bool abort) {
   } catch (...) {
   }
   ReleasePrinterFlag();
+  // Pages that took a file the user did not choose for them: he is told where.
+  if (ownerTask != nullptr && !printer.PlaceNotice().empty()) ownerTask->TellUser(printer.PlaceNotice());
   // A job the destination did not take is kept as a file; the task is
   // told why and where.
   if (printer.LastError().empty()) return 0;

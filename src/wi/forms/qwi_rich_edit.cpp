@@ -373,6 +373,8 @@ int QwiRichEdit::Print(const std::string& title) {
   // A server session's pages are its own, noted as they take their name.
   printer.jobWatch = QwiPrintWatch(ownerTask);
   const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
+  // Pages that took a file the user did not choose for them: he is told where.
+  if (code == 0 && ownerTask != nullptr && !printer.PlaceNotice().empty()) ownerTask->TellUser(printer.PlaceNotice());
   // A job that never began leaves the folder and the record to no other.
   printer.jobFolder.clear();
   printer.jobRecord = nullptr;

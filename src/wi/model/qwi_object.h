@@ -109,6 +109,9 @@ class QwiTaskSite {
   // program hears it and no box holds it.  Said by the object before its
   // request answers the error.
   virtual void ReportFailure(const std::string& /*text*/) {}
+  // A note for the user in the task's session (host text): where the
+  // pages of a print job that showed no dialog went.
+  virtual void TellUser(const std::string& /*text*/) {}
   // The key words of the key being handled.
   virtual void KeyWords(QwiKeyWords& /*words*/) {}
   // Milliseconds since midnight.

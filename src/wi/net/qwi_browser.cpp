@@ -605,6 +605,7 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   std::string pages;
   // A file's pages are written beside it and take its name only when whole.
   std::unique_ptr<WholeFileWriter> file;
+  bool newOnly = false;
   if (toFile) {
     // Printed without a dialog: to the file the print dialog would offer.
     const std::string folder = QwiPrintFolder(task);
@@ -612,9 +613,12 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
       task->ReportFailure("The page was not printed: there is no folder for the session's pages");
       return qwi_error::kFileIo;
     }
+    // Only the job the user chose its file for in the print dialog
+    // replaces it (as he saw it); every other takes a free name beside it,
+    // and the user is told where.
     settings.pdfPath = PdfPathOf(settings, folder);
-    const bool newOnly = watch && !named;
-    if (newOnly) settings.pdfPath = FreePdfPath(folder);
+    newOnly = !Printer().TakeAgreement(record, settings.pdfPath);
+    if (newOnly) settings.pdfPath = FreePdfPathBeside(settings.pdfPath);
     // Pages go to a file only in the format its name asks for.
     if (const std::string refusal = PdfNameRefusal(settings.pdfPath); !refusal.empty()) {
       if (task != nullptr) task->ReportFailure("The page was not printed: Cannot write " + settings.pdfPath + ": " + refusal);
@@ -666,7 +670,10 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
       failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
   }
   if (!toFile) unlink(pages.c_str());
-  if (failure.empty()) return 0;
+  if (failure.empty()) {
+    if (toFile && newOnly && task != nullptr) task->TellUser("The pages went to " + settings.pdfPath);
+    return 0;
+  }
   if (task != nullptr) task->ReportFailure("The page was not printed: " + failure);
   return qwi_error::kFileIo;
 }

@@ -123,6 +123,8 @@ void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
 
 void QwiTaskPort::ReportFailure(const std::string& text) { task_.ReportWindowingFailure(text); }
 
+void QwiTaskPort::TellUser(const std::string& text) { task_.TellInSession(text); }
+
 void QwiTaskPort::MousePosition(int32_t& vertical, int32_t& horizontal) {
   // Where the mouse was last seen on the screen.
   const os::Point mouse = os::GlobalMouse();

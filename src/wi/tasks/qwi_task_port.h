@@ -59,6 +59,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   bool HasPendingWindow() override { return system_->pendingWindow != nullptr; }
   void OpenPendingWindow() override;
   void ReportFailure(const std::string& text) override;
+  void TellUser(const std::string& text) override;
   void EndPrinterJobs() override;
   bool HasModalWindow() override { return system_->currentModalWindow != nullptr; }
   void RaiseModalWindow() override;

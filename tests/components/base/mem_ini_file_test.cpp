@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -26,6 +28,12 @@ class Lines : public TStringsSink {
 std::string Write(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
   return path;
+}
+
+mode_t CurrentMask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 std::string Read(const std::string& path) {
@@ -48,6 +56,39 @@ TEST(MemIniFile, ReadsAndWritesBack) {
   EXPECT_EQ(sections.items, (std::vector<std::string>{"A", "A"}));
   ASSERT_EQ(ini.UpdateFile(), 0);
   EXPECT_EQ(Read(path), "\n[A]\nx=1\ny\nz=2\n=v\n;comment\n\n[A]\n");
+}
+
+// The desktop preferences hold the screen set's names (a workspace's and a
+// window's, ⍬ among them): the file takes them in UTF-8, and reads them
+// back as they were, as it does a line of an older file that holds the
+// screen set's bytes.  A file made is its user's alone; one that is there
+// keeps its permissions.
+TEST(MemIniFile, ScreenTextGoesToTheFileInUtf8AndBack) {
+  test::TemporaryFolder folder;
+  const std::string path = folder.path() + "/desktop";
+  const std::string section = InternalToScreenString(HostTextToInternal("ws_⍬_ü:LOOP2"));
+  {
+    TMemIniFile ini(AnsiString(path.c_str()), IniText::kScreen);
+    ini.WriteInteger(AnsiString(section), AnsiString("top"), 40);
+    ASSERT_EQ(ini.UpdateFile(), 0);
+  }
+  EXPECT_EQ(Read(path), "\n[ws_⍬_ü:LOOP2]\ntop=40\n");
+  struct stat made {};
+  ASSERT_EQ(stat(path.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0600u & ~CurrentMask());
+  chmod(path.c_str(), 0640);
+  Write(path, Read(path) + "[" + InternalToScreenString(HostTextToInternal("old ⍬")) + "]\nleft=7\n");
+  TMemIniFile again(AnsiString(path.c_str()), IniText::kScreen);
+  EXPECT_EQ(again.ReadInteger(AnsiString(section), AnsiString("top"), 0), 40);
+  EXPECT_EQ(again.ReadInteger(AnsiString(InternalToScreenString(HostTextToInternal("old ⍬"))), AnsiString("left"), 0), 7);
+  ASSERT_EQ(again.UpdateFile(), 0);
+  ASSERT_EQ(stat(path.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0640u);
+  // Host text (paths: the other preferences) stays as it is.
+  TMemIniFile other(AnsiString((folder.path() + "/other").c_str()));
+  other.WriteString(AnsiString("Recent"), AnsiString("1"), AnsiString("/h/ws_⍬_ü"));
+  ASSERT_EQ(other.UpdateFile(), 0);
+  EXPECT_EQ(Read(folder.path() + "/other"), "\n[Recent]\n1=/h/ws_⍬_ü\n");
 }
 
 // A line is read whole however long it is, and a long value is written

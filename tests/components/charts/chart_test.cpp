@@ -716,6 +716,68 @@ TEST_F(ChartTest, ALonePointIsDrawn) {
   }
 }
 
+// Every bar stands whole inside the plot, the first and the last too, and
+// apart from the next: bars up or across, one series or two, along
+// categories or at x values (a chart window's first row), even or not.
+TEST_F(ChartTest, EveryBarStandsWholeInsideThePlot) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::vector<double> x;  // none: categories
+    int32_t series;
+  };
+  const Case cases[] = {
+      {"bars at x values", chart_kind::kBar, {1, 2, 3}, 1},
+      {"two series at x values", chart_kind::kBar, {1, 2, 3}, 2},
+      {"bars at uneven x values", chart_kind::kBar, {0, 10, 40}, 1},
+      {"bars at one x value", chart_kind::kBar, {7, 7}, 1},
+      {"bars along categories", chart_kind::kBar, {}, 2},
+      {"across at x values", chart_kind::kHorizBar, {1, 2, 3}, 1},
+      {"across at uneven x values", chart_kind::kHorizBar, {10, 20, 70}, 2},
+      {"across along categories", chart_kind::kHorizBar, {}, 1},
+  };
+  constexpr int32_t w = 400, h = 300;
+  const gfx::RGBColor red{0xFFFF, 0, 0}, green{0, 0xFFFF, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MChart chart(nullptr);
+    chart.ChartType = c.kind;
+    chart.LegendPlacement = chart_placement::kNone;
+    for (int32_t k = 0; k < c.series; ++k) {
+      ChartSeries* s = Add(chart, {4, 5, 6});
+      s->Colour = k == 0 ? 0x0000FF : 0x00FF00;
+      if (!c.x.empty()) {
+        s->XValues = c.x;
+        s->HasXValues = true;
+      }
+    }
+    auto bitmap = Render(chart, w, h);
+    ASSERT_NE(bitmap, nullptr);
+    const gfx::Bitmap& px = bitmap->GetGWorld();
+    const bool across = c.kind == chart_kind::kHorizBar;
+    // Along the category axis: the runs of a bar's colour, each a bar, at a
+    // line through the plot where every bar reaches (its base).
+    const int32_t first = across ? chart.PlotTop : chart.PlotLeft;
+    const int32_t last = across ? h - chart.PlotBottom : w - chart.PlotRight;
+    const int32_t at = across ? chart.PlotLeft + 3 : h - chart.PlotBottom - 3;
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    for (int32_t t = 0; t < (across ? h : w); ++t) {
+      const gfx::RGBColor colour = across ? px.GetPixel(at, t) : px.GetPixel(t, at);
+      const bool bar = colour == red || colour == green;
+      ASSERT_TRUE(!bar || (t >= first && t < last)) << "a bar outside the plot at " << t;
+      if (!bar) continue;
+      if (!runs.empty() && runs.back().second == t - 1) runs.back().second = t;
+      else runs.push_back({t, t});
+    }
+    // A bar cut at the plot's edge would touch it; each stands apart.
+    ASSERT_FALSE(runs.empty());
+    EXPECT_GT(runs.front().first, first + 1) << "the first bar is cut at the plot's edge";
+    EXPECT_LT(runs.back().second, last - 2) << "the last bar is cut at the plot's edge";
+    const size_t bars = c.x.size() == 2 && c.x[0] == c.x[1] ? 1 : 3;
+    EXPECT_GE(runs.size(), bars);
+  }
+}
+
 // Data at the ends of the doubles, drawn: the axis reaches the data, its
 // labels are the round numbers of the range.
 TEST_F(ChartTest, GoldenDataAtTheEndsOfTheDoubles) {

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
+#include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
 #include "components/window_test_support.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/event_loop.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -29,15 +37,86 @@ TEST_F(PrintDialogTest, ThePrintFormOffersThePdfFileFirst) {
   form.Show();
   Drain(app);
   EXPECT_TRUE(WindowMatchesGolden(form, "print_dialog", 8));
-  form.FileField()->Text.Set(AnsiString("/tmp/other.pdf"));
+  test::TemporaryFolder folder;
+  form.FileField()->Text.Set(AnsiString(folder.path() + "/other.pdf"));
   form.Accept();
   EXPECT_EQ(spec.settings.destination, kPdfFileDestination);
-  EXPECT_EQ(spec.settings.pdfPath, "/tmp/other.pdf");
+  EXPECT_EQ(spec.settings.pdfPath, folder.path() + "/other.pdf");
 
   TPrintDialogForm again(spec, false, {"Office", "Hall"});
   again.Choices()->SetItemIndex(2);
   again.Accept();
   EXPECT_EQ(spec.settings.destination, "Hall");
+}
+
+// What the file field shows is the name the disc gets, whole: the field
+// holds the screen set's text, the settings the disc's (UTF-8).  A name
+// without a folder goes where the field's proposal was.
+TEST_F(PrintDialogTest, TheFileFieldNamesTheFileItShowsWhole) {
+  test::TemporaryFolder folder;
+  for (const std::string name : {"typed_⍬⍳.pdf", "p3 üé⍳.pdf", "50% [a*].pdf", "plain.pdf"}) {
+    SCOPED_TRACE(name);
+    spec.settings.pdfPath = folder.path() + "/offered ⍬.pdf";
+    TPrintDialogForm shown(spec, false, {"Büro ⍳"});
+    EXPECT_EQ(shown.FileField()->Text.Get().ToStdString(), HostTextToScreenText(folder.path() + "/offered ⍬.pdf"));
+    EXPECT_EQ(ScreenToInternalString(shown.Choices()->ItemTexts().at(1)), HostTextToInternal("Büro ⍳"));
+    for (const std::string& typed : {folder.path() + "/" + name, name}) {
+      TPrintDialogForm form(spec, false, {});
+      form.FileField()->Text.Set(AnsiString(HostTextToScreenText(typed)));
+      form.Accept();
+      EXPECT_TRUE(form.Accepted()) << typed;
+      EXPECT_EQ(spec.settings.pdfPath, folder.path() + "/" + name) << typed;
+      spec.settings.pdfPath = folder.path() + "/offered ⍬.pdf";
+    }
+  }
+}
+
+// Printing over a file asks first, as saving does: only Yes takes it; No,
+// Cancel and Escape go back to the dialog.  A folder, a name in a folder
+// that is not there and no name at all are refused with the reason, and
+// the dialog stays.
+TEST_F(PrintDialogTest, AFileThatIsThereIsTakenOnlyWhenTheUserSaysSo) {
+  test::TemporaryFolder folder;
+  const std::string victim = folder.path() + "/victim ü.pdf";
+  std::ofstream(victim) << "9 bytes!!";
+  struct Case {
+    std::string typed;
+    int32_t answer;  // to every box
+    bool accepted;
+    std::string told;  // a part of the box's text
+  };
+  const Case cases[] = {
+      {victim, mb_result::kNo, false, "\"victim ü.pdf\" already exists. Do you want to replace it?"},
+      {victim, mb_result::kCancel, false, "already exists"},
+      {victim, mb_result::kYes, true, "already exists"},
+      {folder.path(), mb_result::kOK, false, "is a folder"},
+      {folder.path() + "/none/x.pdf", mb_result::kOK, false, "its folder " + folder.path() + "/none does not exist"},
+      {"", mb_result::kOK, false, "Name the PDF file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " " + std::to_string(c.answer));
+    std::vector<std::string> told;
+    const uint64_t answer = os::AddTimer(100, 100, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        told.push_back(ScreenToHostTextMarked(box->FindPaneByID(TMessageBox::kTextPane)->GetDescriptor(),
+                                              HostTextUse::kText));
+        box->HandleNotification(c.answer, nullptr);
+      }
+    });
+    spec.settings.pdfPath.clear();
+    TPrintDialogForm form(spec, false, {});
+    form.FileField()->Text.Set(AnsiString(HostTextToScreenText(c.typed)));
+    form.Accept();
+    os::CancelTimer(answer);
+    EXPECT_EQ(form.Accepted(), c.accepted);
+    EXPECT_EQ(spec.settings.pdfPath, c.accepted ? c.typed : std::string());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+    std::ifstream kept(victim);
+    std::string content;
+    std::getline(kept, content);
+    EXPECT_EQ(content, "9 bytes!!");
+  }
 }
 
 TEST_F(PrintDialogTest, PageSetupChoosesPaperAndOrientation) {

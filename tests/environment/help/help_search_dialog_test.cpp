@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "environment/help/help_index_builder.h"
 #include "environment/help/help_search_dialog.h"
 #include "environment/help/help_viewer.h"
+#include "host/exchange/char_translation.h"
 #include "platform/os/desktop.h"
 #include "support/temporary_folder.h"
 
@@ -92,6 +94,28 @@ TEST_F(HelpSearchDialogTest, SearchStaysOpenAndCancelHidesKeepingTheWords) {
   EXPECT_FALSE(dialog->AllWordsButton()->GetChecked());
   EXPECT_TRUE(dialog->ObeyCommand(TAPLHelpSearchDialog::kCloseCommand, nullptr));
   EXPECT_FALSE(dialog->IsVisible());
+}
+
+// The fields hold the screen set's text; the index and the page of results
+// hold UTF-8: a name with ∆ and ⍙ typed in the field is found, and stands
+// whole on the page.
+TEST_F(HelpSearchDialogTest, ANameWithDeltasIsFoundAndShownWhole) {
+  HelpIndexBuilder builder;
+  builder.AddPage("delta.htm", "<title>Deltas</title>total∆sum and ⍙first");
+  std::string error;
+  std::ofstream(folder_ / "zelk_help.idx", std::ios::binary) << builder.Serialize(&error);
+  help_->ShowSearchDialog();
+  TAPLHelpSearchDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->WordsField()->SetText(AnsiString(HostTextToScreenText("total∆sum ⍙first")));
+  dialog->OKClick();
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(urls_.size(), 1u);
+  const std::string page = urls_[0].substr(urls_[0].find("//") + 2);
+  std::ifstream in(page);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("delta.htm"), std::string::npos) << text;
+  EXPECT_NE(text.find("total∆sum ⍙first"), std::string::npos) << text;
 }
 
 // Each time it opens the dialog stands centred over the window in front,

@@ -2,6 +2,9 @@
 // captions, and the renaming of window sections.
 #include <gtest/gtest.h>
 
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
+
 #include <climits>
 
 #include "base/charset.h"
@@ -94,6 +97,15 @@ TEST(RecentWorkspaceCaptionsTable, NamesWithoutExtensionFullPathsWhenAlike) {
       {{"/p/A.aws", "/q/Bb.aws", "/r/A.aws"}, {"/p/A.aws", "Bb", "/r/A.aws"}},
   };
   for (const Case& c : cases) EXPECT_EQ(RecentWorkspaceCaptions(c.paths), c.captions);
+}
+
+// The paths are the disc's names (UTF-8); a menu shows the screen set's
+// text: a name beyond ASCII reads as it was typed.
+TEST(RecentWorkspaceCaptionsTable, NamesBeyondAsciiShowWhole) {
+  const std::vector<std::string> captions = RecentWorkspaceCaptions({"/h/ws_⍬_ü", "/h/typed⍬⍳.aws", "/a/é.aws", "/b/é.aws"});
+  std::vector<std::string> read;
+  for (const std::string& caption : captions) read.push_back(InternalToUtf8(ScreenToInternalString(caption)));
+  EXPECT_EQ(read, (std::vector<std::string>{"ws_⍬_ü", "typed⍬⍳", "/a/é.aws", "/b/é.aws"}));
 }
 
 TEST_F(IniFile, RenamingMovesTheWorkspacesSectionsAndDropsTheNewNamesOldOnes) {

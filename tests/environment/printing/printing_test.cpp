@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -75,6 +76,9 @@ class PrintingTest : public ::testing::Test {
     ReleasePrinter();
   }
   std::string PdfPath() const { return AppPrintSpec().settings.pdfPath; }
+  // The next job is the one the print dialog was shown for: the user chose
+  // its file there and agreed to its being replaced.
+  static void ChosenInTheDialog() { Printer().AgreeToReplace(AppPrintSpec(), AppPrintSpec().settings.pdfPath); }
 
   test::TemporaryFolder folder;
 
@@ -223,6 +227,7 @@ TEST_F(PrintingTest, LongLinesWrapWholeOrAreCutWhenWrappingIsOff) {
   EXPECT_TRUE(Contains(all, "END"));
 
   layout.wrap = false;
+  ChosenInTheDialog();
   ASSERT_EQ(PrintDocument({{longLine, {}}, {"next", {}}}, layout, "cut"), "");
   const auto pages = PdfPages(PdfPath());
   ASSERT_EQ(pages.size(), 1u);
@@ -277,6 +282,79 @@ TEST_F(PrintingTest, AListingPageLooksRight) {
   std::unique_ptr<gfx::Bitmap> bitmap;
   ASSERT_TRUE(gfx::testing::ReadPng(png + ".png", bitmap));
   EXPECT_TRUE(gfx::testing::MatchesGolden(*bitmap, "print_listing_page", 24));
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Only the job the user chose its file for in the print dialog replaces
+// the file he saw there.  Every other job to a file (one that shows no
+// dialog, a second job after the dialog, a job after the file changed
+// under it, a job of another print record) replaces nothing: its pages
+// take the first free name beside the file named, and the printer says
+// where they went.
+TEST_F(PrintingTest, OnlyTheJobOfTheDialogReplacesTheFileChosen) {
+  const std::string kUsers = "the user";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> before;  // after the file is made, before the job
+    bool replaced;
+    const char* freeName;  // where the pages go when not
+  };
+  const TPrintSpecification other;
+  const Case cases[] = {
+      {"no dialog", [](const std::string&) {}, false, "victim ü⍬ 2.pdf"},
+      {"the dialog's job", [](const std::string& file) { Printer().AgreeToReplace(AppPrintSpec(), file); }, true, ""},
+      {"a second job after the dialog",
+       [](const std::string& file) {
+         Printer().AgreeToReplace(AppPrintSpec(), file);
+         PrintDocument(Lines(1, "first "), PrintLayout{}, "t");
+       },
+       false, "victim ü⍬ 2.pdf"},
+      {"the file changed after the dialog",
+       [&](const std::string& file) {
+         Printer().AgreeToReplace(AppPrintSpec(), file);
+         std::ofstream(file) << kUsers << " again, longer";
+       },
+       false, "victim ü⍬ 2.pdf"},
+      {"another record's dialog",
+       [&](const std::string& file) { Printer().AgreeToReplace(other, file); }, false, "victim ü⍬ 2.pdf"},
+      {"the next name taken too",
+       [](const std::string& file) { std::ofstream(file.substr(0, file.size() - 4) + " 2.pdf") << "another"; },
+       false, "victim ü⍬ 3.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder own;
+    const std::string file = own.path() + "/victim ü⍬.pdf";
+    std::ofstream(file) << kUsers;
+    AppPrintSpec().settings.pdfPath = file;
+    c.before(file);
+    const std::string was = FileText(file);
+    EXPECT_EQ(PrintDocument(Lines(1, "page "), PrintLayout{}, "t"), "");
+    if (c.replaced) {
+      EXPECT_EQ(Printer().DeliveredTo(), file);
+      EXPECT_TRUE(Contains(PdfText(file), "page 1"));
+      EXPECT_EQ(Printer().PlaceNotice(), "");
+    } else {
+      const std::string went = own.path() + "/" + c.freeName;
+      EXPECT_EQ(FileText(file), was);
+      EXPECT_EQ(Printer().DeliveredTo(), went);
+      EXPECT_TRUE(Contains(PdfText(went), "page 1"));
+      EXPECT_EQ(Printer().PlaceNotice(), "The pages went to " + went);
+    }
+  }
+  // A file the user chose that nothing stands at yet is written there, by
+  // any job.
+  test::TemporaryFolder own;
+  AppPrintSpec().settings.pdfPath = own.path() + "/new.pdf";
+  EXPECT_EQ(PrintDocument(Lines(1, "page "), PrintLayout{}, "t"), "");
+  EXPECT_EQ(Printer().DeliveredTo(), own.path() + "/new.pdf");
+  EXPECT_EQ(Printer().PlaceNotice(), "The pages went to " + own.path() + "/new.pdf");
 }
 
 TEST_F(PrintingTest, TheFlagKeepsTwoPrintsApart) {
@@ -354,6 +432,7 @@ TEST_F(PrintingTest, ADestinationThatCannotBeReplacedKeepsThePages) {
   EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
   EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
   // A folder there from the start: refused at once, with the cause.
+  ChosenInTheDialog();
   EXPECT_TRUE(Contains(PrintDocument(Lines(3, "x"), PrintLayout{}, "t"), "Cannot write " + target + ": Is a directory"));
 }
 
@@ -431,12 +510,15 @@ TEST_F(PrintingTest, OnAFullDiskTheOldFileStays) {
   test::WriteWholeFile(std::string(folder) + "/old2.pdf", oldText);
   AppPrintSpec().settings.pdfPath = std::string(folder) + "/old2.pdf";
   FillDisk(folder);
+  ChosenInTheDialog();
   ExpectOldFileKept(folder, PrintDocument(Lines(3, "a short page "), PrintLayout{}, "t"), oldText);
+  ChosenInTheDialog();
   ExpectOldFileKept(folder, PrintDocument(Lines(3000, "a line that fills the disk "), PrintLayout{}, "t"),
                     oldText);
   EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"filler", "old2.pdf"}));
 
   std::filesystem::remove(std::string(folder) + "/filler");
+  ChosenInTheDialog();
   EXPECT_EQ(PrintDocument(Lines(3, "room again "), PrintLayout{}, "t"), "");
   EXPECT_EQ(PdfInfo(PdfPath(), "Pages"), "1");
 }
@@ -488,6 +570,7 @@ TEST_F(PrintingTest, AFailedWriteSyncOrCloseKeepsTheOldFile) {
     roomLeft = c.room;
     injectedError = c.error;
     SetPrintFileCalls(c.calls);
+    ChosenInTheDialog();
     const std::string failure = PrintDocument(Lines(400, "a line that fills the disk "), PrintLayout{}, "t");
     SetPrintFileCalls({});
     EXPECT_EQ(failure, "Cannot write " + PdfPath() + ": " + std::strerror(c.error)) << c.name;
@@ -496,6 +579,7 @@ TEST_F(PrintingTest, AFailedWriteSyncOrCloseKeepsTheOldFile) {
     EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{"out.pdf"}) << c.name;
   }
   // The system's calls are back: the document replaces the old file.
+  ChosenInTheDialog();
   EXPECT_EQ(PrintDocument(Lines(3, "written "), PrintLayout{}, "t"), "");
   EXPECT_EQ(PdfInfo(PdfPath(), "Pages"), "1");
 }

@@ -513,7 +513,8 @@ TEST(SessionWindow, SavesAndReopensTheSessionWithItsColours) {
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.Enter("2×3"));
   TAPLSessionWin& w = *h.Window();
-  const std::string path = h.home.path() + "/one.sess";
+  // The banner names the file as the disc has it, ⍬ and ü whole.
+  const std::string path = h.home.path() + "/one_⍬ü.sess";
   ASSERT_TRUE(w.SaveSessionTo(path));
   const std::string saved = h.Text();
   EXPECT_TRUE(Contains(saved, "\n ========= Session saved: " + path + "  ")) << saved;
@@ -648,6 +649,31 @@ TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
   EXPECT_EQ(h.boxes.size(), 1u);
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
   EXPECT_TRUE(h.frontEnd.Shells().empty());
+}
+
+// A session on a server is titled so that the user can tell which runs
+// where: its server's name in brackets, unless it is this machine's
+// "localhost"; a session of this machine as before.  The names show whole.
+TEST(SessionWindow, ASessionOnAServerNamesItsServerInTheTitle) {
+  struct Case {
+    int kind;
+    std::string host;
+    int number;
+    std::string workspace;  // UTF-8
+    std::string title;      // UTF-8
+  };
+  const Case cases[] = {
+      {task_kind::kLocal, "", 1, "CLEAR WS", "ZELK Session 1: CLEAR WS"},
+      {task_kind::kRemote, "localhost", 2, "WS", "ZELK64 Session 2: WS"},
+      {task_kind::kRemote, "h", 2, "WS", "ZELK64 [h] Session 2: WS"},
+      {task_kind::kRemote, "127.0.0.1", 3, "CLEAR WS", "ZELK64 [127.0.0.1] Session 3: CLEAR WS"},
+      {task_kind::kRemote, "büro.example", 4, "ws_⍬_ü", "ZELK64 [büro.example] Session 4: ws_⍬_ü"},
+  };
+  for (const Case& c : cases) {
+    const std::string title = SessionWindowTitle(c.kind, c.host, c.number,
+                                                 InternalToScreenString(HostTextToInternal(c.workspace)));
+    EXPECT_EQ(InternalToUtf8(ScreenToInternalString(title)), c.title);
+  }
 }
 
 // Sessions opened one after another from the same window do not cover

@@ -616,11 +616,24 @@ TEST_F(EditWindowTest, UndoTakesBackEditsAndTheHeaderFollows) {
   EXPECT_EQ(HeaderCaption(editor), "Fn: R←F X");
   EXPECT_EQ(pane->GetColorAt(int32_t(pane->CopyText().find("X+"))),
             harness.frontEnd.settings.block.syntax_argument_color);
+  // Between the edits and the text as opened, the window holds changes.
+  EXPECT_TRUE(editor->IsModified());
   editor->ObeyCommand(editor_command::kUndo, nullptr);
   EXPECT_EQ(TextOf(editor), "R←F X\rR←X");
   EXPECT_FALSE(editor->CanUndo());
-  // Undoing is itself an edit: the window stays marked as changed.
+  // Undone back to the text as it was opened, the window holds nothing to
+  // save: no star, no "Not saved", and closing it asks nothing.
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_EQ(editor->GetDescriptor().front(), 'E') << editor->GetDescriptor();
+  // A character typed over by itself is no change either.
+  const int32_t end = int32_t(pane->CopyText().size());
+  pane->SetSelection(end - 1, end);
+  Type(editor, "Y");
   EXPECT_TRUE(editor->IsModified());
+  pane->SetSelection(end - 1, end);
+  Type(editor, "X");
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X");
+  EXPECT_FALSE(editor->IsModified());
 }
 
 // A function key's text goes in at the caret whole, line ends included,

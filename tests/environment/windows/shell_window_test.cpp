@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
@@ -15,6 +16,7 @@
 #include "environment/session_test_support.h"
 #include "environment/windows/chart_window.h"
 #include "environment/windows/display_window.h"
+#include "environment/windows/edit_window.h"
 #include "environment/windows/explorer_window.h"
 #include "environment/windows/shell_text.h"
 #include "environment/windows/watch_window.h"
@@ -77,7 +79,11 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
   h.Window()->FindCommandStatus(window_command::kWindow0 + 1, status);
   EXPECT_TRUE(status.enabled);
   EXPECT_EQ(status.name, "  Edit");
-  EXPECT_NE(status.mark, 0);
+  EXPECT_EQ(status.mark, TMenuItem::kCheckMark);
+  status = {};
+  h.Window()->FindCommandStatus(window_command::kWindow0, status);
+  EXPECT_TRUE(status.uses_mark);
+  EXPECT_EQ(status.mark, 0);
   status = {};
   h.Window()->FindCommandStatus(window_command::kWindow0 + 3, status);
   EXPECT_FALSE(status.enabled);
@@ -100,23 +106,91 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
 }
 
 // The lines of one menu of a window's bar as the menu shows them.
-std::vector<std::string> ShownLines(TForm& form, const std::string& title) {
+std::vector<MenuLine> ShownMenu(TForm& form, const std::string& title) {
   TMenuBarView* bar = form.GetMenu() ? form.GetMenu()->GetBarView() : nullptr;
   if (!bar) return {};
   int32_t index = -1;
   for (int32_t i = 0; i < bar->TitleCount(); ++i)
     if (bar->TitleText(i) == title) index = i;
   if (index < 0) return {};
-  std::vector<std::string> lines;
+  std::vector<MenuLine> lines;
   const uint64_t timer = os::AddTimer(50, 50, [&] {
     const std::vector<OpenMenuList> open = OpenMenuLists();
     if (open.empty()) return;
-    for (const MenuLine& line : open[0].lines) lines.push_back(line.text);
+    lines = open[0].lines;
     PostKeyTo(form.GetSystemWindow(), os::keycode::kEscape);
   });
   bar->OpenMenu(index, true);
   os::CancelTimer(timer);
   return lines;
+}
+
+std::vector<std::string> ShownLines(TForm& form, const std::string& title) {
+  std::vector<std::string> texts;
+  for (const MenuLine& line : ShownMenu(form, title)) texts.push_back(line.text);
+  return texts;
+}
+
+// The Window menu's check mark is the window's modified flag: an editor's
+// line is checked while it holds changes not saved, through typing,
+// undoing back to the text as opened, typing again and fixing, as the menu
+// shows it from the session and from the editor; the session's line is
+// never checked, nor is any line marked with the bullet.
+TEST(ShellWindow, TheWindowMenuChecksAWindowWhileItHoldsChanges) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←F X' 'R←X'"));
+  ASSERT_TRUE(h.Enter(")EDIT F"));
+  APLShell* shell = h.frontEnd.FirstShell();
+  auto* editor = dynamic_cast<TAPLShellText*>(shell->FindWindowByName("F"));
+  ASSERT_NE(editor, nullptr);
+  TAPLTextPane* pane = editor->TextPane();
+  // Types over the last `over` characters.
+  const auto type = [&](const std::string& utf8, int32_t over = 0) {
+    pane->SetSelection(pane->GetTextLength() - over, pane->GetTextLength());
+    LCommander::SwitchTarget(pane);
+    os::Event event;
+    event.kind = os::EventKind::TextInput;
+    event.window = editor->GetSystemWindow();
+    event.text = utf8;
+    event.char_code = uint8_t(utf8[0]);
+    os::PostEvent(event);
+    h.Settle();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool checked;
+  };
+  const Step steps[] = {
+      {"opened", [] {}, false},
+      {"typed", [&] { type("+1"); }, true},
+      {"typed over", [&] { type("2", 1); }, true},
+      {"undone once", [&] { editor->ObeyCommand(editor_command::kUndo, nullptr); }, true},
+      {"undone to the text as opened", [&] { editor->ObeyCommand(editor_command::kUndo, nullptr); }, false},
+      {"typed again", [&] { type("+2"); }, true},
+      {"fixed", [&] { editor->ObeyCommand(editor_command::kSaveFix, nullptr); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    ASSERT_EQ(editor->IsModified(), step.checked) << step.what;
+    for (TAPLShellWindow* from : std::vector<TAPLShellWindow*>{h.Window(), editor}) {
+      from->Select();
+      h.Settle();
+      const std::vector<MenuLine> lines = ShownMenu(*from, "Window");
+      std::string marks;
+      for (const MenuLine& line : lines) {
+        if (line.text.find("Session 1") == std::string::npos && line.text.find("Edit ") == std::string::npos)
+          continue;
+        marks += line.text.substr(line.text.find_first_not_of(' ')) + (line.checked ? " checked" : "") +
+                 (line.checked && line.bullet ? " bullet" : "") + "\n";
+      }
+      const std::string session = "ZELK Session 1: " + shell->task->GetWorkspaceName() + "\n";
+      const std::string edit = editor->GetTitle() + (step.checked ? " checked" : "") + "\n";
+      EXPECT_EQ(marks, session + edit) << step.what << ", from " << from->GetTitle();
+    }
+  }
 }
 
 // The Window menu lists the open windows and nothing else: no placeholder

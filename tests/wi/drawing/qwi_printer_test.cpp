@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "app/app_test_support.h"
 #include "components/dialogs/printer.h"
 #include "environment/pdf_reading.h"
+#include "environment/printing/printing.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/gfx_test_support.h"
 #include "wi/hostcalls/host_call_services.h"
@@ -185,6 +187,53 @@ TEST_F(PrinterObject, AJobWhileThePrinterIsTakenIsFileLocked) {
   EXPECT_FALSE(PrinterFlagTaken());
 }
 
+// The file the print settings name is the user's (he chose it in the print
+// dialog for an earlier job): no road that prints without the dialog (a
+// Printer object's job, ⎕HC, a Chart's and a RichEdit's print) replaces it,
+// nor a page printed before.  Each job takes the first free name beside it,
+// and the session says where its pages went.  A Printer object's job after
+// its print dialog, where the user agreed, replaces the file.
+TEST_F(PrinterObject, NoJobWithoutTheDialogReplacesAFileAndTheSessionSaysWhere) {
+  InstallPrinting(h.frontEnd);
+  const std::string users = "the user's 9 bytes";
+  std::ofstream(Pdf()) << users;
+  struct Road {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* text;  // on the page
+  };
+  const Road roads[] = {
+      {"a Printer object", {"'P' ⎕WI 'New' 'Printer' ⋄ 'P' ⎕WI 'print' 'Printer page' ⋄ 'P' ⎕WI 'close'"},
+       "Printer page"},
+      {"⎕HC", {"⎕HC 1", "'Session page'", "⎕HC 0"}, "Session page"},
+      {"a Chart",
+       {"'F' ⎕WI 'New' 'Form' ('visible' 0) ⋄ 'F.C' ⎕WI 'New' 'Chart' ('where' 0 0 10 10)", "'F.C' ⎕WI 'print'"},
+       nullptr},
+      {"a RichEdit",
+       {"'F.R' ⎕WI 'New' 'RichEdit' ('where' 0 0 5 20) ⋄ 'F.R' ⎕WI 'text' 'Rich page'", "'F.R' ⎕WI 'print'"},
+       "Rich page"},
+  };
+  int n = 2;
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    for (const std::string& line : road.lines) EXPECT_FALSE(Contains(Answer(line), "ERROR")) << line;
+    const std::string went = h.home.path() + "/printed " + std::to_string(n++) + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(went)) << h.SessionText();
+    if (road.text != nullptr) EXPECT_TRUE(Contains(test::PdfText(went), road.text));
+    EXPECT_TRUE(Contains(h.SessionText(), "\nThe pages went to " + went + "\n")) << h.SessionText();
+    std::ifstream kept(Pdf());
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, users) << "the user's file was written over";
+  }
+  // The dialog's job: the user chose the file there and agreed.
+  const PrintDialogRunner old = SetPrintDialogRunner([](TPrintSpecification&, bool) { return true; });
+  ASSERT_TRUE(h.TypeLine("'J' ⎕WI 'New' 'Printer' ⋄ 'J' ⎕WI 'job' ⋄ 'J' ⎕WI 'print' 'Chosen page' ⋄ 'J' ⎕WI 'close'"));
+  SetPrintDialogRunner(old);
+  EXPECT_TRUE(Contains(test::PdfText(Pdf()), "Chosen page")) << h.SessionText();
+  EXPECT_FALSE(std::filesystem::exists(h.home.path() + "/printed 6.pdf"));
+}
+
 // A Chart object prints itself as one page, keeps out of a job in progress,
 // and saves itself as a PNG file.
 TEST_F(PrinterObject, AChartPrintsAPageAndSavesAPng) {
@@ -328,7 +377,11 @@ TEST_F(PrinterObject, ARichEditPrintsItsTextOnPages) {
                                     "'F.R' ⎕WI 'new' 'RichEdit' ('scale' 3) ('where' 0 0) ('size' 120 250) ⋄ "
                                     "'F.R' ⎕WI 'text' (∊(⊂'row'),¨(⍕¨⍳150),¨⎕TC[2]) ⋄ 'F.R' ⎕WI 'selection' 3 5 ⋄ "
                                     "'F.R' ⎕WI 'print' ⋄ ('F.R' ⎕WI 'selection') ('F.R' ⎕WI 'size')");
-  EXPECT_EQ(answer.substr(0, answer.find('\n') + 1), " 3 5  120 250\n") << "the selection and size kept";
+  // The job showed no dialog: the session says where its pages went, on a
+  // line of its own before the answer.
+  EXPECT_EQ(answer.substr(0, answer.find('\n') + 1), "The pages went to " + Pdf() + "\n");
+  const std::string after = answer.substr(answer.find('\n') + 1);
+  EXPECT_EQ(after.substr(0, after.find('\n') + 1), " 3 5  120 250\n") << "the selection and size kept";
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
   const std::vector<std::string> pages = Pages(Pdf());
   ASSERT_GE(pages.size(), 2u) << "150 lines take more than a page";

@@ -1203,15 +1203,19 @@ TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
   EXPECT_EQ(pageSize(serverPdf), "792 x 612");
   EXPECT_TRUE(FileText(userPdf) == "the user's own pages") << "the user's file was written over";
 
-  // The user's own session prints as he set it: portrait A4, to his file.
+  // The user's own session prints as he set it: portrait A4, beside his
+  // file (a job that shows no dialog replaces no file), and says where.
   for (const char* line : {"'Q' ⎕WI 'New' 'Printer'", "'Q' ⎕WI 'size'", "'Q' ⎕WI 'print' 'Local page'",
                            "'Q' ⎕WI 'close'"})
     ASSERT_TRUE(s.LocalLine(line)) << line;
   EXPECT_TRUE(Contains(s.h.SessionText(), "      'Q' ⎕WI 'size'\n52.625 74.375\n")) << s.h.SessionText();
   EXPECT_FALSE(Contains(s.h.SessionText(), "ERROR")) << s.h.SessionText();
   EXPECT_TRUE(userSettingsKept());
-  EXPECT_TRUE(Contains(test::PdfText(userPdf), "Local page"));
-  EXPECT_EQ(pageSize(userPdf), "595 x 842");
+  const std::string besideUsers = s.outside + "/mine/user 2.pdf";
+  EXPECT_TRUE(Contains(s.h.SessionText(), "The pages went to " + besideUsers)) << s.h.SessionText();
+  EXPECT_TRUE(FileText(userPdf) == "the user's own pages") << "the user's file was written over";
+  EXPECT_TRUE(Contains(test::PdfText(besideUsers), "Local page"));
+  EXPECT_EQ(pageSize(besideUsers), "595 x 842");
 
   SetPrintDialogRunner(oldRunner);
   AppPrintSpec() = savedSpec;

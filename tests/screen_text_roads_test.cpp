@@ -1,0 +1,300 @@
+// The roads between the windows' text and the host's, walked from the
+// sources.  A control holds the screen set's text (a name typed in a
+// field, a window's title, a menu's caption); a file name, a title the
+// window system shows, a log line or a page another program reads takes
+// UTF-8.  Every place the environment, the application or the interface
+// objects read a control's text, and every place they put a text that is
+// not a literal into a control, a title or a menu, is listed here with
+// where the text goes and the one conversion it takes on the way (or why
+// it takes none).  A place not listed fails, as does a row whose place is
+// gone: a new road is looked at before it is taken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Road {
+  const char* file;      // below src/
+  const char* fragment;  // a part of the line that tells it from the file's others
+  const char* goes;      // where the text goes
+  // The conversion it takes: found within a few lines after the place, or
+  // anywhere in `at` when the conversion is made where the text is handed
+  // (empty: it takes none, and `goes` says why).
+  const char* conversion = "";
+  const char* at = "";
+};
+
+constexpr char kStays[] = "";
+
+// Every read of a control's text (a field's, a caption, a title, a file
+// dialog's answer).
+const std::vector<Road>& Reads() {
+  static const std::vector<Road> roads = {
+      // The file dialogs: their answer is already the disc's name.
+      {"components/dialogs/file_dialogs.cpp", "StartFolder(InitialDir.IsEmpty() ? FileName", "the folder a dialog opens in: host text its caller gave"},
+      {"components/dialogs/file_dialogs.cpp", "std::string given = FileName", "the name a save dialog proposes: host text its caller gave"},
+      {"components/dialogs/file_dialog_form.cpp", "name_->SetSelection(0, name_->GetText()", "its length: the selection"},
+      {"components/dialogs/file_dialog_form.cpp", "NameShown() const", "what the field shows, for tests: screen text"},
+      {"components/dialogs/file_dialog_form.cpp", "const std::string shown = name_->GetText()", "a file's name on the disc", "ScreenToHostText("},
+      {"components/dialogs/print_dialog_form.cpp", "const std::string shown = file_->Text.Get()", "the PDF file's name on the disc", "ScreenToHostText("},
+      // Print jobs take a window's title as theirs.
+      {"environment/menus/environment_commands.cpp", "PrintSessionLines(*frontEnd, text.lines(), window.GetTitle()", "a print job's title (the print server's, a kept file's name)", "ScreenToHostTextMarked(", "environment/printing/printing.cpp"},
+      {"environment/menus/environment_commands.cpp", "PrintColouredLines(*frontEnd, text.colouredLines(), window.GetTitle()", "a print job's title", "ScreenToHostTextMarked(", "environment/printing/printing.cpp"},
+      {"environment/menus/environment_commands.cpp", "PrintTextLines(*frontEnd, text.lines(), window.GetTitle()", "a print job's title", "ScreenToHostTextMarked(", "environment/printing/printing.cpp"},
+      {"environment/menus/text_window_menus.cpp", "item->GetCaption().ToStdString() != StripAmpersands", "compared with the caption to set"},
+      {"environment/menus/text_window_menus.cpp", "names.push_back(item->GetCaption()", "a recent function's name, to open in an editor: screen text as the editors hold it"},
+      {"environment/debugger/debug_window.cpp", "lineField_->GetText()", "a line number"},
+      {"environment/session/session_menu_site.cpp", "PosixFromColon(dialog.FileName", "a workspace's path: the dialog's answer, host text"},
+      {"environment/session/session_window.cpp", "PosixFromColon(dialog.FileName", "a session file's path: the dialog's answer, host text"},
+      {"environment/keyboard/keymap_edit_window.cpp", "fileName_ = saveDialog_.FileName", "a keymap's path: the dialog's answer, host text"},
+      {"environment/keyboard/keymap_edit_window.cpp", "const std::string chosen = saveDialog_.FileName", "a keymap's path: the dialog's answer, host text"},
+      {"environment/preferences/preferences_dialog.cpp", "ScreenTextOf(const TEdit* field)", "a folder's or a file's name in the settings", "ScreenToHostTextMarked(", "environment/preferences/preferences_dialog.cpp"},
+      {"environment/preferences/preferences_dialog.cpp", "PosixFromColon(chooser.FileName", "a library folder: the dialog's answer, host text"},
+      {"environment/dialogs/find_dialog.cpp", "request.pattern = searchField_", "searched for in a window's screen text"},
+      {"environment/dialogs/find_dialog.cpp", "request.replacement = replaceField_", "put into a window's screen text"},
+      {"environment/dialogs/find_dialog.cpp", "StatusText() const", "what the status line shows, for tests"},
+      {"environment/dialogs/find_dialog.cpp", "const bool hasText = !searchField_", "whether there is any"},
+      {"environment/dialogs/find_dialog.cpp", "searchField_->SetSelection(0, searchField_", "its length: the selection"},
+      {"environment/windows/chart_window.cpp", "const std::string path = PosixFromColon(dialog.FileName", "a chart file's path: the dialog's answer, host text"},
+      {"environment/windows/chart_window.cpp", "could not be saved as \" + dialog.FileName", "a message box, which shows host text whole", "MessageTextToScreenText(", "components/application/message_box.cpp"},
+      {"environment/windows/explorer_window.cpp", "const std::string name = node->Text", "a name of the workspace, shown in the explorer's pane"},
+      {"environment/windows/small_dialogs.cpp", "std::string title = window->GetDescriptor()", "the window list's line: screen text"},
+      {"environment/windows/small_dialogs.cpp", "SetEnabled(!nameField_->GetText()", "whether there is any"},
+      {"environment/windows/small_dialogs.cpp", "const std::string text = nameField_->GetText()", "a name to open: screen text as the editors hold it"},
+      {"environment/windows/watch_window.cpp", "const std::string field = field_->GetText()", "an expression for the task, and the window's position key"},
+      {"environment/windows/watch_window.cpp", "RestoreWindowPosition(\"Watch:\" + field_->GetText()", "a section of the desktop preferences, which hold UTF-8", "IniText::kScreen", "app/main_form.cpp"},
+      {"environment/windows/shell_text.cpp", "OpenRecentFunction(item->GetCaption()", "a recent function's name, to open: screen text"},
+      {"environment/windows/shell_text.cpp", "!dialog->SearchField()->GetText()", "whether there is any"},
+      {"environment/help/help_search_dialog.cpp", "words_->GetText()", "the help index and its page of results, UTF-8", "ScreenToHostTextMarked("},
+      {"environment/help/help_search_dialog.cpp", "exclude_->GetText()", "the help index and its page of results, UTF-8", "ScreenToHostTextMarked("},
+      {"app/application.cpp", "status.name != item->GetCaption()", "compared with the caption to set"},
+      {"app/client_gate.cpp", "shown.session = task_.shell->sessionWindow->GetDescriptor()", "a question box's title and text: screen text"},
+      {"app/client_gate.cpp", "sessionWindow->GetDescriptor() : std::string()", "titles and boxes of the session's forms: screen text"},
+      {"app/client_gate.cpp", "waiting: \" + form->GetDescriptor()", "the log, in UTF-8", "MessageTextAsUtf8(", "app/front_end.cpp"},
+      {"app/client_gate.cpp", "(text ? text->GetDescriptor() : std::string()));", "the log, in UTF-8", "MessageTextAsUtf8(", "app/front_end.cpp"},
+      {"app/session_forms.cpp", "SessionFormTitle(session, server, form.GetDescriptor())", "the form's own title again: screen text"},
+      {"app/session_forms.cpp", "boxes up: \" + form->GetDescriptor()", "the log, in UTF-8", "MessageTextAsUtf8(", "app/front_end.cpp"},
+      {"app/session_forms.cpp", "(text ? text->GetDescriptor() : std::string()));", "the log, in UTF-8", "MessageTextAsUtf8(", "app/front_end.cpp"},
+      {"app/window_menu.cpp", "window->GetTitle()", "the Window menu's line: screen text"},
+      {"app/window_menu.cpp", "item->GetCaption().ToStdString() != entries[n].text", "compared with the caption to set"},
+      // The interface objects: a control's text to the program, a file
+      // dialog's answer to a path.
+      {"wi/model/qwi_members.cpp", "edit->GetSelText() : edit->GetText()", "the program's text", "QwiScreenTextResult("},
+      {"wi/model/qwi_members.cpp", "ScreenToInternalString(edit->GetSelText()", "the program's text", "ScreenToInternalString("},
+      {"wi/model/qwi_members.cpp", "int64_t(edit->GetText().ToStdString().size())", "its length"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "drawn in a window: screen text"},
+      {"wi/hostcalls/item_dialog.cpp", "std::string text = edit->GetText()", "the program's result matrix, in the legacy one-byte host set the screen set extends"},
+      {"wi/media/qwi_movie.cpp", "player->FileName", "the program's text from the movie's path", "QwiStringResult("},
+      {"wi/forms/qwi_menus.cpp", "QwiScreenTextResult(result, item->GetCaption()", "the program's text", "QwiScreenTextResult("},
+      {"wi/forms/qwi_menus.cpp", "item->GetCaption().ToStdString().starts_with(\"-\")", "whether the item is a separator"},
+      {"wi/forms/qwi_windows.cpp", "QwiScreenTextResult(result, form->GetCaption()", "the program's text", "QwiScreenTextResult("},
+      {"wi/forms/qwi_rich_edit.cpp", "name = dialog.FileName", "a file's path: the dialog's answer, host text"},
+      {"wi/forms/qwi_edits.cpp", "QwiScreenTextResult(result, combo->GetText()", "the program's text", "QwiScreenTextResult("},
+      {"wi/forms/qwi_containers.cpp", "box->GetCaption().ToStdString().empty()", "whether there is any"},
+      {"wi/forms/qwi_tree.cpp", "std::string TextOf(const TTreeNode* node)", "the program's text", "ScreenText", "wi/forms/qwi_tree.cpp"},
+      {"wi/forms/qwi_visible.cpp", "QwiScreenTextResult(result, component->GetCaption()", "the program's text", "QwiScreenTextResult("},
+      {"wi/forms/qwi_visible.cpp", "QwiScreenTextResult(result, control->GetText()", "the program's text", "QwiScreenTextResult("},
+      {"wi/forms/qwi_dialogs.cpp", "const std::string path = chooser.FileName", "a folder's path: the dialog's answer, host text"},
+      {"wi/charts/qwi_chart.cpp", "path = dialog.FileName", "a chart file's path: the dialog's answer, host text"},
+  };
+  return roads;
+}
+
+// Every text that is not a literal put into a control, a title, a menu or
+// a session's text.
+const std::vector<Road>& Shown() {
+  static const std::vector<Road> roads = {
+      // Host text (UTF-8: paths, a server's name, a bundle's, a printer's)
+      // shown: through the screen set.
+      {"environment/session/session_menu_commands.cpp", "captions[static_cast<size_t>(k)]", "Open Recent: paths", "HostTextToScreenText(", "environment/menus/workspace_menu_commands.cpp"},
+      {"environment/session/session_window.cpp", "Session saved: \" + HostTextToScreenText(path)", "the session: the saved file's path", "HostTextToScreenText("},
+      {"environment/session/session_window.cpp", "SetTitle(HostTextToScreenText(AppBundleName", "a runtime session's title: the bundle's name", "HostTextToScreenText("},
+      {"environment/session/session_window.cpp", "SetTitle(SessionWindowTitle(", "the session's title: a server's name", "HostTextToScreenText(", "environment/session/session_window.cpp"},
+      {"environment/keyboard/keymap_edit_window.cpp", "SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(name))))", "a keymap's path", "HostTextToScreenText("},
+      {"environment/keyboard/keymap_edit_window.cpp", "SetTitle(PathTitle(HostTextToScreenText(PosixFromColon(fileName_))))", "a keymap's path", "HostTextToScreenText("},
+      {"environment/preferences/preferences_dialog.cpp", "field->Text.Set(AnsiString(screen))", "the settings' folders and files", "HostTextToScreenText("},
+      {"app/apl_task_windowing.cpp", "sessionWindow->AppendNote(shown)", "where a print job's pages went", "HostTextToScreenText(hostText)", "app/apl_task_windowing.cpp"},
+      {"app/session_forms.cpp", "SetDescriptor(SessionFormTitle(", "a server session's form: the server's name", "HostTextToScreenText(", "app/session_forms.cpp"},
+      {"app/session_forms.cpp", "heading->Caption.Set(", "the server's name", "HostTextToScreenText("},
+      {"app/gate_question_box.cpp", "SetDescriptor(title)", "the server's name", "HostTextToScreenText(", "app/gate_question_box.cpp"},
+      {"app/gate_question_box.cpp", "label->Caption.Set(AnsiString(text.c_str()))", "the question's heading: the server's name", "HostTextToScreenText(", "app/gate_question_box.cpp"},
+      {"components/dialogs/file_dialog_form.cpp", "  name_->Text.Set(AnsiString(ScreenName(name)))", "a file's name", "ScreenName("},
+      {"components/dialogs/file_dialog_form.cpp", "folder_popup_->AddItem(AnsiString(p == p.root_path()", "a folder's name", "ScreenName("},
+      {"components/dialogs/file_dialog_form.cpp", "ScreenName(list_->items[", "a file's name", "ScreenName("},
+      {"components/dialogs/file_dialog_form.cpp", "SetName(const std::string& name)", "a file's name", "ScreenName("},
+      {"components/dialogs/print_dialog_form.cpp", "HostTextToScreenText(printers_[i])", "the print server's printers", "HostTextToScreenText("},
+      {"components/dialogs/print_dialog_form.cpp", "HostTextToScreenText(PdfPathOf(", "the PDF file's path", "HostTextToScreenText("},
+      // Screen text shown again: names and titles from windows and the
+      // task, the application's own words, numbers.
+      {"environment/menus/menu_bar_sets.cpp", "item->Caption.Set(AnsiString(record.text.c_str()))", "the menus' own words"},
+      {"environment/menus/menu_bar_sets.cpp", "menu->Caption.Set(AnsiString(title.c_str()))", "the menus' own words"},
+      {"environment/menus/menu_bar_sets.cpp", "bar->Add(menu)", "a menu"},
+      {"environment/menus/menu_bar_sets.cpp", "top->Caption.Set(ItemCaption(menu.title))", "the menus' own words"},
+      {"environment/menus/menu_bar_sets.cpp", "bar->Add(top)", "a menu"},
+      {"environment/menus/menu_bar_sets.cpp", "ItemCaption(line.text)", "the menus' own words"},
+      {"environment/menus/menu_bar_sets.cpp", "top->Add(item.get())", "a menu item"},
+      {"environment/menus/text_window_menus.cpp", "void SetCaption(const TMainMenu& bar", "the menus' own words"},
+      {"environment/menus/text_window_menus.cpp", "item->Caption.Set(AnsiString(text.c_str()))", "the menus' own words"},
+      {"environment/menus/text_window_menus.cpp", "SetCaption(bar, kSwitchKeyboard", "the menus' own words"},
+      {"environment/menus/text_window_menus.cpp", "item->Caption.Set(AnsiString(name.c_str()))", "a recent function's name: screen text from the desktop preferences", "IniText::kScreen", "app/main_form.cpp"},
+      {"environment/debugger/stopped_dialog.cpp", "place_->Caption.Set", "a function's name and line: screen text"},
+      {"environment/debugger/debug_window.cpp", "stackList_->GetItems()->Add(AnsiString(entry.c_str()))", "the state indicator's lines: screen text"},
+      {"environment/debugger/debug_window.cpp", "stackList_->GetItems()->Add(end.entry)", "the state indicator's lines: screen text"},
+      {"environment/debugger/debug_window.cpp", "Replace(\"Debug %s\", WorkspaceName())", "the workspace's name: screen text"},
+      {"environment/debugger/debug_window.cpp", "lineField_->Text.Set(AnsiString(std::to_string(resumeLine_)", "a number"},
+      {"environment/debugger/debug_window.cpp", "SetTitle(Replace(title, stoppedName_))", "a function's name: screen text"},
+      {"environment/debugger/stop_note.cpp", "label.Caption.Set", "the note's words and a name: screen text"},
+      {"environment/inspection/chart_data.cpp", "->SetCaption(value)", "a series' name from the program: screen text"},
+      {"environment/inspection/chart_data.cpp", "s->SetCaption(IndexName(", "a variable's name and index: screen text"},
+      {"environment/inspection/chart_data.cpp", "record->SetCaption(IndexName(", "a variable's name and index: screen text"},
+      {"environment/inspection/chart_data.cpp", "s->SetCaption(text)", "a series' name from the program: screen text"},
+      {"environment/session/session_window.cpp", "SetTitle(kTitle)", "the window's own words"},
+      {"environment/session/session_window.cpp", "void TAPLSessionWin::AppendSystemText", "its callers' texts: screen text"},
+      {"environment/session/session_window.cpp", "void TAPLSessionWin::AppendNote", "its callers' texts: screen text"},
+      {"environment/preferences/preference_sample_windows.cpp", "sample.SetDescriptor(title)", "the sample's own words"},
+      {"environment/preferences/preference_sample_windows.cpp", "shell->SetTitle(title)", "the sample's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "label->Caption.Set(AnsiString(text.c_str()))", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "fontSize_->AddItem(AnsiString(std::to_string(size)", "numbers"},
+      {"environment/preferences/preferences_dialog.cpp", "SampleHostText(kFontSampleText)", "the sample's APL text: screen text"},
+      {"environment/preferences/preferences_dialog.cpp", "printChecks_[i]->Caption.Set", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "errorAction_[i]->Caption.Set", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "windowChecks_[i]->Caption.Set", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "button->Caption.Set(AnsiString(kWindowRows[i].button))", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "serverReach_[i]->AddItem(AnsiString(item))", "the dialog's own words"},
+      {"environment/preferences/preferences_dialog.cpp", "sheet->Caption.Set(AnsiString(title))", "the dialog's own words"},
+      {"environment/dialogs/name_list_dialog.cpp", "list_->GetItems()->Add(AnsiString(symbol.name.c_str()))", "names of the workspace: the task's one-byte host text, as the dialog reads them back"},
+      {"environment/dialogs/about_box.cpp", "AboutVersionText(ZELK_VERSION", "a version number"},
+      {"environment/dialogs/find_dialog.cpp", "statusLabel_->Caption.Set", "the dialog's own words"},
+      {"environment/dialogs/find_dialog.cpp", "endGroup_->SetDescriptor(up ?", "the dialog's own words"},
+      {"environment/windows/display_window.cpp", "SetTitle(\"Display \" + workspace", "names: screen text"},
+      {"environment/windows/chart_window.cpp", "SetTitle(\"Chart \" + workspace", "names and the program's title: screen text"},
+      {"environment/windows/explorer_window.cpp", "SetTitle(\"WS Explorer \"", "the workspace's name: screen text"},
+      {"environment/windows/small_dialogs.cpp", "list_->GetItems()->Add(AnsiString(title.substr(", "window titles: screen text"},
+      {"environment/windows/small_dialogs.cpp", "list_->GetItems()->Add(AnsiString(name.substr(", "names of the workspace: screen text"},
+      {"environment/windows/edit_window.cpp", "if (retitle) SetTitle(Title())", "names: screen text"},
+      {"environment/windows/edit_window.cpp", "headerLabel_->Caption.Set", "the function's header: screen text"},
+      {"environment/windows/edit_window.cpp", "saveStateLabel_->Caption.Set", "the window's own words and a name"},
+      {"environment/windows/watch_window.cpp", "SetTitle(WatchWindowTitle(", "the expression: screen text"},
+      {"environment/windows/shell_text.cpp", "keyboardLabel_->SetCaption(KeyboardModeText(", "the window's own words"},
+      {"app/gate_question_box.cpp", "button->Caption.Set(AnsiString(caption))", "the box's own words"},
+      {"app/application.cpp", "item->Caption.Set(AnsiString(status.name.c_str()))", "a command's caption: the windows' texts"},
+      {"app/session_forms.cpp", "button->Caption.Set(AnsiString(kInterruptSessionCaption))", "the form's own words"},
+      {"app/plain_session_window.cpp", "SetDescriptor(kTitle)", "the window's own words"},
+      {"app/plain_session_window.cpp", "void TAPLPlainSession::AppendNote", "its callers' texts: screen text"},
+      {"app/plain_session_window.cpp", "SetDescriptor(name.empty() ?", "the workspace's name: screen text"},
+      {"app/window_menu.cpp", "item->Caption.Set(AnsiString(entries[n].text.c_str()))", "window titles: screen text"},
+      {"app/shell_window.cpp", "void TAPLShellWindow::SetTitle", "its callers' titles: screen text"},
+      {"app/shell_window.cpp", "SetDescriptor(modified_ ?", "the window's title: screen text"},
+      {"components/dialogs/file_dialog_form.cpp", "SetDescriptor(title.empty() ?", "the dialog's title: its caller's screen text"},
+      {"components/dialogs/file_dialog_form.cpp", "name_label_->Caption.Set(AnsiString(saving ?", "the dialog's own words"},
+      {"components/dialogs/file_dialog_form.cpp", "filter_label_->Caption.Set(AnsiString(saving ?", "the dialog's own words"},
+      {"components/dialogs/file_dialog_form.cpp", "filter_popup_->AddItem(AnsiString(description.c_str()))", "the filter's descriptions: its caller's screen text"},
+      {"components/dialogs/file_dialog_form.cpp", "ok_->Caption.Set(AnsiString(saving ?", "the dialog's own words"},
+      {"components/dialogs/colour_dialog.cpp", "SetDescriptor(title.empty() ?", "the dialog's title: its caller's screen text"},
+      {"components/dialogs/colour_dialog.cpp", "name->Caption.Set(AnsiString(kSliderNames[i]))", "the dialog's own words"},
+      {"components/dialogs/colour_dialog.cpp", "numbers_[i]->Caption.Set", "numbers"},
+      {"components/dialogs/print_dialog_form.cpp", "label->Caption.Set(AnsiString(caption))", "the dialog's own words"},
+      {"components/dialogs/print_dialog_form.cpp", "SetDescriptor(pageSetup ?", "the dialog's own words"},
+      {"components/dialogs/print_dialog_form.cpp", "choices_->AddItem(AnsiString(paper.name))", "the dialog's own words"},
+      {"components/dialogs/print_dialog_form.cpp", "choices_->AddItem(AnsiString(kPdfFileDestination))", "the dialog's own words"},
+      {"components/dialogs/print_dialog_form.cpp", "ok_->Caption.Set(AnsiString(pageSetup ?", "the dialog's own words"},
+  };
+  return roads;
+}
+
+const fs::path& Sources() {
+  static const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
+  return sources;
+}
+
+std::vector<std::string> LinesOf(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string WholeFile(const std::string& relative) {
+  std::string text;
+  for (const std::string& line : LinesOf(Sources() / relative)) text += line + "\n";
+  return text;
+}
+
+// Walks the sources of the folders below src/ for lines `found` picks, and
+// checks each against the table: exactly one row takes it, and its
+// conversion is made.  Answers what is wrong, one line each.
+std::string Walk(const std::vector<Road>& table, const std::vector<std::string>& folders,
+                 const std::function<bool(const std::string& line)>& found) {
+  std::string wrong;
+  std::map<const Road*, int> used;
+  for (const std::string& folder : folders) {
+    for (const auto& entry : fs::recursive_directory_iterator(Sources() / folder)) {
+      if (entry.path().extension() != ".cpp") continue;
+      const std::string relative = fs::relative(entry.path(), Sources()).string();
+      const std::vector<std::string> lines = LinesOf(entry.path());
+      for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string code = lines[n].substr(0, lines[n].find("//"));
+        if (!found(code)) continue;
+        const Road* road = nullptr;
+        for (const Road& row : table)
+          if (relative == row.file && code.find(row.fragment) != std::string::npos) {
+            if (road != nullptr) wrong += "two rows take " + relative + ":" + std::to_string(n + 1) + "\n";
+            road = &row;
+          }
+        if (road == nullptr) {
+          wrong += "not listed (say where the text goes and its conversion): " + relative + ":" +
+                   std::to_string(n + 1) + ": " + lines[n] + "\n";
+          continue;
+        }
+        ++used[road];
+        if (*road->conversion == '\0') continue;
+        bool converted = false;
+        if (*road->at != '\0') {
+          converted = WholeFile(road->at).find(road->conversion) != std::string::npos;
+        } else {
+          for (size_t k = n; k < std::min(lines.size(), n + 20) && !converted; ++k)
+            converted = lines[k].find(road->conversion) != std::string::npos;
+        }
+        if (!converted)
+          wrong += relative + ":" + std::to_string(n + 1) + " goes to " + road->goes + " without " + road->conversion + "\n";
+      }
+    }
+  }
+  for (const Road& row : table)
+    if (used.count(&row) == 0) wrong += std::string("a row whose place is gone: ") + row.file + ": " + row.fragment + "\n";
+  return wrong;
+}
+
+const std::vector<std::string> kFolders = {"components/dialogs", "environment", "app", "wi"};
+
+TEST(ScreenTextRoads, EveryControlTextReadIsListedWithItsConversion) {
+  const std::regex read(
+      R"((->|\.)(GetText|GetSelText|GetCaption|GetTitle|GetDescriptor)\(\)|\b(Text|Caption|FileName)\.(Get\(\)|ToStdString\(\)))");
+  EXPECT_EQ(Walk(Reads(), kFolders, [&](const std::string& line) { return std::regex_search(line, read); }), "");
+}
+
+TEST(ScreenTextRoads, EveryTextShownThatIsNoLiteralIsListedWithItsConversion) {
+  const std::regex shown(R"((Caption\.Set|SetTitle|SetDescriptor|AppendSystemText|AppendNote|Text\.Set|AddItem|SetCaption|->Add)\()");
+  const std::regex literal(
+      R"((Caption\.Set|SetTitle|SetDescriptor|AppendSystemText|AppendNote|Text\.Set|AddItem|SetCaption|->Add)\((AnsiString\()?"[^"]*"\)?\))");
+  EXPECT_EQ(Walk(Shown(), {"components/dialogs", "environment", "app"},
+                 [&](const std::string& line) {
+                   return std::regex_search(line, shown) && !std::regex_search(line, literal) &&
+                          line.find("link_.AddItem") == std::string::npos;
+                 }),
+            "");
+}
+
+}  // namespace
+}  // namespace zelk
