@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -53,5 +54,31 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
 // Restores the state saved in the newest frame and unlinks it, without
 // touching its entries.  Returns the frame body's offset.
 uint32_t PopSiFrame(Workspace& ws);
+
+// --- what the front end holds for a level -----------------------------------
+//
+// A front end may hold something for the level running now (a window a
+// program made modal there holds the user until it is closed).  The hold
+// goes with the level: when the level completes (a defined function
+// returns, an execute or an evaluated input gives its answer) it passes to
+// the caller's level; when the level goes any other way (the state
+// indicator cleared or cut back by )RESET, )SIC, a branch with nothing, a
+// trap or an error leaving it, a cleared or loaded workspace) it is
+// released, and the front end, taking the released holds, lets go of what
+// it held for them.
+
+// Holds the running level for the front end, under the number `hold`; a
+// hold already under that number moves to it.
+void HoldCurrentLevel(Workspace& ws, uint64_t hold);
+// Forgets, without releasing them, the holds whose numbers are not among
+// `wanted` (the front end no longer keeps anything for them).
+void KeepLevelHolds(Workspace& ws, const std::vector<uint64_t>& wanted);
+// The running level completes: its holds pass to its caller's level.
+// Called before its frame is popped.
+void HandLevelHoldsToCaller(Workspace& ws);
+// Releases every hold (the workspace is cleared or replaced).
+void ReleaseAllLevelHolds(Workspace& ws);
+// The holds released since the last call, in the order released.
+std::vector<uint64_t> TakeReleasedLevelHolds(Workspace& ws);
 
 }  // namespace zelk
