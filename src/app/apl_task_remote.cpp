@@ -629,6 +629,9 @@ void APLTaskRemote::ServeInputRequest() {
   confirmedReplacement_.clear();
   gate_.SessionWaitsForInput();
   ReleaseOperationLocks();
+  // The request's integers are the numbers of the levels that went without
+  // completing since the server last told them.
+  LetGoOfServerLevels(0, true);
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that

@@ -5,7 +5,8 @@
 // once it has completed and handed the window to its caller, the window
 // stays modal.  Every class whose objects wait is taken from the class
 // table, and met with every road that clears or cuts back the state
-// indicator, in the window application run headless.
+// indicator, in the window application run headless, in a session of this
+// machine and in one on an interpreter server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "app/apl_task_local.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
+#include "app/remote_session_test_support.h"
 #include "components/model/form.h"
 #include "interpreter/engine/image.h"
 #include "terminal/utf8_text.h"
@@ -173,6 +175,33 @@ TEST_F(ModalLevels, ClearingALevelEndsTheModalStateOfTheWindowsItMadeModal) {
       ASSERT_TRUE(Line(")LOAD LEVELS")) << text();
       EXPECT_EQ(Modal(), nullptr);
     }
+  }
+}
+
+// A server session's program: its windows are the client's, its levels
+// the server's, which tells the client the levels that went without
+// completing when it next waits or asks for windowing.  Every road, for a
+// form.
+TEST(ModalLevelsOnAServer, ClearingALevelEndsTheModalStateOfTheWindowsItMadeModal) {
+  RemoteSessionHarness s;
+  InstallWindowingObjects(s.h.frontEnd);
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  auto* port = dynamic_cast<QwiTaskPort*>(s.task->windowing.get());
+  ASSERT_NE(port, nullptr);
+  const auto modal = [&] { return port->System().currentModalWindow; };
+  for (const std::string& f : kFunctions) ASSERT_TRUE(s.Line(f)) << f << "\n" << s.Text();
+  ASSERT_TRUE(s.Line(")WSID LEVELS"));
+  ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    for (const std::string& l : road.lines) ASSERT_TRUE(s.Line(WithClass(l, "Form"))) << l << "\n" << s.Text();
+    QwiObj* window = port->FindObject(Utf8LineToInternal("M"), "");
+    ASSERT_NE(window, nullptr) << s.Text();
+    EXPECT_EQ(modal() == window, road.staysModal) << s.Text();
+    if (!road.staysModal) EXPECT_EQ(modal(), nullptr);
+    ASSERT_TRUE(s.Line("'M' ⎕WI 'Delete'")) << s.Text();
+    ASSERT_TRUE(s.Line(")LOAD LEVELS")) << s.Text();
+    EXPECT_EQ(modal(), nullptr);
   }
 }
 
