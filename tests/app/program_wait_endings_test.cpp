@@ -248,6 +248,11 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
     }
     AnswerWhatHolds();
   });
+  // The look goes with the test, however it leaves.
+  struct Cancel {
+    uint64_t timer;
+    ~Cancel() { os::CancelTimer(timer); }
+  } cancel{look};
   for (const char* definition : {
            "⎕FX 'Z←O NEW C' 'O ⎕WI ''New'' C' 'Z←1'",
            "⎕FX 'Z←O CALL M' 'X←O ⎕WI M' 'Z←1'",
@@ -303,7 +308,6 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
       ASSERT_TRUE(line(row.prepares)) << h.Text();
     }
   ASSERT_TRUE(line("HOSTWALK", 120)) << h.Text();
-  os::CancelTimer(look);
   // A method that waits bare waits with the empty argument too: the bare
   // form stands for both.
   for (auto it = found.begin(); it != found.end();) {
@@ -355,6 +359,9 @@ const char* EndingName(Ending ending) {
   // test's output.
   const int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) dup2(quiet, 2);
+  // A child held for good in a loop the test cannot look into ends all
+  // the same, and the parent reads what it said.
+  alarm(180);
   hangup::CatchSignals(true);
   SessionHarness h;
   // The ending's own looks come on the real clock, also while a modal
