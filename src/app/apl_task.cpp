@@ -12,6 +12,7 @@
 #include "app/host_call_families.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
+#include "base/error_codes.h"
 #include "components/base/mem_ini_file.h"
 #include "host/files/hangup_signals.h"
 #include "host/settings/preference_file.h"
@@ -123,6 +124,21 @@ void APLTask::RequestSessionEnd() {
 void APLTask::EndProgramWaitsForAnEnding() {
   programWaitEnded = true;
   LApplication::EndModalRunsOf(static_cast<const tasks::Task*>(this));
+}
+
+int APLTask::ServeInMainThread(const std::function<int()>& step) {
+  constexpr int kStepFailed = 68;
+  int code = kStepFailed;
+  programWaitEnded = false;
+  OnMain([&] {
+    try {
+      code = step();
+    } catch (...) {
+      // Nothing thrown there crosses back to the task's thread.
+      code = kStepFailed;
+    }
+  });
+  return programWaitEnded.exchange(false) ? int(errc::kInterrupt) : code;
 }
 
 void APLTask::RunPostedStep(const std::function<void()>& step) {

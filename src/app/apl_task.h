@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,9 @@ struct QwiRequest {
   int resultCode = 0;
   uint32_t sizeNeeded = 0;  // a result that did not fit: its length
   bool tooSmall = false;
+  // A "wait": the number the program's running level is held by, which
+  // the window it makes modal keeps (0: none).
+  uint64_t levelHold = 0;
 };
 
 // An operation the task's kind does not supply.
@@ -167,6 +171,15 @@ class APLTask : public tasks::Task {
   // A note for the user in the task's session, on a line of its own (host
   // text: where a print job's pages went).  Either thread.
   void TellInSession(const std::string& hostText);
+  // A window a program makes modal stays so while the level of the
+  // program that made it lives (it passes to the caller when the level
+  // completes).  On the task's thread: holds the running level under the
+  // number `hold`, the numbers the task's windows keep (`kept`) staying
+  // held and no others; false for a task whose levels are not kept here.
+  // A level left without completing (its state indicator cleared or cut
+  // back) lets go of its windows when the task next waits or asks for
+  // windowing.
+  virtual bool HoldRunningLevel(uint64_t /*hold*/, const std::vector<uint64_t>& /*kept*/) { return false; }
   // The reason the last read or assignment that failed left, taken once.
   std::string TakeWindowingFailureText();
   // Main thread, before the task waits for a line: the boxes of the
@@ -212,6 +225,14 @@ class APLTask : public tasks::Task {
   // nobody): the request ends with INTERRUPT instead of an answer, and the
   // program's function stays suspended at it, to be saved so.
   void EndProgramWaitsForAnEnding();
+
+  // A request of the program decided on the main thread as one step while
+  // the task waits: its APL error code (FILE I/O ERROR when the step
+  // throws), or INTERRUPT when an ending of the program ended a box or
+  // dialog the step showed, which nobody answered: the program's wait
+  // stays where it is, to be saved so.  Every request whose step may show
+  // one goes through here.
+  int ServeInMainThread(const std::function<int()>& step);
 
   // Posts one of the task's steps to the main thread and waits until it has
   // run there.  An output step (FlushOutputInMainThread) is also made while
@@ -259,6 +280,8 @@ class APLTask : public tasks::Task {
   void OpenWIObjectInMainThread();
   // The before-input step without the owner's notice.
   void BeforeInputSteps();
+  // The last number a level was held by for a window of the task.
+  uint64_t lastLevelHold = 0;
   // The windowing object is going: a request holding it forgets it.
   void ForgetWIObject(QwiObj* object) {
     if (wiRequest.object == object) wiRequest.object = nullptr;

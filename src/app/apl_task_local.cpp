@@ -30,6 +30,7 @@
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/workspace_sizes.h"
@@ -290,6 +291,7 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   }
 
   ApplyPendingMountTable();
+  LetGoOfLeftLevels(true);
   waitingForInput = true;
   CallInMainThread(&APLTask::BeforeInputInMainThread);
   if (sessionEndingRequested) throw zelk::EndSession{};
@@ -314,6 +316,31 @@ bool APLTaskLocal::ReadLine(std::string& line) {
     return false;
   }
   return true;
+}
+
+bool APLTaskLocal::HoldRunningLevel(uint64_t hold, const std::vector<uint64_t>& kept) {
+  if (!workspace_ || !OnOwnThread()) return false;
+  // Only what a window still keeps stays held: a program that makes
+  // windows modal again and again holds no more than it has windows.
+  std::vector<uint64_t> wanted = kept;
+  wanted.push_back(hold);
+  KeepLevelHolds(*workspace_, wanted);
+  HoldCurrentLevel(*workspace_, hold);
+  return true;
+}
+
+void APLTaskLocal::LetGoOfLeftLevels(bool atInputWait) {
+  if (!workspace_ || !OnOwnThread()) return;
+  std::vector<uint64_t> released = TakeReleasedLevelHolds(*workspace_);
+  if (released.empty() || !windowing) return;
+  OnMain([this, &released, atInputWait] {
+    if (!windowing || !windowing->ReleaseModalHolds(released) || !atInputWait) return;
+    // Unless the user is in a window of another session, the session he
+    // typed in is his again.
+    LWindow* active = LWindow::ActiveWindow();
+    if (shell && shell->sessionWindow && (active == nullptr || !dynamic_cast<TAPLShellWindow*>(active)))
+      shell->sessionWindow->Select();
+  });
 }
 
 void APLTaskLocal::StartupLoadFailedInMainThread() {

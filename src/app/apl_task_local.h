@@ -71,6 +71,7 @@ class APLTaskLocal : public APLTask, public TaskServices {
   void PutText(std::string_view text) override;
   void PutString(std::string_view text) override;
   bool ReadLine(std::string& line) override;
+  bool HoldRunningLevel(uint64_t hold, const std::vector<uint64_t>& kept) override;
   void Flush() override;
   void EndSession() override;
   void ServiceTick() override;
@@ -193,6 +194,12 @@ class APLTaskLocal : public APLTask, public TaskServices {
   // The start-up workspace cannot be opened: the message, then the abort
   // back to the application's run loop.
   [[noreturn]] void StartupLoadFailedInMainThread();
+
+  // The windows made modal by levels that went without completing leave
+  // the modal state (HoldRunningLevel).  At a wait for a line the session
+  // then takes the keys back from the program's window, which its line
+  // brought forward.
+  void LetGoOfLeftLevels(bool atInputWait = false);
 
   std::unique_ptr<Workspace> workspace_;
   uint64_t blockSize_ = 0;  // the block's account: the workspace's bytes plus kBlockOverhead

@@ -52,12 +52,14 @@ class ServingHostCall {
 int APLTaskLocal::ReadWIProperty(std::string_view member, std::string_view object,
                                  std::string_view rest, uint8_t* result, uint64_t room) {
   if (!OnOwnThread()) return kNoWindowing;
+  LetGoOfLeftLevels();
   return ReadWIMember(member, object, rest, result, room);
 }
 
 int APLTaskLocal::AssignWIProperty(std::string_view member, std::string_view object,
                                    std::string_view rest, const uint8_t* value, uint64_t bytes) {
   if (!OnOwnThread()) return kNoWindowing;
+  LetGoOfLeftLevels();
   return AssignWIMember(member, object, rest, value, bytes);
 }
 
@@ -75,6 +77,7 @@ int APLTaskLocal::QwiEventService(int32_t subFunction, int32_t a2, int32_t a3,
                                   const uint8_t* name, uint32_t nameLength, uint8_t* result,
                                   uint64_t room) {
   if (!OnOwnThread()) return kNoWindowing;
+  LetGoOfLeftLevels();
   LocalWaitSite site(*this);
   return WIEventService(site, subFunction, a2, a3, name, nameLength, result, room);
 }
@@ -94,13 +97,10 @@ int APLTaskLocal::HostFamilyRead(int32_t family, int32_t subFunction, int32_t a2
   if (!frontEnd.hostCallFamilies.Serves(family)) return kNoWindowing;
   OpenPendingWIObject();
   const int64_t bounded = int64_t(std::min<uint64_t>(room, INT64_MAX));
-  int code = kNoWindowing;
-  OnMain([&] {
+  return ServeInMainThread([&] {
     ServingHostCall serving(frontEnd, *this);
-    code = frontEnd.hostCallFamilies.Read(family, subFunction, a2, a3, name, nameLength, result,
-                                          bounded);
+    return frontEnd.hostCallFamilies.Read(family, subFunction, a2, a3, name, nameLength, result, bounded);
   });
-  return code;
 }
 
 int APLTaskLocal::HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
@@ -112,13 +112,10 @@ int APLTaskLocal::HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a
   // What the program wrote before the request is shown before it acts.
   if (FlushesBeforeWrite(family)) FlushTaskOutput();
   OpenPendingWIObject();
-  int code = kNoWindowing;
-  OnMain([&] {
+  return ServeInMainThread([&] {
     ServingHostCall serving(frontEnd, *this);
-    code = frontEnd.hostCallFamilies.Write(family, subFunction, a2, a3, name, nameLength, value,
-                                           bytes);
+    return frontEnd.hostCallFamilies.Write(family, subFunction, a2, a3, name, nameLength, value, bytes);
   });
-  return code;
 }
 
 }  // namespace zelk

@@ -505,11 +505,16 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       Reply();
       requestResult = 0;
       editWaiting_ = true;
-      CallInMainThread(&APLTask::EditRequestInMainThread);
+      // An editor the program waits for that an ending closes leaves the
+      // program at its request, as a box does.
+      const int code = ServeInMainThread([this] {
+        EditRequestInMainThread();
+        return requestResult;
+      });
       editWaiting_ = false;
       if (lost_) throw LinkFailure(&link_, kLostMessage);
       link_.StartRequest(link_code::kEditDone);
-      link_.AddInt(requestResult);
+      link_.AddInt(code);
       link_.Transact(kMainThreadTimeoutMs);
       return;
     }
@@ -624,6 +629,9 @@ void APLTaskRemote::ServeInputRequest() {
   confirmedReplacement_.clear();
   gate_.SessionWaitsForInput();
   ReleaseOperationLocks();
+  // The request's integers are the numbers of the levels that went without
+  // completing since the server last told them.
+  LetGoOfServerLevels(0, true);
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that

@@ -120,6 +120,9 @@ class APLTaskRemote : public APLTask {
   int GetIndexOrigin() override;
   std::string GetTimeFormat() override;
   void Interrupt(bool on) override;
+  // The server holds its own levels for the windows its program makes
+  // modal: the number and the kept ones go back with the read's answer.
+  bool HoldRunningLevel(uint64_t hold, const std::vector<uint64_t>& kept) override;
   bool IsSIDamaged() override;
   std::optional<std::string> GetSIText(int first, int options, bool flag) override;
 
@@ -282,7 +285,12 @@ class APLTaskRemote : public APLTask {
   // Replies with the code and, when it is 0, the array the service wrote
   // in windowReply_ (checked first: a malformed one answers 68); else the
   // reason the object gave, when it gave one.
-  void ReplyWithArray(int code);
+  void ReplyWithArray(int code, const std::vector<uint64_t>& after = {});
+  // The numbers of the server's levels that went without completing, the
+  // request's integer items from `first` on: the windows they kept leave
+  // the modal state (and at a wait for a line the session window takes
+  // the keys back).
+  void LetGoOfServerLevels(uint32_t first, bool atInputWait);
   // Adds the reason the failed request's object gave (a string), if any.
   void AddFailureReason();
   // Answers a request the gate refused with an error reply of that status
@@ -353,6 +361,9 @@ class APLTaskRemote : public APLTask {
   bool servingEvents_ = false;
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
+  // A read that made a window modal: the number its level is to be held
+  // by on the server, then those the windows keep.
+  std::vector<uint64_t> serverHolds_;
   std::string confirmedReplacement_;
   // The path of a save at an ending (SaveAtEndingAs) and what became of it.
   std::string endingSave_;

@@ -12,12 +12,16 @@
 // when the user has not allowed it: the keys are the whole application's,
 // and a key's text typed into a local session runs there.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/shell_window.h"
 #include "base/error_codes.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
@@ -25,6 +29,7 @@
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/task_services.h"
 #include "link/link_host_calls.h"
+#include "platform/framework/window.h"
 
 namespace zelk {
 namespace {
@@ -96,7 +101,29 @@ GateQuestion FunctionKeyQuestion(const FunctionKeyTexts& texts, int32_t key) {
 
 }  // namespace
 
-void APLTaskRemote::ReplyWithArray(int code) {
+bool APLTaskRemote::HoldRunningLevel(uint64_t hold, const std::vector<uint64_t>& kept) {
+  // Numbers the link's integers carry.
+  if (hold > uint64_t(INT32_MAX)) return false;
+  serverHolds_ = {hold};
+  for (const uint64_t number : kept)
+    if (number != hold && number <= uint64_t(INT32_MAX)) serverHolds_.push_back(number);
+  return true;
+}
+
+void APLTaskRemote::LetGoOfServerLevels(uint32_t first, bool atInputWait) {
+  std::vector<uint64_t> released;
+  for (uint32_t i = first; i < link_.ItemCount() && link_.ItemKind(i) == link_item::kInteger; ++i)
+    released.push_back(uint64_t(uint32_t(link_.GetInt(i))));
+  if (released.empty() || !windowing) return;
+  OnMain([this, &released, atInputWait] {
+    if (!windowing || !windowing->ReleaseModalHolds(released) || !atInputWait) return;
+    LWindow* active = LWindow::ActiveWindow();
+    if (shell && shell->sessionWindow && (active == nullptr || !dynamic_cast<TAPLShellWindow*>(active)))
+      shell->sessionWindow->Select();
+  });
+}
+
+void APLTaskRemote::ReplyWithArray(int code, const std::vector<uint64_t>& after) {
   if (code == int(TaskServices::kRefusedElsewhere))
     return ReplyRefused(link_host_calls::kWindowRefusedStatus);
   uint32_t length = 0;
@@ -112,10 +139,14 @@ void APLTaskRemote::ReplyWithArray(int code) {
         code = kStepFailed;
     }
   }
-  link_.StartReply(code == 0 ? uint64_t(length) + 64 : 0);
+  link_.StartReply(code == 0 ? uint64_t(length) + 64 + 8 * after.size() : 0);
   link_.AddInt(code);
-  if (code == 0) link_.AddItem(link_item::kArray, windowReply_.data());
-  else AddFailureReason();
+  if (code == 0) {
+    link_.AddItem(link_item::kArray, windowReply_.data());
+    for (const uint64_t number : after) link_.AddInt(int32_t(number));
+  } else {
+    AddFailureReason();
+  }
   Reply();
 }
 
@@ -136,6 +167,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
     case link_code::kWIGet: {
       const std::string object = StringItem(link_, 0), rest = StringItem(link_, 1),
                         member = StringItem(link_, 2);
+      LetGoOfServerLevels(3, false);
+      serverHolds_.clear();
       windowReply_.assign(kFirstRoom, 0);
       int code = ReadWIMember(member, object, rest, windowReply_.data(), windowReply_.size());
       // A result left for a read without names that did not fit: asked
@@ -147,13 +180,14 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
           code = ReadWIMember({}, {}, {}, windowReply_.data(), windowReply_.size());
         }
       }
-      ReplyWithArray(code);
+      ReplyWithArray(code, std::exchange(serverHolds_, {}));
       return true;
     }
     case link_code::kWISet: {
       const std::string object = StringItem(link_, 0), rest = StringItem(link_, 1),
                         member = StringItem(link_, 2);
       const std::vector<uint8_t> value = ArrayItem(link_, 3);
+      LetGoOfServerLevels(4, false);
       const int code = value.empty() ? errc::kDomain
                                      : AssignWIMember(member, object, rest, value.data(), value.size());
       if (code == int(TaskServices::kRefusedElsewhere)) {
@@ -168,6 +202,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
     }
     case link_code::kWIEventService: {
       const int32_t subFunction = link_.GetInt(0), a2 = link_.GetInt(1), a3 = link_.GetInt(2);
+      LetGoOfServerLevels(3, false);
       windowReply_.assign(kFirstRoom, 0);
       RemoteWaitSite site(*this);
       servingEvents_ = true;

@@ -80,6 +80,13 @@ int APLTask::WIGet() {
   r.member = member;
   r.object = object;
   r.resultCode = 0;
+  // A window made modal keeps one number for the level that made it so.
+  r.levelHold = 0;
+  if (member == wi_member::kWait) {
+    uint64_t hold = w->LevelHoldOf(object);
+    if (hold == 0) hold = ++lastLevelHold;
+    if (HoldRunningLevel(hold, w->LevelHoldsKept())) r.levelHold = hold;
+  }
   programWaitEnded = false;
   CallInMainThread(&APLTask::WIGetInMainThread);
   return programWaitEnded.exchange(false) ? kInterrupted : r.resultCode;
@@ -100,6 +107,7 @@ void APLTask::WIGetInMainThread() {
     r.resultCode = w->ClassNumber(r.object) == wi_class::kBrowser
                        ? w->GetByName(r.object, r.member, r.memberName, r.result, r.room)
                        : w->Get(r.object, r.member, r.result, r.room);
+    if (r.levelHold != 0 && r.resultCode == 0 && r.object) w->HoldModalWindow(r.object, r.levelHold);
   } catch (...) {
     // Nothing thrown here crosses back to the task's thread.
     r.resultCode = kStepFailed;

@@ -325,8 +325,9 @@ void HangupSave::Advance(SessionSave& session) {
           return;
         session.interruptedAt = now;
         // A box or dialog the program asked for is not answered for it:
-        // its request ends with the interrupt, where the program waits.
-        if (!session.remote) session.task->EndProgramWaitsForAnEnding();
+        // its request ends with the interrupt, where the program waits (a
+        // server session's too: the editor or menu its program waits on).
+        session.task->EndProgramWaitsForAnEnding();
         session.task->Interrupt(true);
         session.task->Wake();
         return;

@@ -236,8 +236,12 @@ int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterEr
   // the editor to close.
   editRequestMode = afterError;
   requestResult = 0;
-  CallInMainThread(&APLTask::EditRequestInMainThread);
-  return requestResult;
+  // An editor the program waits for is its modal run: one an ending
+  // closes leaves the program at the request, as for any box.
+  return ServeInMainThread([this] {
+    EditRequestInMainThread();
+    return requestResult;
+  });
 }
 
 // --- charts ----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/toolbox_calls.h"
 
@@ -29,6 +30,7 @@ inline constexpr int kSelf = 99;
 inline constexpr int kNew = 261;
 inline constexpr int kSet = 262;
 inline constexpr int kDelete = 268;
+inline constexpr int kWait = 281;  // a window made the task's modal window
 inline constexpr int kCreate = 317;
 // Members 0 to this have a property-set flag.
 inline constexpr int kLastFlagged = 260;
@@ -114,6 +116,16 @@ class TaskWindowing {
   // showing it enabled in front of the others.
   virtual bool HasModalWindow() { return false; }
   virtual void RaiseModalWindow() {}
+  // Main thread: the object, when "wait" has made it the modal window,
+  // keeps the number its program's level is held by; the windows kept by
+  // released numbers leave the modal state (their levels went without
+  // completing), and the answer is whether any did.
+  virtual void HoldModalWindow(QwiObj* /*object*/, uint64_t /*hold*/) {}
+  virtual bool ReleaseModalHolds(const std::vector<uint64_t>& /*holds*/) { return false; }
+  // The number the object keeps (0: none), and those every window of the
+  // task keeps.
+  virtual uint64_t LevelHoldOf(QwiObj* /*object*/) { return 0; }
+  virtual std::vector<uint64_t> LevelHoldsKept() { return {}; }
   // Main thread: opens the pending window (with onOpen).
   virtual void OpenPendingWindow() = 0;
   // Ends the print job of every printer object of the task that has one

@@ -18,6 +18,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "link/link_input_line.h"
@@ -330,8 +331,13 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   // the line the client gives now is its save, and runs.
   if (hangup::PendingSignal() != 0) attention_ = false;
   Flush();
+  // The windows made modal by levels that went without completing leave
+  // the modal state before the session waits: their numbers go with the
+  // request.
+  const std::vector<uint64_t> released = TakeReleasedLevelHolds(ws_);
   OnLink([&] {
-    link_.StartRequest(link_code::kReadLine);
+    link_.StartRequest(link_code::kReadLine, 8 * released.size());
+    for (const uint64_t hold : released) link_.AddInt(int32_t(hold));
     link_.Transact();
     NoteAttention();
     hangupAskedThisLine_ = false;

@@ -14,6 +14,7 @@
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
 #include "link/link_host_calls.h"
 #include "server/link_step.h"
@@ -55,9 +56,15 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
   ServiceTick();
   Flush();
   windowingFailure_.clear();
+  // The windows made modal by levels that went without completing leave
+  // the modal state: their numbers follow the request's own items.
+  const bool carriesLevels =
+      code == link_code::kWIGet || code == link_code::kWISet || code == link_code::kWIEventService;
+  const std::vector<uint64_t> released = carriesLevels ? TakeReleasedLevelHolds(ws_) : std::vector<uint64_t>{};
   return OnLink([&] {
-    link_.StartRequest(code, sizeHint);
+    link_.StartRequest(code, sizeHint + 8 * released.size());
     items();
+    for (const uint64_t hold : released) link_.AddInt(int32_t(hold));
     // Only a member read or set runs a box or dialog of the program's.
     const LinkHeader& h = code == link_code::kWIGet || code == link_code::kWISet ? TransactTellingAnEnding()
                                                                                 : link_.Transact();
@@ -78,6 +85,17 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
     }
     if (answer != 0 || result == nullptr) return answer;
     if (h.itemCount < 2 || link_.ItemKind(1) != link_item::kArray) return kNotAnswered;
+    // A window the read made modal ("wait") keeps the number after the
+    // array: the running level is held by it, and of the levels held
+    // before only those whose numbers the client's windows keep (those
+    // that follow) stay held.
+    if (code == link_code::kWIGet && h.itemCount >= 3 && link_.ItemKind(2) == link_item::kInteger) {
+      std::vector<uint64_t> kept;
+      for (uint32_t i = 2; i < h.itemCount && link_.ItemKind(i) == link_item::kInteger; ++i)
+        kept.push_back(uint64_t(uint32_t(link_.GetInt(i))));
+      KeepLevelHolds(ws_, kept);
+      HoldCurrentLevel(ws_, kept.front());
+    }
     return link_.CopyArrayItem(1, result, room);
   });
 }

@@ -713,11 +713,15 @@ const std::vector<std::string> kKitLines = {
     "⎕FX 'ASKQ' '⍞←''say: ''' 'A←⍞'",
     "⎕FX 'PRINT' '''P'' ⎕WI ''New'' ''Printer''' '''P'' ⎕WI ''print'' ''a printed page'''",
     "⎕FX 'P OPEN N;T' 'T←''T'',⍕N' 'T ⎕WI ''New'' ''APL'' (''host'' ''127.0.0.1'') (''port'' P)' 'T ⎕WI ''open'''",
-    // Waits an ending must leave where they are: a delay, a loop, a form
-    // waited on, a message box shown; the line after each never runs.
+    // Waits an ending must leave where they are: a delay, a loop, a dialog
+    // made modal by wait and waited on (one for the server's sessions, one
+    // for this machine's), a form waited on, a message box shown; the line
+    // after each never runs.
     "⎕FX 'DELAY;L' 'L←''delay local''' 'A←⎕DL 600' 'AFTER←1'",
     "⎕FX 'WHILE;L' 'L←''while local''' ':While 1' ':EndWhile' 'AFTER←1'",
     "⎕FX 'FORMWAIT;L' 'L←''form local''' '''D'' ⎕WI ''New'' ''Dialog'' (''caption'' ''Confirm'')' "
+    "'''D'' ⎕WI ''wait''' 'X←⎕WE ''D''' 'AFTER←1'",
+    "⎕FX 'DIALOGWAIT;L' 'L←''dialog local''' '''D'' ⎕WI ''New'' ''Dialog'' (''caption'' ''Held'')' "
     "'''D'' ⎕WI ''wait''' 'X←⎕WE ''D''' 'AFTER←1'",
     "⎕FX 'EVENTWAIT;L' 'L←''event local''' '''F'' ⎕WI ''New'' ''Form'' (''caption'' ''Waited'')' "
     "'X←⎕WE ''F''' 'AFTER←1'",
@@ -817,16 +821,16 @@ std::vector<SessionState> StatesOfARun(bool printsOnServer) {
     running.shown = running.lines.back() + "\n";
     running.answers = {{")SI", function + "["}};
     all.push_back(running);
-    // A program waiting on its form in ⎕WE: on the server a dialog made
-    // modal by wait (its client shows it holding nothing), here a form.
+    // A program waiting in ⎕WE on a dialog it made modal by wait (a
+    // server session's client shows it holding nothing but the session).
     SessionState form;
     form.work = where + "form";
     form.server = server;
-    const std::string waits = server ? "FORMWAIT" : "EVENTWAIT";
+    const std::string waits = server ? "FORMWAIT" : "DIALOGWAIT";
     form.lines = {"W←'" + form.work + "' ⋄ " + waits};
     form.shown = form.lines.back() + "\n";
-    form.window = server ? "Confirm" : "Waited";
-    form.answers = {{")SI", waits + (server ? "[4]" : "[3]")}, {"AFTER", "VALUE ERROR"}};
+    form.window = server ? "Confirm" : "Held";
+    form.answers = {{")SI", waits + "[4]"}, {"L", server ? "form local" : "dialog local"}, {"AFTER", "VALUE ERROR"}};
     all.push_back(form);
     if (server) {
       // Computing on the server in a delay, not a loop.

@@ -2,8 +2,9 @@
 // a menu bar whose items the user picks with the mouse and with their
 // shortcut keys while the program waits in ⎕WE, a message box answered by
 // a click, a timer ticking while the program waits, a form the start-up
-// workspace opens, in front where it was put, and the program's new windows
-// in front also when a window manager starts after its first ones.
+// workspace opens, in front where it was put, the program's new windows in
+// front also when a window manager starts after its first ones, and a form
+// made modal by a level the user clears holding the session no more.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/window.h"
 #include "support/temporary_folder.h"
 #include "x11/journey.h"
 
@@ -79,6 +81,52 @@ TEST(ProgramWindowJourney, AMessageBoxAnswersTheButtonClicked) {
   ASSERT_TRUE(app.CloseBox("Shipping"));
   EXPECT_TRUE(app.WaitForSessionText("\nanswer 0\n")) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Shipping"));
+}
+
+// A button's handler makes a form modal and then fails; the user stops it
+// in the stopped dialog and clears the state indicator in the session: the
+// form the cleared level made modal holds the session no more.  The
+// session comes back in front with its prompt, takes the keys and its
+// menus, and the form stays where it was, an ordinary window.
+TEST(ProgramWindowJourney, ClearingTheLevelThatMadeAFormModalGivesTheSessionBack) {
+  // An error asks first, in the stopped dialog.
+  App app("*function_error_action: 2\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app,
+                      "⎕FX 'CLICK' '''MD'' ⎕WI ''New'' ''Form'' (''caption'' ''Modal'') (''where'' 40 620 100 200)' "
+                      "'''MD.OK'' ⎕WI ''New'' ''Button'' (''caption'' ''OK'')' '''MD'' ⎕WI ''wait''' 'X←1÷0'",
+                      "CLICK"));
+  app.TypeLine("'#' ⎕WI 'scale' 3 ⋄ 'F' ⎕WI 'New' 'Form' ('caption' 'Program') ('where' 40 380 100 200) ⋄ "
+               "'F.B' ⎕WI 'New' 'Button' ('caption' 'Go') ('onClick' 'CLICK') ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForWindow("Program")) << app.SessionText();
+  ASSERT_TRUE(app.ClickControl("Program", "Go"));
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle() << "\n" << app.SessionText();
+  app.Screenshot("stopped-over-the-modal-form");
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  ASSERT_TRUE(app.WaitForNoWindow("Execution stopped"));
+  ASSERT_TRUE(app.WaitForSessionText("DOMAIN ERROR")) << app.SessionText();
+  // Into the session's text, low down, and the line typed there.
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session.has_value());
+  app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Key("ctrl+End");
+  app.TypeLine(")RESET");
+  ASSERT_TRUE(app.WaitForSessionText(")RESET\n      ")) << app.SessionText();
+  // The session has the keys back, and its menus.
+  EXPECT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Screenshot("session-back-after-reset");
+  EXPECT_TRUE(Answers(app, "2+2", "4")) << app.SessionText();
+  ASSERT_TRUE(app.OpenMenu("File"));
+  EXPECT_TRUE(app.WaitFor([&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.kind == int(os::WindowKind::Popup)) return true;
+    return false;
+  })) << "no menu opened";
+  app.Key("Escape");
+  // The form is still there, an ordinary window of its program.
+  EXPECT_TRUE(app.FindWindow("Modal").has_value());
+  EXPECT_TRUE(Answers(app, "'MD' ⎕WI 'caption'", "Modal")) << app.SessionText();
 }
 
 TEST(ProgramWindowJourney, ATimerTicksWhileTheProgramWaits) {

@@ -796,6 +796,7 @@ namespace {
 // goes on with the result in place of the call.
 int ReturnFromFunction(Workspace& ws) {
   ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
+  HandLevelHoldsToCaller(ws);
   const LevelLeft left = ExitDefinedFunction(ws);
   if (!(ws.u16(hdr::kExecFlags) & exec::kImmediate) && ws.i32(hdr::kLineNumber) < 0) {
     // The caller was marked damaged while the function ran: it cannot go on.

@@ -108,6 +108,7 @@ int AnswerWithoutValue(Workspace& ws, uint8_t kind) {
 // the result of a text that produced no value.
 int FinishWithoutValue(Workspace& ws) {
   const uint8_t kind = ws.u8(hdr::kExecuteKind);
+  HandLevelHoldsToCaller(ws);
   PopSiFrame(ws);
   return AnswerWithoutValue(ws, kind);
 }
@@ -292,6 +293,7 @@ int AnswerExecute(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
+  HandLevelHoldsToCaller(ws);
   PopSiFrame(ws);
   // The value's slot lies below the closed level's frame, out of reach of
   // the push; a compaction meanwhile updates it there.

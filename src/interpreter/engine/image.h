@@ -281,6 +281,18 @@ class Workspace : public ImageAccess {
   static constexpr size_t kTypedLinesKept = 8;
   std::deque<TypedLine> typedLines;
 
+  // What the front end holds for levels of the state indicator (a
+  // program's window made modal while a level ran: state_indicator.h): each
+  // hold's number with the link word of its level's frame (the state
+  // indicator's head when it was made, the empty head for immediate
+  // execution), and the numbers of the holds released since the front end
+  // last took them.
+  struct LevelHolds {
+    std::vector<std::pair<uint64_t, uint32_t>> held;
+    std::vector<uint64_t> released;
+  };
+  LevelHolds levelHolds;
+
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).
   uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }

@@ -173,6 +173,7 @@ int AnswerEvaluatedInput(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
+  HandLevelHoldsToCaller(ws);
   PopSiFrame(ws);
   // The asking statement's lookahead was the ⎕ token; the answer takes its
   // place.

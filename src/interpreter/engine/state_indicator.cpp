@@ -4,7 +4,9 @@
 // frame's words so that compaction keeps them.
 #include "interpreter/engine/state_indicator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
@@ -170,7 +172,22 @@ uint32_t PopSiFrame(Workspace& ws) {
   const uint16_t saved = get16(siframe::kExecFlags);
   image.setU16(hdr::kExecFlags, uint16_t((image.u16(hdr::kExecFlags) & kFlagsKeptOnPop) |
                                          (saved & ~exec::kAttentionPending)));
-  image.setU32(hdr::kSiHead, get32(siframe::kBodyBytes));
+  const uint32_t head = get32(siframe::kBodyBytes);
+  image.setU32(hdr::kSiHead, head);
+  // The frames lie below one another on the stack: a hold whose level's
+  // link word lies below the new head went with the level just left (one
+  // that completed has handed its holds to its caller first).
+  auto& held = ws.levelHolds.held;
+  if (!held.empty()) {
+    auto kept = held.begin();
+    for (auto& hold : held) {
+      if (hold.second < head)
+        ws.levelHolds.released.push_back(hold.first);
+      else
+        *kept++ = hold;
+    }
+    held.erase(kept, held.end());
+  }
   return f;
 }
 
@@ -185,6 +202,42 @@ uint32_t RunningTrap(const Workspace& ws) {
 
 bool ErrorsGoToCaller(const Workspace& ws) {
   return !TypedLineRunning(ws) && (ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller);
+}
+
+void HoldCurrentLevel(Workspace& ws, uint64_t hold) {
+  const uint32_t link = ws.u32(hdr::kSiHead);
+  for (auto& held : ws.levelHolds.held)
+    if (held.first == hold) {
+      held.second = link;
+      return;
+    }
+  ws.levelHolds.held.emplace_back(hold, link);
+}
+
+void KeepLevelHolds(Workspace& ws, const std::vector<uint64_t>& wanted) {
+  auto& held = ws.levelHolds.held;
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [&](const auto& hold) {
+                              return std::find(wanted.begin(), wanted.end(), hold.first) == wanted.end();
+                            }),
+             held.end());
+}
+
+void HandLevelHoldsToCaller(Workspace& ws) {
+  const uint32_t link = ws.u32(hdr::kSiHead);
+  if (ws.levelHolds.held.empty() || link == ws.size() - 4) return;
+  const uint32_t caller = ws.u32(link);
+  for (auto& hold : ws.levelHolds.held)
+    if (hold.second == link) hold.second = caller;
+}
+
+void ReleaseAllLevelHolds(Workspace& ws) {
+  for (const auto& hold : ws.levelHolds.held) ws.levelHolds.released.push_back(hold.first);
+  ws.levelHolds.held.clear();
+}
+
+std::vector<uint64_t> TakeReleasedLevelHolds(Workspace& ws) {
+  return std::exchange(ws.levelHolds.released, {});
 }
 
 }  // namespace zelk

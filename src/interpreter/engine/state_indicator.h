@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -70,5 +71,31 @@ uint32_t RunningTrap(const Workspace& ws);
 // (execution flag 0x0008: a function called under a trap, a locked
 // function, or one called from either), which a typed line never does.
 bool ErrorsGoToCaller(const Workspace& ws);
+
+// --- what the front end holds for a level -----------------------------------
+//
+// A front end may hold something for the level running now (a window a
+// program made modal there holds the user until it is closed).  The hold
+// goes with the level: when the level completes (a defined function
+// returns, an execute or an evaluated input gives its answer) it passes to
+// the caller's level; when the level goes any other way (the state
+// indicator cleared or cut back by )RESET, )SIC, a branch with nothing, a
+// trap or an error leaving it, a cleared or loaded workspace) it is
+// released, and the front end, taking the released holds, lets go of what
+// it held for them.
+
+// Holds the running level for the front end, under the number `hold`; a
+// hold already under that number moves to it.
+void HoldCurrentLevel(Workspace& ws, uint64_t hold);
+// Forgets, without releasing them, the holds whose numbers are not among
+// `wanted` (the front end no longer keeps anything for them).
+void KeepLevelHolds(Workspace& ws, const std::vector<uint64_t>& wanted);
+// The running level completes: its holds pass to its caller's level.
+// Called before its frame is popped.
+void HandLevelHoldsToCaller(Workspace& ws);
+// Releases every hold (the workspace is cleared or replaced).
+void ReleaseAllLevelHolds(Workspace& ws);
+// The holds released since the last call, in the order released.
+std::vector<uint64_t> TakeReleasedLevelHolds(Workspace& ws);
 
 }  // namespace zelk

@@ -11,6 +11,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/work_buffers.h"
@@ -173,6 +174,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
 }
 
 void ReleaseWorkspaceTaskState(Workspace& ws) {
+  ReleaseAllLevelHolds(ws);
   for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
     if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
       state->BeforeWorkspaceReplaced();

@@ -78,6 +78,32 @@ void QwiEndModalOf(QwiObj* object) {
   if (auto* window = dynamic_cast<QwiWindow*>(object)) window->EndModal();
 }
 
+void QwiHoldModalWindow(QwiObj* object, uint64_t hold) {
+  auto* window = dynamic_cast<QwiWindow*>(object);
+  if (window != nullptr && window->System()->currentModalWindow == window) window->levelHold = hold;
+}
+
+std::vector<uint64_t> QwiLevelHoldsKept(QwiSystem* system) {
+  std::vector<uint64_t> kept;
+  for (QwiObj* object = system; object != nullptr; object = QwiNextObject(object))
+    if (auto* window = dynamic_cast<QwiWindow*>(object); window != nullptr && window->levelHold != 0)
+      kept.push_back(window->levelHold);
+  return kept;
+}
+
+bool QwiReleaseModalHolds(QwiSystem* system, const std::vector<uint64_t>& holds) {
+  bool left = false;
+  for (const uint64_t hold : holds) {
+    if (hold == 0) continue;
+    for (QwiObj* object = system; object != nullptr; object = QwiNextObject(object))
+      if (auto* window = dynamic_cast<QwiWindow*>(object); window != nullptr && window->levelHold == hold) {
+        window->LeaveModalState();
+        left = true;
+      }
+  }
+  return left;
+}
+
 // --- QwiWindow ----------------------------------------------------------------------
 
 QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
@@ -142,7 +168,9 @@ void QwiWindow::ShowForm(bool show) {
 void QwiWindow::ShowNativeControl(bool show) { ShowForm(show); }
 
 void QwiWindow::Close(bool closingNow) {
-  if (closingNow) EndModal();
+  // A window closed or destroyed leaves the modal state wherever it holds
+  // it: a window made modal after it never comes back to it.
+  if (closingNow) LeaveModalState();
   QwiObj::Close(closingNow);
 }
 
@@ -180,6 +208,25 @@ void QwiWindow::EndModal() {
     if (TForm* form = again->Form()) {
       form->Enabled.Set(true);
       again->ShowForm(true);
+    }
+  }
+}
+
+void QwiWindow::LeaveModalState() {
+  levelHold = 0;
+  QwiSystem* system = System();
+  if (system->currentModalWindow == this) {
+    EndModal();
+    return;
+  }
+  // Further down the chain of windows made modal one after another: it
+  // drops out of it.
+  for (auto* later = dynamic_cast<QwiWindow*>(system->currentModalWindow); later != nullptr;
+       later = later->previousModal) {
+    if (later->previousModal == this) {
+      later->previousModal = previousModal;
+      previousModal = nullptr;
+      return;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "wi/forms/qwi_visible.h"
 
@@ -36,6 +37,12 @@ class QwiWindow : public QwiVisbase {
   // holds it.
   void BeginModal();
   void EndModal();
+  // The window leaves the modal state, whether it holds it now or a window
+  // made modal after it does (which then comes back to the one before this
+  // window): the level of the program that made it modal has gone without
+  // completing (its state indicator was cleared or cut back), or the
+  // window is closed or destroyed.
+  void LeaveModalState();
 
   // The form's notifications.
   virtual void NotifyShow();
@@ -56,6 +63,9 @@ class QwiWindow : public QwiVisbase {
   void ZoomClosure(TObject* sender, bool toStandard, bool& allow);
 
   QwiWindow* previousModal = nullptr;
+  // The number the task held the program's level by when "wait" made this
+  // window modal (0: none).
+  uint64_t levelHold = 0;
   // The form's menu bar, made by the window's first Menu; owned.
   TMainMenu* menuBar = nullptr;
 
@@ -97,6 +107,15 @@ class QwiDocument : public QwiWindow {
 
 // Ends the modal state when the object is its task's modal window.
 void QwiEndModalOf(QwiObj* object);
+// The task's modal window takes the number its program's level is held by
+// (QwiWindow::levelHold); nothing when the object is not the modal window.
+void QwiHoldModalWindow(QwiObj* object, uint64_t hold);
+// Every window of the task's tree held by one of the numbers, in their
+// order, leaves the modal state (QwiWindow::LeaveModalState); answers
+// whether any did.
+bool QwiReleaseModalHolds(QwiSystem* system, const std::vector<uint64_t>& holds);
+// The numbers the windows of the task's tree keep.
+std::vector<uint64_t> QwiLevelHoldsKept(QwiSystem* system);
 
 // The makers of the three window classes.
 QwiObj* QwiMakeForm(QwiTaskSite* task, std::string_view name, QwiObj* parent);

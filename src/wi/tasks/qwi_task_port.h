@@ -8,6 +8,7 @@
 
 #include "app/task_windowing.h"
 #include "wi/drawing/qwi_toolbox_record.h"
+#include "wi/forms/qwi_windows.h"
 #include "wi/model/qwi_object.h"
 #include "wi/tasks/qwi_toolbox_text.h"
 
@@ -63,6 +64,15 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void EndPrinterJobs() override;
   bool HasModalWindow() override { return system_->currentModalWindow != nullptr; }
   void RaiseModalWindow() override;
+  void HoldModalWindow(QwiObj* object, uint64_t hold) override { QwiHoldModalWindow(object, hold); }
+  bool ReleaseModalHolds(const std::vector<uint64_t>& holds) override {
+    return QwiReleaseModalHolds(system_.get(), holds);
+  }
+  uint64_t LevelHoldOf(QwiObj* object) override {
+    auto* window = dynamic_cast<QwiWindow*>(object);
+    return window != nullptr ? window->levelHold : 0;
+  }
+  std::vector<uint64_t> LevelHoldsKept() override { return QwiLevelHoldsKept(system_.get()); }
   int CurrentEventObjectName(uint8_t* result, uint64_t room) override;
   int ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
   int EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,

@@ -1,0 +1,549 @@
+// Every way a program waits on a window, at every ending of the window
+// application: the function stays suspended at its wait, its locals kept,
+// the line after the wait unrun, and so it is saved; in a session of this
+// machine and in one on an interpreter server.
+//
+// The ways come from the class table: a walk makes an object of every
+// class and calls every method (bare, and with an empty argument, as a
+// file not named) and sets every property, then makes every read and
+// write of the system family's host calls, and notes each member or call
+// during which a box, a dialog or a menu came up.  Every one the walk
+// finds must have a row below, and every such row must be found: a class,
+// member or call that comes to wait fails the walk until it has its row.
+// The rows beside them are the waits that are no member of a class: the
+// event wait, a delay, ⎕ and ⍞ reads, the editor a program waits for, and
+// a window made modal by "wait" and then waited on ("wait" itself returns
+// at once: the program waits in ⎕WE).
+//
+// Each row meets each ending (SIGTERM, SIGHUP, SIGTERM twice, the display
+// lost) in an application of its own, run headless in a child process,
+// since an ending is the process's; the saved workspace is loaded again by
+// the terminal front end.  The real X server's endings, with and without a
+// window manager, are HangupJourney's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "app/application.h"
+#include "app/client_gate.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/remote_session_test_support.h"
+#include "components/controls/menu_track.h"
+#include "components/model/form.h"
+#include "environment/session_test_support.h"
+#include "host/files/hangup_signals.h"
+#include "host/settings/settings.h"
+#include "platform/framework/application.h"
+#include "platform/os/clock.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/window_system.h"
+#include "support/temporary_folder.h"
+#include "support/zelk_process.h"
+#include "terminal/utf8_text.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/model/qwi_tables.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The number of a class name of the class table, -1 for none.
+int ClassNumber(const std::string& name) {
+  for (const QwiNameRow& row : QwiClassTable())
+    if (row.name == name) return row.number;
+  return -1;
+}
+
+// A session window's text as UTF-8, plain or the environment's.
+std::string TextOf(TAPLShellWindow* window) {
+  if (auto* plain = dynamic_cast<TAPLPlainSession*>(window)) return SessionTextOf(*plain);
+  if (auto* text = dynamic_cast<TAPLShellText*>(window)) return Utf8OfHost(text->TextPane()->CopyText());
+  return {};
+}
+
+// The boxes a program asks for come up for real, modal as in the
+// application; the application's own reports (captioned "ZELK ...") are
+// kept in the harness's list and answered at once, so that nothing but the
+// program's waits holds the run.
+void ShowProgramBoxes(AppHarness& h) {
+  h.frontEnd.messageBox = [&h](const std::string& text, const std::string& caption, int flags) {
+    if (caption.rfind("ZELK", 0) == 0) {
+      h.boxes.push_back(caption + ": " + text);
+      return 1;
+    }
+    return ShowApplicationMessageBox(text, caption, flags);
+  };
+}
+
+// What holds the user while a program waits on a window: a modal run (a
+// box, a dialog, the editor), a menu tracked, or a server session's
+// dialog, which its gate shows holding nothing but that session.
+bool AWindowHolds(APLTask* task) {
+  if (LApplication::ModalDepth() > 0 || !OpenMenuLists().empty()) return true;
+  ClientGate* gate = task ? task->Gate() : nullptr;
+  if (gate == nullptr) return false;
+  for (TForm* form : TForm::AllForms())
+    if (form->IsVisible() && gate->WaitsOn(form)) return true;
+  return false;
+}
+
+// Takes away what holds the user, as he would: Cancel, or the menu
+// dismissed.
+void AnswerWhatHolds() {
+  if (auto* form = dynamic_cast<TForm*>(LApplication::FrontModalWindow()); form && form->ModalResult == 0)
+    form->ModalResult = 2;
+  DismissOpenMenus();
+  for (TForm* form : TForm::AllForms())
+    if (form->IsVisible() && form->ModalResult == 0 && !dynamic_cast<TAPLShellWindow*>(form) &&
+        form->GetDescriptor().rfind("From ", 0) == 0)
+      form->ModalResult = 2;
+}
+
+// --- the rows ------------------------------------------------------------------------
+
+// How the test sees that the wait has begun (after the line before it has
+// shown "waiting"): a window holds the user (a menu is open), the task
+// sleeps (a delay, the event wait), or it reads a line (⎕, ⍞).
+enum class Begun { kWindow, kMenu, kSleeping, kReading };
+
+struct WaitRow {
+  const char* name;
+  // "Class.member" for a member the class table's walk finds waiting, with
+  // " ''" after it when it waits with an empty argument; empty for a wait
+  // that is no member.
+  const char* member;
+  // W's second line (what the wait needs), and its third (the wait).
+  std::string prepares;
+  std::string waits;
+  Begun begun;
+  // Lines typed before W runs.
+  std::vector<std::string> before = {};
+  // A wait a session on a server cannot make: its program's host calls
+  // of the system family are not served on the client (NONCE ERROR).
+  bool hereOnly = false;
+};
+
+const std::vector<WaitRow> kRows = {
+    // The members of the class table.
+    {"a message box", "MsgBox.show", "'O' ⎕WI 'New' 'MsgBox' ('text' 'Go on?')", "R←'O' ⎕WI 'show'",
+     Begun::kWindow},
+    {"the open-file dialog", "OpenFile.show", "'O' ⎕WI 'New' 'OpenFile'", "R←'O' ⎕WI 'show'", Begun::kWindow},
+    {"the save-file dialog", "SaveFile.show", "'O' ⎕WI 'New' 'SaveFile'", "R←'O' ⎕WI 'show'", Begun::kWindow},
+    {"the folder chooser", "ChooseDir.show", "'O' ⎕WI 'New' 'ChooseDir'", "R←'O' ⎕WI 'show'", Begun::kWindow},
+    {"the colour chooser", "ChooseColor.show", "'O' ⎕WI 'New' 'ChooseColor'", "R←'O' ⎕WI 'show'",
+     Begun::kWindow},
+    {"the printer's page setup", "Printer.setup", "'O' ⎕WI 'New' 'Printer'", "R←'O' ⎕WI 'setup'", Begun::kWindow},
+    {"the printer's print dialog", "Printer.job", "'O' ⎕WI 'New' 'Printer'", "R←'O' ⎕WI 'job'", Begun::kWindow},
+    // The file dialogs of objects given no file.
+    {"a movie's file", "Movie.file←", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'Movie'", "'F.O' ⎕WI 'file' ''",
+     Begun::kWindow},
+    {"a picture's file", "Picture.file←", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'Picture'",
+     "'F.O' ⎕WI 'file' ''", Begun::kWindow},
+    {"a rich edit's load", "RichEdit.load", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'RichEdit'",
+     "R←'F.O' ⎕WI 'load'", Begun::kWindow},
+    {"a rich edit's save", "RichEdit.save", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'RichEdit'",
+     "R←'F.O' ⎕WI 'save'", Begun::kWindow},
+    {"a chart's save", "Chart.save ''", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'Chart'", "'F.O' ⎕WI 'save' ''",
+     Begun::kWindow},
+    {"an image's load", "Image.load", "'O' ⎕WI 'New' 'Image'", "R←'O' ⎕WI 'load'", Begun::kWindow},
+    {"an image's save", "Image.save", "'O' ⎕WI 'New' 'Image'", "R←'O' ⎕WI 'save'", Begun::kWindow},
+    {"an image's file", "Image.file←", "'O' ⎕WI 'New' 'Image'", "'O' ⎕WI 'file' ''", Begun::kWindow},
+    {"a pop-up menu", "Menu.popup", "'P' ⎕WI 'New' 'Menu' ⋄ 'P.I' ⎕WI 'New' 'Menu' ('caption' 'Item')",
+     "R←'P' ⎕WI 'popup'", Begun::kMenu},
+    // The waits that are no member.
+    {"a window made modal by wait, then the event wait", "",
+     "'D' ⎕WI 'New' 'Dialog' ('caption' 'Confirm') ⋄ 'D' ⎕WI 'wait'", "R←⎕WE 'D'", Begun::kSleeping},
+    {"the event wait on a form", "", "'F' ⎕WI 'New' 'Form' ('caption' 'Waited')", "R←⎕WE 'F'",
+     Begun::kSleeping},
+    {"a delay", "", "R←0", "R←⎕DL 600", Begun::kSleeping},
+    {"a ⎕ read", "", "R←0", "R←⎕", Begun::kReading},
+    {"a ⍞ read", "", "R←0", "R←⍞", Begun::kReading},
+    {"the editor a program waits for", "", "R←0", "R←⎕EDIT 'FOO'", Begun::kWindow,
+     {"⎕FX 'R←FOO' 'R←42'"}},
+    // The host calls' own dialogs.
+    {"the host calls' page-setup dialog", "host.25 write", "R←0", "0 ⍈[1000] 1 25", Begun::kWindow, {}, true},
+    {"the host calls' print dialog", "host.26 write", "R←0", "0 ⍈[1000] 1 26", Begun::kWindow, {}, true},
+    {"a host call's item dialog", "host.35 read", "D ⍈[1000] 1 35", "R←⍇[1000] 1 35", Begun::kWindow,
+     {"⎕FX 'R←T ROW V' 'R←(⎕AV[⎕IO+(,⍉256 256⊤4↑V),4↓V]),T,(16-⍴T)⍴⎕AV[⎕IO]'",
+      "D←1 30⍴'OK' ROW 10 10 30 80 4 0 0 0 1 0",
+      "(⎕AV[⎕IO+,⍉256 256⊤100 100 300 300]) ⍈[1000] 1 35"},
+     true},
+};
+
+// The class number that stands for the host calls of the system family.
+constexpr int kHostCalls = -1;
+
+std::string Lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// The members the rows name, by class number: "show" of class 39, "35
+// read" of the host calls.
+std::set<std::pair<int, std::string>> MembersOfRows() {
+  std::set<std::pair<int, std::string>> members;
+  for (const WaitRow& row : kRows) {
+    const std::string member = row.member;
+    if (member.empty()) continue;
+    const size_t dot = member.find('.');
+    const std::string owner = member.substr(0, dot);
+    members.insert({owner == "host" ? kHostCalls : ClassNumber(owner), Lowered(member.substr(dot + 1))});
+  }
+  return members;
+}
+
+// --- the walk ---------------------------------------------------------------------------
+
+// Every method of every class called, bare and with an empty argument, and
+// every property set to what it holds, in the window application run
+// headless with the environment: each member during which a window came
+// to hold the user is noted (by class number and member) and the window
+// answered.  The members noted are the rows' members, no more and no fewer.
+TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
+  SessionHarness h;
+  InstallWindowingObjects(h.frontEnd);
+  ShowProgramBoxes(h);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  // Lines go to the task as typed, whatever window has the keys.
+  const auto line = [&](const std::string& text, double seconds = 20) {
+    const int waits = task->inputWaits;
+    if (task->SubmitLine(Utf8LineToInternal(text)) != 0) return false;
+    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }, seconds);
+  };
+  // The walk says what it calls before it calls it ("calling 39 show");
+  // a look every few milliseconds, also from inside a modal run or a menu,
+  // notes what holds the user and answers it.
+  std::set<std::pair<int, std::string>> found;
+  const uint64_t look = os::AddTimer(5, 5, [&] {
+    if (!AWindowHolds(task)) return;
+    const std::string text = h.Text();
+    const size_t at = text.rfind("calling ");
+    if (at != std::string::npos) {
+      const size_t end = text.find('\n', at);
+      const std::string doing = text.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+      const size_t blank = doing.find(' ');
+      const std::string owner = doing.substr(0, blank);
+      found.insert({owner == "host" ? kHostCalls : std::stoi(owner), Lowered(doing.substr(blank + 1))});
+    }
+    AnswerWhatHolds();
+  });
+  // The look goes with the test, however it leaves.
+  struct Cancel {
+    uint64_t timer;
+    ~Cancel() { os::CancelTimer(timer); }
+  } cancel{look};
+  for (const char* definition : {
+           "⎕FX 'Z←O NEW C' 'O ⎕WI ''New'' C' 'Z←1'",
+           "⎕FX 'Z←O CALL M' 'X←O ⎕WI M' 'Z←1'",
+           "⎕FX 'Z←O CALLE M' 'X←O ⎕WI M ''''' 'Z←1'",
+           "⎕FX 'Z←O PUT V' 'O ⎕WI V' 'Z←1'",
+           "⎕FX 'Z←THERE O' 'X←O ⎕WI ''self''' 'Z←1'",
+           // MAKE makes the form S and an object of class C at PLACE (in
+           // S, or at the top) with a child of its own class where it takes
+           // one (a menu's item); its name, empty when none is made there.
+           "⎕FX 'Z←MAKE C' 'X←''0'' ⎕EA ''''''X'''' ⎕WI ''''Delete''''''' "
+           "'X←''0'' ⎕EA ''''''S'''' ⎕WI ''''Delete''''''' "
+           "'''S'' ⎕WI ''New'' ''Form''' "
+           "'Z←PLACE' '→(1≡''0'' ⎕EA ''Z NEW C'')/L' 'Z←''''' '→0' 'L:X←''0'' ⎕EA ''(Z,''''.I'''') NEW C'''",
+           "⎕FX 'AGAIN' '→(1≡''0'' ⎕EA ''THERE O'')/0' 'O←MAKE CLASS'",
+           // SAY shows what the walk does next, at once (a delay shows
+           // what the session's output holds).
+           "⎕FX 'SAY W' '⎕←''calling '',(⍕NUMBER),'' '',W' 'X←⎕DL 0.001'",
+           // WALK calls each method of the object (but Delete), bare and
+           // with an empty argument, and sets each property to what it
+           // holds, making the object again when a member took it away.
+           "⎕FX 'WALK C;M;P;I;N;V;R' 'CLASS←C' 'O←MAKE C' '→(0=⍴O)/0' "
+           "'M←O ⎕WI ''methods''' 'I←0' "
+           "'L1:→((⍴M)<I←I+1)/L2' 'N←⊃M[I]' '→(N≡''Delete'')/L1' "
+           "'AGAIN' 'SAY N' 'R←''0'' ⎕EA ''O CALL N''' "
+           "'AGAIN' 'SAY N,'' ''''''''' 'R←''0'' ⎕EA ''O CALLE N''' '→L1' "
+           "'L2:AGAIN' 'P←O ⎕WI ''properties''' 'I←0' "
+           "'L3:→((⍴P)<I←I+1)/0' 'N←⊃P[I]' 'AGAIN' 'V←''⍬'' ⎕EA ''O ⎕WI N''' "
+           "'SAY N,''←''' 'R←''0'' ⎕EA ''O PUT N V''' '→L3'",
+       })
+    ASSERT_TRUE(line(definition)) << definition << "\n" << h.Text();
+  std::set<int> walked;
+  for (const QwiNameRow& row : QwiClassTable()) {
+    if (!walked.insert(row.number).second) continue;
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(line("NUMBER←" + std::to_string(row.number))) << h.Text();
+    for (const char* place : {"S.X", "X"}) {
+      ASSERT_TRUE(line("PLACE←'" + std::string(place) + "'")) << h.Text();
+      ASSERT_TRUE(line("WALK '" + std::string(row.name) + "'", 120)) << h.Text();
+      ASSERT_TRUE(line("'S' ⎕WI 'Delete' ⋄ 'X' ⎕WI 'Delete'")) << h.Text();
+    }
+  }
+  // The system family's host calls, every read and every write (of 0)
+  // its sub-functions take.
+  ASSERT_TRUE(line("⎕FX 'HOSTWALK;S;R' 'S←¯1' 'L1:→(64<S←S+1)/L2' "
+                   "'NUMBER←''host''' 'SAY (⍕S),'' read''' 'R←''0'' ⎕EA ''⍇[1000] 1 S''' '→L1' "
+                   "'L2:S←¯1' 'L3:→(64<S←S+1)/0' "
+                   "'SAY (⍕S),'' write''' 'R←''0'' ⎕EA ''0 ⍈[1000] 1 S''' '→L3'"))
+      << h.Text();
+  // An item dialog defined, so that its read shows it.
+  for (const WaitRow& row : kRows)
+    if (std::string(row.member) == "host.35 read") {
+      for (const std::string& before : row.before) ASSERT_TRUE(line(before)) << before << "\n" << h.Text();
+      ASSERT_TRUE(line(row.prepares)) << h.Text();
+    }
+  ASSERT_TRUE(line("HOSTWALK", 120)) << h.Text();
+  // A method that waits bare waits with the empty argument too: the bare
+  // form stands for both.
+  for (auto it = found.begin(); it != found.end();) {
+    const std::string& member = it->second;
+    const bool withEmpty = member.size() > 3 && member.compare(member.size() - 3, 3, " ''") == 0;
+    if (withEmpty && found.count({it->first, member.substr(0, member.size() - 3)}))
+      it = found.erase(it);
+    else
+      ++it;
+  }
+  const std::set<std::pair<int, std::string>> rows = MembersOfRows();
+  for (const auto& member : found)
+    EXPECT_TRUE(rows.count(member)) << "class " << member.first << " member " << member.second
+                                    << " waits on a window and has no row";
+  for (const auto& member : rows)
+    EXPECT_TRUE(found.count(member)) << "class " << member.first << " member " << member.second
+                                     << " has a row and was not seen waiting";
+}
+
+// --- the endings -----------------------------------------------------------------------------
+
+enum class Ending { kTerm, kHangup, kTermTwice, kDisplayLost };
+
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::kTerm: return "SIGTERM";
+    case Ending::kHangup: return "SIGHUP";
+    case Ending::kTermTwice: return "SIGTERM twice";
+    case Ending::kDisplayLost: return "the display lost";
+  }
+  return "";
+}
+
+// Every row at one ending, each in a session of its own, in one
+// application in a child process: the sessions are made ready, then W runs
+// in each in turn until it waits (a wait may hold the main thread in its
+// modal run or menu while the next session's begins inside it, as when a
+// user has several sessions waiting), and the ending comes.  What the
+// child says goes through the pipe: its library folder, "waited" once the
+// last wait had begun, "ended" once the application had ended; or what
+// went wrong.
+[[noreturn]] void RunInChild(const std::vector<const WaitRow*>& rows, Ending ending,
+                             const test::ServerProcess* server, int out) {
+  const auto say = [out](const std::string& text) {
+    const std::string line = text + "\n";
+    (void)!write(out, line.data(), line.size());
+  };
+  // The saves' reports and the application's own lines stay out of the
+  // test's output.
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (quiet >= 0) dup2(quiet, 2);
+  // A child held for good in a loop the test cannot look into ends all
+  // the same, and the parent reads what it said.
+  alarm(180);
+  hangup::CatchSignals(true);
+  SessionHarness h;
+  // The ending's own looks come on the real clock, also while a modal
+  // run turns its loop without waiting.
+  os::UseFakeClock(false);
+  InstallWindowingObjects(h.frontEnd);
+  ShowProgramBoxes(h);
+  if (!h.Start() || !h.Ready()) {
+    say("no start");
+    _exit(1);
+  }
+  say("library " + LibraryFolder(h.frontEnd.settings, 0));
+  if (server != nullptr && !GiveServerKey(h.frontEnd, server->Key())) _exit(1);
+  const auto doubled = [](const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\'' ? std::string("''") : std::string(1, c);
+    return result;
+  };
+  // Each row's session, ready with W defined.
+  std::vector<APLTask*> tasks;
+  for (const WaitRow* row : rows) {
+    APLShell* shell = server != nullptr
+                          ? OpenRemoteSession(h.frontEnd, "127.0.0.1", server->port(), h.SessionWindow())
+                          : OpenFurtherSession(h.frontEnd, h.SessionWindow());
+    if (shell == nullptr || !h.RunUntil([&] { return shell->task->IsWaitingForInput(); })) {
+      say(std::string("no session for ") + row->name + (server ? ": " + server->ErrorText() : ""));
+      _exit(1);
+    }
+    APLTask* task = shell->task;
+    std::vector<std::string> lines = row->before;
+    lines.push_back("WHAT←'" + doubled(row->name) + "'");
+    std::string quoted;
+    // "waiting" is shown at once (a delay shows what the output holds).
+    for (const std::string& part : {row->prepares, "⎕←'waiting' ⋄ X←⎕DL 0.001 ⋄ " + row->waits})
+      quoted += " '" + doubled(part) + "'";
+    lines.push_back("⎕FX 'W;L' 'L←''kept'''" + quoted + " 'AFTER←1'");
+    for (const std::string& text : lines) {
+      const int waits = task->inputWaits;
+      if (task->SubmitLine(Utf8LineToInternal(text)) != 0 ||
+          !h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); })) {
+        say("the line " + text + " did not end: " + TextOf(shell->sessionWindow));
+        _exit(1);
+      }
+    }
+    tasks.push_back(task);
+  }
+  // Whether the wait of a row's session has begun.
+  const auto begun = [&](size_t i) {
+    APLTask* task = tasks[i];
+    if (!Contains(TextOf(task->shell->sessionWindow), "waiting\n")) return false;
+    switch (rows[i]->begun) {
+      case Begun::kWindow:
+      case Begun::kMenu: return AWindowHolds(task);
+      case Begun::kSleeping:
+        return server != nullptr || task->ThreadState() == tasks::Task::State::kSleeping ||
+               task->ThreadState() == tasks::Task::State::kSuspended;
+      case Begun::kReading: return task->IsWaitingForInput();
+    }
+    return false;
+  };
+  // A look every few milliseconds, also from inside a modal run or a menu
+  // (where the loop below does not come back to look): once a session's
+  // wait has begun, the next session's W starts; once the last has begun,
+  // the ending comes from outside, whatever loop runs then.
+  size_t running = 0;
+  bool waited = false;
+  tasks[0]->SubmitLine(Utf8LineToInternal("W"));
+  const uint64_t look = os::AddTimer(10, 10, [&] {
+    if (waited || !begun(running)) return;
+    if (++running < tasks.size()) {
+      tasks[running]->SubmitLine(Utf8LineToInternal("W"));
+      return;
+    }
+    waited = true;
+    say("waited");
+    switch (ending) {
+      case Ending::kTerm: kill(getpid(), SIGTERM); break;
+      case Ending::kHangup: kill(getpid(), SIGHUP); break;
+      case Ending::kTermTwice:
+        kill(getpid(), SIGTERM);
+        kill(getpid(), SIGTERM);
+        break;
+      case Ending::kDisplayLost: os::LoseWindowSystem(); break;
+    }
+  });
+  const bool ended = h.RunUntil([&] { return h.exited || !h.app->Running(); }, 120) || h.exited;
+  os::CancelTimer(look);
+  if (!waited && running < tasks.size())
+    say(std::string("never waited: ") + rows[running]->name + ": " + TextOf(tasks[running]->shell->sessionWindow));
+  if (!ended) say("did not end");
+  if (!waited || !ended) _exit(1);
+  say("ended");
+  _exit(0);
+}
+
+// The rows at one ending, here or on the server, run in a child.
+struct Case {
+  Ending ending;
+  bool onServer;
+  std::vector<const WaitRow*> rows;
+  pid_t pid = -1;
+  int in = -1;
+  std::string said;
+};
+
+void Start(Case& c, const test::ServerProcess* server) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  c.pid = fork();
+  if (c.pid == 0) {
+    close(fds[0]);
+    RunInChild(c.rows, c.ending, c.onServer ? server : nullptr, fds[1]);
+  }
+  close(fds[1]);
+  c.in = fds[0];
+}
+
+// Waits for the child and checks the workspaces saved: each row's exactly
+// once, holding W suspended at its wait with its local, the line after
+// the wait unrun.  What went wrong, by row ("" for the child itself).
+std::map<std::string, std::string> Finish(Case& c) {
+  char buffer[4096];
+  for (ssize_t n; (n = read(c.in, buffer, sizeof buffer)) > 0;) c.said.append(buffer, size_t(n));
+  close(c.in);
+  int status = 0;
+  waitpid(c.pid, &status, 0);
+  std::map<std::string, std::string> wrong;
+  const size_t at = c.said.find("library ");
+  if (at == std::string::npos) return {{"", "the child said: " + c.said}};
+  const std::string library = c.said.substr(at + 8, c.said.find('\n', at) - at - 8);
+  const std::string home = library.substr(0, library.find("/data/"));
+  struct RemoveHome {
+    std::string path;
+    ~RemoveHome() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeHome{home};
+  if (!Contains(c.said, "\nended\n") || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return {{"", "the child said: " + c.said}};
+  std::map<std::string, int> saved;
+  test::TemporaryFolder loader;
+  test::ZelkProcess zelk(loader.path());
+  if (!zelk.ready()) return {{"", "no terminal session"}};
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(library, error)) {
+    if (!Contains(zelk.Type(")LOAD " + entry.path().string()), "SAVED")) continue;
+    std::string what = zelk.Type("WHAT");
+    if (!what.empty() && what.back() == '\n') what.pop_back();
+    ++saved[what];
+    const std::string si = zelk.Type(")SI"), local = zelk.Type("L"), after = zelk.Type("AFTER");
+    if (si.rfind("W[3]", 0) != 0) wrong[what] += " )SI: " + si;
+    if (local != "kept\n") wrong[what] += " L: " + local;
+    if (after.rfind("VALUE ERROR", 0) != 0) wrong[what] += " AFTER: " + after;
+  }
+  for (const WaitRow* row : c.rows)
+    if (saved[row->name] != 1) wrong[row->name] += " saved " + std::to_string(saved[row->name]) + " times";
+  return wrong;
+}
+
+TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
+  test::ServerProcess server;
+  ASSERT_GT(server.port(), 0);
+  std::vector<Case> cases;
+  for (const bool onServer : {false, true})
+    for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost}) {
+      Case c{ending, onServer, {}};
+      // The menu last: while it is open no session's request is served.
+      for (const WaitRow& row : kRows)
+        if ((!onServer || !row.hereOnly) && row.begun != Begun::kMenu) c.rows.push_back(&row);
+      for (const WaitRow& row : kRows)
+        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu) c.rows.push_back(&row);
+      cases.push_back(std::move(c));
+    }
+  for (Case& c : cases) Start(c, &server);
+  for (Case& c : cases)
+    for (const auto& [row, wrong] : c.pid > 0 ? Finish(c) : std::map<std::string, std::string>{{"", "no child"}})
+      ADD_FAILURE() << (row.empty() ? "the run" : row) << (c.onServer ? " on the server" : " here") << " at "
+                    << EndingName(c.ending) << ":" << wrong;
+}
+
+}  // namespace
+}  // namespace zelk::testing
