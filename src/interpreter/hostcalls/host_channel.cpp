@@ -317,8 +317,13 @@ int TryHostChannelRead(Workspace& ws, const HostCallRequest& request) {
 }
 
 void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
-  if (const int code = TryHostChannelRead(ws, request); code != 0)
-    RaiseErrorByCode(ws, uint16_t(code));
+  const int code = TryHostChannelRead(ws, request);
+  // A reason the service gave goes with its error, once.
+  std::string reason = std::move(HostChannelOf(ws).host.failureReason);
+  HostChannelOf(ws).host.failureReason.clear();
+  if (code == 0) return;
+  if (!reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), HostTextToInternal(reason));
+  RaiseErrorByCode(ws, uint16_t(code));
 }
 
 int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
