@@ -93,7 +93,7 @@ const std::vector<Road>& Reads() {
       {"wi/model/qwi_members.cpp", "edit->GetSelText() : edit->GetText()", "the program's text", "QwiScreenTextResult("},
       {"wi/model/qwi_members.cpp", "ScreenToInternalString(edit->GetSelText()", "the program's text", "ScreenToInternalString("},
       {"wi/model/qwi_members.cpp", "int64_t(edit->GetText().ToStdString().size())", "its length"},
-      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "drawn in a window: screen text"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "a window's title, to the program by a toolbox call", "ScreenToInternalChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
       {"wi/hostcalls/item_dialog.cpp", "ScreenToInternalString(edit->GetText()", "the program's result matrix", "ScreenToInternalString("},
       {"wi/media/qwi_movie.cpp", "player->FileName", "the program's text from the movie's path", "QwiStringResult("},
       {"wi/forms/qwi_menus.cpp", "QwiScreenTextResult(result, item->GetCaption()", "the program's text", "QwiScreenTextResult("},
@@ -213,7 +213,7 @@ const std::vector<Road>& Shown() {
       // character as it will come back, or refused with the reason.
       {"wi/model/qwi_members.cpp", "edit->SelText.Set(AnsiString(text))", "a text control's selection: the program's text", "QwiReadScreenText(", "wi/model/qwi_members.cpp"},
       {"wi/tasks/qwi_host_windows.cpp", "form->SetCaption(AnsiString(std::string(reinterpret_cast", "a host window's title: the program's text", "InternalToScreenText(", "interpreter/hostcalls/host_windows.cpp"},
-      {"wi/tasks/qwi_toolbox_drawing.cpp", "window->SetCaption(AnsiString(title))", "a window's title from a toolbox call: the one-byte host set the toolbox calls take, which the screen set extends", "InternalToHostChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "window->SetCaption(AnsiString(title))", "a window's title from a toolbox call: the program's text", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
       {"wi/tasks/qwi_toolbox_drawing.cpp", "record_->Add(", "a drawing call kept for redrawing: no text shown"},
       {"wi/hostcalls/item_dialog.cpp", "control->Caption.Set(AnsiString(text))", "an item dialog's item: the program's text", "InternalToScreenText(", "wi/hostcalls/item_dialog.cpp"},
       {"wi/forms/qwi_menus.cpp", "item->Caption.Set(AnsiString(marked))", "a menu item's caption: the item's name or the program's text", "QwiGetStringNoAmpersands(", "wi/forms/qwi_menus.cpp"},

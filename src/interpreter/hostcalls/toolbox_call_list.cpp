@@ -383,10 +383,20 @@ class ListWalk final : public ToolboxListRun {
         case Arg::kPStrOrNone:
           if (spec.args[k] == Arg::kPStrOrNone && w == 0) break;
           if ((code = Bytes(w, 1, false, p)) == kOk && (code = Bytes(w, 1u + p[0], false, p)) == kOk) {
-            if (trap == kParamText)
+            if (trap == kParamText) {
               AppendAlertPart(k, p + 1, p[0]);
-            else
+            } else if (trap == toolbox_trap::kSetWindowTitle) {
+              // A window's title goes as the window holds it, every
+              // character as it will come back, or the list stops here.
+              std::string why;
+              if (!InternalToScreenText(std::string_view(reinterpret_cast<const char*>(p + 1), p[0]), call.text,
+                                        &why, ws_.translationPair)) {
+                refusal = "The window's title: " + why;
+                return kDomain;
+              }
+            } else {
               call.text = HostText(p + 1, p[0]);
+            }
           }
           break;
         case Arg::kText: {
@@ -487,8 +497,10 @@ class ListWalk final : public ToolboxListRun {
     if (out != nullptr && outKind == Arg::kPStrOut) {
       const uint32_t n = std::min<uint32_t>({uint32_t(call.text.size()), 255, outRoom - 1});
       out[0] = uint8_t(n);
+      // A window's title comes as the window holds it.
       for (uint32_t i = 0; i < n; ++i)
-        out[1 + i] = HostToInternalChar(uint8_t(call.text[i]), ws_.translationPair);
+        out[1 + i] = trap == toolbox_trap::kGetWindowTitle ? ScreenToInternalChar(uint8_t(call.text[i]), ws_.translationPair)
+                                                           : HostToInternalChar(uint8_t(call.text[i]), ws_.translationPair);
     } else if (out != nullptr) {
       WriteBack(call, out, outKind);
     }
@@ -591,12 +603,13 @@ class ListWalk final : public ToolboxListRun {
 
  public:
   bool openPictureRefused = false;
+  std::string refusal;  // why the list stopped, when it says
 };
 
 }  // namespace
 
 int ToolboxCallList(Workspace& ws, uint32_t value, ToolboxListState& state,
-                    HostMemoryBlocks& memory) {
+                    HostMemoryBlocks& memory, std::string& why) {
   if (ws.u8(value + obj::kType) != etype::kCharacter || ws.u16(value + obj::kRankBytes) != 8 ||
       ws.u32(value + obj::kShape + 4) != kColumns)
     return kNotOffered;
@@ -605,10 +618,13 @@ int ToolboxCallList(Workspace& ws, uint32_t value, ToolboxListState& state,
   if (ws.services == nullptr) {
     if (walk.NeedsFocus()) return 88;
     NoWindowToolboxSurface none;
-    return walk.Run(none);
+    const int code = walk.Run(none);
+    if (code != kOk) why = walk.refusal;
+    return code;
   }
   ws.services->FlushTaskOutput();
   const int code = ws.services->RunToolboxList(walk);
+  if (code != kOk) why = walk.refusal;
   if (walk.openPictureRefused) {
     static const char kText[] = "MAKEPICTURE not supported under Intel architecture";
     std::string text;
