@@ -93,8 +93,8 @@ const std::vector<Road>& Reads() {
       {"wi/model/qwi_members.cpp", "edit->GetSelText() : edit->GetText()", "the program's text", "QwiScreenTextResult("},
       {"wi/model/qwi_members.cpp", "ScreenToInternalString(edit->GetSelText()", "the program's text", "ScreenToInternalString("},
       {"wi/model/qwi_members.cpp", "int64_t(edit->GetText().ToStdString().size())", "its length"},
-      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "drawn in a window: screen text"},
-      {"wi/hostcalls/item_dialog.cpp", "std::string text = edit->GetText()", "the program's result matrix, in the legacy one-byte host set the screen set extends"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "a window's title, to the program by a toolbox call", "ScreenToInternalChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/hostcalls/item_dialog.cpp", "ScreenToInternalString(edit->GetText()", "the program's result matrix", "ScreenToInternalString("},
       {"wi/media/qwi_movie.cpp", "player->FileName", "the program's text from the movie's path", "QwiStringResult("},
       {"wi/forms/qwi_menus.cpp", "QwiScreenTextResult(result, item->GetCaption()", "the program's text", "QwiScreenTextResult("},
       {"wi/forms/qwi_menus.cpp", "item->GetCaption().ToStdString().starts_with(\"-\")", "whether the item is a separator"},
@@ -209,6 +209,23 @@ const std::vector<Road>& Shown() {
       {"components/dialogs/print_dialog_form.cpp", "choices_->AddItem(AnsiString(paper.name))", "the dialog's own words"},
       {"components/dialogs/print_dialog_form.cpp", "choices_->AddItem(AnsiString(kPdfFileDestination))", "the dialog's own words"},
       {"components/dialogs/print_dialog_form.cpp", "ok_->Caption.Set(AnsiString(pageSetup ?", "the dialog's own words"},
+      // The interface objects: the program's text to its controls, each
+      // character as it will come back, or refused with the reason.
+      {"wi/model/qwi_members.cpp", "edit->SelText.Set(AnsiString(text))", "a text control's selection: the program's text", "QwiReadScreenText(", "wi/model/qwi_members.cpp"},
+      {"wi/tasks/qwi_host_windows.cpp", "form->SetCaption(AnsiString(std::string(reinterpret_cast", "a host window's title: the program's text", "InternalToScreenText(", "interpreter/hostcalls/host_windows.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "window->SetCaption(AnsiString(title))", "a window's title from a toolbox call: the program's text", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "record_->Add(", "a drawing call kept for redrawing: no text shown"},
+      {"wi/hostcalls/item_dialog.cpp", "control->Caption.Set(AnsiString(text))", "an item dialog's item: the program's text", "InternalToScreenText(", "wi/hostcalls/item_dialog.cpp"},
+      {"wi/forms/qwi_menus.cpp", "item->Caption.Set(AnsiString(marked))", "a menu item's caption: the item's name or the program's text", "QwiGetStringNoAmpersands(", "wi/forms/qwi_menus.cpp"},
+      {"wi/forms/qwi_menus.cpp", "menuBar->Add(item)", "a menu"},
+      {"wi/forms/qwi_menus.cpp", "holder->Add(item)", "a menu item"},
+      {"wi/forms/qwi_windows.cpp", "form->Caption.Set(AnsiString(InternalToScreenString(name)))", "a window's first title: the object's name", "InternalToScreenString("},
+      {"wi/forms/qwi_windows.cpp", "form->Caption.Set(AnsiString(text))", "a window's title: the program's text", "QwiGetStringNoAmpersands(", "wi/forms/qwi_windows.cpp"},
+      {"wi/forms/qwi_windows.cpp", "textArea->SelText.Set(AnsiString())", "nothing: the selection is cleared"},
+      {"wi/forms/qwi_controls.cpp", "label->Caption.Set(AnsiString(text))", "a label's caption: the program's text", "QwiGetStringNoAmpersandsAnyLength(", "wi/forms/qwi_controls.cpp"},
+      {"wi/forms/qwi_edits.cpp", "combo->Text.Set(AnsiString(text))", "a combo box's text: the program's text", "QwiReadScreenText(", "wi/forms/qwi_edits.cpp"},
+      {"wi/forms/qwi_grid.cpp", "EditText.Set(this", "a grid's handlers: no text shown"},
+      {"wi/forms/qwi_visible.cpp", "component->Caption.Set(AnsiString(text))", "a caption: the object's name or the program's text", "InternalToScreenString(", "wi/forms/qwi_visible.cpp"},
   };
   return roads;
 }
@@ -288,7 +305,7 @@ TEST(ScreenTextRoads, EveryTextShownThatIsNoLiteralIsListedWithItsConversion) {
   const std::regex shown(R"((Caption\.Set|SetTitle|SetDescriptor|AppendSystemText|AppendNote|Text\.Set|AddItem|SetCaption|->Add)\()");
   const std::regex literal(
       R"((Caption\.Set|SetTitle|SetDescriptor|AppendSystemText|AppendNote|Text\.Set|AddItem|SetCaption|->Add)\((AnsiString\()?"[^"]*"\)?\))");
-  EXPECT_EQ(Walk(Shown(), {"components/dialogs", "environment", "app"},
+  EXPECT_EQ(Walk(Shown(), {"components/dialogs", "environment", "app", "wi"},
                  [&](const std::string& line) {
                    return std::regex_search(line, shown) && !std::regex_search(line, literal) &&
                           line.find("link_.AddItem") == std::string::npos;

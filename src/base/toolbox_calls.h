@@ -35,7 +35,9 @@ struct ToolboxCall {
   int16_t point[2] = {0, 0};
   // A font's measures returned: ascent, descent, widest character, leading.
   int16_t fontInfo[4] = {0, 0, 0, 0};
-  // Text given, in the host's character set.
+  // Text given or returned: in the screen's character set (drawn, measured,
+  // a text record's, a window's title), but for an alert's, which is UTF-8
+  // as a message box takes it, and the bytes of a picture or a cursor.
   std::string text;
   // A polygon's points as the drawing side found them (h, v pairs): kept
   // with a drawing call so that it draws the same after the polygon goes.

@@ -40,7 +40,9 @@
 //   » itemdialog ACTS the next item dialog, once shown, is answered by the
 //                     acts, separated by ";": "click N" clicks item N,
 //                     "type N TEXT" clicks into item N and types the
-//                     letters, "key return" presses Return
+//                     text (small letters by their keys, any other
+//                     character as the window system gives a character
+//                     typed), "key return" presses Return
 //   » cursor V H      the cursor shown is a program's bitmap cursor whose
 //                     hot spot is V H
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
@@ -148,20 +150,19 @@ void AnswerItemDialog(const ItemDialogView& view, const std::string& acts) {
       std::string text;
       words >> text;
       clickItem(item);
-      for (char c : text) {
+      for (size_t at = 0; at < text.size();) {
+        // One UTF-8 character: its lead byte and continuation bytes.
+        size_t length = 1;
+        while (at + length < text.size() && (uint8_t(text[at + length]) & 0xC0) == 0x80) ++length;
+        const std::string character = text.substr(at, length);
+        at += length;
         uint8_t code = 0;
-        ASSERT_TRUE(KeyCodeOfLetter(c, code)) << "letters only: " << acts;
-        os::Event event;
-        event.kind = os::EventKind::KeyDown;
-        event.window = window;
-        event.key_code = code;
-        event.char_code = uint8_t(c);
-        // As the event layer gives a key that types: its text with it.
-        event.text = std::string(1, c);
-        os::PostEvent(event);
-        event.text.clear();
-        event.kind = os::EventKind::KeyUp;
-        os::PostEvent(event);
+        if (character.size() == 1 && KeyCodeOfLetter(character[0], code)) {
+          os::InjectSystemKey(window, code, true, 0, character);
+          os::InjectSystemKey(window, code, false, 0);
+        } else {
+          os::InjectSystemText(window, character);
+        }
       }
     } else if (verb == "key") {
       os::Event event;

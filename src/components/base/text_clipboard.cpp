@@ -207,7 +207,7 @@ bool FieldLineOfUtf8(std::string_view utf8, std::string& line) {
 
 }  // namespace
 
-bool ReadClipboardLineForField(std::string& line) {
+bool ReadClipboardLineForField(std::string& line, size_t room) {
   line.clear();
   // Read as ReadClipboardHostText reads: this program's own text as it was
   // put, else the Unicode text, else a one-byte text.
@@ -234,6 +234,14 @@ bool ReadClipboardLineForField(std::string& line) {
     NothingPasted(empty ? "The clipboard's text is empty: nothing was pasted."
                         : "The clipboard's text starts with a line end, and a one-line field takes the text only "
                           "up to its first line end: nothing was pasted.");
+    return false;
+  }
+  if (taken.size() > room) {
+    // Part of it would be lost: the field holds no more.
+    const std::string why = "The clipboard's line is " + std::to_string(taken.size()) +
+                            " characters long, and the field has room for " + std::to_string(room) +
+                            " more: nothing was pasted.";
+    NothingPasted(why.c_str());
     return false;
   }
   line = std::move(taken);

@@ -82,7 +82,8 @@ void RefuseUnknownPaste(uint32_t code_point);
 // with nothing taken and the user told why (a beep and a notice), when that
 // brings nothing (no text, or a line end first) and when the text holds a
 // control character or a character the interpreter does not know (named),
-// for nothing is pasted in its place.
-bool ReadClipboardLineForField(std::string& line);
+// for nothing is pasted in its place, and when the line is longer than the
+// `room` the field has for it.
+bool ReadClipboardLineForField(std::string& line, size_t room = SIZE_MAX);
 
 }  // namespace zelk

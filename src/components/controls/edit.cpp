@@ -122,8 +122,13 @@ void TEdit::BeTarget() {
 
 void TEdit::DontBeTarget() { Refresh(); }
 
+size_t TEdit::Room() const {
+  const size_t kept = text_.size() - (sel_end_ - sel_start_);
+  return max_length_ > kept ? max_length_ - kept : 0;
+}
+
 bool TEdit::ReplaceSelection(std::string_view with) {
-  size_t room = kMaxLength - (text_.size() - (sel_end_ - sel_start_));
+  const size_t room = Room();
   if (with.size() > room) with = with.substr(0, room);
   if (with.empty() && sel_start_ == sel_end_) return false;
   text_.replace(sel_start_, sel_end_ - sel_start_, with);
@@ -140,6 +145,10 @@ void TEdit::TypeCharacter(uint8_t c) {
   const uint16_t code_point = UnicodeOfHostCharacter(c);
   if (code_point < 0x20 || code_point == 0x7F) {
     os::Beep();
+    return;
+  }
+  if (Room() == 0) {
+    os::Beep();  // the field is full
     return;
   }
   const char typed = static_cast<char>(c);
@@ -178,6 +187,10 @@ bool TEdit::HandleKeyPress(const os::Event& event) {
       } else if (cp >= 0x20) {
         os::Beep();
       }
+    }
+    if (typed.size() > Room()) {
+      os::Beep();  // the field has no room for all of it: none goes in
+      return true;
     }
     if (!typed.empty() && ReplaceSelection(typed)) UserChangedText();
     return true;
@@ -263,7 +276,7 @@ void TEdit::Paste() {
   // One line, the clipboard's text up to its first line end, taken whole or
   // refused with the reason.
   std::string pasted;
-  if (!ReadClipboardLineForField(pasted)) return;
+  if (!ReadClipboardLineForField(pasted, Room())) return;
   if (ReplaceSelection(pasted)) UserChangedText();
 }
 

@@ -1,5 +1,7 @@
 // The one-line edit: a text field that takes the keyboard when it is the
-// target.  It keeps its text (at most 32767 characters), a selection and a
+// target.  It keeps its text (at most 32767 characters, or the fewer its
+// owner sets: a key past them beeps, a longer paste is refused with the
+// reason), a selection and a
 // horizontal scroll; typing, deleting, the arrows (with Shift to extend),
 // Home and End, clicks and drags, and Command-A, -C, -X and -V (and the
 // Edit menu's Cut, Copy, Paste, Clear and Select All) edit it.  Its text is
@@ -11,6 +13,7 @@
 // the program does neither and selects the whole new text.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +43,9 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   virtual int32_t SetSelStart(int32_t offset);
   int32_t GetSelEnd() const { return static_cast<int32_t>(sel_end_); }
   void SetSelection(size_t start, size_t end);
+  // The most characters the user can put in (at most kMaxLength).
+  void SetMaxLength(size_t most) { max_length_ = std::min(most, kMaxLength); }
+  size_t GetMaxLength() const { return max_length_; }
   void SetFocus() override;
   // Called after every change the user makes to the text.
   virtual void UserChangedText();
@@ -64,6 +70,8 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   void DontBeTarget() override;
 
  private:
+  // The characters the user can still put in place of the selection.
+  size_t Room() const;
   // Replaces the selection with the text (cut to the length limit); true
   // when anything changed.
   bool ReplaceSelection(std::string_view with);
@@ -77,6 +85,7 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   void TypeCharacter(uint8_t c);
 
   std::string text_;
+  size_t max_length_ = kMaxLength;
   size_t sel_start_ = 0, sel_end_ = 0;
   size_t anchor_ = 0;  // the fixed end while Shift extends the selection
   int32_t scroll_ = 0;  // pixels of the text scrolled off to the left

@@ -269,7 +269,8 @@ class TaskServices : public TaskConsole {
   // Destroys the window with that number (none: nothing to do).
   virtual int CloseHostWindow(int32_t /*number*/) { return kNoWindowing; }
   // Sets up the object "{wn" and the number, just made: its numbers,
-  // place, size, title (titleLength -1: left as made), limits, frame and
+  // place, size, title (as its caption holds it, the screen set;
+  // titleLength -1: left as made), limits, frame and
   // visibility from the 15 settings of the open request.
   virtual int SetUpHostWindow(int32_t /*number*/, const int32_t* /*settings*/,
                               const uint8_t* /*title*/, int32_t /*titleLength*/) {

@@ -346,7 +346,7 @@ int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t 
     code = HostCallWindowWrite(ws, request, value);
   } else if (request.family == hostcall::kSystemFamily &&
              request.subFunction == hostcall::kToolboxCallList) {
-    code = ToolboxCallList(ws, value, channel.toolbox, channel.host.memory);
+    code = ToolboxCallList(ws, value, channel.toolbox, channel.host.memory, channel.host.failureReason);
   } else if (request.family == hostcall::kSystemFamily && request.subFunction == kNativeError) {
     NativeTiesOf(ws).ClearErrorNumber();
     code = 0;

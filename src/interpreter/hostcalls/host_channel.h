@@ -72,7 +72,8 @@ TaskHostChannel& HostChannelOf(Workspace& ws);
 
 // The family's answer to a read, made the array on the stack top.
 void HostChannelRead(Workspace& ws, const HostCallRequest& request);
-// Hands the array object `value` to the family.
+// Hands the array object `value` to the family.  Both raise a family's
+// failure with the reason its service gave, when it gave one.
 void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value);
 
 // The same, answering the family's failure code (nothing pushed) instead

@@ -61,6 +61,21 @@ struct ClassNameArray {
 int OpenHostWindow(Workspace& ws, TaskServices& services, int32_t number,
                    const int32_t* settings) {
   if (number < kFirstHostWindow || number > kLastHostWindow) return hostcall::kNotOffered;
+  // The title: a length byte, then the characters, when the name buffer
+  // holds at least two bytes; as the window's caption holds it, every
+  // character as it will come back, or nothing is opened.
+  TaskHostChannel& channel = HostChannelOf(ws);
+  std::string title;
+  int32_t titleLength = -1;
+  if (channel.nameLength >= 2) {
+    titleLength = std::min<int32_t>(channel.name[0], int32_t(channel.nameLength) - 1);
+    const std::string_view internal(reinterpret_cast<const char*>(channel.name.data() + 1), size_t(titleLength));
+    std::string why;
+    if (!InternalToScreenText(internal, title, &why)) {
+      channel.host.failureReason = "The window's title: " + why;
+      return xarray::kDomain;
+    }
+  }
   if (const int code = services.CloseHostWindow(number); code != 0) return code;
   // The name is made of internal characters, as a program's own would be.
   std::string name;
@@ -68,17 +83,7 @@ int OpenHostWindow(Workspace& ws, TaskServices& services, int32_t number,
     name.push_back(char(HostToInternalChar(uint8_t(c))));
   const ClassNameArray cls(settings[kSettingContents] != 0);
   if (QwiRequestNew(services, name, {}, cls.bytes, cls.Size()) != 0) return xarray::kDomain;
-  // The title: a length byte, then the characters, when the name buffer
-  // holds at least two bytes.
-  TaskHostChannel& channel = HostChannelOf(ws);
-  uint8_t title[256];
-  int32_t titleLength = -1;
-  if (channel.nameLength >= 2) {
-    titleLength = std::min<int32_t>(channel.name[0], int32_t(channel.nameLength) - 1);
-    for (int32_t i = 0; i < titleLength; ++i)
-      title[i] = InternalToHostChar(channel.name[1 + i], ws.translationPair);
-  }
-  return services.SetUpHostWindow(number, settings, title, titleLength);
+  return services.SetUpHostWindow(number, settings, reinterpret_cast<const uint8_t*>(title.data()), titleLength);
 }
 
 }  // namespace
@@ -91,11 +96,11 @@ int HostCallWindowRead(Workspace& ws, const HostCallRequest& request, uint8_t* d
   const int code = services->HostWindowRead(request.subFunction, request.a2, destination,
                                             uint64_t(std::max<int64_t>(room, 0)));
   if (code == 0 && request.subFunction == kWindowText) {
-    // The text comes in the host's characters.
+    // The text comes as the window's text control holds it (the screen
+    // set), every character the program's own again.
     uint32_t length;
     std::memcpy(&length, destination + 12, 4);
-    for (uint32_t i = 0; i < length; ++i)
-      destination[16 + i] = HostToInternalChar(destination[16 + i], ws.translationPair);
+    for (uint32_t i = 0; i < length; ++i) destination[16 + i] = ScreenToInternalChar(destination[16 + i]);
   }
   return code;
 }
@@ -127,12 +132,26 @@ int HostCallWindowWrite(Workspace& ws, const HostCallRequest& request, uint32_t 
     }
   }
   if (subFunction == kWindowText && size >= 12 && array[8] == xarray::kCharacter) {
-    // The characters go in the host's set: a copy is translated, the
-    // value stays as it is.
+    // The characters go as the window's text control holds them (the
+    // screen set), every one as it will come back, or none: a copy is
+    // translated, the value stays as it is.
     std::vector<uint8_t> copy(array, array + size);
     const uint32_t rank = (uint32_t(copy[10]) | uint32_t(copy[11]) << 8) / 4;
-    for (uint64_t i = 12 + 4 * uint64_t(rank); i < copy.size(); ++i)
-      copy[i] = InternalToHostChar(copy[i], ws.translationPair);
+    const uint64_t start = std::min<uint64_t>(12 + 4 * uint64_t(rank), copy.size());
+    uint64_t count = 1;
+    for (uint32_t k = 0; k < rank && 16 + 4 * uint64_t(k) <= copy.size(); ++k) {
+      uint32_t extent;
+      std::memcpy(&extent, copy.data() + 12 + 4 * k, 4);
+      count = std::min<uint64_t>(count * extent, copy.size());
+    }
+    count = std::min<uint64_t>(count, copy.size() - start);
+    std::string screen, why;
+    if (!InternalToScreenText(std::string_view(reinterpret_cast<const char*>(copy.data() + start), count), screen,
+                              &why)) {
+      HostChannelOf(ws).host.failureReason = "The window's text: " + why;
+      return xarray::kDomain;
+    }
+    std::memcpy(copy.data() + start, screen.data(), screen.size());
     return services->HostWindowWrite(subFunction, request.a2, copy.data(), copy.size());
   }
   return services->HostWindowWrite(subFunction, request.a2, array, size);

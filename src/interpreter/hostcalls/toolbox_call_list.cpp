@@ -11,6 +11,7 @@
 #include "base/toolbox_calls.h"
 #include "host/calls/host_call_channel.h"
 #include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/symbols.h"
@@ -384,9 +385,9 @@ class ListWalk final : public ToolboxListRun {
           if (spec.args[k] == Arg::kPStrOrNone && w == 0) break;
           if ((code = Bytes(w, 1, false, p)) == kOk && (code = Bytes(w, 1u + p[0], false, p)) == kOk) {
             if (trap == kParamText)
-              AppendAlertPart(k, p + 1, p[0]);
+              code = AppendAlertPart(k, p + 1, p[0]);
             else
-              call.text = HostText(p + 1, p[0]);
+              code = ScreenText(trap, p + 1, p[0], call.text);
           }
           break;
         case Arg::kText: {
@@ -394,14 +395,15 @@ class ListWalk final : public ToolboxListRun {
           const int32_t count = int16_t(uint16_t(words[k + 2]));
           if (first < 0 || count < 0) return kDomain;
           if ((code = Bytes(w, uint32_t(first + count), false, p)) == kOk)
-            call.text = HostText(p + first, uint32_t(count));
+            code = ScreenText(trap, p + first, uint32_t(count), call.text);
           break;
         }
         case Arg::kTextCount: {
           // The count is a 32-bit number: the text lies within the variable.
           const int32_t count = int32_t(words[k + 1]);
           if (count < 0) return kDomain;
-          if ((code = Bytes(w, uint32_t(count), false, p)) == kOk) call.text = HostText(p, uint32_t(count));
+          if ((code = Bytes(w, uint32_t(count), false, p)) == kOk)
+            code = ScreenText(trap, p, uint32_t(count), call.text);
           break;
         }
         case Arg::kPicture: {
@@ -454,11 +456,11 @@ class ListWalk final : public ToolboxListRun {
         call.number[0] == 0)
       return kOk;
     if (trap >= toolbox_trap::kAlert && trap <= toolbox_trap::kCautionAlert) {
-      // The alert shows the text ParamText built (up to its NUL).
+      // The alert shows the text ParamText built (up to its closing NUL),
+      // in UTF-8 as a message box takes it: ParamText took only parts
+      // whose every character goes whole, so none is marked.
       const std::string& alert = state_.alertText;
-      const size_t end = alert.find('\0');
-      const std::string body = alert.substr(0, end);
-      call.text = HostText(reinterpret_cast<const uint8_t*>(body.data()), uint32_t(body.size()));
+      call.text = InternalToHostTextMarked(std::string_view(alert).substr(0, alert.find('\0')), HostTextUse::kTitle);
     }
     // The calls the list answers itself.
     switch (trap) {
@@ -487,8 +489,9 @@ class ListWalk final : public ToolboxListRun {
     if (out != nullptr && outKind == Arg::kPStrOut) {
       const uint32_t n = std::min<uint32_t>({uint32_t(call.text.size()), 255, outRoom - 1});
       out[0] = uint8_t(n);
-      for (uint32_t i = 0; i < n; ++i)
-        out[1 + i] = HostToInternalChar(uint8_t(call.text[i]), ws_.translationPair);
+      // A window's title (the one call that writes a string back) comes
+      // as the window holds it.
+      for (uint32_t i = 0; i < n; ++i) out[1 + i] = ScreenToInternalChar(uint8_t(call.text[i]), ws_.translationPair);
     } else if (out != nullptr) {
       WriteBack(call, out, outKind);
     }
@@ -518,10 +521,27 @@ class ListWalk final : public ToolboxListRun {
     return nullptr;
   }
 
-  std::string HostText(const uint8_t* p, uint32_t n) const {
-    std::string text(n, '\0');
-    for (uint32_t i = 0; i < n; ++i) text[i] = char(InternalToHostChar(p[i], ws_.translationPair));
-    return text;
+  // A call's text as the window shows it (drawn, measured, put in a text
+  // record or a title), every character as it will come back; a text the
+  // screen would give back as another stops the list with the reason.
+  int ScreenText(int32_t trap, const uint8_t* p, uint32_t n, std::string& text) {
+    std::string why;
+    if (InternalToScreenText(std::string_view(reinterpret_cast<const char*>(p), n), text, &why, ws_.translationPair))
+      return kOk;
+    refusal = std::string(TextOfCall(trap)) + ": " + why;
+    return kDomain;
+  }
+
+  // What a call's text is, as a refusal names it.
+  static const char* TextOfCall(int32_t trap) {
+    switch (trap) {
+      case 0xA885: return "The drawn text";
+      case kStringWidth: return "The measured text";
+      case toolbox_trap::kSetWindowTitle: return "The window's title";
+      case toolbox_trap::kTETextBox: return "The text box's text";
+      case toolbox_trap::kTEInsert: return "The inserted text";
+      default: return "The text record's text";
+    }
   }
 
   static void WriteBack(const ToolboxCall& call, uint8_t* p, Arg kind) {
@@ -546,20 +566,39 @@ class ListWalk final : public ToolboxListRun {
   }
 
   // The alert text: the parts after the first begin with an empty line,
-  // and a line end inside a part becomes an empty line.  What does not fit
-  // (with the closing NUL) is cut.
-  void AppendAlertPart(int index, const uint8_t* p, uint32_t n) {
-    auto append = [this](uint8_t c) {
-      if (alert_.size() < ToolboxListState::kAlertTextBytes - 1) alert_.push_back(char(c));
-    };
-    if (index != 0) {
-      append(ch::kNewline);
-      append(ch::kNewline);
+  // and a line end inside a part becomes an empty line.  The alert shows
+  // its text whole or not at all: a part with a NUL (where the text would
+  // end) or a character with no Unicode equivalent, or parts that make more
+  // than the text holds, stop the list with the reason.
+  int AppendAlertPart(int index, const uint8_t* p, uint32_t n) {
+    const std::string_view part(reinterpret_cast<const char*>(p), n);
+    const std::string which = "The alert's text, its part " + std::to_string(index + 1);
+    // Codes 0 and 128 are both the NUL.
+    for (size_t i = 0; i < part.size(); ++i)
+      if ((uint8_t(part[i]) & 0x7F) == 0) {
+        refusal = which + ", holds a NUL (its character " + std::to_string(i + 1) +
+                  "), where the alert's text would end.";
+        return kDomain;
+      }
+    std::string shown, why;
+    if (!InternalToHostText(part, HostTextUse::kTitle, shown, &why)) {
+      refusal = which + ": " + why;
+      return kDomain;
     }
-    for (uint32_t i = 0; i < n; ++i) {
-      append(p[i]);
-      if (p[i] == ch::kNewline) append(p[i]);
+    std::string text;
+    if (index != 0) text.append(2, char(ch::kNewline));
+    for (const char c : part) {
+      text.push_back(c);
+      if (uint8_t(c) == ch::kNewline) text.push_back(c);
     }
+    if (alert_.size() + text.size() > ToolboxListState::kAlertTextBytes - 1) {
+      refusal = "The alert's text holds " + std::to_string(ToolboxListState::kAlertTextBytes - 1) +
+                " characters (a line end inside a part counts twice, and an empty line before each part after the "
+                "first): its parts make more.";
+      return kLength;
+    }
+    alert_ += text;
+    return kOk;
   }
 
   void FinishAlertText() {
@@ -591,12 +630,13 @@ class ListWalk final : public ToolboxListRun {
 
  public:
   bool openPictureRefused = false;
+  std::string refusal;  // why the list stopped, when it says
 };
 
 }  // namespace
 
 int ToolboxCallList(Workspace& ws, uint32_t value, ToolboxListState& state,
-                    HostMemoryBlocks& memory) {
+                    HostMemoryBlocks& memory, std::string& why) {
   if (ws.u8(value + obj::kType) != etype::kCharacter || ws.u16(value + obj::kRankBytes) != 8 ||
       ws.u32(value + obj::kShape + 4) != kColumns)
     return kNotOffered;
@@ -605,15 +645,15 @@ int ToolboxCallList(Workspace& ws, uint32_t value, ToolboxListState& state,
   if (ws.services == nullptr) {
     if (walk.NeedsFocus()) return 88;
     NoWindowToolboxSurface none;
-    return walk.Run(none);
+    const int code = walk.Run(none);
+    if (code != kOk) why = walk.refusal;
+    return code;
   }
   ws.services->FlushTaskOutput();
   const int code = ws.services->RunToolboxList(walk);
+  if (code != kOk) why = walk.refusal;
   if (walk.openPictureRefused) {
-    static const char kText[] = "MAKEPICTURE not supported under Intel architecture";
-    std::string text;
-    for (const char* c = kText; *c != 0; ++c)
-      text.push_back(char(HostToInternalChar(uint8_t(*c), ws.translationPair)));
+    std::string text = HostTextToInternal("MAKEPICTURE not supported under Intel architecture");
     text.push_back(char(ch::kNewline));
     ws.services->WriteSessionOutput(reinterpret_cast<const uint8_t*>(text.data()),
                                     uint32_t(text.size()));

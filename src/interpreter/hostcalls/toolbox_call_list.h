@@ -40,8 +40,10 @@ struct ToolboxListState {
 
 // Runs the list `value` (an array object) through the task's front end.
 // `memory` is the task's memory family, whose addresses the byte copy
-// reads.  Answers 0 or an APL error code.
+// reads.  Answers 0 or an APL error code, and sets `why` when the code
+// has a reason to tell (a window's title a window would not give back
+// whole).
 int ToolboxCallList(Workspace& ws, uint32_t value, ToolboxListState& state,
-                    HostMemoryBlocks& memory);
+                    HostMemoryBlocks& memory, std::string& why);
 
 }  // namespace zelk

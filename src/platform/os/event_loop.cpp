@@ -602,6 +602,15 @@ void InjectSystemKey(Window* window, uint8_t key_code, bool down, uint16_t modif
   }
 }
 
+void InjectSystemText(Window* window, const std::string& text) {
+  if (!WindowSystemStarted() || text.empty()) return;
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  t.text.windowID = window ? window->Id() : 0;
+  std::strncpy(t.text.text, text.c_str(), sizeof t.text.text - 1);
+  SDL_PushEvent(&t);
+}
+
 void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t modifiers) {
   if (!WindowSystemStarted()) return;
   SDL_SetModState(KeymodOf(modifiers));

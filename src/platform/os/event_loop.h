@@ -52,6 +52,10 @@ void PostEvent(Event event);
 void InjectSystemKey(Window* window, uint8_t key_code, bool down, uint16_t modifiers,
                      const std::string& text = {});
 void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t modifiers = 0);
+// Text typed without a key of its own (an input method's, a character the
+// layout has no key for), as the system delivers it: UTF-8, at most 31
+// bytes.
+void InjectSystemText(Window* window, const std::string& text);
 // A turn of the mouse wheel over a window point (notches; right and away
 // from the user positive), as the window system would report it.
 void InjectSystemWheel(Window* window, Point local, int32_t notches_h, int32_t notches_v, uint16_t modifiers = 0);

@@ -11,6 +11,7 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/model/form.h"
+#include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -41,7 +42,8 @@ void StoreWord32(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
 // definition's rules, and the controls then show the definition's values.
 class ItemDialogForm : public TForm {
  public:
-  ItemDialogForm(ItemDialogDefinition& definition, const HostRect16& bounds)
+  // `texts`: each row's text as its control shows it (the screen set).
+  ItemDialogForm(ItemDialogDefinition& definition, const HostRect16& bounds, const std::vector<std::string>& texts)
       : definition_(definition) {
     SetDescriptor("");
     SetLeft(bounds.left);
@@ -50,7 +52,7 @@ class ItemDialogForm : public TForm {
     SetClientHeight(bounds.bottom - bounds.top);
     CloseClicksCancel = false;
     controls_.assign(definition.Rows(), nullptr);
-    for (uint32_t row = 0; row < definition.Rows(); ++row) controls_[row] = MakeItem(row);
+    for (uint32_t row = 0; row < definition.Rows(); ++row) controls_[row] = MakeItem(row, texts[row]);
     // Return and Enter are a click on item 1 (the key rule of
     // ItemDialogFilter): the application presses the form's default button.
     if (!controls_.empty() && controls_[0] != nullptr) {
@@ -67,16 +69,13 @@ class ItemDialogForm : public TForm {
   const std::vector<TControl*>& Controls() const { return controls_; }
   int32_t EndingItem() const { return ending_; }
 
-  // The editable texts, by row (empty for other items).
+  // The editable texts in the interpreter's characters, by row (empty for
+  // other items).  A field holds no more than a result row does.
   std::vector<std::string> EditTexts() const {
     std::vector<std::string> texts(controls_.size());
-    for (size_t row = 0; row < controls_.size(); ++row) {
-      if (auto* edit = dynamic_cast<TEdit*>(controls_[row])) {
-        std::string text = edit->GetText().c_str();
-        if (text.size() > kLongestText) text.resize(kLongestText);
-        texts[row] = std::move(text);
-      }
-    }
+    for (size_t row = 0; row < controls_.size(); ++row)
+      if (auto* edit = dynamic_cast<TEdit*>(controls_[row]))
+        texts[row] = ScreenToInternalString(edit->GetText().ToStdString());
     return texts;
   }
 
@@ -93,9 +92,8 @@ class ItemDialogForm : public TForm {
   }
 
  private:
-  TControl* MakeItem(uint32_t row) {
+  TControl* MakeItem(uint32_t row, const std::string& text) {
     const HostRect16 r = definition_.Rect(row);
-    const std::string text = definition_.Text(row);
     TControl* control = nullptr;
     switch (definition_.Type(row)) {
       case item_type::kButton:
@@ -109,6 +107,7 @@ class ItemDialogForm : public TForm {
         break;
       case item_type::kEditText: {
         auto* edit = new TEdit(this);
+        edit->SetMaxLength(kLongestText);
         control = edit;
         break;
       }
@@ -269,12 +268,22 @@ ItemDialogShownHook SetItemDialogShownHook(ItemDialogShownHook hook) {
 }
 
 int ShowItemDialog(ItemDialogDefinition& definition, const HostRect16& bounds,
-                   std::vector<std::string>& editTexts) {
+                   std::vector<std::string>& editTexts, std::string* why) {
   const int32_t width = int32_t(bounds.right) - bounds.left;
   const int32_t height = int32_t(bounds.bottom) - bounds.top;
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
     return xarray::kDomain;
-  auto* form = new ItemDialogForm(definition, bounds);
+  // Each text as its control shows it, every character as it will come
+  // back; a text that cannot is refused before anything is shown.
+  std::vector<std::string> texts(definition.Rows());
+  for (uint32_t row = 0; row < definition.Rows(); ++row) {
+    std::string reason;
+    if (!InternalToScreenText(definition.Text(row), texts[row], &reason)) {
+      if (why != nullptr) *why = "Item " + std::to_string(row + 1) + " of the dialog: " + reason;
+      return xarray::kDomain;
+    }
+  }
+  auto* form = new ItemDialogForm(definition, bounds, texts);
   form->Modal = true;
   // The hook runs from a copy: it may replace itself while it runs.
   if (const ItemDialogShownHook hook = ShownHook()) {
@@ -306,8 +315,11 @@ int RunItemDialog(uint8_t* destination, int64_t room) {
     return xarray::kDomain;
   if (room < 0 || ItemDialogDefinition::ResultBytes(rows) > uint64_t(room)) return xarray::kWsFull;
   std::vector<std::string> editTexts;
-  if (int code = ShowItemDialog(definition, state.dialogBounds, editTexts); code != 0)
+  std::string why;
+  if (int code = ShowItemDialog(definition, state.dialogBounds, editTexts, &why); code != 0) {
+    state.failureReason = why;
     return code;
+  }
   // The variable shows the values and chosen flags the dialog left (found
   // again: it is the same variable unless the workspace changed meanwhile).
   if (DefinitionValue(ws, state.dialogDefinition) == value) {

@@ -7,14 +7,17 @@
 // 35; the variable is updated in place (value and chosen characters) and
 // the read answers each item's final state and text.
 //
-// A row's characters are byte values (no translation):
+// A row's first 14 characters are byte values:
 //   0-7   top, left, bottom, right: 16-bit signed, high byte first
 //   8     item type (4 button, 5 check box, 6 radio button, 16 editable
 //         text, 8 static text; others are shown as static text)
 //   9     type flags, or'ed into the type (128: the item is disabled)
 //   10    radio group          11  value (1 on)
 //   12    ends the dialog      13  chosen (set on the item that ended it)
-//   14-   the text, ended by a character 0 (at most 255 characters)
+//   14-   the text, ended by a character 0 (at most 255 characters): the
+//         program's characters, shown as they are and given back so (an
+//         editable text's as the user left it, in the program's
+//         characters)
 #pragma once
 
 #include <cstdint>
@@ -101,16 +104,20 @@ bool ItemDialogFilter(TForm* dialog, const os::Event& event, int32_t& item);
 // Runs the item dialog of the task whose request is served, writing the
 // result at `destination` within `room`: 12 with no definition recorded, a
 // definition that is no longer a character matrix of at least one row and
-// 15 columns, or a frame that makes no window; 24 for a task that is not
+// 15 columns, a frame that makes no window, or a text a control cannot
+// show whole (the reason told to the task); 24 for a task that is not
 // local; 4 when the result does not fit.
 int RunItemDialog(uint8_t* destination, int64_t room);
 
 // Shows the dialog of a definition (frame from `bounds`) modally until an
 // item that ends it is hit, changing the definition's value and chosen
-// characters as the user acts: 0 and the editable texts by row, or 12 when
-// the frame makes no window.
+// characters as the user acts: 0 and the editable texts by row (in the
+// interpreter's characters, at most 255 each: a field takes no more), or
+// 12 when the frame makes no window or a row's text holds a character its
+// control would give back as another (nothing is shown; `why`, when
+// given, says which).
 int ShowItemDialog(ItemDialogDefinition& definition, const HostRect16& bounds,
-                   std::vector<std::string>& editTexts);
+                   std::vector<std::string>& editTexts, std::string* why = nullptr);
 
 // Called with the dialog's form once it is shown, before its modal run
 // takes events: tests queue the events that answer it.  Answers the hook

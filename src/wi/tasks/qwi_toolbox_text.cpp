@@ -143,10 +143,10 @@ std::unique_ptr<ToolboxTextEngine> MakeEngine(LView& root, const gfx::Rect& view
   return engine;
 }
 
-// The engine's whole text replaced by `host` (host characters).
-void ReplaceText(MTextEdit& engine, const std::string& host) {
+// The engine's whole text replaced by `screen` (the screen's characters).
+void ReplaceText(MTextEdit& engine, const std::string& screen) {
   engine.SetSelection(0, engine.GetTextLength());
-  engine.InsertText(reinterpret_cast<const uint8_t*>(host.data()), int32_t(host.size()), -1);
+  engine.InsertText(reinterpret_cast<const uint8_t*>(screen.data()), int32_t(screen.size()), -1);
 }
 
 // Draws an engine where it meets `area` (the port's coordinates), its frame
@@ -221,8 +221,10 @@ int ToolboxTextRecords::WriteBlocks(int32_t handle, Record& record, const Contex
     if (length > 0) {
       uint8_t* block = memory.HandleBytes(record.textHandle, 0, length);
       if (block == nullptr) return kWsFull;
+      // The engine holds the text as the screen shows it; the program
+      // reads it back as it gave it.
       engine.CopyRange(0, length, block);
-      for (int32_t i = 0; i < length; ++i) block[i] = HostToInternalChar(block[i], context.translationPair);
+      for (int32_t i = 0; i < length; ++i) block[i] = ScreenToInternalChar(block[i], context.translationPair);
     }
   }
   using namespace record_field;

@@ -14,7 +14,9 @@
 // block holds the text in the interpreter's characters, brought up to date
 // whenever the text changes.  A handle the table does not know, or whose
 // block the program gave back, is refused (DOMAIN ERROR).  Text comes in
-// the host's characters, as the drawing calls take it.
+// the screen's characters, as the drawing calls take it, and goes back to
+// the program in its own; a key (TEKey) is a key's character code, as a
+// keyboard event gives it.
 #pragma once
 
 #include <cstddef>

@@ -180,6 +180,55 @@ TEST_F(Fields, TheClipboardCrossesWholeOrIsRefusedWithAReason) {
   }
 }
 
+// A field its owner limits takes no more than the limit and loses nothing
+// of what it is given: a key past it beeps and types nothing, a paste that
+// would not fit whole is refused with the reason (the field as it was),
+// and the selection a key or a paste replaces counts as room.
+TEST_F(Fields, ALimitedFieldTakesNoMoreAndCutsNothing) {
+  std::vector<std::string> notices;
+  SetMessageBoxHook([&](const std::string& text, const std::string&, int32_t) {
+    notices.push_back(text);
+    return 1;
+  });
+  first_->SetFocus();
+  first_->SetMaxLength(5);
+  struct Case {
+    const char* name;
+    const char* before;  // the field's text, with the caret at its end
+    size_t selected;     // characters selected before the caret
+    const char* pasted;  // empty: the letter q typed instead
+    const char* after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a key that fits", "abcd", 0, "", "abcdq", false},
+      {"a key past the limit", "abcde", 0, "", "abcde", true},
+      {"a key over a selection", "abcde", 2, "", "abcq", false},
+      {"a paste that fits", "ab", 0, "⍬⍳ü", "ab⍬⍳ü", false},
+      {"a paste one too long", "abc", 0, "⍬⍳ü", "abc", true},
+      {"a paste over a selection", "abcde", 3, "⍬⍳ü", "ab⍬⍳ü", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    first_->Text.Set(AnsiString(c.before));
+    const size_t end = std::string(c.before).size();
+    first_->SetSelection(end - c.selected, end);
+    if (*c.pasted != '\0') {
+      os::ClearClipboard();
+      os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(c.pasted));
+      Key(os::keycode::kV, os::modifier::kCommand);
+      EXPECT_EQ(notices.size(), c.refused ? 1u : 0u);
+      if (c.refused && !notices.empty()) EXPECT_NE(notices[0].find("room for 2 more"), std::string::npos) << notices[0];
+    } else {
+      Type("q");
+    }
+    EXPECT_EQ(InternalToUtf8(ScreenToInternalString(first_->GetText().ToStdString())), c.after);
+  }
+  SetMessageBoxHook(nullptr);
+  first_->SetMaxLength(TEdit::kMaxLength);
+}
+
 // No key types what the field cannot show: a keyboard whose key gives a
 // control character (the host set's two codes of DEL) types nothing there,
 // while its other keys type their characters.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/toolbox_calls.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/hostcalls/host_channel.h"
 #include "support/recording_task.h"
@@ -264,7 +265,7 @@ TEST_F(ToolboxList, OnlyListsThatDrawAskForTheWindow) {
   EXPECT_TRUE(task.focused);
 }
 
-TEST_F(ToolboxList, ParamTextJoinsItsPartsWithEmptyLinesAndCutsToItsRoom) {
+TEST_F(ToolboxList, ParamTextJoinsItsPartsWithEmptyLinesAndRefusesWhatItCannotHoldWhole) {
   Type("A←" + Bytes({1, In('A')}));
   Type("B←" + Bytes({3, In('B'), 13, In('C')}));
   ASSERT_EQ(Run({PushVar("A"), PushVar("B"), Push32(0), Push32(0), Call(0xA98B)}), 0);
@@ -272,10 +273,20 @@ TEST_F(ToolboxList, ParamTextJoinsItsPartsWithEmptyLinesAndCutsToItsRoom) {
   // Line ends are the internal code 13.
   const std::string expected = {char(In('A')), 13, 13, char(In('B')), 13, 13, char(In('C')), '\0'};
   EXPECT_EQ(state.alertText, expected);
+  // Parts that make more than the text holds, a part with a NUL (where
+  // the text would end) and a character with no Unicode equivalent are
+  // refused, and the text before stays.
   Type("LONG←" + Bytes(std::vector<uint8_t>(1, 200)) + ",200⍴'X'");
-  ASSERT_EQ(Run({PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), Call(0xA98B)}), 0);
+  EXPECT_EQ(Run({PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), Call(0xA98B)}), 20);
+  Type("Z←" + Bytes({3, In('a'), 0, In('b')}));
+  EXPECT_EQ(Run({PushVar("Z"), Push32(0), Push32(0), Push32(0), Call(0xA98B)}), 12);
+  Type("U←" + Bytes({1, 223}));
+  EXPECT_EQ(Run({PushVar("U"), Push32(0), Push32(0), Push32(0), Call(0xA98B)}), 12);
+  EXPECT_EQ(state.alertText, expected);
+  // What the text holds whole, it takes.
+  Type("FULL←" + Bytes(std::vector<uint8_t>(1, 255)) + ",255⍴'X'");
+  ASSERT_EQ(Run({PushVar("FULL"), Push32(0), Push32(0), Push32(0), Call(0xA98B)}), 0);
   EXPECT_EQ(state.alertText.size(), ToolboxListState::kAlertTextBytes);
-  EXPECT_EQ(state.alertText.back(), '\0');
 }
 
 TEST_F(ToolboxList, TitlesAndAlertsCarryTheirText) {
@@ -298,6 +309,53 @@ TEST_F(ToolboxList, TitlesAndAlertsCarryTheirText) {
   EXPECT_FALSE(task.focused);
   EXPECT_EQ(task.calls.back().trap, 0xA986);
   EXPECT_EQ(task.calls.back().text, "HI");
+}
+
+// Every call that shows a text (drawn, measured, a title, a text box, a
+// text record's) hands the drawing side the program's characters in the
+// screen's set, which draws and gives back every one of them; a text the
+// screen would give back as another stops the list before the call, and an
+// alert's text goes as UTF-8, as a message box takes it.
+TEST_F(ToolboxList, EveryTextShownIsTheProgramsCharactersOrStopsTheList) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;  // TX is the text, PT the same length-prefixed
+  };
+  const Row window = Push32(0x00500000 + 12);
+  const std::vector<Case> cases = {
+      {"DrawText", {PushVar("TX"), Push16(0), Push16(4), Call(0xA885)}},
+      {"StringWidth", {PushVar("PT"), Call(0xA88C)}},
+      {"SetWTitle", {window, PushVar("PT"), Call(toolbox_trap::kSetWindowTitle)}},
+      {"TETextBox", {PushVar("TX"), Push32(4), PushVar("R"), Push16(0), Call(toolbox_trap::kTETextBox)}},
+      {"TESetText", {PushVar("TX"), Push32(4), Push32(7), Call(toolbox_trap::kTESetText)}},
+      {"TEInsert", {PushVar("TX"), Push32(4), Push32(7), Call(toolbox_trap::kTEInsert)}},
+  };
+  Type("R←4⍴1000");
+  for (const char* text : {"⍬⍳ü∆", "Aé⍙⌹"}) {
+    const std::string internal = Utf8LineToInternal(text);
+    Type(std::string("TX←'") + text + "' ⋄ PT←⎕AV[⎕IO+4],TX");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + text);
+      task.calls.clear();
+      ASSERT_EQ(Run(c.rows), 0);
+      ASSERT_EQ(task.calls.size(), 1u);
+      EXPECT_EQ(task.calls[0].text, InternalToScreenString(internal));
+    }
+  }
+  // The backspace the screen codes twice comes back as the other code.
+  Type("TX←'A',⎕AV[⎕IO+8],'BC' ⋄ PT←⎕AV[⎕IO+4],TX");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    task.calls.clear();
+    EXPECT_EQ(Run(c.rows), 12);
+    EXPECT_TRUE(task.calls.empty());
+  }
+  // The alert: the parts as UTF-8, ⍬ and the and among them.
+  Type("A←⎕AV[⎕IO+3],'⍬∧ü' ⋄ B←⎕AV[⎕IO+1],'⍳'");
+  ASSERT_EQ(Run({PushVar("A"), PushVar("B"), Push32(0), Push32(0), Call(0xA98B), Push16(128), Push32(0),
+                 Call(0xA986)}),
+            0);
+  EXPECT_EQ(task.calls.back().text, "⍬∧ü\r\r⍳");
 }
 
 TEST_F(ToolboxList, TheByteCopyReadsOnlyBlocksTheMemoryFamilyGave) {

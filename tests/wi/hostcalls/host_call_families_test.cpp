@@ -14,6 +14,7 @@
 #include "host/calls/system_family.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/function_key_texts.h"
 #include "platform/framework/pane.h"
 #include "platform/os/clipboard.h"
@@ -187,6 +188,89 @@ TEST(ItemDialogRules, ReturnAndEnterAreAClickOnTheFirstItem) {
     EXPECT_EQ(ItemDialogFilter(nullptr, event, item), c.handled) << int(c.character);
     EXPECT_EQ(item, c.handled ? 1 : 0);
   }
+}
+
+// Clicks the middle of item `item` (from 1) of a shown item dialog.
+void ClickItem(const ItemDialogView& view, size_t item) {
+  LPane* pane = view.items.at(item - 1)->GetPane();
+  ASSERT_NE(pane, nullptr);
+  const os::Rect r = pane->CalcPortFrameRect();
+  for (os::EventKind kind : {os::EventKind::MouseMoved, os::EventKind::MouseDown, os::EventKind::MouseUp})
+    os::InjectSystemMouse(view.form->GetSystemWindow(), kind, {r.left + r.Width() / 2, r.top + r.Height() / 2});
+}
+
+// The program's texts go to an item dialog's controls as its characters,
+// and come back as its characters: each control shows the text the
+// program gave, a field the user leaves gives that text back, and what he
+// types into the other field comes back as he typed it (⍬ and the other
+// characters that only the windows' set has among them).
+TEST(ItemDialogTexts, CrossWholeToTheControlsAndBack) {
+  StartHeadlessWindows();
+  TestApplication app;
+  struct Case {
+    const char* text;
+    const char* typed;
+  };
+  const Case cases[] = {{"⍬⍳ü", "⍬⍳ü"}, {"ÄÖÜäöüßé", "é⍬ß"}, {"⍴⍵∆⍙¨⌹⍒⎕⍝", "Mixed ⍬ case"}, {"plain", "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = HostTextToInternal(c.text);
+    // 1 OK, 2 the text shown, 3 a field holding it, 4 an empty field.
+    ItemDialogDefinition d = Definition({Row({10, 10, 30, 80, 4, 0, 0, 0, 1, 0}, HostTextToInternal("OK")),
+                                         Row({40, 10, 60, 170, 8, 0, 0, 0, 0, 0}, text),
+                                         Row({70, 10, 90, 170, 16, 0, 0, 0, 0, 0}, text),
+                                         Row({100, 10, 120, 170, 16, 0, 0, 0, 0, 0}, "")});
+    std::string shown, held;
+    SetItemDialogShownHook([&](const ItemDialogView& view) {
+      SetItemDialogShownHook({});
+      shown = ScreenToHostTextMarked(view.items.at(1)->GetCaption().ToStdString(), HostTextUse::kText);
+      held = ScreenToHostTextMarked(view.items.at(2)->GetText().ToStdString(), HostTextUse::kText);
+      ClickItem(view, 4);
+      os::InjectSystemText(view.form->GetSystemWindow(), c.typed);
+      ClickItem(view, 1);
+    });
+    std::vector<std::string> editTexts;
+    ASSERT_EQ(ShowItemDialog(d, HostRect16{100, 100, 300, 300}, editTexts), 0);
+    EXPECT_EQ(shown, c.text);
+    EXPECT_EQ(held, c.text);
+    ASSERT_EQ(editTexts.size(), 4u);
+    EXPECT_EQ(editTexts[2], text);
+    EXPECT_EQ(editTexts[3], HostTextToInternal(c.typed));
+    // The result rows: the texts, each followed by zeros.
+    std::vector<uint8_t> out(20 + 4 * 270);
+    ASSERT_EQ(d.WriteResult(editTexts, out.data(), int64_t(out.size())), 0);
+    const auto rowText = [&](size_t row) {
+      const char* at = reinterpret_cast<const char*>(out.data() + 20 + row * 270 + 14);
+      return std::string(at, strnlen(at, 256));
+    };
+    EXPECT_EQ(rowText(1), text);
+    EXPECT_EQ(rowText(2), text);
+    EXPECT_EQ(rowText(3), HostTextToInternal(c.typed));
+  }
+}
+
+// A text a control would give back as another character is refused before
+// anything is shown, with the reason; a zero ends a text, so that no text
+// holds one.
+TEST(ItemDialogTexts, ATextAControlCannotHoldWholeIsRefusedWithTheReason) {
+  StartHeadlessWindows();
+  TestApplication app;
+  bool shownAtAll = false;
+  SetItemDialogShownHook([&](const ItemDialogView& view) {
+    SetItemDialogShownHook({});
+    shownAtAll = true;
+    ClickItem(view, 1);  // ends it, should it be shown
+  });
+  const std::string backspace = HostTextToInternal("A") + char(8) + HostTextToInternal("B");
+  ItemDialogDefinition d = Definition({Row({10, 10, 30, 80, 4, 0, 0, 0, 1, 0}, HostTextToInternal("OK")),
+                                       Row({40, 10, 60, 170, 16, 0, 0, 0, 0, 0}, backspace)});
+  std::vector<std::string> editTexts;
+  std::string why;
+  EXPECT_EQ(ShowItemDialog(d, HostRect16{100, 100, 300, 300}, editTexts, &why), xarray::kDomain);
+  EXPECT_FALSE(shownAtAll);
+  EXPECT_NE(why.find("Item 2"), std::string::npos) << why;
+  EXPECT_NE(why.find("character 2"), std::string::npos) << why;
+  SetItemDialogShownHook({});
 }
 
 TEST(ClipboardFlavors, ValuesGoOnAndComeBackInTheirFlavourForm) {
