@@ -6,17 +6,17 @@
 // The ways come from the class table: a walk makes an object of every
 // class and calls every method (bare, and with an empty argument, as a
 // file not named) and sets every property, then makes every read and
-// write of the host calls of every family the application serves, and
+// write of the host calls of every family the window side serves, and
 // notes each member or call during which a box, a dialog or a menu came
 // up.  Every one the walk finds must have a row below, and every such row
 // must be found: a class, member or call that comes to wait fails the walk
-// until it has its row.
-// The walk is made in a session of this machine and in one on a server.
-// Every class whose objects take "wait" has a row of its window made modal
-// so and then waited on ("wait" itself returns at once: the program waits
-// in ⎕WE), the classes asked of the class table.  The rows beside them are
-// the waits that are no member of a class: the event wait, a delay, ⎕ and
-// ⍞ reads, the editor a program waits for.
+// until it has its row.  The walk is made in a session of this machine
+// and in one on a server.  Every class whose objects take "wait" has a
+// row of its window made modal so and then waited on ("wait" itself
+// returns at once: the program waits in ⎕WE), the classes asked of the
+// class table.  The rows beside them are the waits that are no member of
+// a class: the event wait, a delay, ⎕ and ⍞ reads, the editor a program
+// waits for, a toolbox call list's alert.
 //
 // Each row meets each ending (SIGTERM, SIGHUP, SIGTERM twice, the display
 // lost) in an application of its own, run headless in a child process,
@@ -199,6 +199,15 @@ const std::vector<WaitRow> kRows = {
       "D←1 30⍴'OK' ROW 10 10 30 80 4 0 0 0 1 0",
       "(⎕AV[⎕IO+,⍉256 256⊤100 100 300 300]) ⍈[1000] 1 35"},
      true},
+    // A toolbox call list's alert (its text set by ParamText, then the
+    // note alert): a box the list raises, which the walk's write of 0,
+    // no list, does not.
+    {"a toolbox list's alert", "", "R←0", "A ⍈[1000] 1 1", Begun::kWindow,
+     {"K←⎕AV[⎕IO+0 0] ⋄ N←⎕AV[⎕IO+2 0] ⋄ V←⎕AV[⎕IO+1 0] ⋄ Z←⎕AV[⎕IO+0 0] ⋄ MSG←⎕AV[⎕IO+4],'Done'",
+      "A←V,' MSG',(18⍴⎕AV[⎕IO+3 0 0 0 0 0]),K,⎕AV[⎕IO+0 0 169 139],N,Z,Z,(⎕AV[⎕IO+3 0 0 0 0 0]),K,"
+      "⎕AV[⎕IO+0 0 169 135]",
+      "A←(((⍴A)÷6),6)⍴A"},
+     true},
 };
 
 // The number that stands for the host calls of a family, in place of a
@@ -342,8 +351,8 @@ void WalkTheClassTable(bool onServer) {
       ASSERT_TRUE(line("'S' ⎕WI 'Delete' ⋄ 'X' ⎕WI 'Delete'")) << text();
     }
   }
-  // The host calls of every family the application serves, every read
-  // and every write (of 0) its sub-functions take.
+  // The host calls of every family the window side serves, every read and
+  // every write (of 0) its sub-functions take.
   ASSERT_TRUE(line("⎕FX 'HOSTWALK F;S;R' 'S←¯1' 'L1:→(64<S←S+1)/L2' "
                    "'NUMBER←''host'',⍕F' 'SAY (⍕S),'' read''' 'R←''0'' ⎕EA ''⍇[1000] F S''' '→L1' "
                    "'L2:S←¯1' 'L3:→(64<S←S+1)/0' "
@@ -356,8 +365,10 @@ void WalkTheClassTable(bool onServer) {
       ASSERT_TRUE(line(row.prepares)) << text();
     }
   int families = 0;
+  // The families of the front end's table, and the host windows' family,
+  // which the interpreter serves through the task's windows.
   for (int32_t family = 0; family <= hostcall::kLastFamily; ++family)
-    if (h.frontEnd.hostCallFamilies.Serves(family)) {
+    if (h.frontEnd.hostCallFamilies.Serves(family) || family == hostcall::kWindowFamily) {
       ++families;
       ASSERT_TRUE(line("HOSTWALK " + std::to_string(family), 120)) << text();
     }
