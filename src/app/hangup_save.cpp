@@ -136,7 +136,13 @@ void HangupSave::Step() {
   // editor run as a dialog goes with its answer.
   if (stage_ == Stage::kWatching && !Begin(hangup::SignalName(signal))) return;
   // A menu held open would keep the tasks' steps from the main thread,
-  // and so every save from its end.
+  // and so every save from its end.  A program waiting on a box, dialog or
+  // menu is told first that the ending took it away: its request ends
+  // interrupted, where it waits, and is not answered as the user would
+  // (a session's turn to stop may come at a later look than this one).
+  for (const SessionSave& session : sessions_)
+    if (session.step != SessionSave::Step::kDone && Alive(frontEnd_, session.task) && !AtPrompt(*session.task))
+      session.task->EndProgramWaitsForAnEnding();
   CancelModalDialog();
   DismissOpenMenus();
   for (SessionSave& session : sessions_) Advance(session);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The classes whose objects take "wait", from the class table: an object
+// of each is made and asked for its methods, in the session the lines go
+// to.
+std::vector<std::string> WaitingClassesOf(const std::function<bool(const std::string&)>& line,
+                                          const std::function<std::string()>& text) {
+  std::vector<std::string> classes;
+  for (const QwiNameRow& row : QwiClassTable()) {
+    const std::string name(row.name);
+    const std::string ask = "'X' ⎕WI 'Delete' ⋄ Q←'0' ⎕EA '''X'' ⎕WI ''New'' ''" + name + "''' ⋄ ⎕←'" + name +
+                            "=',⍕(⊂'Wait')∊'0' ⎕EA '''X'' ⎕WI ''methods'''";
+    if (!line(ask)) return {};
+    const std::string shown = text();
+    if (Contains(shown, "\n" + name + "=1\n") || Contains(shown, " " + name + "=1\n")) classes.push_back(name);
+  }
+  line("'X' ⎕WI 'Delete'");
+  return classes;
+}
+
 class ModalLevels : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,20 +72,8 @@ class ModalLevels : public ::testing::Test {
     return h.RunUntil([&] { return task->inputWaits > waits && h.AwaitingInput(); });
   }
 
-  // The classes whose objects take "wait", from the class table: an object
-  // of each is made and asked for its methods.
   std::vector<std::string> WaitingClasses() {
-    std::vector<std::string> classes;
-    for (const QwiNameRow& row : QwiClassTable()) {
-      const std::string name(row.name);
-      const std::string ask = "'X' ⎕WI 'Delete' ⋄ Q←'0' ⎕EA '''X'' ⎕WI ''New'' ''" + name + "''' ⋄ ⎕←'" +
-                              name + "=',⍕(⊂'Wait')∊'0' ⎕EA '''X'' ⎕WI ''methods'''";
-      if (!Line(ask)) return {};
-      const std::string text = h.SessionText();
-      if (Contains(text, "\n" + name + "=1\n") || Contains(text, " " + name + "=1\n")) classes.push_back(name);
-    }
-    Line("'X' ⎕WI 'Delete'");
-    return classes;
+    return WaitingClassesOf([&](const std::string& l) { return Line(l); }, [&] { return h.SessionText(); });
   }
 
   QwiObj* Modal() { return port->System().currentModalWindow; }
@@ -180,8 +187,8 @@ TEST_F(ModalLevels, ClearingALevelEndsTheModalStateOfTheWindowsItMadeModal) {
 
 // A server session's program: its windows are the client's, its levels
 // the server's, which tells the client the levels that went without
-// completing when it next waits or asks for windowing.  Every road, for a
-// form.
+// completing when it next waits or asks for windowing.  Every road, for
+// every class that waits.
 TEST(ModalLevelsOnAServer, ClearingALevelEndsTheModalStateOfTheWindowsItMadeModal) {
   RemoteSessionHarness s;
   InstallWindowingObjects(s.h.frontEnd);
@@ -189,19 +196,26 @@ TEST(ModalLevelsOnAServer, ClearingALevelEndsTheModalStateOfTheWindowsItMadeModa
   auto* port = dynamic_cast<QwiTaskPort*>(s.task->windowing.get());
   ASSERT_NE(port, nullptr);
   const auto modal = [&] { return port->System().currentModalWindow; };
+  const std::vector<std::string> classes =
+      WaitingClassesOf([&](const std::string& l) { return s.Line(l); }, [&] { return s.Text(); });
+  for (const char* expected : {"Form", "Window", "Dialog", "Document"})
+    EXPECT_NE(std::find(classes.begin(), classes.end(), expected), classes.end()) << expected << "\n" << s.Text();
   for (const std::string& f : kFunctions) ASSERT_TRUE(s.Line(f)) << f << "\n" << s.Text();
   ASSERT_TRUE(s.Line(")WSID LEVELS"));
   ASSERT_TRUE(s.Line(")SAVE")) << s.Text();
-  for (const Road& road : kRoads) {
-    SCOPED_TRACE(road.name);
-    for (const std::string& l : road.lines) ASSERT_TRUE(s.Line(WithClass(l, "Form"))) << l << "\n" << s.Text();
-    QwiObj* window = port->FindObject(Utf8LineToInternal("M"), "");
-    ASSERT_NE(window, nullptr) << s.Text();
-    EXPECT_EQ(modal() == window, road.staysModal) << s.Text();
-    if (!road.staysModal) EXPECT_EQ(modal(), nullptr);
-    ASSERT_TRUE(s.Line("'M' ⎕WI 'Delete'")) << s.Text();
-    ASSERT_TRUE(s.Line(")LOAD LEVELS")) << s.Text();
-    EXPECT_EQ(modal(), nullptr);
+  for (const std::string& name : classes) {
+    for (const Road& road : kRoads) {
+      SCOPED_TRACE(name + " by " + road.name);
+      for (const std::string& l : road.lines) ASSERT_TRUE(s.Line(WithClass(l, name))) << l << "\n" << s.Text();
+      QwiObj* window = port->FindObject(Utf8LineToInternal("M"), "");
+      ASSERT_NE(window, nullptr) << s.Text();
+      EXPECT_EQ(modal() == window, road.staysModal) << s.Text();
+      if (!road.staysModal) EXPECT_EQ(modal(), nullptr);
+      EXPECT_TRUE(s.window->IsEnabled());
+      ASSERT_TRUE(s.Line("'M' ⎕WI 'Delete'")) << s.Text();
+      ASSERT_TRUE(s.Line(")LOAD LEVELS")) << s.Text();
+      EXPECT_EQ(modal(), nullptr);
+    }
   }
 }
 

@@ -6,14 +6,17 @@
 // The ways come from the class table: a walk makes an object of every
 // class and calls every method (bare, and with an empty argument, as a
 // file not named) and sets every property, then makes every read and
-// write of the system family's host calls, and notes each member or call
-// during which a box, a dialog or a menu came up.  Every one the walk
-// finds must have a row below, and every such row must be found: a class,
-// member or call that comes to wait fails the walk until it has its row.
-// The rows beside them are the waits that are no member of a class: the
-// event wait, a delay, ⎕ and ⍞ reads, the editor a program waits for, and
-// a window made modal by "wait" and then waited on ("wait" itself returns
-// at once: the program waits in ⎕WE).
+// write of the host calls of every family the window side serves, and
+// notes each member or call during which a box, a dialog or a menu came
+// up.  Every one the walk finds must have a row below, and every such row
+// must be found: a class, member or call that comes to wait fails the walk
+// until it has its row.  The walk is made in a session of this machine
+// and in one on a server.  Every class whose objects take "wait" has a
+// row of its window made modal so and then waited on ("wait" itself
+// returns at once: the program waits in ⎕WE), the classes asked of the
+// class table.  The rows beside them are the waits that are no member of
+// a class: the event wait, a delay, ⎕ and ⍞ reads, the editor a program
+// waits for, a toolbox call list's alert.
 //
 // Each row meets each ending (SIGTERM, SIGHUP, SIGTERM twice, the display
 // lost) in an application of its own, run headless in a child process,
@@ -32,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,6 +52,7 @@
 #include "components/controls/menu_track.h"
 #include "components/model/form.h"
 #include "environment/session_test_support.h"
+#include "host/calls/host_call_channel.h"
 #include "host/files/hangup_signals.h"
 #include "host/settings/settings.h"
 #include "platform/framework/application.h"
@@ -127,8 +132,9 @@ enum class Begun { kWindow, kMenu, kSleeping, kReading };
 struct WaitRow {
   const char* name;
   // "Class.member" for a member the class table's walk finds waiting, with
-  // " ''" after it when it waits with an empty argument; empty for a wait
-  // that is no member.
+  // " ''" after it when it waits with an empty argument, "Class.wait" for
+  // a window of the class made modal by wait; empty for a wait that is no
+  // member.
   const char* member;
   // W's second line (what the wait needs), and its third (the wait).
   std::string prepares;
@@ -168,9 +174,16 @@ const std::vector<WaitRow> kRows = {
     {"an image's file", "Image.file←", "'O' ⎕WI 'New' 'Image'", "'O' ⎕WI 'file' ''", Begun::kWindow},
     {"a pop-up menu", "Menu.popup", "'P' ⎕WI 'New' 'Menu' ⋄ 'P.I' ⎕WI 'New' 'Menu' ('caption' 'Item')",
      "R←'P' ⎕WI 'popup'", Begun::kMenu},
-    // The waits that are no member.
-    {"a window made modal by wait, then the event wait", "",
+    // The windows made modal by "wait" (which returns at once), then
+    // waited on in the event wait.
+    {"a form made modal by wait, then the event wait", "Form.wait",
+     "'D' ⎕WI 'New' 'Form' ('caption' 'Modal form') ⋄ 'D' ⎕WI 'wait'", "R←⎕WE 'D'", Begun::kSleeping},
+    {"a dialog made modal by wait, then the event wait", "Dialog.wait",
      "'D' ⎕WI 'New' 'Dialog' ('caption' 'Confirm') ⋄ 'D' ⎕WI 'wait'", "R←⎕WE 'D'", Begun::kSleeping},
+    {"a document made modal by wait, then the event wait", "Document.wait",
+     "'D' ⎕WI 'New' 'Document' ('caption' 'Modal document') ⋄ 'D' ⎕WI 'wait'", "R←⎕WE 'D'",
+     Begun::kSleeping},
+    // The waits that are no member.
     {"the event wait on a form", "", "'F' ⎕WI 'New' 'Form' ('caption' 'Waited')", "R←⎕WE 'F'",
      Begun::kSleeping},
     {"a delay", "", "R←0", "R←⎕DL 600", Begun::kSleeping},
@@ -179,17 +192,30 @@ const std::vector<WaitRow> kRows = {
     {"the editor a program waits for", "", "R←0", "R←⎕EDIT 'FOO'", Begun::kWindow,
      {"⎕FX 'R←FOO' 'R←42'"}},
     // The host calls' own dialogs.
-    {"the host calls' page-setup dialog", "host.25 write", "R←0", "0 ⍈[1000] 1 25", Begun::kWindow, {}, true},
-    {"the host calls' print dialog", "host.26 write", "R←0", "0 ⍈[1000] 1 26", Begun::kWindow, {}, true},
-    {"a host call's item dialog", "host.35 read", "D ⍈[1000] 1 35", "R←⍇[1000] 1 35", Begun::kWindow,
+    {"the host calls' page-setup dialog", "host1.25 write", "R←0", "0 ⍈[1000] 1 25", Begun::kWindow, {}, true},
+    {"the host calls' print dialog", "host1.26 write", "R←0", "0 ⍈[1000] 1 26", Begun::kWindow, {}, true},
+    {"a host call's item dialog", "host1.35 read", "D ⍈[1000] 1 35", "R←⍇[1000] 1 35", Begun::kWindow,
      {"⎕FX 'R←T ROW V' 'R←(⎕AV[⎕IO+(,⍉256 256⊤4↑V),4↓V]),T,(16-⍴T)⍴⎕AV[⎕IO]'",
       "D←1 30⍴'OK' ROW 10 10 30 80 4 0 0 0 1 0",
       "(⎕AV[⎕IO+,⍉256 256⊤100 100 300 300]) ⍈[1000] 1 35"},
      true},
+    // A toolbox call list's alert (its text set by ParamText, then the
+    // note alert): a box the list raises, which the walk's write of 0,
+    // no list, does not.
+    {"a toolbox list's alert", "", "R←0", "A ⍈[1000] 1 1", Begun::kWindow,
+     {"K←⎕AV[⎕IO+0 0] ⋄ N←⎕AV[⎕IO+2 0] ⋄ V←⎕AV[⎕IO+1 0] ⋄ Z←⎕AV[⎕IO+0 0] ⋄ MSG←⎕AV[⎕IO+4],'Done'",
+      "A←V,' MSG',(18⍴⎕AV[⎕IO+3 0 0 0 0 0]),K,⎕AV[⎕IO+0 0 169 139],N,Z,Z,(⎕AV[⎕IO+3 0 0 0 0 0]),K,"
+      "⎕AV[⎕IO+0 0 169 135]",
+      "A←(((⍴A)÷6),6)⍴A"},
+     true},
 };
 
-// The class number that stands for the host calls of the system family.
-constexpr int kHostCalls = -1;
+// The number that stands for the host calls of a family, in place of a
+// class number: the family's, negated ("host1" for the system family).
+int OwnerNumber(const std::string& owner) {
+  if (owner.rfind("host", 0) == 0) return -std::stoi(owner.substr(4));
+  return ClassNumber(owner);
+}
 
 std::string Lowered(std::string text) {
   for (char& c : text)
@@ -198,15 +224,15 @@ std::string Lowered(std::string text) {
 }
 
 // The members the rows name, by class number: "show" of class 39, "35
-// read" of the host calls.
-std::set<std::pair<int, std::string>> MembersOfRows() {
+// read" of the host calls of family 1 (-1).
+std::set<std::pair<int, std::string>> MembersOfRows(bool onServer) {
   std::set<std::pair<int, std::string>> members;
   for (const WaitRow& row : kRows) {
     const std::string member = row.member;
-    if (member.empty()) continue;
+    if (member.empty() || (onServer && row.hereOnly)) continue;
     const size_t dot = member.find('.');
     const std::string owner = member.substr(0, dot);
-    members.insert({owner == "host" ? kHostCalls : ClassNumber(owner), Lowered(member.substr(dot + 1))});
+    members.insert({OwnerNumber(owner), Lowered(member.substr(dot + 1))});
   }
   return members;
 }
@@ -214,37 +240,68 @@ std::set<std::pair<int, std::string>> MembersOfRows() {
 // --- the walk ---------------------------------------------------------------------------
 
 // Every method of every class called, bare and with an empty argument, and
-// every property set to what it holds, in the window application run
-// headless with the environment: each member during which a window came
+// every property set to what it holds, and every host call of every
+// family, in the window application run headless with the environment:
+// each member or call during which a window came
 // to hold the user is noted (by class number and member) and the window
 // answered.  The members noted are the rows' members, no more and no fewer.
-TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
+//
+// The walk is made in a session of this machine and in one on an
+// interpreter server, whose program's requests the client serves: a
+// server's rows are every row but those this machine alone can make.  The
+// classes whose objects take "wait" (a window made modal, which the
+// program then waits on in ⎕WE) are taken from the class table too: each
+// has its row.
+void WalkTheClassTable(bool onServer) {
   SessionHarness h;
   InstallWindowingObjects(h.frontEnd);
   ShowProgramBoxes(h);
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.Ready());
+  std::unique_ptr<test::ServerProcess> server;
   APLTask* task = h.frontEnd.FirstShell()->task;
+  if (onServer) {
+    server = std::make_unique<test::ServerProcess>();
+    ASSERT_GT(server->port(), 0);
+    ASSERT_TRUE(GiveServerKey(h.frontEnd, server->Key()));
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server->port(), h.SessionWindow());
+    ASSERT_NE(shell, nullptr) << server->ErrorText();
+    ASSERT_TRUE(h.RunUntil([&] { return shell->task->IsWaitingForInput(); })) << server->ErrorText();
+    task = shell->task;
+  }
+  const auto text = [&] { return TextOf(task->shell->sessionWindow); };
   // Lines go to the task as typed, whatever window has the keys.
-  const auto line = [&](const std::string& text, double seconds = 20) {
+  const auto line = [&](const std::string& typed, double seconds = 20) {
     const int waits = task->inputWaits;
-    if (task->SubmitLine(Utf8LineToInternal(text)) != 0) return false;
+    if (task->SubmitLine(Utf8LineToInternal(typed)) != 0) return false;
     return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }, seconds);
   };
+  // The classes whose objects take "wait", by class number.
+  std::set<int> waiting;
+  for (const QwiNameRow& row : QwiClassTable()) {
+    const std::string name(row.name);
+    ASSERT_TRUE(line("'X' ⎕WI 'Delete' ⋄ Q←'0' ⎕EA '''X'' ⎕WI ''New'' ''" + name + "''' ⋄ ⎕←'takes " + name +
+                     " ',⍕(⊂'Wait')∊'0' ⎕EA '''X'' ⎕WI ''methods'''"))
+        << text();
+    if (Contains(text(), "takes " + name + " 1\n")) waiting.insert(row.number);
+  }
+  ASSERT_TRUE(line("'X' ⎕WI 'Delete'")) << text();
+  ASSERT_FALSE(waiting.empty()) << text();
   // The walk says what it calls before it calls it ("calling 39 show");
   // a look every few milliseconds, also from inside a modal run or a menu,
   // notes what holds the user and answers it.
   std::set<std::pair<int, std::string>> found;
   const uint64_t look = os::AddTimer(5, 5, [&] {
     if (!AWindowHolds(task)) return;
-    const std::string text = h.Text();
-    const size_t at = text.rfind("calling ");
+    const std::string shown = text();
+    const size_t at = shown.rfind("calling ");
     if (at != std::string::npos) {
-      const size_t end = text.find('\n', at);
-      const std::string doing = text.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
+      const size_t end = shown.find('\n', at);
+      const std::string doing = shown.substr(at + 8, end == std::string::npos ? std::string::npos : end - at - 8);
       const size_t blank = doing.find(' ');
       const std::string owner = doing.substr(0, blank);
-      found.insert({owner == "host" ? kHostCalls : std::stoi(owner), Lowered(doing.substr(blank + 1))});
+      found.insert({owner.rfind("host", 0) == 0 ? OwnerNumber(owner) : std::stoi(owner),
+                    Lowered(doing.substr(blank + 1))});
     }
     AnswerWhatHolds();
   });
@@ -282,32 +339,40 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
            "'L3:→((⍴P)<I←I+1)/0' 'N←⊃P[I]' 'AGAIN' 'V←''⍬'' ⎕EA ''O ⎕WI N''' "
            "'SAY N,''←''' 'R←''0'' ⎕EA ''O PUT N V''' '→L3'",
        })
-    ASSERT_TRUE(line(definition)) << definition << "\n" << h.Text();
+    ASSERT_TRUE(line(definition)) << definition << "\n" << text();
   std::set<int> walked;
   for (const QwiNameRow& row : QwiClassTable()) {
     if (!walked.insert(row.number).second) continue;
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(line("NUMBER←" + std::to_string(row.number))) << h.Text();
+    ASSERT_TRUE(line("NUMBER←" + std::to_string(row.number))) << text();
     for (const char* place : {"S.X", "X"}) {
-      ASSERT_TRUE(line("PLACE←'" + std::string(place) + "'")) << h.Text();
-      ASSERT_TRUE(line("WALK '" + std::string(row.name) + "'", 120)) << h.Text();
-      ASSERT_TRUE(line("'S' ⎕WI 'Delete' ⋄ 'X' ⎕WI 'Delete'")) << h.Text();
+      ASSERT_TRUE(line("PLACE←'" + std::string(place) + "'")) << text();
+      ASSERT_TRUE(line("WALK '" + std::string(row.name) + "'", 120)) << text();
+      ASSERT_TRUE(line("'S' ⎕WI 'Delete' ⋄ 'X' ⎕WI 'Delete'")) << text();
     }
   }
-  // The system family's host calls, every read and every write (of 0)
-  // its sub-functions take.
-  ASSERT_TRUE(line("⎕FX 'HOSTWALK;S;R' 'S←¯1' 'L1:→(64<S←S+1)/L2' "
-                   "'NUMBER←''host''' 'SAY (⍕S),'' read''' 'R←''0'' ⎕EA ''⍇[1000] 1 S''' '→L1' "
+  // The host calls of every family the window side serves, every read and
+  // every write (of 0) its sub-functions take.
+  ASSERT_TRUE(line("⎕FX 'HOSTWALK F;S;R' 'S←¯1' 'L1:→(64<S←S+1)/L2' "
+                   "'NUMBER←''host'',⍕F' 'SAY (⍕S),'' read''' 'R←''0'' ⎕EA ''⍇[1000] F S''' '→L1' "
                    "'L2:S←¯1' 'L3:→(64<S←S+1)/0' "
-                   "'SAY (⍕S),'' write''' 'R←''0'' ⎕EA ''0 ⍈[1000] 1 S''' '→L3'"))
-      << h.Text();
+                   "'SAY (⍕S),'' write''' 'R←''0'' ⎕EA ''0 ⍈[1000] F S''' '→L3'"))
+      << text();
   // An item dialog defined, so that its read shows it.
   for (const WaitRow& row : kRows)
-    if (std::string(row.member) == "host.35 read") {
-      for (const std::string& before : row.before) ASSERT_TRUE(line(before)) << before << "\n" << h.Text();
-      ASSERT_TRUE(line(row.prepares)) << h.Text();
+    if (std::string(row.member) == "host1.35 read") {
+      for (const std::string& before : row.before) ASSERT_TRUE(line(before)) << before << "\n" << text();
+      ASSERT_TRUE(line(row.prepares)) << text();
     }
-  ASSERT_TRUE(line("HOSTWALK", 120)) << h.Text();
+  int families = 0;
+  // The families of the front end's table, and the host windows' family,
+  // which the interpreter serves through the task's windows.
+  for (int32_t family = 0; family <= hostcall::kLastFamily; ++family)
+    if (h.frontEnd.hostCallFamilies.Serves(family) || family == hostcall::kWindowFamily) {
+      ++families;
+      ASSERT_TRUE(line("HOSTWALK " + std::to_string(family), 120)) << text();
+    }
+  EXPECT_GT(families, 1);
   // A method that waits bare waits with the empty argument too: the bare
   // form stands for both.
   for (auto it = found.begin(); it != found.end();) {
@@ -318,7 +383,22 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
     else
       ++it;
   }
-  const std::set<std::pair<int, std::string>> rows = MembersOfRows();
+  // The classes that take "wait" against the rows of a window made modal
+  // so; a server's client may show such a window holding its session, and
+  // the walk then sees the member wait: it is that row's.
+  std::set<std::pair<int, std::string>> rows = MembersOfRows(onServer);
+  std::set<int> waitRows;
+  for (auto it = rows.begin(); it != rows.end();)
+    if (it->second == "wait") {
+      waitRows.insert(it->first);
+      it = rows.erase(it);
+    } else {
+      ++it;
+    }
+  EXPECT_EQ(waitRows, waiting) << "the classes whose rows wait, and the classes that take wait";
+  std::erase_if(found, [&](const auto& member) {
+    return waiting.count(member.first) && (member.second == "wait" || member.second == "wait ''");
+  });
   for (const auto& member : found)
     EXPECT_TRUE(rows.count(member)) << "class " << member.first << " member " << member.second
                                     << " waits on a window and has no row";
@@ -326,6 +406,10 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) {
     EXPECT_TRUE(found.count(member)) << "class " << member.first << " member " << member.second
                                      << " has a row and was not seen waiting";
 }
+
+TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowHasARow) { WalkTheClassTable(false); }
+
+TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowOfAServerSessionHasARow) { WalkTheClassTable(true); }
 
 // --- the endings -----------------------------------------------------------------------------
 

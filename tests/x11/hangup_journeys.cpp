@@ -1085,15 +1085,18 @@ void RunEnding(const EndingRun& run) {
   EXPECT_TRUE(left.empty()) << "left behind: " << *left.begin() << "\n" << errors;
 }
 
-// The endings meet the sessions, not the window manager: the pass without
-// one holds every cell (a run of the desktop's endings brings a manager of
-// its own), and the pass under one would only repeat them.
+// The signals' endings of every state are met in both passes, since a
+// window manager changes how the boxes, menus and modal windows that hold
+// a program are shown; the runs that bring a display (and a manager) of
+// their own, and the journeys below that end a server, are met in the pass
+// without one.
 constexpr const char* kEndingsWithoutAManager = "the endings are met in the pass without a window manager";
 
-// Runs each ending in turn, in the pass without a window manager only
-// (`skipped` says why in the other).
-void RunEndings(std::initializer_list<EndingRun> runs, const char* skipped = kEndingsWithoutAManager) {
-  if (WindowManagerRuns()) GTEST_SKIP() << skipped;
+// Runs each ending in turn: the signals in both passes, with and without a
+// window manager; a run that brings its own display and window manager in
+// the pass without one only (`skipped` says why in the other).
+void RunEndings(std::initializer_list<EndingRun> runs, const char* skipped = nullptr) {
+  if (skipped != nullptr && WindowManagerRuns()) GTEST_SKIP() << skipped;
   for (const EndingRun& run : runs) RunEnding(run);
 }
 
