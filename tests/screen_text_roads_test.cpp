@@ -10,6 +10,7 @@
 // gone: a new road is looked at before it is taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,7 +68,7 @@ const std::vector<Road>& Reads() {
       {"environment/dialogs/find_dialog.cpp", "const bool hasText = !searchField_", "whether there is any"},
       {"environment/dialogs/find_dialog.cpp", "searchField_->SetSelection(0, searchField_", "its length: the selection"},
       {"environment/windows/chart_window.cpp", "const std::string path = PosixFromColon(dialog.FileName", "a chart file's path: the dialog's answer, host text"},
-      {"environment/windows/chart_window.cpp", "could not be saved as \" + dialog.FileName", "a message box, which shows host text whole", "MessageTextToScreenText(", "components/application/message_box.cpp"},
+      {"environment/windows/chart_window.cpp", "could not be saved as \" + (path.empty() ? dialog.FileName", "a message box, which shows host text whole", "MessageTextToScreenText(", "components/application/message_box.cpp"},
       {"environment/windows/explorer_window.cpp", "const std::string name = node->Text", "a name of the workspace, shown in the explorer's pane"},
       {"environment/windows/small_dialogs.cpp", "std::string title = window->GetDescriptor()", "the window list's line: screen text"},
       {"environment/windows/small_dialogs.cpp", "SetEnabled(!nameField_->GetText()", "whether there is any"},
@@ -95,7 +96,6 @@ const std::vector<Road>& Reads() {
       {"wi/model/qwi_members.cpp", "int64_t(edit->GetText().ToStdString().size())", "its length"},
       {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "a window's title, to the program by a toolbox call", "ScreenToInternalChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
       {"wi/hostcalls/item_dialog.cpp", "ScreenToInternalString(edit->GetText()", "the program's result matrix", "ScreenToInternalString("},
-      {"wi/media/qwi_movie.cpp", "player->FileName", "the program's text from the movie's path", "QwiStringResult("},
       {"wi/forms/qwi_menus.cpp", "QwiScreenTextResult(result, item->GetCaption()", "the program's text", "QwiScreenTextResult("},
       {"wi/forms/qwi_menus.cpp", "item->GetCaption().ToStdString().starts_with(\"-\")", "whether the item is a separator"},
       {"wi/forms/qwi_windows.cpp", "QwiScreenTextResult(result, form->GetCaption()", "the program's text", "QwiScreenTextResult("},
@@ -106,7 +106,7 @@ const std::vector<Road>& Reads() {
       {"wi/forms/qwi_visible.cpp", "QwiScreenTextResult(result, component->GetCaption()", "the program's text", "QwiScreenTextResult("},
       {"wi/forms/qwi_visible.cpp", "QwiScreenTextResult(result, control->GetText()", "the program's text", "QwiScreenTextResult("},
       {"wi/forms/qwi_dialogs.cpp", "const std::string path = chooser.FileName", "a folder's path: the dialog's answer, host text"},
-      {"wi/charts/qwi_chart.cpp", "path = dialog.FileName", "a chart file's path: the dialog's answer, host text"},
+      {"wi/charts/qwi_chart.cpp", "path = PosixFromColon(dialog.FileName", "a chart file's path: the dialog's answer, host text"},
   };
   return roads;
 }
@@ -230,6 +230,118 @@ const std::vector<Road>& Shown() {
   return roads;
 }
 
+// Every conversion of text a byte at a time between the interpreter's
+// characters and the one-byte screen set.  Such a conversion holds only
+// the screen set's characters: it is for names, symbols, literals and data
+// the program translates by its own choice.  A path or a setting's text is
+// UTF-8 and crosses only by the one conversion of host text
+// (HostTextToInternal, InternalToHostText), a character for each code
+// point; a byte at a time it would become other characters, so that a
+// folder named beyond ASCII would name another.
+const std::vector<Road>& ByteWise() {
+  static const std::vector<Road> roads = {
+      {"server/client_native_host.cpp", "out.type[i] = InternalToHostChar(type[i]);", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "out.creator[i] = InternalToHostChar(creator[i]);", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "if (type != nullptr) internalType[i] = HostToInternalChar(type[i]);", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "if (creator != nullptr) internalCreator[i] = HostToInternalChar(creato", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "uint8_t ClientNativeHost::InternalToHostChar(uint8_t c) {", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "return zelk::InternalToHostChar(c, pair_);", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "uint8_t ClientNativeHost::HostToInternalChar(uint8_t c) {", "a file's four-letter type and creator codes"},
+      {"server/client_native_host.cpp", "return zelk::HostToInternalChar(c, pair_);", "a file's four-letter type and creator codes"},
+      {"server/server_workspace_queries.cpp", "for (char c : name) hostName += char(InternalToHostChar(uint8_t(c), pa", "a name of the workspace for the client's editor: screen text"},
+      {"server/server_windowing.cpp", "const uint8_t host = InternalToHostChar(uint8_t(c), pair_);", "a chart's title and a function key's text: screen text"},
+      {"server/server_windowing.cpp", "if (const int taken = XArrayGetStringAlloc(array.data(), array.size(),", "a chart's title and a function key's text: screen text"},
+      {"server/server_windowing.cpp", "for (char c : host) internalText += char(HostToInternalChar(uint8_t(c)", "a chart's title and a function key's text: screen text"},
+      {"server/client_component_files.cpp", "type[i] = HostToInternalChar(uint8_t(\"ZKFL\"[i]), pair_);", "a file's four-letter type and creator codes: literals"},
+      {"server/client_component_files.cpp", "creator[i] = HostToInternalChar(uint8_t(\"DIVa\"[i]), pair_);", "a file's four-letter type and creator codes: literals"},
+      {"server/client_component_files.cpp", "if (InternalToHostChar(buffer[i], pair_) != uint8_t(\"ZKFL\"[i])) return", "a file's four-letter type and creator codes: literals"},
+      {"server/server_task.cpp", "for (uint16_t i = 0; i < length; ++i) name += char(InternalToHostChar(", "a stopped function's name for the debugger: screen text"},
+      {"terminal/front_end_names.cpp", "internal.push_back(HostToInternalChar(uint8_t(name[i])));", "a name of the workspace"},
+      {"environment/editor/function_header.cpp", "const std::string arrow(1, char(InternalToHostChar(UnicodeToInternalCh", "the assignment arrow"},
+      {"environment/editor/function_header.cpp", "if (!header.result.empty()) text += header.result + char(InternalToHos", "the assignment arrow"},
+      {"environment/debugger/debug_window.cpp", "for (char& c : command) c = char(HostToInternalChar(uint8_t(c)));", "a literal command"},
+      {"environment/inspection/chart_data.cpp", "const int code = XArrayGetString(text, textBytes, buffer.data(), kLong", "a chart's option words and labels: screen text"},
+      {"environment/inspection/chart_data.cpp", "return XArrayGetStringAlloc(item, bytes, text) == 0 ? kDone : kNoMemor", "a chart's option words and labels: screen text"},
+      {"environment/inspection/value_summary.cpp", "const char highMinus = char(InternalToHostChar(kInternalHighMinus));", "a symbol"},
+      {"environment/inspection/value_summary.cpp", "const char times = char(InternalToHostChar(kInternalTimes));", "a symbol"},
+      {"environment/inspection/properties_text.cpp", "const char lamp = char(InternalToHostChar(kInternalLamp));", "a symbol"},
+      {"environment/inspection/watch_expression.cpp", "if (at >= text.size() || !IsInternalNameLetter(HostToInternalChar(uint", "a name in the watch field: screen text"},
+      {"environment/inspection/watch_expression.cpp", "const uint8_t code = HostToInternalChar(uint8_t(text[at]));", "a name in the watch field: screen text"},
+      {"environment/printing/printing.cpp", "for (char c : name) internal += char(HostToInternalChar(uint8_t(c), Pa", "a name of the workspace: screen text"},
+      {"environment/printing/printing.cpp", "if (c == HostToInternalChar(' ', Pair())) break;", "a name of the workspace: screen text"},
+      {"environment/printing/printing.cpp", "name += char(InternalToHostChar(c, Pair()));", "a name of the workspace: screen text"},
+      {"app/plain_session_window.cpp", "const uint8_t host = InternalToHostChar(uint8_t(c), pair);", "the session's characters and its blank: screen text"},
+      {"app/plain_session_window.cpp", "if (HostToInternalChar(host, pair) == uint8_t(c)) {", "the session's characters and its blank: screen text"},
+      {"app/plain_session_window.cpp", "const char blank = char(HostToInternalChar(kHostBlank, frontEnd_.setti", "the session's characters and its blank: screen text"},
+      {"app/interpreter_services.cpp", "for (char c : name) editRequestName += char(InternalToHostChar(uint8_t", "a name of the workspace for an editor, a chart's title or the debugger: screen text"},
+      {"app/interpreter_services.cpp", "for (char c : internalName) title += char(InternalToHostChar(uint8_t(c", "a name of the workspace for an editor, a chart's title or the debugger: screen text"},
+      {"app/interpreter_services.cpp", "stopFunction += char(InternalToHostChar(ws.u8(hdr::kNumberText + i), p", "a name of the workspace for an editor, a chart's title or the debugger: screen text"},
+      {"wi/model/qwi_members.cpp", "if (int code = writer.Commit(XArrayMakeString(writer.Next(), name.c_st", "member and class names: ASCII literals"},
+      {"wi/model/qwi_members.cpp", "if (int c = writer.Commit(XArrayMakeString(writer.Next(), \"mac\", write", "member and class names: ASCII literals"},
+      {"wi/model/qwi_members.cpp", "case 38: return XArrayMakeString(result, std::string(className).c_str(", "member and class names: ASCII literals"},
+      {"wi/model/qwi_system_object.cpp", "return XArrayMakeString(result, action, room);", "an action's name: ASCII literals"},
+      {"wi/model/qwi_system_object.cpp", "if (QwiIsServerSession(ownerTask)) return XArrayMakeString(result, \"\",", "an action's name: ASCII literals"},
+      {"wi/tasks/qwi_host_windows.cpp", "for (char c : \"{wn\" + std::to_string(number)) name.push_back(char(Host", "a window's made name: ASCII"},
+      {"wi/hostcalls/host_clipboard.cpp", "for (uint8_t& c : data) c = HostToInternalChar(c, pair);", "a clipboard flavour's bytes in the set the program names"},
+      {"wi/hostcalls/host_clipboard.cpp", "for (uint64_t k = 0; k < clip.count; ++k) data[k] = InternalToHostChar", "a clipboard flavour's bytes in the set the program names"},
+      {"wi/drawing/qwi_draw.cpp", "if (int code = inner.Commit(XArrayMakeString(inner.Next(), \"DisableGro", "a literal"},
+      {"wi/forms/qwi_menus.cpp", "const uint8_t host = InternalToHostChar(uint8_t(text[0]));", "whether a character has a screen byte"},
+      {"wi/forms/qwi_menus.cpp", "if (host == 0 || HostToInternalChar(host) != uint8_t(text[0])) return ", "whether a character has a screen byte"},
+      {"wi/forms/qwi_rich_edit.cpp", "return XArrayMakeString(result, alignment == -1 ? \"right\" : alignment ", "literal words"},
+      {"wi/forms/qwi_rich_edit.cpp", "case 70: return XArrayMakeString(result, edit->Paragraph.GetNumbering(", "literal words"},
+      {"wi/charts/qwi_chart.cpp", "if (XArrayGetStringAlloc(argument.array, argument.bytes, name) != 0 ||", "a chart type's name and a literal"},
+      {"wi/charts/qwi_chart.cpp", "if (int code = writer.Commit(XArrayMakeString(writer.Next(), \"mac\", wr", "a chart type's name and a literal"},
+      {"host/calls/serial_port.cpp", "for (ssize_t i = 0; i < n; ++i) shown[i] = HostToInternalChar(into[at ", "the bytes a serial port reads, shown"},
+      {"host/calls/system_family.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair);", "an error's text: ASCII"},
+      {"host/files/native_host.cpp", "type[i] = host.HostToInternalChar(codes.type[i]);", "a file's four-letter type and creator codes"},
+      {"host/files/native_host.cpp", "creator[i] = host.HostToInternalChar(codes.creator[i]);", "a file's four-letter type and creator codes"},
+      {"host/files/native_host.cpp", "if (typeLength) hostType[i] = host.InternalToHostChar(type[i]);", "a file's four-letter type and creator codes"},
+      {"host/files/native_host.cpp", "if (creatorLength) hostCreator[i] = host.InternalToHostChar(creator[i]", "a file's four-letter type and creator codes"},
+      {"host/files/posix_native_host.cpp", "uint8_t PosixNativeHost::InternalToHostChar(uint8_t c) { return zelk::", "the byte conversion itself, for a native file's data"},
+      {"host/files/posix_native_host.cpp", "uint8_t PosixNativeHost::HostToInternalChar(uint8_t c) { return zelk::", "the byte conversion itself, for a native file's data"},
+      {"host/exchange/exchange_arrays.cpp", "int XArrayMakeString(uint8_t* destination, const char* host, int64_t r", "the byte conversion itself"},
+      {"host/exchange/exchange_arrays.cpp", "[pair](uint8_t c) { return HostToInternalChar(c, pair); });", "the byte conversion itself"},
+      {"host/exchange/exchange_arrays.cpp", "int XArrayGetString(const uint8_t* array, uint64_t available, char* de", "the byte conversion itself"},
+      {"host/exchange/exchange_arrays.cpp", "for (uint32_t i = 0; i < n; ++i) destination[i] = char(InternalToHostC", "the byte conversion itself"},
+      {"host/exchange/exchange_arrays.cpp", "int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std", "the byte conversion itself"},
+      {"host/exchange/exchange_arrays.cpp", "[pair](uint8_t c) { return InternalToHostChar(c, pair); });", "the byte conversion itself"},
+      {"host/exchange/char_translation.cpp", "uint8_t InternalToHostChar(uint8_t c, int pair) { return (*PairOf(pair", "the byte conversion itself"},
+      {"host/exchange/char_translation.cpp", "uint8_t HostToInternalChar(uint8_t c, int pair) { return (*PairOf(pair", "the byte conversion itself"},
+      {"host/settings/function_key_texts.cpp", "if (const int code = XArrayGetString(arrayImage, bytes, bounded, kLong", "a function key's text: screen text"},
+      {"host/settings/function_key_texts.cpp", "if (const int code = XArrayGetStringAlloc(arrayImage, bytes, host); co", "a function key's text: screen text"},
+      {"host/settings/function_key_texts.cpp", "for (char c : host) internal.push_back(char(HostToInternalChar(uint8_t", "a function key's text: screen text"},
+      {"host/settings/function_key_texts.cpp", "for (const char c : text) all += char(HostToInternalChar(uint8_t(c), p", "a function key's text: screen text"},
+      {"host/settings/function_key_texts.cpp", "for (uint64_t k = at; k < end; ++k) host += char(InternalToHostChar(ch", "a function key's text: screen text"},
+      {"host/foreign/processor_callbacks.cpp", "t.toHost[c] = InternalToHostChar(uint8_t(c), kMacRomanPair);", "the tables foreign code translates by"},
+      {"host/foreign/processor_callbacks.cpp", "t.toInternal[c] = HostToInternalChar(uint8_t(c), kMacRomanPair);", "the tables foreign code translates by"},
+      {"host/foreign/processor_callbacks.cpp", "uint8_t CallbackHostToInternal(uint8_t c) { return HostToInternalChar(", "the tables foreign code translates by"},
+      {"host/foreign/processor_callbacks.cpp", "uint8_t CallbackInternalToHost(uint8_t c) { return InternalToHostChar(", "the tables foreign code translates by"},
+      {"host/foreign/external_calls.cpp", "for (char& c : host) c = char(InternalToHostChar(uint8_t(c), pair));", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "item.characters.push_back(char(type == kC ? HostToInternalChar(source[", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "item.characters.push_back(char(type == kP ? HostToInternalChar(source[", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "at[1] = type == kP ? InternalToHostChar(c, pair) : c;", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "case kC: at[0] = InternalToHostChar(uint8_t(IntegerAt(array, k, true))", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "at[i] = type == kC ? InternalToHostChar(c, pair) : c;", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "at[1 + i] = type == kP ? InternalToHostChar(c, pair) : c;", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "case kC: v.u8 = InternalToHostChar(uint8_t(IntegerAt(right_, k, true))", "a foreign function's declaration and its character arguments, as declared"},
+      {"host/foreign/external_calls.cpp", "const uint8_t c = result.type == kC    ? HostToInternalChar(uint8_t(wo", "a foreign function's declaration and its character arguments, as declared"},
+      {"interpreter/hostcalls/host_channel.cpp", "case 2: return HostToInternalChar(c, pair);", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "case 3: return InternalToHostChar(c, pair);", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair);", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "const uint8_t code[4] = {HostToInternalChar(uint8_t(uint32_t(type) >> ", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(uint32_t(type) >> 16), pair),", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(uint32_t(type) >> 8), pair),", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(type), pair)};", "a name the program maps by the sub-function it asks, an error's text, a four-letter type"},
+      {"interpreter/hostcalls/host_windows.cpp", "name.push_back(char(HostToInternalChar(uint8_t(c))));", "a class name: ASCII literals"},
+      {"interpreter/files/native_ties.cpp", "for (uint64_t i = 0; i < plan.bytes; ++i) buffer[i] = host_.HostToInte", "a native file's data, translated when the program asks"},
+      {"interpreter/files/native_ties.cpp", "for (uint64_t i = 0; i < count; ++i) buffer[i] = host_.InternalToHostC", "a native file's data, translated when the program asks"},
+      {"interpreter/commands/workspace_queries.cpp", "for (uint32_t i = 0; i < longest && name[i] != ch::kBlank; ++i) host +", "names of the workspace and the state indicator: screen text"},
+      {"interpreter/commands/workspace_queries.cpp", "for (uint8_t c : *text) host += c == ch::kNewline ? '\\r' : char(Intern", "names of the workspace and the state indicator: screen text"},
+
+  };
+  return roads;
+}
+
 const fs::path& Sources() {
   static const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
   return sources;
@@ -311,6 +423,25 @@ TEST(ScreenTextRoads, EveryTextShownThatIsNoLiteralIsListedWithItsConversion) {
                           line.find("link_.AddItem") == std::string::npos;
                  }),
             "");
+}
+
+
+TEST(ScreenTextRoads, EveryByteWiseConversionIsListedAndCarriesNoPathNorSetting) {
+  const std::regex byteWise(R"(\b(HostToInternalChar|InternalToHostChar|XArrayMakeString|XArrayGetString|XArrayGetStringAlloc)\()");
+  const std::regex pathOrSetting(R"((path|Path|folder|Folder|librar|Librar|document|Document|settings\.block|\.block\.|SettingsBlock))");
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(Sources()))
+    if (entry.is_directory() && entry.path().filename() != "platform") folders.push_back(entry.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  std::string onPaths;
+  EXPECT_EQ(Walk(ByteWise(), folders,
+                 [&](const std::string& line) {
+                   if (!std::regex_search(line, byteWise)) return false;
+                   if (std::regex_search(line, pathOrSetting)) onPaths += line + "\n";
+                   return true;
+                 }),
+            "");
+  EXPECT_EQ(onPaths, "") << "a path or a setting's text converted a byte at a time";
 }
 
 }  // namespace

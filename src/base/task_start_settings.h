@@ -16,7 +16,9 @@ struct TaskStartSettings {
   uint32_t userNumber = 1000;    // from the id setting
   uint32_t terminalType = 0;
   std::array<std::string, 10> libraries;  // library0 to library9, internal characters
-  std::string aplFile = "aplsfile.afl";
+  // The component files' container name (the apl_file setting), internal
+  // characters as the program reads and sets it: "aplsfile.afl".
+  std::string aplFile = "\xE1\xF0\xEC\xF3\xE6\xE9\xEC\xE5.\xE1\xE6\xEC";
   bool silentFirstClear = false;  // the task has a start-up text
   uint32_t taskId = 0;
   int translationPair = 3;        // the host character translation, from charset

@@ -30,6 +30,7 @@
 #include "app/gate_question_box.h"
 #include "app/main_form.h"
 #include "components/application/application.h"
+#include "components/application/message_box.h"
 #include "components/application/menus.h"
 #include "components/base/text_clipboard.h"
 #include "components/controls/menu_track.h"
@@ -143,6 +144,7 @@ class Probe {
     if (verb == "titles") return MenuTitles();
     if (verb == "selected") return SelectedText(rest);
     if (verb == "question") return QuestionText();
+    if (verb == "boxtext") return BoxText();
     if (verb == "treenode") return TreeNodePoint(rest);
     if (verb == "treeselected") return TreeSelected(rest);
     if (verb == "fields") return FieldsOf(rest);
@@ -219,6 +221,14 @@ class Probe {
 
   // The text the box of a server session's question shows (UTF-8, marks
   // and all), of the one up in front; empty when none is up.
+  // The text of the message box shown in front, or empty.
+  static std::string BoxText() {
+    for (LWindow* w : LWindow::AllWindows())
+      if (auto* box = dynamic_cast<TMessageBox*>(w); box && box->IsVisible())
+        if (LPane* text = box->FindPaneByID(TMessageBox::kTextPane)) return Utf8OfHost(text->GetDescriptor());
+    return "";
+  }
+
   static std::string QuestionText() {
     for (LWindow* w : LWindow::AllWindows())
       if (auto* box = dynamic_cast<GateQuestionBox*>(w); box && box->IsVisible()) return Utf8OfHost(box->ShownText());

@@ -1,11 +1,14 @@
 // Printing to a PDF file as a user does it: the print dialog's file named
 // by the APL keys or by another program's paste is the file made, whole in
 // its name; a file that is there is replaced only when the user says so
-// in the question the dialog asks; a chart window prints the same way; a
+// in the question the dialog asks, and a name that holds no regular file
+// (a named pipe, a device) or that the pages cannot take is refused at
+// once with the reason; a chart window prints the same way; a
 // program's print that shows no dialog replaces nothing (not the user's
 // file, not a page printed before) and the session says where its page
 // went.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,33 @@ TEST(PrintJourney, ThePdfFileIsTheNameTypedAndReplacesOnlyWhatTheUserAllows) {
   ASSERT_TRUE(app.WaitFor([&] { return FileText(victim).rfind("%PDF-", 0) == 0; }, 10000));
   ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
   const std::string printed = FileText(victim);
+
+  // A name that holds no regular file, or one the pages cannot take, is
+  // refused at once with the reason, and the dialog stays with the name.
+  const std::string pipe = out + "/pipe.pdf";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string typed;
+    std::string told;
+  } refused[] = {
+      {pipe, "\"pipe.pdf\" cannot be written: it is a named pipe, and the pages go only into a regular file."},
+      {"/dev/null", "\"null\" cannot be written: it is a device, and the pages go only into a regular file."},
+      {out + "/trail.pdf ", "\"trail.pdf \" cannot be used: the name ends in a blank"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.typed);
+    ASSERT_NO_FATAL_FAILURE(PrintTo(app, r.typed, false, "no-file-named"));
+    ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << app.ActiveTitle();
+    const std::string told = app.Ask("boxtext");
+    EXPECT_EQ(told.find(r.told), 0u) << told;
+    app.Screenshot("no-file-refused");
+    ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
+    ASSERT_TRUE(app.WaitForActive("Print")) << app.ActiveTitle();
+    app.Key("Escape");
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  }
+  EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  EXPECT_FALSE(fs::exists(out + "/trail.pdf "));
 
   // A program's print shows no dialog: the file the user printed to stays,
   // the page takes the next free name, and the session says so.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
@@ -77,7 +78,7 @@ std::string MessageBoxText(const char* text) {
   std::string out;
   if (!text) return out;
   const char* p = text;
-  while (*p && out.size() < kMaxTextLength) {
+  while (*p) {
     char c = *p++;
     if (c != '\r' && c != '\n') {
       out += c;
@@ -88,12 +89,34 @@ std::string MessageBoxText(const char* text) {
       // An empty line: a paragraph break.
       ++p;
       if (*p == '\n') ++p;
-      out += '\r';
-      if (out.size() < kMaxTextLength) out += '\r';
+      out += "\r\r";
     } else {
       out += ' ';
     }
   }
+  if (out.size() <= kMaxTextLength) return out;
+  // Too long for the box: its longest word (a path, as a rule) loses its
+  // middle, so that what the message says after it (the reason) still
+  // shows.  A text with no word that long keeps its start.
+  constexpr std::string_view kCut = "...";
+  constexpr size_t kKeptEachSide = 8;
+  const size_t excess = out.size() - kMaxTextLength + kCut.size();
+  size_t longestStart = 0, longestLength = 0;
+  for (size_t i = 0; i < out.size();) {
+    size_t end = i;
+    while (end < out.size() && out[end] != ' ' && out[end] != '\r') ++end;
+    if (end - i > longestLength) {
+      longestStart = i;
+      longestLength = end - i;
+    }
+    i = end + 1;
+  }
+  if (longestLength >= excess + 2 * kKeptEachSide) {
+    const size_t cutAt = longestStart + (longestLength - excess) / 2;
+    out.replace(cutAt, excess, kCut);
+    return out;
+  }
+  out.resize(kMaxTextLength);
   return out;
 }
 

@@ -153,6 +153,26 @@ void TPrintDialogForm::Accept() {
   ModalResult = 1;
 }
 
+namespace {
+
+// The longest name of a file in a folder, in bytes.
+constexpr size_t kLongestFileName = 255;
+
+// What a name holds that is no regular file, in the user's words.
+std::string WhatTheNameHolds(const std::filesystem::file_status& held) {
+  namespace fs = std::filesystem;
+  switch (held.type()) {
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::directory: return "a folder";
+    default: return "no regular file";
+  }
+}
+
+}  // namespace
+
 bool TPrintDialogForm::ChosenPdfFile(std::string& path) {
   namespace fs = std::filesystem;
   const std::string shown = file_->Text.Get().ToStdString();
@@ -179,6 +199,37 @@ bool TPrintDialogForm::ChosenPdfFile(std::string& path) {
   if (!fs::is_directory(folder, error)) {
     TellWhyNotTaken(name + " cannot be written: its folder " + folder.string() + " does not exist.");
     return false;
+  }
+  // A name that holds no regular file (a named pipe, a device) never takes
+  // the pages: said at once, and the dialog stays.
+  if (const fs::file_status held = fs::status(path, error); fs::exists(held) && !fs::is_regular_file(held)) {
+    TellWhyNotTaken(name + " cannot be written: it is " + WhatTheNameHolds(held) +
+                    ", and the pages go only into a regular file.");
+    return false;
+  }
+  if (fs::path(path).filename().string().size() > kLongestFileName) {
+    TellWhyNotTaken(name + " cannot be used: the name is longer than the " + std::to_string(kLongestFileName) +
+                    " bytes a file's name may have.");
+    return false;
+  }
+  // Pages go to a file only in the format its name asks for.
+  if (const std::string refusal = PdfNameRefusal(path); !refusal.empty()) {
+    TellWhyNotTaken(name + " cannot be used: " + refusal + ".");
+    return false;
+  }
+  // A server session's dialog takes only a file the session may change: a
+  // name it may not use is refused here, before the user is asked anything.
+  spec_.checkedPdfPath.clear();
+  spec_.checkedPdfAllowed.clear();
+  if (spec_.namedFileCheck) {
+    std::string refusal;
+    const std::string allowed = spec_.namedFileCheck(path, refusal);
+    if (allowed.empty()) {
+      TellWhyNotTaken(refusal + ".");
+      return false;
+    }
+    spec_.checkedPdfPath = path;
+    spec_.checkedPdfAllowed = allowed;
   }
   // Never replace a file without the user's say: No, Cancel, Escape and
   // the close box go back to the dialog.

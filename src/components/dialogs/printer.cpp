@@ -265,6 +265,8 @@ std::string PdfNameRefusal(const std::string& path) {
   std::string extension = name.substr(dot + 1);
   for (char& c : extension) c = char(std::tolower(uint8_t(c)));
   if (extension == "pdf") return {};
+  if (!name.empty() && std::isspace(uint8_t(name.back())))
+    return "the name ends in a blank, and printed pages are written only as PDF (a name ending in .pdf)";
   return "printed pages are written only as PDF (.pdf), not as ." + name.substr(dot + 1);
 }
 
@@ -696,7 +698,9 @@ bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
     } else {
       // A file the user named: replaced only as the session may change it.
       std::string refusal;
-      const std::string allowed = spec.namedFileCheck(copy.settings.pdfPath, refusal);
+      const bool checked = !copy.checkedPdfPath.empty() && copy.checkedPdfPath == copy.settings.pdfPath;
+      const std::string allowed =
+          checked ? copy.checkedPdfAllowed : spec.namedFileCheck(copy.settings.pdfPath, refusal);
       if (allowed.empty()) {
         ShowMessageBox(refusal, "ZELK Error", kRefusalBox);
         accepted = false;

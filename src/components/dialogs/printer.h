@@ -123,6 +123,10 @@ struct TPrintSpecification {
   // own records.
   std::string strangerFolder;
   std::function<std::string(const std::string& path, std::string& refusal)> namedFileCheck;
+  // The file the print dialog named and already checked (its answer beside
+  // it), so that the user is not asked about it twice.
+  std::string checkedPdfPath;
+  std::string checkedPdfAllowed;
 };
 TPrintSpecification& AppPrintSpec();
 

@@ -8,13 +8,15 @@
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
-#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/preference_file.h"
 #include "host/settings/settings.h"
 
 namespace zelk {
 
 namespace {
+
+constexpr char kInternalBlank = 32;
 
 using IntField = int32_t SettingsBlock::*;
 
@@ -60,19 +62,18 @@ PreferenceChanges ComparePreferences(const SettingsBlock& before, const Settings
   return changes;
 }
 
-std::string BuildMountTable(const SettingsBlock& settings, int width, int translationPair,
-                            std::vector<int>* tooLong) {
+std::string BuildMountTable(const SettingsBlock& settings, int width, std::vector<int>* tooLong) {
   if (width <= 0) return {};
-  const uint8_t blank = HostToInternalChar(' ', translationPair);
-  std::string table(size_t(width) * kUserLibraryFolders.size(), char(blank));
+  // The folders are UTF-8 host text: each goes into its row through the one
+  // conversion the libraries take at start-up, a character for each code
+  // point, so that a folder named beyond ASCII stays the same folder.
+  std::string table(size_t(width) * kUserLibraryFolders.size(), char(kInternalBlank));
   for (size_t row = 0; row < kUserLibraryFolders.size(); ++row) {
-    const std::string& path = settings.*kUserLibraryFolders[row];
-    if (path.size() > size_t(width - 1) && tooLong) tooLong->push_back(int(row));
-    const size_t length = std::min(path.size(), size_t(width - 1));
-    for (size_t i = 0; i < length; ++i) {
-      const uint8_t c = uint8_t(path[i]) == 0 ? uint8_t(' ') : uint8_t(path[i]);
-      table[row * size_t(width) + i] = char(HostToInternalChar(c, translationPair));
-    }
+    const std::string internal = HostTextToInternal(settings.*kUserLibraryFolders[row]);
+    if (internal.size() > size_t(width - 1) && tooLong) tooLong->push_back(int(row));
+    const size_t length = std::min(internal.size(), size_t(width - 1));
+    for (size_t i = 0; i < length; ++i)
+      table[row * size_t(width) + i] = internal[i] == '\0' ? char(kInternalBlank) : internal[i];
   }
   return table;
 }
@@ -96,7 +97,7 @@ void ApplyPreferences(FrontEnd& frontEnd, APLTaskLocal* task, const SettingsBloc
   if (changes.libraries && task) {
     std::vector<int> tooLong;
     const int width = task->GetMountRowWidth();
-    const std::string table = BuildMountTable(settings.block, width, settings.translationPair, &tooLong);
+    const std::string table = BuildMountTable(settings.block, width, &tooLong);
     if (!task->SetMountTable(table)) {
       frontEnd.MessageBox("Out of memory - Cannot update mount table", "ZELK Error", 0x41);
     }

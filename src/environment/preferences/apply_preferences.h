@@ -38,10 +38,10 @@ struct PreferenceChanges {
 PreferenceChanges ComparePreferences(const SettingsBlock& before, const SettingsBlock& after);
 
 // The mount table of library0 to library9: ten rows of `width` internal
-// characters, blank-filled.  A path of `width` characters or more does not
+// characters (each folder's UTF-8 through the one conversion of host
+// text), blank-filled.  A path of `width` characters or more does not
 // fit: its number goes to `tooLong` and its row keeps what fits.
-std::string BuildMountTable(const SettingsBlock& settings, int width, int translationPair,
-                            std::vector<int>* tooLong);
+std::string BuildMountTable(const SettingsBlock& settings, int width, std::vector<int>* tooLong);
 
 // Takes the chosen settings, writes the preference file and tells the
 // windows, the task and the keyboard what changed.  `task` is the task of

@@ -240,10 +240,11 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
         printer.BeginDoc();
       } catch (const LException&) {
         // No job could be opened (its file cannot be written): the user
-        // is told why, and the printer stays free.
+        // is told why, the program that it failed (not that the printer
+        // is busy), and the printer stays free.
         ReleasePrinter();
         ShowFailure(frontEnd, printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
-        return TaskServices::kPrintBusy;
+        return TaskServices::kPrintFailed;
       }
       task->sessionPrinting = code;
       TCanvas& canvas = *printer.Canvas();

@@ -414,10 +414,11 @@ TaskStartSettings TaskStartSettingsFrom(const SettingsBlock& block) {
   start.timeFormatCode = uint16_t(record.timeFormatCode);
   start.userNumber = uint32_t(record.accountNumber);
   // The workspace's library table holds its folders in internal characters,
-  // as the mount table shows them and the path of a library reads them.
+  // as the mount table shows them and the path of a library reads them; the
+  // container's name too, as 8 ⎕CONF shows and sets it.
   for (size_t i = 0; i < start.libraries.size(); ++i)
     start.libraries[i] = HostTextToInternal(block.*kLibraryFields[i]);
-  start.aplFile = block.apl_file;
+  start.aplFile = HostTextToInternal(block.apl_file);
   return start;
 }
 

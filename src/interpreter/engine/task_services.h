@@ -67,12 +67,15 @@ class TaskServices : public TaskConsole {
   // Codes: 0 stops printing, 1 starts it (-1 paused), 99 asks the mode, 1000
   // suppresses and -1000 resumes the session's echo while printing.  Answers
   // 0 done (or the mode, for 99), 1 an unknown code, 6 not printing, 7 the
-  // printer busy.  A front end without a printer never gets one: starting is
-  // always refused as busy, so the mode stays 0.
+  // printer busy (another print holds it), 8 the job could not be opened
+  // (its file cannot be written: the user is shown why).  A front end
+  // without a printer never gets one: starting is always refused as busy,
+  // so the mode stays 0.
   static constexpr int kPrintDone = 0;
   static constexpr int kPrintNoTask = 1;  // also an unknown code
   static constexpr int kPrintNotPrinting = 6;
   static constexpr int kPrintBusy = 7;
+  static constexpr int kPrintFailed = 8;
   virtual int SessionPrintControl(int code) {
     FlushTaskOutput();
     return NoPrinterAnswer(code);

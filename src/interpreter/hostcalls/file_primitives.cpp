@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
@@ -85,10 +86,16 @@ std::string ContainerPath(Workspace& ws, int32_t library) {
   std::string folder;
   if (!ComponentFilesOf(ws).ties().host().FolderPath(library, nullptr, 0, folder))
     Fail(ws, code::kIoError);
+  // The name is held in internal characters: on the disc it is their
+  // UTF-8, as every path the program names.
   const int64_t name = AplFileName(ws);
   const uint8_t length = ws.u8(name);
+  std::string hostName;
+  if (!InternalToHostText(std::string_view(reinterpret_cast<const char*>(ws.at(name + 1, length)), length),
+                          HostTextUse::kPath, hostName))
+    Fail(ws, code::kIoError);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + std::string(reinterpret_cast<const char*>(ws.at(name + 1, length)), length);
+  return folder + hostName;
 }
 
 // A call on file `file` of user `user` (0: the task's): only the task's own

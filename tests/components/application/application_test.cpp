@@ -78,6 +78,23 @@ TEST(MessageBoxText, LineEndsReflowAndEmptyLinesSeparate) {
   EXPECT_EQ(MessageBoxText(nullptr), "");
 }
 
+// A message too long for the box keeps what it says after a long path
+// (its reason): the path loses its middle, not the message its end.
+TEST(MessageBoxText, ALongPathLosesItsMiddleAndTheReasonShows) {
+  const std::string path = "/tmp/" + std::string(300, 'n') + ".pdf";
+  const std::string reason = "cannot be written: its folder /tmp/gone does not exist.";
+  const std::string shown = MessageBoxText(("\"" + path + "\" " + reason).c_str());
+  EXPECT_EQ(shown.size(), 254u);
+  EXPECT_TRUE(shown.ends_with(reason)) << shown;
+  EXPECT_TRUE(shown.starts_with("\"/tmp/nnn")) << shown;
+  EXPECT_NE(shown.find("n...n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("nnn.pdf\" cannot"), std::string::npos) << shown;
+  // Words no longer than a line's: the start is kept.
+  std::string words;
+  while (words.size() < 300) words += "word ";
+  EXPECT_EQ(MessageBoxText(words.c_str()), words.substr(0, 254));
+}
+
 // Ten pixels a character.
 int32_t TenPerCharacter(std::string_view text, void*) { return int32_t(text.size()) * 10; }
 

@@ -3,6 +3,7 @@
 #include "components/dialogs/print_dialog_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -73,7 +74,8 @@ TEST_F(PrintDialogTest, TheFileFieldNamesTheFileItShowsWhole) {
 
 // Printing over a file asks first, as saving does: only Yes takes it; No,
 // Cancel and Escape go back to the dialog.  A folder, a name in a folder
-// that is not there and no name at all are refused with the reason, and
+// that is not there, a name that holds no regular file, one the pages
+// cannot take and no name at all are refused at once with the reason, and
 // the dialog stays.
 TEST_F(PrintDialogTest, AFileThatIsThereIsTakenOnlyWhenTheUserSaysSo) {
   test::TemporaryFolder folder;
@@ -92,7 +94,17 @@ TEST_F(PrintDialogTest, AFileThatIsThereIsTakenOnlyWhenTheUserSaysSo) {
       {folder.path(), mb_result::kOK, false, "is a folder"},
       {folder.path() + "/none/x.pdf", mb_result::kOK, false, "its folder " + folder.path() + "/none does not exist"},
       {"", mb_result::kOK, false, "Name the PDF file"},
+      // A name that holds no regular file is refused by what it holds,
+      // before anything is asked.
+      {folder.path() + "/pipe.pdf", mb_result::kYes, false, "\"pipe.pdf\" cannot be written: it is a named pipe"},
+      {"/dev/null", mb_result::kYes, false, "\"null\" cannot be written: it is a device"},
+      // A name the pages cannot take says why.
+      {folder.path() + "/trail.pdf ", mb_result::kOK, false, "\"trail.pdf \" cannot be used: the name ends in a blank"},
+      {folder.path() + "/x.ps", mb_result::kOK, false, "written only as PDF (.pdf), not as .ps"},
+      {folder.path() + "/" + std::string(300, 'n') + ".pdf", mb_result::kOK, false,
+       "nnn.pdf\" cannot be used: the name is longer than the 255 bytes"},
   };
+  ASSERT_EQ(mkfifo((folder.path() + "/pipe.pdf").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed + " " + std::to_string(c.answer));
     std::vector<std::string> told;
@@ -117,6 +129,59 @@ TEST_F(PrintDialogTest, AFileThatIsThereIsTakenOnlyWhenTheUserSaysSo) {
     std::getline(kept, content);
     EXPECT_EQ(content, "9 bytes!!");
   }
+}
+
+// A server session's dialog refuses a name the session may not use at
+// once, with the reason, and asks nothing about it; a name it may use is
+// checked once and then asked about as any other.
+TEST_F(PrintDialogTest, AServerSessionsDialogRefusesANameItMayNotUseBeforeAskingAnything) {
+  test::TemporaryFolder reached, outside;
+  const std::string theirs = reached.path() + "/theirs.pdf";
+  const std::string mine = outside.path() + "/mine.pdf";
+  std::ofstream(theirs) << "theirs";
+  std::ofstream(mine) << "mine";
+  int checks = 0;
+  spec.namedFileCheck = [&](const std::string& path, std::string& refusal) -> std::string {
+    ++checks;
+    if (path.starts_with(reached.path() + "/")) return path;
+    refusal = "Cannot print to " + path + ": a server session's pages go only into the folders it reaches";
+    return {};
+  };
+  struct Case {
+    std::string typed;
+    bool accepted;
+    std::string told;
+  };
+  const Case cases[] = {
+      {mine, false, "Cannot print to " + mine + ": a server session's pages go only into the folders it reaches."},
+      {theirs, true, "\"theirs.pdf\" already exists. Do you want to replace it?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    checks = 0;
+    std::vector<std::string> told;
+    const uint64_t answer = os::AddTimer(100, 100, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        told.push_back(ScreenToHostTextMarked(box->FindPaneByID(TMessageBox::kTextPane)->GetDescriptor(),
+                                              HostTextUse::kText));
+        box->HandleNotification(mb_result::kYes, nullptr);
+      }
+    });
+    spec.settings.pdfPath.clear();
+    TPrintDialogForm form(spec, false, {});
+    form.FileField()->Text.Set(AnsiString(HostTextToScreenText(c.typed)));
+    form.Accept();
+    os::CancelTimer(answer);
+    EXPECT_EQ(form.Accepted(), c.accepted);
+    EXPECT_EQ(checks, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], c.told);
+    if (c.accepted) {
+      EXPECT_EQ(form.Spec().checkedPdfPath, theirs);
+      EXPECT_EQ(form.Spec().checkedPdfAllowed, theirs);
+    }
+  }
+  EXPECT_EQ(test::ReadWholeFile(mine), "mine");
 }
 
 TEST_F(PrintDialogTest, PageSetupChoosesPaperAndOrientation) {

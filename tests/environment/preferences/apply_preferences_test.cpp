@@ -68,7 +68,7 @@ TEST(ApplyPreferences, TheMountTableHoldsTenBlankFilledRows) {
   settings.block.library0 = "/ws/";
   settings.block.library2 = std::string(12, 'p');
   std::vector<int> tooLong;
-  const std::string table = BuildMountTable(settings.block, 10, settings.translationPair, &tooLong);
+  const std::string table = BuildMountTable(settings.block, 10, &tooLong);
   ASSERT_EQ(table.size(), 100u);
   const char blank = char(HostToInternalChar(' ', settings.translationPair));
   // Row 2 keeps 9 characters and is reported; row 0 is its path then blanks.
@@ -178,6 +178,33 @@ TEST_F(ApplyInSessionTest, ANewMountTableWaitsForTheNextInputWait) {
   for (int i = 0; i < MountRowWidth(); ++i)
     row3 += char(InternalToHostChar(table[size_t(3 * MountRowWidth() + i)], h.frontEnd.settings.translationPair));
   EXPECT_EQ(row3.substr(0, chosen.library3.size()), chosen.library3);
+}
+
+// A library folder named beyond ASCII keeps working once the preferences
+// are applied: its row holds the folder's characters as at start-up, so
+// the library lists, loads and saves in it, and the mount table shows its
+// name as typed.
+TEST_F(ApplyInSessionTest, ALibraryFolderBeyondAsciiWorksAfterThePreferencesAreApplied) {
+  const std::string folder = h.home.path() + "/lib \u236C\u00FC \u00E9/";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(h.TypeLine("\u2395MOUNT ''"));
+  SettingsBlock chosen = h.frontEnd.settings.block;
+  chosen.library4 = folder;
+  ApplyPreferences(h.frontEnd, task, chosen, false);
+  EXPECT_TRUE(h.boxes.empty());
+  ASSERT_TRUE(h.TypeLine("A\u21905"));
+  ASSERT_TRUE(h.TypeLine(")SAVE 4 LIBU"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "LIBU")) << h.SessionText();
+  ASSERT_TRUE(h.TypeLine(")CLEAR"));
+  ASSERT_TRUE(h.TypeLine(")LIB 4"));
+  ASSERT_TRUE(h.TypeLine(")LOAD 4 LIBU"));
+  ASSERT_TRUE(h.TypeLine("A+1"));
+  ASSERT_TRUE(h.TypeLine("'<',(\u2395MOUNT '')[5;\u2373\u2374'" + folder + "'],'>'"));
+  const std::string text = h.SessionText();
+  EXPECT_EQ(text.find("NOT FOUND"), std::string::npos) << text;
+  EXPECT_EQ(text.find("IO ERROR"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n6"), std::string::npos) << text;
+  EXPECT_NE(text.find("<" + folder + ">"), std::string::npos) << text;
 }
 
 }  // namespace

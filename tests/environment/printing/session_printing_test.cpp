@@ -90,13 +90,18 @@ TEST_F(SessionPrintingTest, TypedLinesAndClearsGoToThePaperOnlyWhilePrinting) {
   EXPECT_LT(feed, next);
 }
 
+// A job whose file cannot be written (its folder is gone) answers 8, not
+// "busy": the printer is free, and the box says why, each time it is asked.
 TEST_F(SessionPrintingTest, AJobThatCannotBeOpenedIsShownAndLeavesThePrinterFree) {
   AppPrintSpec().settings.pdfPath = h.home.path() + "/missing/session.pdf";
   ASSERT_TRUE(h.TypeLine("⎕HC 1"));
-  EXPECT_TRUE(Contains(h.SessionText(), "      ⎕HC 1\n7\n")) << h.SessionText();
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      ⎕HC 1\n8\n      ⎕HC 1\n8\n")) << h.SessionText();
   EXPECT_FALSE(IsPrinterInUse());
-  ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(Contains(h.boxes[0], "Cannot write " + h.home.path() + "/missing/session.pdf")) << h.boxes[0];
+  ASSERT_EQ(h.boxes.size(), 2u);
+  for (const std::string& box : h.boxes)
+    EXPECT_TRUE(Contains(box, "Cannot write " + h.home.path() + "/missing/session.pdf: No such file or directory"))
+        << box;
 }
 
 TEST_F(SessionPrintingTest, TheHardCopyIsRefusedWhileAWindowPrints) {

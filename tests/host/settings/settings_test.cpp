@@ -1,6 +1,7 @@
 // The settings table, resource lines and their priorities, clamping, and
 // what a task takes from the settings.
 #include "base/charset.h"
+#include "host/exchange/host_text.h"
 #include "host/files/workspace_paths.h"
 #include "host/settings/settings.h"
 
@@ -395,6 +396,13 @@ TEST(InterpreterStartSettings, ReachTheTask) {
   EXPECT_EQ(ws.u8(host::kLibraryTable + 2 * host::kLibraryRowBytes + 12), ch::kBlank);
   // The APL file's name reaches the task cut to 120 characters.
   EXPECT_EQ(ws.u8(host::kAplFileName), 120);
+  // In internal characters, a character for each one named beyond ASCII.
+  ApplySettingString(settings, "*apl_file: f\u00FCles\u236C.afl", "zelk");
+  Workspace named(512 * 1024, InterpreterVocabulary());
+  LayOutTask(named, TaskStartSettingsFrom(settings.block));
+  const uint8_t length = named.u8(host::kAplFileName);
+  EXPECT_EQ(InternalToUtf8(std::string(reinterpret_cast<const char*>(named.at(host::kAplFileName + 1, length)), length)),
+            "f\u00FCles\u236C.afl");
 }
 
 TEST(SetKeyboardMode, Modes) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,23 @@ TEST(ContainerFiles, OnlyUser1000CreatesAContainer) {
   EXPECT_EQ(owner.Type("'x' ⍈[3] 7 0"), "");
   // The new container holds user 1000 alone.
   EXPECT_EQ(other.Type("'x' ⍈[3] 7 0"), "UNAUTHORIZED FILE ACCESS\n      'x' ⍈[3] 7 0\n      ∧\n");
+}
+
+// The container is the file its name names, whole: the apl_file setting's
+// name and one a program gives by 8 ⎕CONF, beyond ASCII and in capitals.
+TEST(ContainerFiles, TheContainerIsTheFileItsNameNames) {
+  TemporaryFolder folder;
+  const std::string library = MakeLibrary(folder);
+  ASSERT_FALSE(library.empty());
+  std::vector<std::string> options = SharedLibrary(library, "1000");
+  options.insert(options.end(), {"-xrm", "*apl_file: B\u00FCro\u236C.afl"});
+  ZelkProcess owner{folder / "owner", options};
+  ASSERT_TRUE(owner.ready());
+  EXPECT_EQ(owner.Type("'x' \u2348[3] 7 0"), "");
+  EXPECT_TRUE(std::filesystem::exists(library + "/B\u00FCro\u236C.afl"));
+  EXPECT_EQ(owner.Type("8 \u2395CONF 'OTHER \u00FC.AFL'"), "B\u00FCro\u236C.afl\n");
+  EXPECT_EQ(owner.Type("'y' \u2348[3] 7 0"), "");
+  EXPECT_TRUE(std::filesystem::exists(library + "/OTHER \u00FC.AFL"));
 }
 
 }  // namespace

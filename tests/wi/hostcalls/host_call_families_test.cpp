@@ -15,6 +15,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
+#include "host/files/host_paths.h"
 #include "host/settings/function_key_texts.h"
 #include "platform/framework/pane.h"
 #include "platform/os/clipboard.h"
@@ -399,6 +400,46 @@ TEST(SystemFamily, TheCatalogFolderEndsInColonA) {
         << c.path.size();
     if (c.taken) EXPECT_EQ(stored, c.stored);
   }
+}
+
+// A front end that hands over documents and has no window.
+class DocumentsHost final : public SystemFamilyHost {
+ public:
+  explicit DocumentsHost(std::vector<std::string> documents) : documents_(std::move(documents)) {}
+  HostCallState& State() override { return state_; }
+  Settings* FrontEndSettings() override { return nullptr; }
+  int TranslationPair() override { return kDefaultTranslationPair; }
+  int ReadTypeahead(uint8_t*, int64_t) override { return 88; }
+  int ReadMouse(uint8_t*, int64_t) override { return 88; }
+  int ReadItemDialog(uint8_t*, int64_t) override { return 88; }
+  std::vector<std::string> Documents() override { return documents_; }
+  bool PrintRequested() override { return false; }
+  int SetProgramCursor(int32_t) override { return 0; }
+  int SetAplKeyboard(bool) override { return 0; }
+  int RunPrintDialog(bool) override { return 88; }
+  void SetFlag(int32_t, uint8_t) override {}
+
+ private:
+  HostCallState state_;
+  std::vector<std::string> documents_;
+};
+
+// The documents' paths reach the program as the names on the disc, a
+// character for each one named beyond ASCII.
+TEST(SystemFamily, TheDocumentsPathsComeAsTheirCharacters) {
+  const std::vector<std::string> documents = {"/tmp/ws_\u236C_\u00FC", "/tmp/plain", "/tmp/h\u00F6m\u00E9/x y"};
+  DocumentsHost host(documents);
+  std::vector<uint8_t> result(4096);
+  ASSERT_EQ(SystemInfoService(host, system_info::kDocumentPaths, 0, 0, result.data(), int64_t(result.size())), 0);
+  std::string internal;
+  ASSERT_EQ(XArrayGetRawText(result.data(), result.size(), internal, 4000), 0);
+  std::string expected;
+  for (const std::string& document : documents) {
+    std::string colon;
+    ASSERT_TRUE(HostPathConvert(document, PathForm::kColon, colon));
+    expected += colon + "\r";
+  }
+  EXPECT_EQ(InternalToUtf8(internal), expected);
 }
 
 TEST(SystemFamily, TheSystemVersionComesFromTheKernelRelease) {
