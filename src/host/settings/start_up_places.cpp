@@ -147,6 +147,11 @@ std::string HomePageFile(const std::string& address) {
   return std::string(text.substr(0, text.find_first_of("?#")));
 }
 
+std::string LastName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string Parent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
@@ -329,11 +334,16 @@ StartUpPlaces FindStartUpPlaces(const Settings& settings, const EnvironmentLooku
           add(folders.preferences, row);
           add(found.preferences, row);
         } else if (which == "config home") {
-          add(Parent(folders.preferences), row);
-          add(Parent(found.preferences), row);
+          // The folders above ZELK's own are the settings and data folders
+          // only where ZELK's folders lie as it lays them out there ("ZELK",
+          // "ZELK/workspaces"); a folder given elsewhere says nothing of
+          // the folder that holds it.
+          for (const std::string* preferences : {&folders.preferences, &found.preferences})
+            if (LastName(*preferences) == "ZELK") add(Parent(*preferences), row);
         } else if (which == "data home") {
-          add(Parent(Parent(folders.workspaces)), row);
-          add(Parent(Parent(found.workspaces)), row);
+          for (const std::string* workspaces : {&folders.workspaces, &found.workspaces})
+            if (LastName(*workspaces) == "workspaces" && LastName(Parent(*workspaces)) == "ZELK")
+              add(Parent(Parent(*workspaces)), row);
         } else if (which == "application") {
           add(folders.application, row);
         } else if (which == "program") {

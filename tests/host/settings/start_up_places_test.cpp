@@ -99,11 +99,18 @@ TEST(StartUpPlaces, TheFilesOfTheUsersAndZelksOwnWorkLieInNone) {
   Home standard;
   standard.settings.folders = {standard.home + "/.config/ZELK", standard.home + "/.local/share/ZELK/workspaces",
                                standard.home + "/app"};
+  // ZELK's folders given elsewhere than where it lays them out: the folders
+  // above them are the user's, no settings or data folder.
+  Home given;
+  given.settings.folders = {given.home + "/prefs", given.home + "/workspaces", given.home + "/app"};
   struct Case {
     const Home& home;
     std::string path;
     bool readUnasked;
   } cases[] = {
+      {given, given.home + "/lib/new.txt", false},
+      {given, given.home + "/NOTES.txt", false},
+      {given, given.home + "/prefs/ZELK Preferences", true},
       {h, home + "/NOTES.txt", false},
       {h, home + "/work/data.csv", false},
       {h, home + "/work/bin/tool", false},
