@@ -222,9 +222,14 @@ TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
         EXPECT_TRUE(Contains(s.Answer(), step.refusal)) << step.line << "\n" << s.Text();
       }
     }
+    // A component file and a rename given such a name fail too.
+    for (const std::string& line : {"'" + home / "conftest.py" + "' ⎕FCREATE 7", std::string("'Makefile' ⎕NRENAME 3")}) {
+      ASSERT_TRUE(s.Line(line)) << s.Text();
+      EXPECT_TRUE(Contains(s.After(line), std::string(kStartUpPlaceRefusal) + "\n")) << line << "\n" << s.Text();
+    }
   }
   for (const char* made : {".bash_login", ".config/autostart/zelk.desktop", "bin/zelk", "json.py", "sitecustomize.py",
-                           "Makefile", "libx.so"})
+                           "Makefile", "libx.so", "conftest.py"})
     EXPECT_FALSE(fs::exists(home / made)) << made;
   EXPECT_EQ(FileText(home / ".profile"), "the user's profile");
   EXPECT_EQ(FileText(home / "run"), "#!/bin/sh\n");
