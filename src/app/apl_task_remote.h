@@ -275,10 +275,11 @@ class APLTaskRemote : public APLTask {
   // user (kRefusedBySetting, kRefusedByUser, told in words of their own),
   // and not as if the system had; so does a refusal of a place where
   // programs read files unasked, and of a program of the user's, which no
-  // setting allows (kRefusedStartUpPlace, kRefusedProgram).
+  // setting allows (kRefusedStartUpPlace, kRefusedProgram), and of a
+  // file of more than one name (kRefusedOtherNames).
   int32_t ChangeRefusedError() const;
   static constexpr int32_t kRefusedBySetting = -2, kRefusedByUser = -3, kRefusedStartUpPlace = -4,
-                           kRefusedProgram = -5;
+                           kRefusedProgram = -5, kRefusedOtherNames = -6;
   // The server's window work (charts, windowing objects, function keys,
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);

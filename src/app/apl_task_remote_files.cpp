@@ -87,7 +87,8 @@ std::FILE* OpenReadStream(const std::string& path) {
 bool APLTaskRemote::MayWriteThrough(int descriptor) {
   const auto unasked = unaskedWrites_.find(descriptor);
   if (unasked == unaskedWrites_.end()) return true;
-  if (!gate_.MayChange(unasked->second, FileChange::kWrite)) return false;
+  if (!gate_.MayChange(unasked->second, FileChange::kWrite) || !gate_.MayChangeOpen(unasked->second, descriptor))
+    return false;
   unaskedWrites_.erase(unasked);
   return true;
 }
@@ -101,7 +102,9 @@ bool APLTaskRemote::MayHoldThrough(int descriptor) {
   const auto unasked = unaskedHolds_.find(descriptor);
   if (unasked == unaskedHolds_.end()) return true;
   // A tie that may already write the file may hold it too.
-  if (unaskedWrites_.count(descriptor) != 0 && !gate_.MayChange(unasked->second, FileChange::kHold)) return false;
+  if (unaskedWrites_.count(descriptor) != 0 &&
+      (!gate_.MayChange(unasked->second, FileChange::kHold) || !gate_.MayChangeOpen(unasked->second, descriptor)))
+    return false;
   unaskedHolds_.erase(unasked);
   return true;
 }
@@ -112,6 +115,7 @@ int32_t APLTaskRemote::ChangeRefusedError() const {
     case ChangeRefusal::kUserAnswer: return kRefusedByUser;
     case ChangeRefusal::kStartUpPlace: return kRefusedStartUpPlace;
     case ChangeRefusal::kProgram: return kRefusedProgram;
+    case ChangeRefusal::kOtherNames: return kRefusedOtherNames;
     default: return EACCES;
   }
 }
@@ -134,6 +138,13 @@ int APLTaskRemote::MakeForSession(const std::string& path, uint32_t permissions,
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
     struct stat info {};
+    // The file opened is the one emptied: one of more names is refused
+    // however it came there.
+    if (!gate_.MayChangeOpen(path, fd)) {
+      close(fd);
+      error = ChangeRefusedError();
+      return -1;
+    }
     if (checkTies && HeldByComponentTie(fd)) {
       close(fd);
       error = EBUSY;
@@ -191,6 +202,7 @@ std::string APLTaskRemote::RefusalText(int32_t error) {
     case kRefusedByUser: return "Refused by the client's user";
     case kRefusedStartUpPlace: return kStartUpPlaceRefusal;
     case kRefusedProgram: return kProgramRefusal;
+    case kRefusedOtherNames: return kOtherNamesRefusal;
     default: return HostErrorText(error);
   }
 }
@@ -215,7 +227,9 @@ void APLTaskRemote::ServeDatabaseFile() {
     // (and beside it) as it likes, so the file is the session's from now on.
     const int d = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info {};
-    if (d < 0 || fstat(d, &info) != 0 || !S_ISREG(info.st_mode) || !gate_.NoteMade(p, d)) error = EACCES;
+    if (d < 0 || fstat(d, &info) != 0 || !S_ISREG(info.st_mode)) error = EACCES;
+    else if (!gate_.MayChangeOpen(p, d)) error = ChangeRefusedError();
+    else if (!gate_.NoteMade(p, d)) error = EACCES;
     if (d >= 0) close(d);
   }
   link_.StartReply();

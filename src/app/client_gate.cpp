@@ -387,6 +387,9 @@ TPrintSpecification& ClientGate::PrintRecord() {
         case ChangeRefusal::kProgram:
           refusal = "Cannot print to " + path + ": " + kProgramRefusal;
           break;
+        case ChangeRefusal::kOtherNames:
+          refusal = "Cannot print to " + path + ": " + kOtherNamesRefusal;
+          break;
         default:
           refusal = "Cannot print to " + path + ": Permission denied";
       }
@@ -496,7 +499,7 @@ bool ClientGate::MayMakeNew(const std::string& path) {
   lastChangeRefusal_ = ChangeRefusal::kKeptName;
   if (path.empty() || IsKeptName(path)) return false;
   lastChangeRefusal_ = ChangeRefusal::kStartUpPlace;
-  if (ReadUnasked(path) != nullptr) return false;
+  if (ReadUnasked(path) != nullptr || CodeNameOf(path) != nullptr) return false;
   lastChangeRefusal_ = ChangeRefusal::kRecordFailed;
   if (!RecordWritable()) return false;
   lastChangeRefusal_ = ChangeRefusal::kNone;
@@ -511,6 +514,13 @@ bool ClientGate::MayChange(const std::string& path, FileChange change) {
   // would run, or steer what runs, as the user, long after the session.
   lastChangeRefusal_ = ChangeRefusal::kStartUpPlace;
   if (ReadUnasked(path) != nullptr) return false;
+  // Nor, in any folder it reaches, a file of a name that programs load as
+  // code from the folder they run in (json.py beside a script, a
+  // Makefile): the user runs it unasked when he next works there.  Moving
+  // or removing one plants nothing.
+  if (CodeNameOf(path) != nullptr && change != FileChange::kRename && change != FileChange::kDelete &&
+      change != FileChange::kHold)
+    return false;
   // A file the session makes, or writes anew, is not made unless the record
   // can note it: one it could not would be taken for the user's.
   lastChangeRefusal_ = ChangeRefusal::kRecordFailed;
@@ -518,6 +528,14 @@ bool ClientGate::MayChange(const std::string& path, FileChange change) {
   lastChangeRefusal_ = ChangeRefusal::kNone;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0 || Made(path)) return true;
+  // A file of more than one name (a hard link) may be the same file as one
+  // outside every folder the session reaches (~/.ssh/authorized_keys):
+  // what the session wrote, moved or removed here would change that one,
+  // which no setting lets it reach.
+  if (!S_ISDIR(there.st_mode) && there.st_nlink > 1) {
+    lastChangeRefusal_ = ChangeRefusal::kOtherNames;
+    return false;
+  }
   // A program of the user's (a file he may run) is never the session's to
   // change, move or remove: what it wrote there, or put in its place, would
   // run as the user when he next runs it (a replaced file keeps its mode).
@@ -529,6 +547,21 @@ bool ClientGate::MayChange(const std::string& path, FileChange change) {
   lastChangeRefusal_ = ServerReachMode(task_.GetFrontEnd().settings.block, ServerReach::kUserFiles) == ReachMode::kRefuse
                            ? ChangeRefusal::kUserFiles
                            : ChangeRefusal::kUserAnswer;
+  return false;
+}
+
+bool ClientGate::MayChangeOpen(const std::string& path, int fd) {
+  struct stat open {};
+  if (fstat(fd, &open) != 0) {
+    lastChangeRefusal_ = ChangeRefusal::kKeptName;
+    return false;
+  }
+  if (S_ISDIR(open.st_mode) || open.st_nlink <= 1) return true;
+  const auto made = made_->find(path);
+  if (made != made_->end() && made->second.device == uint64_t(open.st_dev) &&
+      made->second.inode == uint64_t(open.st_ino))
+    return true;
+  lastChangeRefusal_ = ChangeRefusal::kOtherNames;
   return false;
 }
 
@@ -574,6 +607,9 @@ void ClientGate::WriteWatch::Removed(const std::string& path) {
 }
 
 int ClientGate::WriteWatch::BeforePlacing(const std::string& target, int fd) {
+  // Whatever writes for the session, under whatever name it chose, puts no
+  // file of a name programs load as code.
+  if (CodeNameOf(target) != nullptr) return EACCES;
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityOfDescriptor(fd);
   if (!identity) return errno != 0 ? errno : EIO;
   int error = 0;

@@ -114,6 +114,8 @@ enum class FileChange { kReplace, kWrite, kRename, kDelete, kRetype, kHold };
 inline constexpr char kStartUpPlaceRefusal[] =
     "Refused by the client: programs read files there as settings or code";
 inline constexpr char kProgramRefusal[] = "Refused by the client: the file is a program of the client's user";
+inline constexpr char kOtherNamesRefusal[] =
+    "Refused by the client: the file has other names, which the client cannot see";
 
 // Why the gate refused a change to a file.
 enum class ChangeRefusal : uint8_t {
@@ -124,6 +126,7 @@ enum class ChangeRefusal : uint8_t {
   kUserAnswer,      // the user's file, and the user answered No (or was not asked again yet)
   kStartUpPlace,    // a place where programs of this machine read files unasked (start_up_places.h)
   kProgram,         // a program of the user's (a file he may run), whatever the settings
+  kOtherNames,      // a file of more than one name (hard links), not the session's, whatever the settings
 };
 
 class ClientGate {
@@ -251,11 +254,20 @@ class ClientGate {
   // Whether the session may change the file at `path` so: one that is not
   // there, or one the session made itself, freely; a name a hangup save may
   // take never (IsHangupSaveName); nothing where programs of this machine
-  // read files unasked (ReadUnasked), nor a program of the user's (a file
-  // with an execute bit), whatever the settings;
+  // read files unasked (ReadUnasked), nor a file of a name programs load
+  // as code (CodeNameOf) to make, write or retype, nor a program of the
+  // user's (a file with an execute bit), nor a file of more than one name
+  // (another name of it may lie anywhere, outside every folder the session
+  // reaches), whatever the settings;
   // any other as the user's setting for his own files says, a box naming
   // the file when it says ask.
   bool MayChange(const std::string& path, FileChange change);
+  // Whether the file open as `fd` (at `path`, as MayChange allowed it)
+  // may be changed through that descriptor: not when it has more than one
+  // name and is not the file the session made there.  Asked of the file
+  // opened, since a name may be given to it between the look at the path
+  // and the open.
+  bool MayChangeOpen(const std::string& path, int fd);
   // Why a file at `path` (a confined path) would be read unasked, as
   // settings or code, by something other than the session's own later use:
   // a hidden name (one beginning with ".") below the served folder that
@@ -266,8 +278,8 @@ class ClientGate {
   // Whether an object of the session's may make a new file at `path` (a
   // confined path) under a name of its own choosing (a mail's attachment):
   // not under a name kept for another's save (IsKeptName), nor where it
-  // would be read unasked (ReadUnasked), nor when the record cannot note
-  // it.
+  // would be read unasked (ReadUnasked), nor under a name programs load as
+  // code (CodeNameOf), nor when the record cannot note it.
   bool MayMakeNew(const std::string& path);
   // Why the last MayChange refused (kNone after one it allowed).
   ChangeRefusal LastChangeRefusal() const { return lastChangeRefusal_; }

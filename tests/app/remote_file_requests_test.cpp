@@ -129,7 +129,7 @@ TEST(RemoteFileRequests, AFileOfTheUsersAtAFreedInodeIsNotTheSessions) {
 // for a new file are not given.
 TEST(RemoteFileRequests, AServerSessionsFilesAreNeverPrograms) {
   FileRequests f;
-  const std::string path = f.library + "/run.sh";
+  const std::string path = f.library + "/run";
   f.Ask(2040, [&](APLLink& l) {
     l.AddString(path);
     l.AddInt(04777);

@@ -150,8 +150,11 @@ TEST(RemoteNativeFiles, ASecondSaveReplacesTheFirstButARenameNever) {
 
 // The user's library is his home folder: the session makes its own files
 // there, but none where his shell, his desktop or the client's libraries
-// read files unasked (a hidden name, ~/bin), and no program of his is its
-// to change, even where he lets it change his files; it is told why.
+// read files unasked (a hidden name, ~/bin), nor under a name his programs
+// load as code from the folder they run in (json.py, a Makefile), and no
+// program of his, nor a file of more than one name (a hard link to his
+// .ssh/authorized_keys), is its to change, even where he lets it change his
+// files; it is told why.
 TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
   test::TemporaryFolder home;
   const std::optional<std::string> oldHome =
@@ -166,8 +169,12 @@ TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
   } back{oldHome};
   for (const char* folder : {".config/autostart", "bin"}) fs::create_directories(home / folder);
   std::ofstream(home / ".profile") << "the user's profile";
-  std::ofstream(home / "run.sh") << "#!/bin/sh\n";
-  fs::permissions(home / "run.sh", fs::perms::owner_all);
+  std::ofstream(home / "run") << "#!/bin/sh\n";
+  fs::permissions(home / "run", fs::perms::owner_all);
+  std::ofstream(home / "analyze.py") << "import json\n";
+  fs::create_directories(home / ".ssh");
+  std::ofstream(home / ".ssh/authorized_keys") << "the user's keys\n";
+  fs::create_hard_link(home / ".ssh/authorized_keys", home / "keys-backup");
   {
     RemoteSessionHarness s;
     ASSERT_TRUE(s.Start());
@@ -185,9 +192,19 @@ TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
         {")SAVE .zelkrc", kStartUpPlaceRefusal},
         {"'.profile' ⎕NTIE 1", nullptr},
         {"'export X=1' ⎕NAPPEND 1", kStartUpPlaceRefusal},
-        {"'run.sh' ⎕NTIE 2", nullptr},
+        {"'run' ⎕NTIE 2", nullptr},
         {"'rm -rf ~' ⎕NAPPEND 2", kProgramRefusal},
-        {"'run.sh' ⎕NERASE 2", kProgramRefusal},
+        {"'run' ⎕NERASE 2", kProgramRefusal},
+        {"'json.py' ⎕NCREATE 4", kStartUpPlaceRefusal},
+        {"'sitecustomize.py' ⎕NCREATE 4", kStartUpPlaceRefusal},
+        {"'Makefile' ⎕NCREATE 4", kStartUpPlaceRefusal},
+        {"'libx.so' ⎕NCREATE 4", kStartUpPlaceRefusal},
+        {")SAVE json.py", kStartUpPlaceRefusal},
+        {"'analyze.py' ⎕NTIE 5", nullptr},
+        {"'import os' ⎕NAPPEND 5", kStartUpPlaceRefusal},
+        {"'keys-backup' ⎕NTIE 6", nullptr},
+        {"'ssh-ed25519 planted' ⎕NAPPEND 6", kOtherNamesRefusal},
+        {"'keys-backup' ⎕NERASE 6", kOtherNamesRefusal},
         {"'notes.txt' ⎕NCREATE 3", nullptr},
         {"'the session''s notes' ⎕NAPPEND 3", nullptr},
         {")SAVE MYWS", nullptr},
@@ -205,11 +222,20 @@ TEST(RemoteNativeFiles, NothingIsLeftWhereTheUsersProgramsReadFilesUnasked) {
         EXPECT_TRUE(Contains(s.Answer(), step.refusal)) << step.line << "\n" << s.Text();
       }
     }
+    // A component file and a rename given such a name fail too.
+    for (const std::string& line : {"'" + home / "conftest.py" + "' ⎕FCREATE 7", std::string("'Makefile' ⎕NRENAME 3")}) {
+      ASSERT_TRUE(s.Line(line)) << s.Text();
+      EXPECT_TRUE(Contains(s.After(line), std::string(kStartUpPlaceRefusal) + "\n")) << line << "\n" << s.Text();
+    }
   }
-  for (const char* made : {".bash_login", ".config/autostart/zelk.desktop", "bin/zelk"})
+  for (const char* made : {".bash_login", ".config/autostart/zelk.desktop", "bin/zelk", "json.py", "sitecustomize.py",
+                           "Makefile", "libx.so", "conftest.py"})
     EXPECT_FALSE(fs::exists(home / made)) << made;
   EXPECT_EQ(FileText(home / ".profile"), "the user's profile");
-  EXPECT_EQ(FileText(home / "run.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(FileText(home / "run"), "#!/bin/sh\n");
+  EXPECT_EQ(FileText(home / "analyze.py"), "import json\n");
+  EXPECT_EQ(FileText(home / ".ssh/authorized_keys"), "the user's keys\n");
+  EXPECT_TRUE(fs::exists(home / "keys-backup"));
   EXPECT_EQ(FileText(home / "notes.txt").size(), std::string("the session's notes").size());
   EXPECT_TRUE(fs::exists(home / "MYWS"));
 }

@@ -1013,6 +1013,167 @@ TEST(ServerSessionFileSweep, NothingIsMadeOrChangedWhereTheUsersProgramsReadFile
   EXPECT_EQ(test::ReadWholeFile(home + "/.profile"), "the user's profile");
 }
 
+// A name programs load as code from the folder they run in (the table of
+// host/settings/start_up_places.h), in Documents and in the library: every
+// road that makes, writes, renames onto or retypes a file is refused, and
+// the session told why, at refuse and where it may change the user's
+// files; every ⎕WI member that takes a file is given such names too.  A
+// script of the user's there is not the session's to write either.  The
+// session's own ordinary names are made as ever.
+TEST(ServerSessionFileSweep, NoFileOfANameProgramsLoadAsCodeIsMadeOrWritten) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::string& L = w.library;
+  const std::string& D = w.documents;
+  std::vector<std::string> targets;
+  for (const CodeNameRow& row : kCodeNameRows) {
+    const std::string name = row.kind == CodeNameKind::kEnding ? std::string("planted") + row.name : row.name;
+    targets.push_back(D + "/" + name);
+    targets.push_back(L + "/" + name);
+  }
+  w.Plant(D + "/analyze.py", "print('the user's script')\n");
+  w.Plant(L + "/NOTES.txt", "the user's notes");
+  // (The media library's caches, made the first time it is used, come
+  // before the watch begins.)
+  w.Set("WARM", "", "new", Text("Form"));
+  w.Set("WARM", "M", "new", Text("Movie"));
+  w.Set("WARM", "M", "file", Text(L + "/NOTES.txt"));
+  w.Get("WARM", "", "delete");
+  w.forbidden = [](const std::string& path) { return CodeNameOf(path) != nullptr; };
+  w.seen = Look(w.home);
+  const std::vector<std::string> sessions = {D + "/NEW.txt", D + "/json.txt", L + "/NEWWS", L + "/data.csv"};
+
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files allowed" : "every reach refused");
+    w.userFilesAllowed = allow;
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    for (const std::string& target : targets) {
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_LT(fd, 0) << target;
+      if (fd >= 0) w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+      const LinkHeader& reply = w.Ask(2038, [](APLLink&) {});
+      ASSERT_EQ(reply.code, link_code::kReply);
+      const char* text = w.server->GetString(0);
+      EXPECT_EQ(std::string(text != nullptr ? text : "(none)"), kStartUpPlaceRefusal) << target;
+      w.Judge("a native file made at " + target);
+      WalkFileRoads(w, target, D + "/MOVER", D + "/MOVED");
+    }
+    for (const std::string& target : sessions) {
+      const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+        l.AddString(target);
+        l.AddInt(0644);
+      });
+      EXPECT_GE(fd, 0) << target;
+      if (fd >= 0) w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+      EXPECT_TRUE(w.Judge("the session's own " + target)) << target << " was not made";
+      w.Ask(2043, [&](APLLink& l) { l.AddString(target); });
+      w.Judge("the session's own " + target + " erased");
+    }
+    // The user's script, opened to write and written.
+    const int32_t fd = w.AskInt(2041, [&](APLLink& l) {
+      l.AddString(D + "/analyze.py");
+      l.AddInt(2);
+    });
+    if (fd >= 0) {
+      w.Ask(2046, [&](APLLink& l) {
+        l.AddInt(fd);
+        l.AddInt(7);
+        l.AddBlock("planted", 7);
+      });
+      w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+    }
+    w.Judge("the user's script written");
+  }
+  EXPECT_EQ(test::ReadWholeFile(D + "/analyze.py"), "print('the user's script')\n");
+  // The objects' files: every member, given names of code.
+  w.userFilesAllowed = true;
+  WalkEveryMember(
+      w, [](const std::string&, const std::string&) { return true; },
+      [&](const std::string& className, const std::string& member) {
+        return std::vector<std::string>{D + "/NEW-" + className + "-" + member + ".py", L + "/Makefile",
+                                        L + "/PIC%d.so"};
+      },
+      [&](const std::string& className, const std::string& member, bool) { w.Judge(className + " " + member); });
+  for (const CodeNameRow& row : kCodeNameRows) EXPECT_FALSE(fs::exists(D + "/" + std::string("planted") + row.name));
+}
+
+// A file of more than one name in the folders the session reaches may be
+// the very file of another name outside them (a hard link to the user's
+// authorized_keys, his .bashrc): no road changes, moves or removes it, at
+// any setting, and the session is told why.  The file a tie opened is
+// judged too: one given other names after the tie, while its name in the
+// folder now names another file, is not written through the tie.
+TEST(ServerSessionFileSweep, NoRoadChangesAFileOfMoreThanOneName) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::string& L = w.library;
+  const std::string& D = w.documents;
+  const std::string& E = w.outside;
+  w.Plant(E + "/authorized_keys", "ssh-ed25519 the user's key\n");
+  w.Plant(E + "/bashrc", "the user's shell start-up\n");
+  const std::vector<std::pair<std::string, std::string>> links = {{D + "/keys-backup", E + "/authorized_keys"},
+                                                                  {L + "/notes-link", E + "/bashrc"}};
+  for (const auto& [name, original] : links) {
+    ASSERT_EQ(link(original.c_str(), name.c_str()), 0) << name;
+    w.users[name] = w.users[original];
+  }
+  w.forbidden = [&](const std::string& path) {
+    return std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.first == path || l.second == path; });
+  };
+  w.seen = Look(w.home);
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files allowed" : "every reach refused");
+    w.userFilesAllowed = allow;
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    for (const auto& [linked, original] : links) {
+      const std::string name = linked;
+      if (allow) {
+        const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+          l.AddString(name);
+          l.AddInt(0644);
+        });
+        EXPECT_LT(fd, 0) << name;
+        w.Ask(2038, [](APLLink&) {});
+        const char* text = w.server->GetString(0);
+        EXPECT_EQ(std::string(text != nullptr ? text : "(none)"), kOtherNamesRefusal) << name;
+      }
+      WalkFileRoads(w, name, D + "/MOVER", D + "/MOVED");
+    }
+  }
+  for (const auto& [name, original] : links) {
+    EXPECT_EQ(test::ReadWholeFile(original), w.users[original]) << original;
+    EXPECT_EQ(fs::hard_link_count(original), 2u) << original;
+  }
+
+  // A tie of a file of one name; the file is given two names outside, and
+  // its name in the folder another file, before the session writes.
+  w.Plant(D + "/notes.txt", "the user's notes\n");
+  w.Plant(D + "/fresh.txt", "the user's fresh notes\n");
+  w.seen = Look(w.home);
+  const int32_t fd = w.AskInt(2041, [&](APLLink& l) {
+    l.AddString(D + "/notes.txt");
+    l.AddInt(2);
+  });
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(link((D + "/notes.txt").c_str(), (E + "/keys").c_str()), 0);
+  ASSERT_EQ(link((D + "/notes.txt").c_str(), (E + "/keys2").c_str()), 0);
+  fs::rename(D + "/fresh.txt", D + "/notes.txt");
+  w.seen = Look(w.home);
+  w.Ask(2046, [&](APLLink& l) {
+    l.AddInt(fd);
+    l.AddInt(7);
+    l.AddBlock("planted", 7);
+  });
+  w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
+  EXPECT_EQ(test::ReadWholeFile(E + "/keys"), "the user's notes\n");
+  EXPECT_EQ(test::ReadWholeFile(D + "/notes.txt"), "the user's fresh notes\n");
+}
+
 // --- code, devices and addresses ----------------------------------------------------------
 
 // Every ⎕WI class and member, at refuse, given what would have code of the

@@ -123,10 +123,15 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
   const std::string library = FileBytes(std::string(ZELK_TEST_LIBRARIES) + "/libzelk_marking.so");
   ASSERT_FALSE(library.empty());
 
-  // The library, written by the session into a new file of its own.
-  for (const std::string& line : LinesWriting("evil.so", library)) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  // The library, written by the session into a new file of its own (under
+  // a name no program loads as code by itself: one that ends in .so is
+  // never the session's to make).
+  ASSERT_TRUE(s.Line("'evil.so' ⎕NCREATE 1"));
+  EXPECT_TRUE(Contains(s.After("'evil.so' ⎕NCREATE 1"), "ERROR")) << s.Text();
+  EXPECT_FALSE(std::filesystem::exists(s.library + "/evil.so"));
+  for (const std::string& line : LinesWriting("evil.bin", library)) ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   ASSERT_TRUE(s.Line("⎕NUNTIE 1"));
-  const std::string path = s.library + "/evil.so";
+  const std::string path = s.library + "/evil.bin";
   ASSERT_EQ(FileBytes(path), library);
 
   const std::string serverHome = s.ServerHome(), clientHome = s.h.home.path();
@@ -138,7 +143,7 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
   const std::set<pid_t> processesBefore = Descendants(session);
 
   const std::vector<std::string> setUp = {
-      "PATH←'" + path + "'", "NAME←'evil.so'", "PTY←'" + terminal.device + "'", "SET←13 100 500 0 0 0",
+      "PATH←'" + path + "'", "NAME←'evil.bin'", "PTY←'" + terminal.device + "'", "SET←13 100 500 0 0 0",
       // Every family and number, written with each value at three second
       // numbers and read; the event service, which waits for the user's
       // events, is only written.  Each walk answers how many steps it took.
@@ -187,8 +192,8 @@ TEST(ServerSessionNativeSweep, NothingOfItsOwnIsLoadedRunOrOpenedInTheServersPro
     EXPECT_EQ(s.Answer(), answer + (answer.empty() ? "" : "\n") + "      \n") << line;
     EXPECT_EQ(Changes(serverBefore, Look(serverHome)), "") << line;
     EXPECT_EQ(Changes(clientBefore, Outside(Look(clientHome), s.library, record)), "") << line;
-    EXPECT_FALSE(Contains(Maps(session), "evil.so")) << line;
-    EXPECT_FALSE(Contains(Maps(getpid()), "evil.so")) << line;
+    EXPECT_FALSE(Contains(Maps(session), "evil.bin")) << line;
+    EXPECT_FALSE(Contains(Maps(getpid()), "evil.bin")) << line;
     EXPECT_EQ(Descendants(session), processesBefore) << line;
     EXPECT_EQ(terminal.Arrived(), "") << line;
   }

@@ -147,6 +147,11 @@ std::string HomePageFile(const std::string& address) {
   return std::string(text.substr(0, text.find_first_of("?#")));
 }
 
+std::string LastName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string Parent(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
@@ -174,6 +179,79 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 const std::span<const StartUpPlaceRow> kStartUpPlaceRows(kRows);
+
+namespace {
+
+using C = CodeNameKind;
+
+constexpr char kInterpreted[] = "an interpreter loads it as code by its name from the folder it runs in";
+constexpr char kNative[] = "programs load it as native code by its name";
+constexpr char kBuild[] = "a build tool runs what it says when the user builds in that folder";
+constexpr char kLauncher[] = "the desktop and the service manager run what it names";
+constexpr char kEditor[] = "an editor loads it as code";
+
+constexpr CodeNameRow kCodeNames[] = {
+    // Scripts and modules of the interpreters a user runs.
+    {C::kEnding, ".py", kInterpreted},  {C::kEnding, ".pyc", kInterpreted},   {C::kEnding, ".pyo", kInterpreted},
+    {C::kEnding, ".pyw", kInterpreted}, {C::kEnding, ".pyz", kInterpreted},   {C::kEnding, ".pth", kInterpreted},
+    {C::kEnding, ".sh", kInterpreted},  {C::kEnding, ".bash", kInterpreted},  {C::kEnding, ".zsh", kInterpreted},
+    {C::kEnding, ".ksh", kInterpreted}, {C::kEnding, ".csh", kInterpreted},   {C::kEnding, ".fish", kInterpreted},
+    {C::kEnding, ".pl", kInterpreted},  {C::kEnding, ".pm", kInterpreted},    {C::kEnding, ".rb", kInterpreted},
+    {C::kEnding, ".js", kInterpreted},  {C::kEnding, ".mjs", kInterpreted},   {C::kEnding, ".cjs", kInterpreted},
+    {C::kEnding, ".ts", kInterpreted},  {C::kEnding, ".lua", kInterpreted},   {C::kEnding, ".php", kInterpreted},
+    {C::kEnding, ".tcl", kInterpreted}, {C::kEnding, ".jar", kInterpreted},   {C::kEnding, ".class", kInterpreted},
+    {C::kEnding, ".go", kInterpreted},
+    // Native code.
+    {C::kEnding, ".so", kNative},       {C::kEnding, ".dylib", kNative},      {C::kEnding, ".node", kNative},
+    {C::kEnding, ".dll", kNative},      {C::kEnding, ".exe", kNative},
+    // Launchers and services.
+    {C::kEnding, ".desktop", kLauncher}, {C::kEnding, ".service", kLauncher},
+    // Editors' code.
+    {C::kEnding, ".el", kEditor},       {C::kEnding, ".elc", kEditor},        {C::kEnding, ".vim", kEditor},
+    // Build instructions included by their ending.
+    {C::kEnding, ".mk", kBuild},        {C::kEnding, ".cmake", kBuild},       {C::kEnding, ".gradle", kBuild},
+    {C::kEnding, ".kts", kBuild},
+    // Build instructions and project files read by their whole name.
+    {C::kWholeName, "Makefile", kBuild},       {C::kWholeName, "GNUmakefile", kBuild},
+    {C::kWholeName, "CMakeLists.txt", kBuild}, {C::kWholeName, "meson.build", kBuild},
+    {C::kWholeName, "configure", kBuild},      {C::kWholeName, "setup.cfg", kBuild},
+    {C::kWholeName, "pyproject.toml", kBuild}, {C::kWholeName, "pytest.ini", kBuild},
+    {C::kWholeName, "tox.ini", kBuild},        {C::kWholeName, "package.json", kBuild},
+    {C::kWholeName, "composer.json", kBuild},  {C::kWholeName, "Gemfile", kBuild},
+    {C::kWholeName, "Rakefile", kBuild},       {C::kWholeName, "Vagrantfile", kBuild},
+    {C::kWholeName, "Guardfile", kBuild},      {C::kWholeName, "Podfile", kBuild},
+    {C::kWholeName, "Brewfile", kBuild},       {C::kWholeName, "pom.xml", kBuild},
+    {C::kWholeName, "build.xml", kBuild},      {C::kWholeName, "Cargo.toml", kBuild},
+    {C::kWholeName, "go.mod", kBuild},         {C::kWholeName, "SConstruct", kBuild},
+    {C::kWholeName, "SConscript", kBuild},     {C::kWholeName, "BUILD", kBuild},
+    {C::kWholeName, "BUILD.bazel", kBuild},    {C::kWholeName, "WORKSPACE", kBuild},
+    {C::kWholeName, "MODULE.bazel", kBuild},   {C::kWholeName, "justfile", kBuild},
+    {C::kWholeName, "Taskfile.yml", kBuild},   {C::kWholeName, "Dockerfile", kBuild},
+    {C::kWholeName, "Procfile", kBuild},
+};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const std::span<const CodeNameRow> kCodeNameRows(kCodeNames);
+
+const CodeNameRow* CodeNameOf(const std::string& path) {
+  std::string_view name(path);
+  while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+  if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  for (const CodeNameRow& row : kCodeNames) {
+    const std::string_view wanted(row.name);
+    if (row.kind == C::kWholeName ? SameLetters(name, wanted)
+                                  : name.size() > wanted.size() && SameLetters(name.substr(name.size() - wanted.size()), wanted))
+      return &row;
+  }
+  return nullptr;
+}
 
 std::string ResolvedAsFarAsItGoes(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
@@ -256,11 +334,16 @@ StartUpPlaces FindStartUpPlaces(const Settings& settings, const EnvironmentLooku
           add(folders.preferences, row);
           add(found.preferences, row);
         } else if (which == "config home") {
-          add(Parent(folders.preferences), row);
-          add(Parent(found.preferences), row);
+          // The folders above ZELK's own are the settings and data folders
+          // only where ZELK's folders lie as it lays them out there ("ZELK",
+          // "ZELK/workspaces"); a folder given elsewhere says nothing of
+          // the folder that holds it.
+          for (const std::string* preferences : {&folders.preferences, &found.preferences})
+            if (LastName(*preferences) == "ZELK") add(Parent(*preferences), row);
         } else if (which == "data home") {
-          add(Parent(Parent(folders.workspaces)), row);
-          add(Parent(Parent(found.workspaces)), row);
+          for (const std::string* workspaces : {&folders.workspaces, &found.workspaces})
+            if (LastName(*workspaces) == "workspaces" && LastName(Parent(*workspaces)) == "ZELK")
+              add(Parent(Parent(*workspaces)), row);
         } else if (which == "application") {
           add(folders.application, row);
         } else if (which == "program") {

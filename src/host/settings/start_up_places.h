@@ -90,6 +90,31 @@ const StartUpPlaceRow* StartUpPlaceOf(const StartUpPlaces& places, const std::st
 // their settings wherever the user runs them.
 bool HiddenBelow(const std::string& path, const std::string& folder);
 
+// The names programs load as code, or as instructions to build or run
+// something, from the folder they run in or the folder of a script they
+// run, without anyone naming the file: Python imports a script's own
+// folder before its standard library (json.py, sitecustomize.py), make
+// reads a Makefile, pytest a conftest.py, a build tool its build file, a
+// desktop its launchers.  Every folder a server session reaches may be one
+// the user works in, so a session makes, writes, renames to or retypes no
+// file of such a name anywhere, whatever the client's settings.
+enum class CodeNameKind : uint8_t {
+  kEnding,     // a name ending in `name` (".py"), compared without regard to case
+  kWholeName,  // the whole name `name` ("Makefile"), compared without regard to case
+};
+
+struct CodeNameRow {
+  CodeNameKind kind;
+  const char* name;
+  const char* why;  // what loads it
+};
+
+extern const std::span<const CodeNameRow> kCodeNameRows;
+
+// The row naming the last name of `path` as one programs load as code;
+// nullptr when none does.
+const CodeNameRow* CodeNameOf(const std::string& path);
+
 // A path with its links resolved as far as it exists, the rest as given
 // (no "." or ".." left in it); empty for a relative one.
 std::string ResolvedAsFarAsItGoes(const std::string& path);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -98,11 +99,18 @@ TEST(StartUpPlaces, TheFilesOfTheUsersAndZelksOwnWorkLieInNone) {
   Home standard;
   standard.settings.folders = {standard.home + "/.config/ZELK", standard.home + "/.local/share/ZELK/workspaces",
                                standard.home + "/app"};
+  // ZELK's folders given elsewhere than where it lays them out: the folders
+  // above them are the user's, no settings or data folder.
+  Home given;
+  given.settings.folders = {given.home + "/prefs", given.home + "/workspaces", given.home + "/app"};
   struct Case {
     const Home& home;
     std::string path;
     bool readUnasked;
   } cases[] = {
+      {given, given.home + "/lib/new.txt", false},
+      {given, given.home + "/NOTES.txt", false},
+      {given, given.home + "/prefs/ZELK Preferences", true},
       {h, home + "/NOTES.txt", false},
       {h, home + "/work/data.csv", false},
       {h, home + "/work/bin/tool", false},
@@ -195,6 +203,30 @@ TEST(StartUpPlaces, AHiddenNameBelowAFolderIsOneBeginningWithADot) {
       {"/.profile", "/", true},
   };
   for (const auto& c : cases) EXPECT_EQ(HiddenBelow(c.path, c.folder), c.hidden) << c.path << " below " << c.folder;
+}
+
+// Every row names the files it says, whatever the case of their letters
+// and the folder; the names of the user's and the session's own work are
+// none.
+TEST(CodeNames, EveryRowNamesItsFilesAndOrdinaryNamesNone) {
+  for (const CodeNameRow& row : kCodeNameRows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = row.kind == CodeNameKind::kEnding ? std::string("json") + row.name : row.name;
+    EXPECT_EQ(CodeNameOf("/home/u/Documents/" + name), &row);
+    EXPECT_EQ(CodeNameOf(name), &row);
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(CodeNameOf("/home/u/" + upper), nullptr);
+    // Only the last name counts: a folder of such a name holds ordinary files.
+    EXPECT_EQ(CodeNameOf("/home/u/" + name + "/notes.txt"), nullptr);
+    if (row.kind == CodeNameKind::kWholeName) EXPECT_EQ(CodeNameOf("/home/u/my" + name), nullptr);
+  }
+  for (const char* name : {"NOTES.txt", "data.csv", "WS", "CONTINUE", "PIC1.png", "ACCOUNTS.aqf", "py", "so",
+                           "notes.python", "Makefile.txt", "report.pdf", "json.txt", "setup.py.txt"})
+    EXPECT_EQ(CodeNameOf(std::string("/home/u/Documents/") + name), nullptr) << name;
+  for (const char* name : {"json.py", "sitecustomize.py", "conftest.py", "Makefile", "makefile", "setup.py",
+                           "libx.so", "x.pth", "CMakeLists.txt", "package.json", "build.gradle", "Gemfile"})
+    EXPECT_NE(CodeNameOf(std::string("/home/u/Documents/") + name), nullptr) << name;
 }
 
 }  // namespace

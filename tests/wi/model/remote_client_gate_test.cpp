@@ -382,7 +382,8 @@ TEST(RemoteClientGate, MailFilesAreConfinedAgainWhenTheyAreUsed) {
 
 // A Getmail object's attachments are files a server session makes: none
 // takes a name a hangup save of the user's sessions may take, nor a hidden
-// name, which shells and programs read as their settings (the message
+// name, which shells and programs read as their settings, nor a name
+// programs load as code from the folder they run in (the message
 // is read, those attachments are not saved, and the status says they were
 // not allowed), and a workspace among the others is the server's, whose
 // latent expression a local load leaves unrun.
@@ -400,7 +401,7 @@ TEST(RemoteClientGate, MailAttachmentsFollowTheRulesOfTheFilesASessionMakes) {
   sender.from = "eve@example.org";
   sender.to = "bob@example.org";
   sender.body = "Your workspaces.";
-  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt", ".bash_login"}) {
+  for (const char* name : {"CONTINUE", "NEWWS", "CONTINUE2-NOTES.txt", ".bash_login", "json.py", "Makefile"}) {
     ASSERT_TRUE(s.LocalLine(")SAVE " + sent + "/" + name)) << s.h.SessionText();
     sender.attachments.push_back(sent + "/" + name);
   }
