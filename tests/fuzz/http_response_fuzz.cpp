@@ -69,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "a byte the request line cannot carry in the path");
     Require(target.url.find_first_of("\r\n ") == std::string::npos, "line end in the URL");
   }
+  // A server's Location resolved against a request's URL: an http or https
+  // URL with a host, every dot segment of its path gone.
+  if (std::string resolved; zelk::ResolveHttpReference("https://h:8443/a/b?q", input.substr(1), resolved)) {
+    Require(resolved.rfind("http://", 0) == 0 || resolved.rfind("https://", 0) == 0, "resolved to another scheme");
+    const size_t hostAt = resolved.find("//") + 2;
+    Require(hostAt < resolved.size() && resolved[hostAt] != '/' && resolved[hostAt] != '?', "resolved to no host");
+    const size_t pathAt = resolved.find_first_of("/?", hostAt);
+    const std::string path = resolved.substr(pathAt == std::string::npos ? resolved.size() : pathAt);
+    const std::string onlyPath = path.substr(0, path.find('?'));
+    Require(onlyPath.find("/./") == std::string::npos && onlyPath.find("/../") == std::string::npos,
+            "a dot segment left in the path");
+  }
   Require(zelk::Base64Decode(zelk::Base64Encode(input, (data[0] & 2) != 0)) == input,
           "base64 round trip");
 

@@ -132,9 +132,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     self.reply(302, b"", [("Location", "http://localhost:%d/echo" % port)])
                 else:
                     self.reply(401, b"", [("WWW-Authenticate", "basic")])
-            elif path.startswith("/to?"):
-                # A redirect to whatever follows the question mark.
-                self.reply(302, b"", [("Location", path[4:])])
+            elif "/to?" in path:
+                # A redirect to whatever follows the first "/to?" (a
+                # reference resolved against the path before it).
+                self.reply(302, b"", [("Location", path[path.index("/to?") + 4:])])
             elif path == "/cookie":
                 self.reply(200, b"", [("Set-Cookie", "first=1"), ("Set-Cookie", "second=2"),
                                       ("Content-Type", "text/plain")])

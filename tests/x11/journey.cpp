@@ -761,11 +761,21 @@ std::vector<RoadBack> RoadsBack() {
        }},
       {"title-bar",
        [](App& app, const WindowRow& to, const std::optional<WindowRow>& over) {
-         // The bar above the content, clear of its icon and its buttons.
+         // The bar above the content, clear of its icon and its buttons
+         // (the window's own bounds: xdotool's geometry of a framed window
+         // counts the frame's offset twice, and a point taken from it falls
+         // on the menu bar), pressed and let go as a hand does; then the
+         // pointer goes into the window's text, where he is about to type.
          const os::Rect bar{to.bounds.top - 14, to.bounds.left + 30, to.bounds.top - 4, to.bounds.right - 70};
          const std::optional<os::Point> at = UncoveredPoint(bar, over);
-         if (at) app.Click(*at);
-         return at.has_value();
+         if (!at) return false;
+         if (RunTool({"xdotool", "mousemove", std::to_string(at->h), std::to_string(at->v), "sleep", "0.2",
+                      "mousedown", "1", "sleep", "0.15", "mouseup", "1", "sleep", "0.3"}) != 0)
+           return false;
+         const os::Rect text{to.bounds.top + 40, to.bounds.left + 20, to.bounds.bottom - 20, to.bounds.right - 30};
+         if (const std::optional<os::Point> in = UncoveredPoint(text, over))
+           RunTool({"xdotool", "mousemove", std::to_string(in->h), std::to_string(in->v)});
+         return true;
        }},
       {"alt-tab",
        [](App& app, const WindowRow& to, const std::optional<WindowRow>&) {

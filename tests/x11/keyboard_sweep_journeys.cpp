@@ -440,7 +440,7 @@ TEST_F(KeyboardSweepJourney, TheEditorByEveryRoad) {
 // it (under a window manager its activation, its title bar, Alt+Tab; with
 // none a click in it): between the session and an editor beside it, there
 // and back by each road, a letter typed lands in the window gone to and
-// nothing in the other.
+// nothing in the other, and a line typed in the session runs.
 TEST_F(KeyboardSweepJourney, TheKeysGoToTheWindowTheUserGoesTo) {
   App& app = app_;
   ASSERT_TRUE(Answers(app, "⎕FX 'R←BACK' 'R←3'", "BACK"));
@@ -472,6 +472,11 @@ TEST_F(KeyboardSweepJourney, TheKeysGoToTheWindowTheUserGoesTo) {
       })) << (inSession ? SessionOf(app) : editorText());
       EXPECT_EQ(inSession ? editorText() : SessionOf(app), inSession ? editorBefore : sessionBefore);
       app.Screenshot("back-by-" + road.name + (inSession ? "-to-the-session" : "-to-the-editor"));
+      // And a whole line, run there.
+      if (inSession) {
+        app.Key("BackSpace");
+        EXPECT_TRUE(Answers(app, "'back by " + road.name + "'", "back by " + road.name)) << SessionOf(app);
+      }
     }
   }
   CloseByBox(editor)(app);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "host/exchange/host_text.h"
 
@@ -102,9 +103,9 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
   if (!IsWellFormedUtf8(url)) return refuse("it is not well-formed UTF-8");
   std::string_view rest = url;
   bool secure = false;
-  if (rest.substr(0, 7) == "http://") {
+  if (StartsWithNoCase(rest, "http://")) {
     rest.remove_prefix(7);
-  } else if (rest.substr(0, 8) == "https://") {
+  } else if (StartsWithNoCase(rest, "https://")) {
     rest.remove_prefix(8);
     secure = true;
   } else if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
@@ -158,6 +159,131 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
     target.port = int32_t(port);
     target.path = PercentEncodeBeyondAscii(path);
   }
+  return true;
+}
+
+namespace {
+
+// A URI reference split into its parts (the generic syntax's own split: a
+// scheme is what comes before a colon that precedes any slash, question
+// mark or number sign).
+struct ReferenceParts {
+  std::optional<std::string_view> scheme, authority, query;
+  std::string_view path;
+};
+
+ReferenceParts SplitReference(std::string_view text) {
+  ReferenceParts parts;
+  if (const size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+  if (const size_t colon = text.find(':'); colon != std::string_view::npos && colon > 0 &&
+                                           colon < text.find_first_of("/?")) {
+    parts.scheme = text.substr(0, colon);
+    text.remove_prefix(colon + 1);
+  }
+  if (text.substr(0, 2) == "//") {
+    text.remove_prefix(2);
+    const size_t end = std::min(text.find_first_of("/?"), text.size());
+    parts.authority = text.substr(0, end);
+    text.remove_prefix(end);
+  }
+  if (const size_t question = text.find('?'); question != std::string_view::npos) {
+    parts.query = text.substr(question + 1);
+    text = text.substr(0, question);
+  }
+  parts.path = text;
+  return parts;
+}
+
+// A path with its "." and ".." segments taken away; ".." above the root
+// stays at the root.
+std::string RemoveDotSegments(std::string_view path) {
+  std::string input(path), out;
+  const auto dropLastSegment = [&out] {
+    const size_t slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+  };
+  size_t at = 0;
+  while (at < input.size()) {
+    const std::string_view rest = std::string_view(input).substr(at);
+    if (rest.substr(0, 3) == "../") {
+      at += 3;
+    } else if (rest.substr(0, 2) == "./") {
+      at += 2;
+    } else if (rest.substr(0, 3) == "/./") {
+      at += 2;
+    } else if (rest == "/.") {
+      input.replace(at, 2, "/");
+    } else if (rest.substr(0, 4) == "/../") {
+      at += 3;
+      dropLastSegment();
+    } else if (rest == "/..") {
+      input.replace(at, 3, "/");
+      dropLastSegment();
+    } else if (rest == "." || rest == "..") {
+      at = input.size();
+    } else {
+      const size_t end = std::min(rest.find('/', rest[0] == '/' ? 1 : 0), rest.size());
+      out.append(rest.substr(0, end));
+      at += end;
+    }
+  }
+  return out;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Lower(c);
+  return out;
+}
+
+}  // namespace
+
+bool ResolveHttpReference(std::string_view base, std::string_view reference, std::string& resolved,
+                          std::string* why) {
+  const ReferenceParts from = SplitReference(base), to = SplitReference(reference);
+  std::string scheme;
+  std::optional<std::string_view> authority, query;
+  std::string path;
+  if (to.scheme) {
+    scheme = LowerAscii(*to.scheme);
+    authority = to.authority;
+    path = RemoveDotSegments(to.path);
+    query = to.query;
+  } else {
+    scheme = LowerAscii(from.scheme.value_or("http"));
+    if (to.authority) {
+      authority = to.authority;
+      path = RemoveDotSegments(to.path);
+      query = to.query;
+    } else {
+      authority = from.authority;
+      if (to.path.empty()) {
+        path = from.path;
+        query = to.query ? to.query : from.query;
+      } else {
+        if (to.path.front() == '/') {
+          path = RemoveDotSegments(to.path);
+        } else if (from.authority && from.path.empty()) {
+          path = RemoveDotSegments("/" + std::string(to.path));
+        } else {
+          const size_t slash = from.path.rfind('/');
+          const std::string_view folder = slash == std::string_view::npos ? std::string_view() : from.path.substr(0, slash + 1);
+          path = RemoveDotSegments(std::string(folder) + std::string(to.path));
+        }
+        query = to.query;
+      }
+    }
+  }
+  if (scheme != "http" && scheme != "https") {
+    if (why != nullptr) *why = "its scheme " + std::string(to.scheme.value_or(scheme)) + ": is not one an HTTPClient speaks (http and https)";
+    return false;
+  }
+  if (!authority || authority->empty()) {
+    if (why != nullptr) *why = "it names no host";
+    return false;
+  }
+  resolved = scheme + "://" + std::string(*authority) + path;
+  if (query) resolved += "?" + std::string(*query);
   return true;
 }
 

@@ -24,8 +24,8 @@ struct HttpTarget {
   bool tunnel = false;
 };
 
-// Splits an "http://" or "https://" URL in UTF-8 (or one without a scheme,
-// which is http); false when it has another scheme, a host or path over
+// Splits an "http://" or "https://" URL in UTF-8 (the scheme in any case,
+// or none, which is http); false when it has another scheme, a host or path over
 // 255 characters, a port that is not 1 to 65535 or not followed directly
 // by the path or the end, a text holding a control character or a blank
 // (nothing to send then), or one that is not well-formed UTF-8 (a server's
@@ -36,6 +36,16 @@ struct HttpTarget {
 // clause: "it holds a blank (character 9), ...").
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
                   HttpTarget& target, std::string* why = nullptr);
+
+// Resolves a reference (a redirection's Location) against the URL of the
+// request it answers, as a browser does: a path without a leading slash
+// beside the URL's own, dot segments taken away, an authority alone ("//host")
+// on the URL's scheme, a scheme in any case (given in lower case).  The
+// fragment is left off: it is never sent.  False, with a clause saying why
+// in `why` when given, for a scheme other than http and https or a result
+// that names no host.
+bool ResolveHttpReference(std::string_view base, std::string_view reference, std::string& resolved,
+                          std::string* why = nullptr);
 
 // The bytes beyond ASCII as %XX (upper-case hex), as a URL carries them;
 // everything else as it is.

@@ -193,9 +193,16 @@ bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
 }
 
 // Whether a target is at the origin the credentials were given for: the
-// same scheme, host (as written) and port.
+// same scheme, host (its letters in any case) and port.
 bool AtOrigin(const HttpTarget& target, const HttpTarget& origin) {
-  return target.secure == origin.secure && target.hostName == origin.hostName && target.urlPort == origin.urlPort;
+  const auto sameHost = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+             return lower(x) == lower(y);
+           });
+  };
+  return target.secure == origin.secure && sameHost(target.hostName, origin.hostName) &&
+         target.urlPort == origin.urlPort;
 }
 
 // A request whose exchange failed: the failure and its text kept, -2 for
@@ -236,11 +243,13 @@ int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::str
     serverReply = reader.statusLine;
     if (code >= 300 && code <= 399 && followRedirects && redirects < kMostRedirects) {
       if (auto location = HttpHeaderValue(header, "Location")) {
-        std::string next = *location;
-        // A location on the same server.
-        if (!next.empty() && next[0] == '/')
-          next = std::string(target.secure ? "https://" : "http://") + target.hostName + ":" +
-                 std::to_string(target.urlPort) + next;
+        // A reference resolved against the URL just requested.
+        std::string next, why;
+        if (!ResolveHttpReference(target.url, *location, next, &why)) {
+          status = EINVAL;
+          serverReply = "The redirection from " + target.url + " to " + *location + " cannot be followed: " + why + ".";
+          return -1;
+        }
         url = next;
         ++redirects;
         continue;

@@ -215,6 +215,12 @@ TEST_F(NetTlsTest, CredentialsGoOnlyToTheOriginTheProgramNamed) {
       {"on the origin named, in full", at(named, secure, "/to?" + at(named, secure, "/challenge")), true},
       {"back to the origin named", at(named, secure, "/to?" + at(clear, plain, "/to?" + at(named, secure, "/challenge"))), true},
       {"named directly", at(named, secure, "/challenge"), true},
+      {"on the origin named, by a path beside the request's", at(named, secure, "/to?challenge"), true},
+      {"on the origin named, by a path with dot segments", at(named, secure, "/a/to?../challenge"), true},
+      {"on the origin named, in capitals", at(named, secure, "/to?" + at("HTTPS://LOCALHOST", secure, "/challenge")), true},
+      {"to another host name by its authority", at(named, secure, "/to?" + at("//127.0.0.1", secure, "/challenge")), false},
+      {"to another port by its authority", at(named, secure, "/to?" + at("//localhost", other, "/challenge")), false},
+      {"to http by a scheme in capitals", at(named, secure, "/to?" + at("HTTP://127.0.0.1", plain, "/challenge")), false},
   };
   NetObject client("HTTPClient");
   ASSERT_EQ(client.Set(kUser, "ann"), 0);

@@ -84,6 +84,42 @@ class QwiHttpClientTest : public ::testing::Test {
   QwiHTTPClient* client = nullptr;
 };
 
+// The standard's examples of references resolved against one base, normal
+// and abnormal, with the fragment left off (it is never sent); a reference
+// of another scheme, or one that names no host, is refused.
+TEST(HttpUrlSplit, AReferenceIsResolvedAgainstTheBase) {
+  const std::string base = "http://a/b/c/d;p?q";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"g", "http://a/b/c/g"},          {"./g", "http://a/b/c/g"},       {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},             {"//g", "http://g"},             {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},      {"#s", "http://a/b/c/d;p?q"},    {"g#s", "http://a/b/c/g"},
+      {"g?y#s", "http://a/b/c/g?y"},    {";x", "http://a/b/c/;x"},       {"g;x", "http://a/b/c/g;x"},
+      {"", "http://a/b/c/d;p?q"},       {".", "http://a/b/c/"},          {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},            {"../", "http://a/b/"},          {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},           {"../../", "http://a/"},         {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},     {"../../../../g", "http://a/g"}, {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},          {"g.", "http://a/b/c/g."},       {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},      {"..g", "http://a/b/c/..g"},     {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},     {"g/./h", "http://a/b/c/g/h"},   {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"}, {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},   {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"HTTPS://A:8443/x/../y", "https://A:8443/y"}, {"Http://e/", "http://e/"},
+      {"plainpage", "http://a/b/c/plainpage"},
+      // Refused.
+      {"g:h", ""}, {"http:g", ""}, {"ftp://a/b", ""}, {"mailto:ann@example.org", ""}, {"https:///p", ""},
+  };
+  for (const auto& [reference, resolved] : cases) {
+    std::string got = "(untouched)", why;
+    EXPECT_EQ(ResolveHttpReference(base, reference, got, &why), !resolved.empty()) << reference << " " << got;
+    if (!resolved.empty()) EXPECT_EQ(got, resolved) << reference;
+    else EXPECT_NE(why, "") << reference;
+  }
+  // Against a base without a path.
+  std::string got;
+  ASSERT_TRUE(ResolveHttpReference("https://h:8443", "page", got));
+  EXPECT_EQ(got, "https://h:8443/page");
+}
+
 TEST(HttpUrlSplit, SplitsAsARequestNeeds) {
   struct Case {
     const char* url;
@@ -101,7 +137,8 @@ TEST(HttpUrlSplit, SplitsAsARequestNeeds) {
       {"host/a:b", "", 0, true, "host", 80, "/a:b", "http://host:80/a:b"},
       {"http://h/p?q=1", "px", 3128, true, "px", 3128, "http://h:80/p?q=1", "http://h:80/p?q=1"},
       {"ftp://x/y", "", 0, false},
-      {"HTTP://h/", "", 0, false},
+      // The scheme in any case.
+      {"HTTP://h/", "", 0, true, "h", 80, "/", "http://h:80/"},
       {"h:0/", "", 0, false},
       {"h:65536/", "", 0, false},
       {"h:80x/", "", 0, false},
@@ -114,7 +151,8 @@ TEST(HttpUrlSplit, SplitsAsARequestNeeds) {
       {"https://h:8443/a", "", 0, true, "h", 8443, "/a", "https://h:8443/a"},
       // Through a proxy a secure request keeps its own path: it tunnels.
       {"https://h/p", "px", 3128, true, "px", 3128, "/p", "https://h:443/p"},
-      {"HTTPS://h/", "", 0, false},
+      {"HTTPS://h:8443/", "", 0, true, "h", 8443, "/", "https://h:8443/"},
+      {"hTtPs://h/", "px", 3128, true, "px", 3128, "/", "https://h:443/"},
   };
   for (const Case& c : cases) {
     HttpTarget t;
@@ -508,6 +546,48 @@ TEST_F(QwiHttpClientTest, RedirectsCredentialsAndCookies) {
   ASSERT_EQ(client->Set(kStyle, Arg(Int(2))), 0);
   EXPECT_EQ(Call(kGet, Url("/cookie")).code, 200);
   EXPECT_EQ(Text_(kCookie), "");
+}
+
+// A redirection's Location is a reference resolved against the URL of the
+// request it answers, as a browser resolves it: a path without a leading
+// slash beside the request's own, dot segments taken away, a query kept,
+// another server by its authority alone, a scheme in any case.  One with a
+// scheme the client does not speak ends the request with EINVAL and says
+// why.  (The server's "…/to?REF" answers 302 with Location REF.)
+TEST_F(QwiHttpClientTest, ALocationIsResolvedAgainstTheRequestsUrl) {
+  const std::string here = "127.0.0.1:" + std::to_string(port), named = "localhost:" + std::to_string(port);
+  struct Case {
+    std::string what, path;
+    std::string host, landed;  // as the echo reports them; none when refused
+  };
+  const std::vector<Case> cases = {
+      {"a path beside the request's", "/echo/a/b/to?plainpage", here, "/echo/a/b/plainpage"},
+      {"a path and its query", "/echo/a/to?page?x=1", here, "/echo/a/page?x=1"},
+      {"this folder", "/echo/a/to?./here", here, "/echo/a/here"},
+      {"the folder above", "/echo/a/b/to?../up", here, "/echo/a/up"},
+      {"above the root", "/echo/to?../../../echo/top", here, "/echo/top"},
+      {"a path from the root", "/echo/a/to?/echo/root", here, "/echo/root"},
+      {"another server by its authority", "/echo/a/to?//" + named + "/echo/far", named, "/echo/far"},
+      {"the scheme in capitals", "/to?HTTP://" + named + "/echo/caps", named, "/echo/caps"},
+      {"the scheme in mixed case", "/to?hTtP://" + named + "/echo/mixed", named, "/echo/mixed"},
+      {"a scheme it does not speak", "/to?mailto:ann@example.org", "", ""},
+      {"another scheme with an authority", "/to?ftp://" + here + "/echo/x", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.path);
+    const Reply r = Call(kGet, Url(c.path));
+    if (c.landed.empty()) {
+      EXPECT_EQ(r.code, -1) << r.body;
+      EXPECT_EQ(Status().second, EINVAL);
+      EXPECT_NE(Text_(kServerReply).find(Internal(c.path.substr(4, c.path.find(':') - 4))), std::string::npos)
+          << Text_(kServerReply);
+      continue;
+    }
+    EXPECT_EQ(r.code, 200) << r.body;
+    EXPECT_NE(r.body.find(Internal("path=" + c.landed + "\r")), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find(Internal("host=" + c.host + "\r")), std::string::npos) << r.body;
+    EXPECT_EQ(Text_(kUrl), Internal("http://" + c.host + c.landed));
+  }
 }
 
 // Through a proxy a plain request goes on from the proxy to the URL's
