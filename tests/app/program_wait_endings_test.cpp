@@ -667,11 +667,19 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
           c.rows.push_back(&row);
       cases.push_back(std::move(c));
     }
-  for (Case& c : cases) Start(c, &server);
-  for (Case& c : cases)
-    for (const auto& [row, wrong] : c.pid > 0 ? Finish(c) : std::map<std::string, std::string>{{"", "no child"}})
-      ADD_FAILURE() << (row.empty() ? "the run" : row) << (c.onServer ? " on the server" : " here") << " at "
-                    << EndingName(c.ending) << ":" << wrong;
+  // The application's endings together, then the servers' own: a
+  // session's save at an ending has its time limits, and the machine is
+  // shared.
+  for (const bool serverEnds : {false, true}) {
+    for (Case& c : cases)
+      if (EndsTheServer(c.ending) == serverEnds) Start(c, &server);
+    for (Case& c : cases) {
+      if (EndsTheServer(c.ending) != serverEnds) continue;
+      for (const auto& [row, wrong] : c.pid > 0 ? Finish(c) : std::map<std::string, std::string>{{"", "no child"}})
+        ADD_FAILURE() << (row.empty() ? "the run" : row) << (c.onServer ? " on the server" : " here") << " at "
+                      << EndingName(c.ending) << ":" << wrong;
+    }
+  }
 }
 
 }  // namespace
