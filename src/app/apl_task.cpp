@@ -130,6 +130,7 @@ int APLTask::ServeInMainThread(const std::function<int()>& step) {
   constexpr int kStepFailed = 68;
   int code = kStepFailed;
   programWaitEnded = false;
+  servingOnMain = true;
   OnMain([&] {
     try {
       code = step();
@@ -138,6 +139,7 @@ int APLTask::ServeInMainThread(const std::function<int()>& step) {
       code = kStepFailed;
     }
   });
+  servingOnMain = false;
   return programWaitEnded.exchange(false) ? int(errc::kInterrupt) : code;
 }
 

@@ -299,6 +299,9 @@ class APLTask : public tasks::Task {
   // box the task's step asks for then); taken by the task's windowing
   // request as it returns.
   std::atomic<bool> programWaitEnded{false};
+  // The task's thread waits for a step of its request that the main thread
+  // serves (ServeInMainThread): a box, the editor, a menu of its program's.
+  std::atomic<bool> servingOnMain{false};
   int32_t sessionPrinting = 0;
   uint32_t identification = 0;
   int requestCode = 0;    // the session control code of a request

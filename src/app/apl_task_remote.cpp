@@ -431,6 +431,11 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       int key = 3;
       while (session) {
         if (interruptPending || sessionEndingRequested) break;
+        // A server told to end says so while it waits for the key.
+        if (link_.TakeWaitingAttention()) {
+          serverAsksToEnd_ = true;
+          break;
+        }
         const int typed = session->TakeTypeAheadKey();
         if (typed >= 0) {
           key = ScreenToInternalChar(uint8_t(typed), pair);

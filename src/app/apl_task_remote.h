@@ -100,6 +100,9 @@ class APLTaskRemote : public APLTask {
   // to have the session saved and ended: its process was told to end.
   // Main thread; looks at the link while the task waits for a line.
   bool ServerAsksToEnd();
+  // An ending of the server heard while its program waits on a window
+  // here: that wait ends interrupted.  Main thread.
+  bool HearServerEndingAtProgramWait();
   // Whether the link is still being made (main thread, or the task's).
   bool Connecting() const { return connecting_; }
   // Whether a failed connection, or a link lost during the session, is told

@@ -21,6 +21,7 @@
 #include "app/front_end.h"
 #include "base/charset.h"
 #include "base/error_codes.h"
+#include "components/controls/menu_track.h"
 #include "host/system/standalone_app.h"
 #include "link/link_application_save.h"
 
@@ -79,16 +80,29 @@ int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector
       [&] { return link_.ItemCount() > 0 ? link_.GetInt(0) : fallback; }, fallback);
 }
 
-void APLTaskRemote::Idle() {
-  // A server told to end while its program's box or dialog waits here for
-  // a person says so by an attention: nobody answers the form, the session
-  // is interrupted from it as its button would, and comes to its prompt
-  // to be saved.
-  if (!lost_ && !connecting_ && Current() == nullptr && link_.Socket() >= 0 && gate_.HoldsProgramForm() &&
-      link_.TakeWaitingAttention()) {
-    Interrupt(true);
-    return;
+bool APLTaskRemote::HearServerEndingAtProgramWait() {
+  // A server told to end while its program waits here for a person (its
+  // box or dialog, the gate's question, the editor or a menu its request
+  // has the main thread show) says so by an attention: nobody answers for
+  // it, the request ends interrupted where the program waits, and the
+  // session comes to its prompt to be saved.  The link is read here only
+  // while the task's thread waits without reading it.
+  if (lost_ || connecting_ || Current() != nullptr || link_.Socket() < 0) return false;
+  const bool form = gate_.HoldsProgramForm() || gate_.AsksQuestion();
+  if (!form && !servingOnMain) return false;
+  if (!link_.TakeWaitingAttention()) return false;
+  if (!form) {
+    // The request's step ends as at the application's own ending: told
+    // first, so that the menu taken away is not answered as the user's.
+    EndProgramWaitsForAnEnding();
+    DismissOpenMenus();
   }
+  Interrupt(true);
+  return true;
+}
+
+void APLTaskRemote::Idle() {
+  if (HearServerEndingAtProgramWait()) return;
   // While a line is awaited the server says nothing but its ask to be
   // saved: a link that reads now has lost its server, and the session ends
   // at once (the program that opened it hears onClose) rather than at the
@@ -99,7 +113,9 @@ void APLTaskRemote::Idle() {
 }
 
 bool APLTaskRemote::ServerAsksToEnd() {
-  if (!serverAsksToEnd_ && waitingForInput && !editWaiting_ && !lost_ && !connecting_ && Current() == nullptr &&
+  // While the editor a program waits for is open the server hears an
+  // ending too: its attention then asks for the save as well.
+  if (!serverAsksToEnd_ && (waitingForInput || editWaiting_) && !lost_ && !connecting_ && Current() == nullptr &&
       link_.Socket() >= 0 && link_.TakeWaitingAttention())
     serverAsksToEnd_ = true;
   return serverAsksToEnd_;

@@ -218,6 +218,9 @@ class ClientGate {
   // Whether a form of the program's is up, the session waiting on its
   // answer.  Main thread.
   bool HoldsProgramForm() const { return held_ && !held_->done && !held_->withdrawn; }
+  // Whether a question of the gate's (may the server do this?) waits for
+  // the user's answer.  Main thread.
+  bool AsksQuestion() const { return pending_ && !pending_->answered; }
   // A box nobody waits for (a failure of the program's told after its
   // request: FrontEnd::Notify), shown while one lives, holds nothing: it
   // is named as the session's and comes once the session's box before it

@@ -517,6 +517,8 @@ void HangupSave::StepServerEndings() {
                     [&](const SessionSave& s) { return s.task == task; }))
       continue;
     auto* remote = static_cast<APLTaskRemote*>(task);
+    // Also from inside a menu's tracking, where the idle look does not come.
+    remote->HearServerEndingAtProgramWait();
     if (!remote->ServerAsksToEnd()) continue;
     library_ = LibraryFolder(frontEnd_.settings, 0);
     std::error_code ignored;

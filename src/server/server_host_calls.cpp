@@ -96,7 +96,7 @@ int64_t ServerTask::RunShellCommandElsewhere(const uint8_t* command, uint32_t le
     link_.StartRequest(lh::kShellCommand, text.size() + 64);
     link_.AddString(text);
     link_.AddInt(int32_t(std::min<uint32_t>(timeLimitSeconds, lh::kLongestTimeLimit)));
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
       return h.status == lh::kRefusedStatus ? kRefusedElsewhere : shellrun::kFailed;
@@ -140,7 +140,7 @@ int ServerTask::CallExternalElsewhere(std::string_view declaration, const uint8_
     link_.AddItem(link_item::kArray, nullptr);
     link_.AddItem(link_item::kArray, right);
     link_.AddString(std::string(declaration));
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
       return h.status == lh::kRefusedStatus ? int(kRefusedElsewhere) : kDomain;
@@ -169,7 +169,7 @@ int ServerTask::DatabaseFileElsewhere(const std::string& given, std::string& ans
   return OnLink([&]() -> int {
     link_.StartRequest(link_database_files::kDatabaseFile, path.size() + 64);
     link_.AddString(path);
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code != link_code::kReply || h.itemCount < 2 || link_.ItemKind(0) != link_item::kInteger ||
         link_.ItemKind(1) != link_item::kString)

@@ -295,7 +295,7 @@ int ServerTask::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t thir
     link_.AddInt(int32_t(third));
     link_.AddItem(link_item::kArray, message.empty() ? nullptr : message.data());
     link_.AddString(name);
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     if (h.code != link_code::kReply || h.itemCount < 1) return kSuspend;
     const int32_t answer = link_.GetInt(0);
     return answer == kDebugger || answer == kGoOn ? int(answer) : kSuspend;
@@ -388,7 +388,7 @@ int ServerTask::ReadTaskKey() {
   }
   return OnLink([&] {
     link_.StartRequest(link_code::kReadKey);
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     return h.code == link_code::kReply && h.itemCount > 0 ? link_.GetInt(0) : 3;
   });
 }
@@ -422,17 +422,22 @@ const LinkHeader& ServerTask::ReceiveWhileAwaitingLine() {
 }
 
 const LinkHeader& ServerTask::TransactTellingAnEnding() {
+  link_.Send();
+  EndingWatch watch;
+  return ReceiveTellingAnEnding(watch);
+}
+
+const LinkHeader& ServerTask::ReceiveTellingAnEnding(EndingWatch& watch) {
   constexpr int kLookUpMs = 200;
   // A reply this late waits for a person: the client holds a box or
-  // dialog of the program's.  (An attention the client finds anywhere else
-  // asks it to save the session, which only a line awaited may.)
+  // dialog of the program's, its editor, its stopped dialog.  (An attention
+  // the client finds while it serves a request that only takes a while
+  // asks it to save the session as well: it stops the program and saves
+  // it at its prompt.)
   constexpr auto kPersonWaits = std::chrono::seconds(1);
-  link_.Send();
-  const auto sent = std::chrono::steady_clock::now();
-  bool told = false;
   for (;;) {
-    if (hangup::PendingSignal() != 0 && !told && std::chrono::steady_clock::now() - sent >= kPersonWaits) {
-      told = true;
+    if (hangup::PendingSignal() != 0 && !watch.told && std::chrono::steady_clock::now() - watch.sent >= kPersonWaits) {
+      watch.told = true;
       link_.SendAttention();
     }
     if (link_.Buffered()) break;
@@ -599,7 +604,7 @@ const LinkHeader* ServerTask::AskHost(uint16_t code, const std::function<void(AP
   return OnLink([&]() -> const LinkHeader* {
     link_.StartRequest(code);
     items(link_);
-    const LinkHeader& h = link_.Transact();
+    const LinkHeader& h = TransactTellingAnEnding();
     attention = link_.AttentionFlag();
     NoteAttention();
     return h.code == link_code::kReply ? &h : nullptr;

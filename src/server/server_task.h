@@ -231,6 +231,16 @@ class ServerTask final : public TaskServices {
   // holds goes unanswered (the request ends with INTERRUPT), so that the
   // session comes to its prompt and is saved.
   const LinkHeader& TransactTellingAnEnding();
+  // When a wait for the client began, and whether it has heard of an
+  // ending since.
+  struct EndingWatch {
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+    bool told = false;
+  };
+  // The client's next message, told of an ending as TransactTellingAnEnding
+  // tells it: a wait of several messages (the editor's, whose requests the
+  // server serves meanwhile) keeps one watch.
+  const LinkHeader& ReceiveTellingAnEnding(EndingWatch& watch);
   void NoteAttention() {
     if (link_.AttentionFlag()) attention_ = true;
   }

@@ -243,10 +243,13 @@ int ServerTask::TaskEditRequest(const std::string& name, int mode, int afterErro
     link_.AddString(hostName);
     link_.AddInt(mode);
     link_.AddInt(afterError);
+    // The editor the program waits for waits for a person: an ending of
+    // this process reaches the client while it is open.
+    EndingWatch watch;
     link_.Transact();
     NoteAttention();
     for (;;) {
-      const LinkHeader& h = link_.Receive();
+      const LinkHeader& h = ReceiveTellingAnEnding(watch);
       if (h.code == link_code::kEndSession) EndFromClient();
       if (h.code != link_code::kEditDone) {
         DispatchClientRequest(h);

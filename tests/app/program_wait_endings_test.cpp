@@ -19,7 +19,8 @@
 // waits for, a toolbox call list's alert.
 //
 // Each row meets each ending (SIGTERM, SIGHUP, SIGTERM twice, the display
-// lost) in an application of its own, run headless in a child process,
+// lost; a server's rows also SIGTERM and SIGHUP to the server's session
+// processes) in an application of its own, run headless in a child process,
 // since an ending is the process's; the saved workspace is loaded again by
 // the terminal front end.  The real X server's endings, with and without a
 // window manager, are HangupJourney's.
@@ -191,6 +192,8 @@ const std::vector<WaitRow> kRows = {
     {"a ⍞ read", "", "R←0", "R←⍞", Begun::kReading},
     {"the editor a program waits for", "", "R←0", "R←⎕EDIT 'FOO'", Begun::kWindow,
      {"⎕FX 'R←FOO' 'R←42'"}},
+    // An error stop, whose dialog asks what the session does.
+    {"an error's stopped dialog", "", "R←0", "R←÷0", Begun::kWindow},
     // The host calls' own dialogs.
     {"the host calls' page-setup dialog", "host1.25 write", "R←0", "0 ⍈[1000] 1 25", Begun::kWindow, {}, true},
     {"the host calls' print dialog", "host1.26 write", "R←0", "0 ⍈[1000] 1 26", Begun::kWindow, {}, true},
@@ -413,7 +416,12 @@ TEST(ProgramWaits, EveryMemberThatWaitsOnAWindowOfAServerSessionHasARow) { WalkT
 
 // --- the endings -----------------------------------------------------------------------------
 
-enum class Ending { kTerm, kHangup, kTermTwice, kDisplayLost };
+// The application's endings, and, for a server's rows, the endings of the
+// server's session processes (each told to end by itself: its client
+// saves its session and the rest of the application goes on).
+enum class Ending { kTerm, kHangup, kTermTwice, kDisplayLost, kServerTerm, kServerHangup };
+
+bool EndsTheServer(Ending ending) { return ending == Ending::kServerTerm || ending == Ending::kServerHangup; }
 
 const char* EndingName(Ending ending) {
   switch (ending) {
@@ -421,6 +429,8 @@ const char* EndingName(Ending ending) {
     case Ending::kHangup: return "SIGHUP";
     case Ending::kTermTwice: return "SIGTERM twice";
     case Ending::kDisplayLost: return "the display lost";
+    case Ending::kServerTerm: return "SIGTERM to the server's session processes";
+    case Ending::kServerHangup: return "SIGHUP to the server's session processes";
   }
   return "";
 }
@@ -529,13 +539,37 @@ const char* EndingName(Ending ending) {
         kill(getpid(), SIGTERM);
         break;
       case Ending::kDisplayLost: os::LoseWindowSystem(); break;
+      case Ending::kServerTerm:
+      case Ending::kServerHangup:
+        // This child's server serves its sessions alone.
+        for (const pid_t session : server->SessionProcesses())
+          kill(session, ending == Ending::kServerTerm ? SIGTERM : SIGHUP);
+        break;
     }
   });
-  const bool ended = h.RunUntil([&] { return h.exited || !h.app->Running(); }, 120) || h.exited;
+  // An ending of the server ends each row's session once it is saved;
+  // the application goes on.
+  const auto sessionsEnded = [&] {
+    const auto& alive = h.frontEnd.Tasks();
+    return std::none_of(tasks.begin(), tasks.end(), [&](APLTask* task) {
+      return std::find(alive.begin(), alive.end(), task) != alive.end() && !task->sessionEnded;
+    });
+  };
+  const bool ended = EndsTheServer(ending)
+                         ? h.RunUntil([&] { return waited && sessionsEnded(); }, 60)
+                         : h.RunUntil([&] { return h.exited || !h.app->Running(); }, 120) || h.exited;
   os::CancelTimer(look);
   if (!waited && running < tasks.size())
     say(std::string("never waited: ") + rows[running]->name + ": " + TextOf(tasks[running]->shell->sessionWindow));
-  if (!ended) say("did not end");
+  if (!ended) {
+    std::string left;
+    if (EndsTheServer(ending))
+      for (size_t i = 0; i < tasks.size(); ++i)
+        if (!sessionsEnded() && std::find(h.frontEnd.Tasks().begin(), h.frontEnd.Tasks().end(), tasks[i]) !=
+                                    h.frontEnd.Tasks().end() && !tasks[i]->sessionEnded)
+          left += std::string(" ") + rows[i]->name + ";";
+    say("did not end" + (left.empty() ? std::string() : ": still running:" + left));
+  }
   if (!waited || !ended) _exit(1);
   say("ended");
   _exit(0);
@@ -546,6 +580,8 @@ struct Case {
   Ending ending;
   bool onServer;
   std::vector<const WaitRow*> rows;
+  // The server of the endings of a server's processes: its own.
+  std::unique_ptr<test::ServerProcess> ownServer = nullptr;
   pid_t pid = -1;
   int in = -1;
   std::string said;
@@ -559,7 +595,7 @@ void Start(Case& c, const test::ServerProcess* server) {
   c.pid = fork();
   if (c.pid == 0) {
     close(fds[0]);
-    RunInChild(c.rows, c.ending, c.onServer ? server : nullptr, fds[1]);
+    RunInChild(c.rows, c.ending, !c.onServer ? nullptr : c.ownServer ? c.ownServer.get() : server, fds[1]);
   }
   close(fds[1]);
   c.in = fds[0];
@@ -613,20 +649,37 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
   ASSERT_GT(server.port(), 0);
   std::vector<Case> cases;
   for (const bool onServer : {false, true})
-    for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost}) {
+    for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost,
+                                Ending::kServerTerm, Ending::kServerHangup}) {
+      if (EndsTheServer(ending) && !onServer) continue;
       Case c{ending, onServer, {}};
+      if (EndsTheServer(ending)) {
+        c.ownServer = std::make_unique<test::ServerProcess>();
+        ASSERT_GT(c.ownServer->port(), 0);
+      }
       // The menu last: while it is open no session's request is served.
+      // A server's own ending does not yet reach its program's pop-up menu
+      // (the request is answered as a menu closed by the user): no row.
       for (const WaitRow& row : kRows)
         if ((!onServer || !row.hereOnly) && row.begun != Begun::kMenu) c.rows.push_back(&row);
       for (const WaitRow& row : kRows)
-        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu) c.rows.push_back(&row);
+        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu && !EndsTheServer(ending))
+          c.rows.push_back(&row);
       cases.push_back(std::move(c));
     }
-  for (Case& c : cases) Start(c, &server);
-  for (Case& c : cases)
-    for (const auto& [row, wrong] : c.pid > 0 ? Finish(c) : std::map<std::string, std::string>{{"", "no child"}})
-      ADD_FAILURE() << (row.empty() ? "the run" : row) << (c.onServer ? " on the server" : " here") << " at "
-                    << EndingName(c.ending) << ":" << wrong;
+  // The application's endings together, then the servers' own: a
+  // session's save at an ending has its time limits, and the machine is
+  // shared.
+  for (const bool serverEnds : {false, true}) {
+    for (Case& c : cases)
+      if (EndsTheServer(c.ending) == serverEnds) Start(c, &server);
+    for (Case& c : cases) {
+      if (EndsTheServer(c.ending) != serverEnds) continue;
+      for (const auto& [row, wrong] : c.pid > 0 ? Finish(c) : std::map<std::string, std::string>{{"", "no child"}})
+        ADD_FAILURE() << (row.empty() ? "the run" : row) << (c.onServer ? " on the server" : " here") << " at "
+                      << EndingName(c.ending) << ":" << wrong;
+    }
+  }
 }
 
 }  // namespace
