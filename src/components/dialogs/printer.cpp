@@ -396,11 +396,7 @@ void TPrinter::AgreeToReplace(const TPrintSpecification& record, const std::stri
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0) return;
   agreement_.present = true;
-  agreement_.device = there.st_dev;
-  agreement_.inode = there.st_ino;
-  agreement_.size = there.st_size;
-  agreement_.changedSeconds = there.st_mtim.tv_sec;
-  agreement_.changedNanoseconds = there.st_mtim.tv_nsec;
+  agreement_.file = IdentityOfName(path);
 }
 
 bool TPrinter::TakeAgreement(const TPrintSpecification& record, const std::string& path) {
@@ -410,10 +406,10 @@ bool TPrinter::TakeAgreement(const TPrintSpecification& record, const std::strin
   if (agreed.path != path) return false;
   struct stat there {};
   if (lstat(path.c_str(), &there) != 0) return errno == ENOENT;
-  // What stands there now is what the user saw and agreed to replace.
-  return agreed.present && there.st_dev == agreed.device && there.st_ino == agreed.inode &&
-         there.st_size == agreed.size && there.st_mtim.tv_sec == agreed.changedSeconds &&
-         there.st_mtim.tv_nsec == agreed.changedNanoseconds;
+  // What stands there now is what the user saw and agreed to replace:
+  // the same file (a file that took a freed inode is another), unchanged.
+  const std::optional<FileIdentity> now = IdentityOfName(path);
+  return agreed.present && agreed.file && now && *now == *agreed.file;
 }
 
 void TPrinter::BeginDoc() {

@@ -31,6 +31,7 @@
 #include "components/base/property.h"
 #include "components/graphics/canvas.h"
 #include "components/model/component.h"
+#include "host/files/file_identity.h"
 #include "platform/gfx/geometry.h"
 
 typedef struct _cairo cairo_t;
@@ -270,9 +271,7 @@ class TPrinter : public TObject, public CanvasSurface {
     const TPrintSpecification* record = nullptr;
     std::string path;
     bool present = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t size = 0, changedSeconds = 0, changedNanoseconds = 0;
+    std::optional<FileIdentity> file;  // nothing for a name that holds no regular file
   } agreement_;
   int32_t lastPageCount_ = 0;
 };

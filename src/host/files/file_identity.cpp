@@ -12,11 +12,11 @@ namespace zelk {
 
 namespace {
 
-std::optional<FileIdentity> IdentityOfStatus(const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
+// The file's size and times from `info`, which file it is from `file`.
+std::optional<FileIdentity> IdentityOfStatus(const struct stat& info, const std::optional<MadeFileIdentity>& file) {
+  if (!S_ISREG(info.st_mode) || !file) return std::nullopt;
   FileIdentity identity;
-  identity.device = uint64_t(info.st_dev);
-  identity.inode = uint64_t(info.st_ino);
+  identity.file = *file;
   identity.size = int64_t(info.st_size);
   identity.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
   identity.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
@@ -28,13 +28,13 @@ std::optional<FileIdentity> IdentityOfStatus(const struct stat& info) {
 std::optional<FileIdentity> IdentityOfOpenFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return std::nullopt;
-  return IdentityOfStatus(info);
+  return IdentityOfStatus(info, MadeFileIdentityOfDescriptor(fd));
 }
 
 std::optional<FileIdentity> IdentityOfName(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return IdentityOfStatus(info);
+  return IdentityOfStatus(info, MadeFileIdentityAt(path, false));
 }
 
 int NotAFileError(uint32_t mode) {

@@ -1,21 +1,28 @@
 // A file as it stands on the disc, told apart from every other file and
-// from itself once it has changed: its device and inode, its size and the
-// time it was last written.  A save writes a new file and renames it into
-// place, so the file a name holds after someone else's save is another
-// file, whatever its name.
+// from itself once it has changed: which file it is (the one identity of
+// server_made_files.h: device, inode and birth time, so that a file that
+// took a freed inode is another file), its size and the time it was last
+// written.  A save writes a new file and renames it into place, so the
+// file a name holds after someone else's save is another file, whatever
+// its name.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "host/files/server_made_files.h"
+
 namespace zelk {
 
 struct FileIdentity {
-  uint64_t device = 0, inode = 0;
+  MadeFileIdentity file;
   int64_t size = 0;
   int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity& other) const {
+    return SameMadeFile(file, other.file) && size == other.size && modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+  }
 };
 
 // The identity of the regular file open as `fd`; nothing for anything

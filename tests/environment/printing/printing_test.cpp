@@ -3,6 +3,7 @@
 // (pdftotext -layout), and a page's picture (pdftoppm) against a golden.
 #include "environment/printing/printing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,10 +24,12 @@
 #include "environment/pdf_reading.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/host_text.h"
+#include "host/files/server_made_files.h"
 #include "host/settings/preference_file.h"
 #include "host/settings/settings.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/gfx_test_support.h"
+#include "support/freed_inodes.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -355,6 +358,28 @@ TEST_F(PrintingTest, OnlyTheJobOfTheDialogReplacesTheFileChosen) {
   EXPECT_EQ(PrintDocument(Lines(1, "page "), PrintLayout{}, "t"), "");
   EXPECT_EQ(Printer().DeliveredTo(), own.path() + "/new.pdf");
   EXPECT_EQ(Printer().PlaceNotice(), "The pages went to " + own.path() + "/new.pdf");
+}
+
+// The file the user agreed to replace is known by the one identity: a
+// file that took its freed inode after the dialog, as long as it and with
+// its time of writing, is another file, and the pages go beside it.
+TEST_F(PrintingTest, AFileAtTheFreedInodeOfTheChosenOneIsNotReplaced) {
+  test::TemporaryFolder own;
+  const std::string file = own.path() + "/chosen.pdf";
+  std::ofstream(file) << "the user";
+  const std::optional<MadeFileIdentity> first = MadeFileIdentityAt(file);
+  ASSERT_TRUE(first.has_value());
+  if (!first->born) GTEST_SKIP() << "this file system keeps no birth times";
+  struct stat was {};
+  ASSERT_EQ(lstat(file.c_str(), &was), 0);
+  AppPrintSpec().settings.pdfPath = file;
+  Printer().AgreeToReplace(AppPrintSpec(), file);
+  if (!test::ReplaceByFileAtItsInode(file, file, "the user")) GTEST_SKIP() << "no new file took the freed inode here";
+  const timespec times[2] = {was.st_atim, was.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  EXPECT_EQ(PrintDocument(Lines(1, "page "), PrintLayout{}, "t"), "");
+  EXPECT_EQ(FileText(file), "the user");
+  EXPECT_EQ(Printer().DeliveredTo(), own.path() + "/chosen 2.pdf");
 }
 
 TEST_F(PrintingTest, TheFlagKeepsTwoPrintsApart) {
