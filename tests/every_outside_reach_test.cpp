@@ -134,7 +134,15 @@ const std::vector<Place>& Places() {
        "its gate, unless its client keeps its folders to itself"},
       {"host/files/workspace_files.cpp", kFile,
        "library listings of this machine's tasks; a server session's are the client's, through its gate"},
-      {"host/files/whole_files.cpp", kFile, "the writer's look at the file it replaces (a regular file only)"},
+      {"host/files/whole_files.cpp", kFile,
+       "the writer's look at the file it replaces (a regular file only); ReadWholeFile, opened without waiting "
+       "(a pipe or device refused as no regular file), for the picture files a program names for a graphic or "
+       "an image pane and a rich edit's text a program names (a server session's confined to its folders by "
+       "QwiConfinePath first), and the whole-file reads of this machine's tasks (a server session's are the "
+       "client's, through its gate)"},
+      {"host/files/hangup_signals.cpp", kFile,
+       "a test's hold point: the marker files beside the name the process's own environment gives "
+       "(ZELK_TEST_HOLD_...), never a name from a program or a peer, so no server session reaches it"},
       {"host/files/server_made_files.cpp", kFile, "the client's record and the files it names: never a program's name"},
       {"host/files/dump_files.cpp", kFile, "a dump, a new file of the task's own"},
       {"host/settings/preference_file.cpp", kFile, "the preference file, never a program's name"},
@@ -147,17 +155,11 @@ const std::vector<Place>& Places() {
       {"app/application.cpp", kFile, "a workspace the desktop hands over, opened by the user"},
       {"app/apl_task.cpp", kFile, "the editor's and chart's openers a front end installed (functions named open)"},
       {"terminal/terminal_task.cpp", kFile, "the size of the terminal's own output"},
-      {"components/media/image_pane.cpp", kFile,
-       "a picture file a program names: a server session's confined to its folders (QwiConfinePath)"},
-      {"components/graphics/graphic.cpp", kFile,
-       "a picture file a program names: a server session's confined to its folders (QwiConfinePath)"},
       {"components/dialogs/printer.cpp", kFile, "a page file the job has just written, looked at to note it"},
       {"wi/media/qwi_picture.cpp", kFile, "a Picture's file: a server session's confined to its folders"},
-      {"wi/media/qwi_image.cpp", kFile, "an Image's file: a server session's confined to its folders"},
       {"wi/net/mail_mime.cpp", kFile,
        "a mail's attachment: a server session's confined to its folders; a device or pipe refused for every session"},
       {"environment/help/help_index.cpp", kFile, "the help's own index file"},
-      {"environment/session/session_window.cpp", kFile, "Insert Text File: the user's choice in his own dialog"},
       {"platform/framework/resource_compiler.cpp", kFile, "the build's resource compiler"},
       {"platform/framework/resource_compiler_main.cpp", kFile, "the build's resource compiler"},
       {"environment/help/help_index_main.cpp", kFile, "the build's help index maker"},
