@@ -699,6 +699,10 @@ std::vector<PictureWriter> PictureWriters(ImageObjects& images) {
          AppPrintSpec().settings.destination = kPdfFileDestination;
          AppPrintSpec().settings.pdfPath = path;
          TPrinter& printer = Printer();
+         // The file is the user's choice in the print dialog, which asked
+         // before it let him name one that is there: the job replaces it
+         // (one without that agreement takes a free name beside it).
+         printer.AgreeToReplace(AppPrintSpec(), path);
          try {
            printer.BeginDoc();
            printer.EndDoc();
