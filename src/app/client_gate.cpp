@@ -557,10 +557,13 @@ bool ClientGate::MayChangeOpen(const std::string& path, int fd) {
     return false;
   }
   if (S_ISDIR(open.st_mode) || open.st_nlink <= 1) return true;
+  // A file the session made, known by the one identity: a file that took
+  // the inode of one it made and removed is another's.
   const auto made = made_->find(path);
-  if (made != made_->end() && made->second.device == uint64_t(open.st_dev) &&
-      made->second.inode == uint64_t(open.st_ino))
-    return true;
+  if (made != made_->end())
+    if (const std::optional<MadeFileIdentity> opened = MadeFileIdentityOfDescriptor(fd);
+        opened && SameMadeFile(made->second, *opened))
+      return true;
   lastChangeRefusal_ = ChangeRefusal::kOtherNames;
   return false;
 }
