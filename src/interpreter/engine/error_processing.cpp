@@ -18,6 +18,7 @@
 #include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_listing.h"
 #include "interpreter/engine/number_text.h"
@@ -222,6 +223,36 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
   return toPrint;
 }
 
+// The error's name on a line of its own (the line end is the caller's), in
+// place of a report that could not be written.
+void ShowErrorName(Workspace& ws, uint16_t displayCode) {
+  EndOutputLine(ws);
+  if (displayCode > 0) WriteText(ws, ErrorMessageText(displayCode / 4));
+}
+
+// BuildMessage, unless memory the system refuses cuts it short (a long
+// line relisted, an own text copied, the session's buffer for a line
+// written as it stands): then the capture ends where it stood, no message
+// object is kept and, unless a trap takes the error, the error's name alone
+// is shown.  Returns whether the report is still to be printed.
+bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
+                        bool trapped) {
+  const uint16_t column = ws.u16(hdr::kOutputColumn);
+  bool toPrint = false;
+  UnlessMemoryRefused([&] { toPrint = BuildMessage(ws, displayCode, text, length, trapped); },
+                      [&] {
+                        if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOnly)
+                          ws.setU16(hdr::kOutputColumn, column);
+                        ws.clearU8(hdr::kOutputFlags,
+                                   outflag::kCaptureOnly | outflag::kCaptureOverflow | outflag::kNoWrap);
+                        ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+                        SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+                        ReleaseErrorMessage(ws);
+                        if (!trapped) ShowErrorName(ws, displayCode);
+                      });
+  return toPrint;
+}
+
 }  // namespace
 
 void PrintErrorHeader(Workspace& ws) {
@@ -304,7 +335,7 @@ bool TrapApplies(Workspace& ws) {
   // not forget it, or a loop whose every pass ends in a trapped error could
   // never be stopped.
   const uint16_t attentions = ws.u16(host::kAttentionCount);
-  BuildMessage(ws, displayCode, text, length, true);
+  BuildMessageOrName(ws, displayCode, text, length, true);
   if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
     ws.setU16(host::kAttentionCount, attentions);
     ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
@@ -362,8 +393,10 @@ bool RunningFunctionLocked(const Workspace& ws) {
 
 }  // namespace
 
-void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
-                  uint32_t textLength) {
+namespace {
+
+void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
+                       uint32_t textLength) {
   // What the routines that met the error set aside goes back first, while
   // the stack and the levels stand as they left them.
   UndoForError(ws);
@@ -414,7 +447,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
 
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    const bool toPrint = BuildMessage(ws, displayCode, text, textLength, false);
+    const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
     // An error that stops a function is the debugger's to show first; the
     // report is still printed unless the debugger shows the stop itself.
     const bool shownByDebugger = ReportErrorStop(ws);
@@ -428,7 +461,8 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
         PollHostInterrupt(ws);
         ws.orU16(hdr::kExecFlags, exec::kMessageShown);
       }
-      PrintReport(ws, ws.u32(hdr::kErrorMessage));
+      UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
+                          [&] { ShowErrorName(ws, displayCode); });
     }
     OutputChar(ws, ch::kNewline);
   } else {
@@ -443,6 +477,19 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     PopRunningLine(ws);
   }
   FinishError(ws);
+}
+
+}  // namespace
+
+void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
+                  uint32_t textLength) {
+  // Memory the system refuses to the error processor's own steps (a report
+  // that cannot be written is shown more plainly before it comes to this)
+  // leaves the error half processed: no other error can be raised for it.
+  UnlessMemoryRefused([&] { ProcessErrorSteps(ws, displayCode, raisedCode, text, textLength); },
+                      [] { throw RefusedMemoryUnanswered{}; });
+  // The steps end by a jump to the recovery point.
+  RaiseSystemError(ws);
 }
 
 void QuadEm(Workspace& ws, int64_t holder) {

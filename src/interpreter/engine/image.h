@@ -192,6 +192,9 @@ class Workspace : public ImageAccess {
   // The innermost armed ErrorUndo (error_undo.h), which the error processor
   // runs before anything else; null when no routine has one armed.
   ErrorUndo* errorUndo = nullptr;
+  // Set when an undo that ran as C++ unwound its scope failed: the
+  // workspace is not as any statement left it (host_memory.h).
+  bool putBackFailed = false;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.

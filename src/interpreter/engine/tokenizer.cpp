@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/charset.h"
@@ -14,6 +15,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/numeric_literals.h"
 #include "interpreter/engine/recovery.h"
@@ -103,17 +105,23 @@ void RecordError(Workspace& ws, const LexicalError& e) {
     // its column.
     const bool folding = !(ws.u8(hdr::kOutputFlags) & outflag::kNoWrap);
     ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
-    // A typed line holds its prompt; an executed text is shown after one.
-    if (inExecute) PrintPrompt(ws);
-    const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
-    // The task shows a typed line as it was typed, with the characters it
-    // could not read in their places.
-    if (inExecute || !(ws.services && ws.services->EchoTypedLine(text, length)))
-      OutputChars(ws, text, length);
-    OutputChar(ws, ch::kNewline);
-    for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
-    OutputChar(ws, ch::kCaret);
-    OutputChar(ws, ch::kNewline);
+    // A line the session has no memory left to show (a long text, written
+    // as one line) ends where it stands, without its caret.
+    UnlessMemoryRefused(
+        [&] {
+          // A typed line holds its prompt; an executed text is shown after one.
+          if (inExecute) PrintPrompt(ws);
+          const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
+          // The task shows a typed line as it was typed, with the characters it
+          // could not read in their places.
+          if (inExecute || !(ws.services && ws.services->EchoTypedLine(text, length)))
+            OutputChars(ws, text, length);
+          OutputChar(ws, ch::kNewline);
+          for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
+          OutputChar(ws, ch::kCaret);
+          OutputChar(ws, ch::kNewline);
+        },
+        [&] { EndOutputLine(ws); });
     if (folding) ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
     ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
   }
@@ -132,6 +140,7 @@ class LineTokenizer {
       : ws_(ws), text_(text, text + length), length_(length), typed_(typed) {}
 
   int Run();
+  int RunSteps();
 
  private:
   enum class Step { Continue, EndOfLine, Return };
@@ -302,6 +311,16 @@ void LineTokenizer::KeepTypedLine() {
 }
 
 int LineTokenizer::Run() {
+  // Memory the system refuses while the line is read (its copy, the ends of
+  // a typed line's tokens, a number's digits) is WS FULL at the place
+  // reached, as for a line the workspace has no room for: the line object
+  // being built is closed and given up.  A system command answers its own.
+  int result = lineresult::kNothing;
+  UnlessMemoryRefused([&] { result = RunSteps(); }, [&] { Fail(kWsFull, pos_); });
+  return result;
+}
+
+int LineTokenizer::RunSteps() {
   ws_.setU32(hdr::kPersistenceScratch, 0);
   uint32_t remaining = length_;
   const uint8_t* cursor = text_.data();
@@ -724,8 +743,11 @@ int TokenizeText(Workspace& ws, const uint8_t* text, uint32_t length, bool typed
   const bool inBlock = address >= blockStart && address < blockStart + ws.blockBytes();
   ws.setU32(hdr::kTokenizeStart,
             inBlock ? uint32_t(int64_t(address - blockStart) - host::kBlockBytes) : 0);
-  LineTokenizer tokenizer(ws, text, length, typed);
-  return tokenizer.Run();
+  // The tokenizer's copy of a text the system has no memory for is WS FULL.
+  std::optional<LineTokenizer> tokenizer;
+  UnlessMemoryRefused([&] { tokenizer.emplace(ws, text, length, typed); },
+                      [&] { RaiseLexicalError(ws, 1, 3, errc::kWsFull, nullptr, 0, -1); });
+  return tokenizer->Run();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -173,6 +174,9 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
 }
 
 void ReleaseWorkspaceTaskState(Workspace& ws) {
+  // Nothing is put back into a workspace cleared or replaced.
+  DisarmErrorUndos(ws);
+  ws.putBackFailed = false;
   for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
     if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
       state->BeforeWorkspaceReplaced();
