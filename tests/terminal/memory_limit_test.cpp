@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "support/sanitized_build.h"
@@ -26,12 +27,12 @@ uint64_t AddressSpaceOf(pid_t pid) {
 }
 
 // Holds the process's address space to `spare` bytes above what it has
-// now (no limit when `spare` is 0).
+// now (no limit when `spare` is 0).  Only the soft limit is set, which
+// can be lifted again without privileges.
 bool HoldAddressSpace(pid_t pid, uint64_t spare) {
   const uint64_t held = AddressSpaceOf(pid);
   if (held == 0) return false;
-  const rlimit limit =
-      spare == 0 ? rlimit{RLIM_INFINITY, RLIM_INFINITY} : rlimit{held + spare, held + spare};
+  const rlimit limit{spare == 0 ? RLIM_INFINITY : held + spare, RLIM_INFINITY};
   return prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
 }
 
@@ -62,23 +63,35 @@ TEST(MemoryLimit, WorkOutsideTheWorkspaceTheSystemRefusesIsWsFullOfTheStatement)
       {"C←2E7⍴'12 3.5 '", "W←⎕VI C", 16, "W"},
       {"T←'X←',2E7⍴'1 '", "⍎T", 16, "X"},
   };
+  // A session that ends takes its input pipe with it: writing to it then
+  // fails instead of ending the test.
+  signal(SIGPIPE, SIG_IGN);
   TemporaryFolder folder;
-  ZelkProcess zelk{folder.path(), {"-wssize", "400000"}};
-  ASSERT_TRUE(zelk.ready());
-  ASSERT_EQ(zelk.Type("CANARY←'kept' 42"), "");
+  std::unique_ptr<ZelkProcess> zelk;
+  std::string made;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.line) + " with " + std::to_string(row.spare) + " MB to spare");
-    ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 0));
-    ASSERT_EQ(zelk.Type("Z←⎕EX ⊃'C' 'V' 'F' 'M' 'T' 'W' 'X'"), "");
-    ASSERT_EQ(zelk.Type(row.setup), "");
-    ASSERT_TRUE(HoldAddressSpace(zelk.pid(), row.spare * kMegabyte));
-    const std::string shown = zelk.Type(row.line);
+    if (!zelk) {
+      // A session that ended on a row before gives way to a new one.
+      zelk = std::make_unique<ZelkProcess>(folder.path(), std::vector<std::string>{"-wssize", "400000"});
+      ASSERT_TRUE(zelk->ready());
+      ASSERT_EQ(zelk->Type("CANARY←'kept' 42"), "");
+      made.clear();
+    }
+    ASSERT_TRUE(HoldAddressSpace(zelk->pid(), 0));
+    // The argument of the row before is kept when this row takes it too.
+    ASSERT_EQ(zelk->Type(made == row.setup ? "Z←⎕EX 2 1⍴'WX'" : "Z←⎕EX 7 1⍴'CVFMTWX'"), "");
+    if (made != row.setup) ASSERT_EQ(zelk->Type(row.setup), "");
+    made = row.setup;
+    ASSERT_TRUE(HoldAddressSpace(zelk->pid(), row.spare * kMegabyte));
+    const std::string shown = zelk->Type(row.line);
     // WS FULL, or (with room enough) the result.
     const bool refused = shown.rfind("WS FULL\n", 0) == 0;
     EXPECT_TRUE(refused || shown.empty()) << shown.substr(0, 400);
-    const std::string made = std::string("⎕NC '") + row.made + "'";
-    EXPECT_EQ(zelk.Type("(" + made + "),(⍴CANARY),CANARY[2],2+2"),
-              std::string(refused ? "0" : "2") + " 2 42 4\n");
+    const std::string nameClass = std::string("⎕NC '") + row.made + "'";
+    const std::string kept = zelk->Type("(" + nameClass + "),(⍴CANARY),CANARY[2],2+2");
+    EXPECT_EQ(kept, std::string(refused ? "0" : "2") + " 2 42 4\n");
+    if (kept == "(no answer)") zelk.reset();
   }
 }
 

@@ -223,6 +223,11 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
   return toPrint;
 }
 
+// Ends the session's line, unless the session has no memory left for it.
+void EndOutputLineIfItCan(Workspace& ws) {
+  UnlessMemoryRefused([&] { EndOutputLine(ws); }, [] {});
+}
+
 // The error's name on a line of its own (the line end is the caller's), in
 // place of a report that could not be written.
 void ShowErrorName(Workspace& ws, uint16_t displayCode) {
@@ -279,7 +284,7 @@ void FinishError(Workspace& ws) {
   if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
   EnterImmediateExecution(ws);
-  EndOutputLine(ws);
+  EndOutputLineIfItCan(ws);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
 }
 
@@ -445,30 +450,37 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
   ws.setU8(hdr::kOutputFlags, 0);
   ws.setU8(hdr::kDisplayFlags, 0);
 
+  // The report is shown as far as the session takes it: memory its output
+  // is refused (a buffer for a long line) ends what is shown there, and the
+  // error goes on to be finished all the same.
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
-    // An error that stops a function is the debugger's to show first; the
-    // report is still printed unless the debugger shows the stop itself.
-    const bool shownByDebugger = ReportErrorStop(ws);
-    if (toPrint && !shownByDebugger) {
-      EndOutputLine(ws);
-      // The one poll that may act during the report: an attention now turns
-      // the error into INTERRUPT, which is then reported in its place.  An
-      // INTERRUPT being reported already answers it.
-      if (displayCode != kInterruptCode) {
-        ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
-        PollHostInterrupt(ws);
-        ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-      }
-      UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
-                          [&] { ShowErrorName(ws, displayCode); });
-    }
-    OutputChar(ws, ch::kNewline);
+    UnlessMemoryRefused(
+        [&] {
+          const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
+          // An error that stops a function is the debugger's to show first; the
+          // report is still printed unless the debugger shows the stop itself.
+          const bool shownByDebugger = ReportErrorStop(ws);
+          if (toPrint && !shownByDebugger) {
+            EndOutputLine(ws);
+            // The one poll that may act during the report: an attention now turns
+            // the error into INTERRUPT, which is then reported in its place.  An
+            // INTERRUPT being reported already answers it.
+            if (displayCode != kInterruptCode) {
+              ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+              PollHostInterrupt(ws);
+              ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+            }
+            UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
+                                [&] { ShowErrorName(ws, displayCode); });
+          }
+          OutputChar(ws, ch::kNewline);
+        },
+        [&] { EndOutputLineIfItCan(ws); });
   } else {
     // Shown already (a lexical error in an executed text): only its line
     // is ended.
-    EndOutputLine(ws);
+    EndOutputLineIfItCan(ws);
   }
   if (ws.u32(hdr::kCurrentLine) != 0) {
     const uint32_t line = ws.u32(hdr::kCurrentLine);

@@ -87,16 +87,20 @@ void RecordError(Workspace& ws, const LexicalError& e) {
   const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
   const bool inExecute = ReadingExecutedText(flags);
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
-  if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0)) {
-    EndOutputLine(ws);
-    if (inExecute) {
-      OutputChar(ws, ch::kExecute);
-      OutputChar(ws, ch::kBlank);
-    }
-    const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
-    OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
-    OutputChar(ws, ch::kNewline);
-  }
+  // What the session has no memory left to show is left out.
+  if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0))
+    UnlessMemoryRefused(
+        [&] {
+          EndOutputLine(ws);
+          if (inExecute) {
+            OutputChar(ws, ch::kExecute);
+            OutputChar(ws, ch::kBlank);
+          }
+          const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
+          OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
+          OutputChar(ws, ch::kNewline);
+        },
+        [] {});
   constexpr uint16_t kSilencingFlags =
       exec::kQuiet | exec::kCaptureOverflow | tokflag::kFixingText | exec::kFormattingCapture;
   if (position > 0 && (flags & kSilencingFlags) == 0 && !trapped) {
@@ -121,7 +125,7 @@ void RecordError(Workspace& ws, const LexicalError& e) {
           OutputChar(ws, ch::kCaret);
           OutputChar(ws, ch::kNewline);
         },
-        [&] { EndOutputLine(ws); });
+        [&] { UnlessMemoryRefused([&] { EndOutputLine(ws); }, [] {}); });
     if (folding) ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
     ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
   }
