@@ -229,7 +229,16 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
     start.parent = parentTask->GetWorkspace();
   ws.services = this;
   try {
-    RunInterpreterTask(ws, start);
+    const int code = RunInterpreterTask(ws, start);
+    // Memory the system refused that no statement could answer: the
+    // session ended, as a hangup ends it, once its workspace was saved.
+    if (code == kRefusedMemorySavedExit || code == kRefusedMemoryUnsavedExit)
+      frontEnd.Log(std::string("the system refused memory session ") + std::to_string(identification) +
+                   " needed: " +
+                   (code == kRefusedMemorySavedExit
+                        ? "its workspace was saved as " + WorkspaceFilesOf(ws).lastWorkspacePath
+                        : std::string("its workspace could not be saved")) +
+                   " - the session ended");
   } catch (...) {
     CloseForeignCode(ws);
     ws.services = nullptr;

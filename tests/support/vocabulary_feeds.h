@@ -7,8 +7,9 @@
 // a table and not given lines here fails the sweep.
 //
 // A feed's lines, in order:
-//   "<line"      run before the entry's probes, its answer not checked;
-//   ">line"      run after them, likewise;
+//   "<line"      run before each of the entry's probes, its answer not
+//                checked;
+//   ">line"      run after each, likewise;
 //   "!ANSWER"    what every probe of the entry answers where nothing is
 //                refused (the error of an entry this front end has no
 //                service for; a signalled error's text);
@@ -57,10 +58,10 @@ inline std::vector<std::string> FeedArguments(const std::string& n) {
           "X←2(⌊K÷2)⍴C"};
 }
 
-// A line that answers "kept 42" and the arguments' shapes, which no probe
-// may change.
+// A line that answers "2 42" (the canary's length and its number) and the
+// arguments' shapes, which no probe may change.
 inline constexpr std::string_view kArgumentsCheck =
-    "CANARY,(⍴I),(⍴F),(⍴B),(⍴C),(⍴D),(⍴M),(⍴T),(⍴V),(⍴N),(⍴X),K";
+    "(⍴CANARY),CANARY[2],(⍴I),(⍴F),(⍴B),(⍴C),(⍴D),(⍴M),(⍴T),(⍴V),(⍴N),(⍴X),K";
 
 inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
   static const std::vector<VocabularyFeed> feeds = {
@@ -115,7 +116,7 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {".", {"W←I∘.=1 2 3", "W←M+.×T", "W←B∨.∧B"}},
       {"∘", {"W←1 2∘.+I"}},
       {"⍎", {"W←⍎'I+1'", "W←⍎'C,C'"}},
-      {"⍕", {"W←⍕F", "W←⍕M", "W←⍕N", "W←10 2⍕F", "W←⍕C"}},
+      {"⍕", {"W←⍕F", "W←⍕M", "W←⍕N", "W←16 2⍕F", "W←⍕C"}},
       {"⍺", {"W←'ZZZZZZZZZ9.99'⍺F", "W←'ZZZZZZZZZ9'⍺M"}},
       {":", {"!SYNTAX ERROR", "W←I:F"}},
       {"¯", {"!SYNTAX ERROR", "W←I ¯ F"}},
@@ -184,14 +185,14 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {"⎕SYMB", {"W←⎕SYMB"}},
       {"⎕HC", {"W←⎕HC 1"}},
       {"⎕DL", {"W←⎕DL 0"}},
-      {"⎕CR", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷100)⍴⊂'Z←1 2 3'", "W←⎕CR 'FN'"}},
+      {"⎕CR", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←⎕CR 'FN'"}},
       {"⎕OV", {"W←0 ⎕OV ⊃'I' 'C' 'N'", "<P←0 ⎕OV ⊃'CANARY' 'B'", "W←3 ⎕OV P", "W←2 ⎕OV P"}},
       {"⎕EX", {"W←⎕EX 'ZZ'"}},
-      {"⎕FX", {"W←⎕FX (⊂'Z←G'),(⌈K÷100)⍴⊂'Z←1 2 3'", "W←⎕FX 2 3⍴'Z←GZ←1'"}},
+      {"⎕FX", {"W←⎕FX (⊂'Z←G'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←⎕FX 2 3⍴'Z←GZ←1'"}},
       {"⎕NC", {"W←⎕NC 'I'", "W←⎕NC 3 1⍴'IFC'"}},
       {"⎕NL", {"W←⎕NL 2 3"}},
-      {"⎕STOP", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷100)⍴⊂'Z←1 2 3'", "W←1 ⎕STOP 'FN'", "W←⎕STOP 'FN'"}},
-      {"⎕TRACE", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷100)⍴⊂'Z←1 2 3'", "W←1 ⎕TRACE 'FN'", "W←⎕TRACE 'FN'"}},
+      {"⎕STOP", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←1 ⎕STOP 'FN'", "W←⎕STOP 'FN'"}},
+      {"⎕TRACE", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←1 ⎕TRACE 'FN'", "W←⎕TRACE 'FN'"}},
       {"⎕SVO", {"W←⎕SVO 'SV'"}},
       {"⎕SVR", {"W←⎕SVR 'SV'"}},
       {"⎕SVC", {"W←⎕SVC 'SV'"}},
@@ -213,50 +214,50 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {"⎕ES", {"⎕ES ''"}},
       {"⎕AF", {"W←⎕AF C"}},
       {"⎕AT", {"W←1 ⎕AT 'I'", "W←2 ⎕AT 'I'"}},
-      {"⎕TF", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷100)⍴⊂'Z←1 2 3'", "W←2 ⎕TF 'C'", "W←1 ⎕TF 'I'", "W←2 ⎕TF 'N'", "W←2 ⎕TF 'FN'"}},
+      {"⎕TF", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←2 ⎕TF 'C'", "W←1 ⎕TF 'I'", "W←2 ⎕TF 'N'", "W←2 ⎕TF 'FN'"}},
       {"⎕HOST", {"W←⎕HOST 'echo hi'"}},
       {"⎕NCREATE", {"'N1' ⎕NCREATE ¯1 ⋄ 'N1' ⎕NERASE ¯1"}},
-      {"⎕NAPPEND", {"<'N1' ⎕NCREATE ¯1", "C ⎕NAPPEND ¯1", "I ⎕NAPPEND ¯1", ">'N1' ⎕NERASE ¯1"}},
+      {"⎕NAPPEND", {"<'N1' ⎕NCREATE ¯1", "C ⎕NAPPEND ¯1", "I ⎕NAPPEND ¯1"}},
       {"⎕NERASE", {"<'N1' ⎕NCREATE ¯1", "'N1' ⎕NERASE ¯1"}},
-      {"⎕NLOCK", {"<'N1' ⎕NCREATE ¯1", "!NONCE ERROR", "⎕NLOCK ¯1 0", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NREAD", {"<'N1' ⎕NCREATE ¯1", "<C ⎕NAPPEND ¯1", "W←⎕NREAD ¯1 82,(⍴C),0", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NRENAME", {"<'N1' ⎕NCREATE ¯1", "'N2' ⎕NRENAME ¯1 ⋄ 'N1' ⎕NRENAME ¯1", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NREPLACE", {"<'N1' ⎕NCREATE ¯1", "C ⎕NREPLACE ¯1 0", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NRESIZE", {"<'N1' ⎕NCREATE ¯1", "K ⎕NRESIZE ¯1", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NSIZE", {"<'N1' ⎕NCREATE ¯1", "W←⎕NSIZE ¯1", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NTIE", {"<'N1' ⎕NCREATE ¯1", "<⎕NUNTIE ¯1", "'N1' ⎕NTIE ¯1 ⋄ ⎕NUNTIE ¯1", ">'N1' ⎕NTIE ¯1", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NUNTIE", {"<'N1' ⎕NCREATE ¯1", "⎕NUNTIE ¯1", ">'N1' ⎕NTIE ¯1", ">'N1' ⎕NERASE ¯1"}},
-      {"⎕NWRITE", {"<'N1' ⎕NCREATE ¯1", "C ⎕NWRITE ¯1", ">'N1' ⎕NERASE ¯1"}},
+      {"⎕NLOCK", {"<'N1' ⎕NCREATE ¯1", "!NONCE ERROR", "⎕NLOCK ¯1 0"}},
+      {"⎕NREAD", {"<'N1' ⎕NCREATE ¯1", "<C ⎕NAPPEND ¯1", "W←⎕NREAD ¯1 82,(⍴C),0"}},
+      {"⎕NRENAME", {"<'N1' ⎕NCREATE ¯1", "'N2' ⎕NRENAME ¯1 ⋄ 'N1' ⎕NRENAME ¯1"}},
+      {"⎕NREPLACE", {"<'N1' ⎕NCREATE ¯1", "C ⎕NREPLACE ¯1 0"}},
+      {"⎕NRESIZE", {"<'N1' ⎕NCREATE ¯1", "K ⎕NRESIZE ¯1"}},
+      {"⎕NSIZE", {"<'N1' ⎕NCREATE ¯1", "W←⎕NSIZE ¯1"}},
+      {"⎕NTIE", {"<'N1' ⎕NCREATE ¯1", "<⎕NUNTIE ¯1", "'N1' ⎕NTIE ¯1 ⋄ ⎕NUNTIE ¯1"}},
+      {"⎕NUNTIE", {"<'N1' ⎕NCREATE ¯1", "⎕NUNTIE ¯1"}},
+      {"⎕NWRITE", {"<'N1' ⎕NCREATE ¯1", "C ⎕NWRITE ¯1"}},
       {"⎕WI", {"!NONCE ERROR", "W←⎕WI 'class'"}},
       {"⎕WE", {"!DOMAIN ERROR", "W←⎕WE 0"}},
       {"⎕NA", {"W←⎕NA 'libc.so.6|strlen I4 <0T'"}},
-      {"⎕NTYPE", {"<'N1' ⎕NCREATE ¯1", "W←⎕NTYPE ¯1", ">'N1' ⎕NERASE ¯1"}},
+      {"⎕NTYPE", {"<'N1' ⎕NCREATE ¯1", "W←⎕NTYPE ¯1"}},
       {"⎕DISPLAY", {"W←⎕DISPLAY M", "W←⎕DISPLAY N", "W←⎕DISPLAY X"}},
       {"⎕VI", {"W←⎕VI D", "W←⎕VI C"}},
       {"⎕FI", {"W←⎕FI D", "W←⎕FI C"}},
       {"⎕UCS", {"W←⎕UCS C", "W←⎕UCS ⎕UCS C"}},
       {"⎕FCREATE", {"'F1' ⎕FCREATE 1 ⋄ 'F1' ⎕FERASE 1"}},
-      {"⎕FAPPEND", {"<'F1' ⎕FCREATE 1", "W←I ⎕FAPPEND 1", "W←C ⎕FAPPEND 1", "W←N ⎕FAPPEND 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FCSIZE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "W←⎕FCSIZE 1 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FDELETE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "⎕FDELETE 1 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FDROP", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "⎕FDROP 1 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FDUP", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "'F2' ⎕FDUP 1", ">'F1' ⎕FERASE 1"}},
+      {"⎕FAPPEND", {"<'F1' ⎕FCREATE 1", "W←I ⎕FAPPEND 1", "W←C ⎕FAPPEND 1", "W←N ⎕FAPPEND 1"}},
+      {"⎕FCSIZE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "W←⎕FCSIZE 1 1"}},
+      {"⎕FDELETE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "⎕FDELETE 1 1"}},
+      {"⎕FDROP", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "⎕FDROP 1 1"}},
+      {"⎕FDUP", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "'F2' ⎕FDUP 1"}},
       {"⎕FERASE", {"<'F1' ⎕FCREATE 1", "'F1' ⎕FERASE 1"}},
-      {"⎕FHOLD", {"<'F1' ⎕FCREATE 1", "⎕FHOLD 1", ">'F1' ⎕FERASE 1"}},
+      {"⎕FHOLD", {"<'F1' ⎕FCREATE 1", "⎕FHOLD 1"}},
       {"⎕FLIB", {"W←⎕FLIB 0"}},
-      {"⎕FRDAC", {"<'F1' ⎕FCREATE 1", "W←⎕FRDAC 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FRDCI", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "W←⎕FRDCI 1 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FRDFI", {"<'F1' ⎕FCREATE 1", "W←⎕FRDFI 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FREAD", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "<Z←N ⎕FAPPEND 1", "W←⎕FREAD 1 1", "W←⎕FREAD 1 2", ">'F1' ⎕FERASE 1"}},
-      {"⎕FRENAME", {"<'F1' ⎕FCREATE 1", "'F3' ⎕FRENAME 1 ⋄ 'F1' ⎕FRENAME 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FREPLACE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "C ⎕FREPLACE 1 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FRESIZE", {"<'F1' ⎕FCREATE 1", "1E9 ⎕FRESIZE 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FSIZE", {"<'F1' ⎕FCREATE 1", "W←⎕FSIZE 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FSTAC", {"<'F1' ⎕FCREATE 1", "(1 3⍴¯1 0 0) ⎕FSTAC 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FSTIE", {"<'F1' ⎕FCREATE 1", "<⎕FUNTIE 1", "'F1' ⎕FSTIE 1 ⋄ ⎕FUNTIE 1", ">'F1' ⎕FTIE 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FTIE", {"<'F1' ⎕FCREATE 1", "<⎕FUNTIE 1", "'F1' ⎕FTIE 1 ⋄ ⎕FUNTIE 1", ">'F1' ⎕FTIE 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FUNTIE", {"<'F1' ⎕FCREATE 1", "⎕FUNTIE 1", ">'F1' ⎕FTIE 1", ">'F1' ⎕FERASE 1"}},
-      {"⎕FWRITE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "I ⎕FWRITE 1 1", ">'F1' ⎕FERASE 1"}},
+      {"⎕FRDAC", {"<'F1' ⎕FCREATE 1", "W←⎕FRDAC 1"}},
+      {"⎕FRDCI", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "W←⎕FRDCI 1 1"}},
+      {"⎕FRDFI", {"<'F1' ⎕FCREATE 1", "W←⎕FRDFI 1"}},
+      {"⎕FREAD", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "<Z←N ⎕FAPPEND 1", "W←⎕FREAD 1 1", "W←⎕FREAD 1 2"}},
+      {"⎕FRENAME", {"<'F1' ⎕FCREATE 1", "'F3' ⎕FRENAME 1 ⋄ 'F1' ⎕FRENAME 1"}},
+      {"⎕FREPLACE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "C ⎕FREPLACE 1 1"}},
+      {"⎕FRESIZE", {"<'F1' ⎕FCREATE 1", "1E9 ⎕FRESIZE 1"}},
+      {"⎕FSIZE", {"<'F1' ⎕FCREATE 1", "W←⎕FSIZE 1"}},
+      {"⎕FSTAC", {"<'F1' ⎕FCREATE 1", "(1 3⍴¯1 0 0) ⎕FSTAC 1"}},
+      {"⎕FSTIE", {"<'F1' ⎕FCREATE 1", "<⎕FUNTIE 1", "'F1' ⎕FSTIE 1 ⋄ ⎕FUNTIE 1"}},
+      {"⎕FTIE", {"<'F1' ⎕FCREATE 1", "<⎕FUNTIE 1", "'F1' ⎕FTIE 1 ⋄ ⎕FUNTIE 1"}},
+      {"⎕FUNTIE", {"<'F1' ⎕FCREATE 1", "⎕FUNTIE 1"}},
+      {"⎕FWRITE", {"<'F1' ⎕FCREATE 1", "<Z←I ⎕FAPPEND 1", "I ⎕FWRITE 1 1"}},
       {"⎕PFKEY", {"W←⎕PFKEY 1"}},
       {"⎕SQL", {"W←⎕SQL 'Connect' 'sqlite' ':memory:'"}},
       {"⎕CHART", {"!NONCE ERROR", "W←⎕CHART I"}},
@@ -310,7 +311,7 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {"seam:kBeginSelectiveAssignment", {"<W←I", "(2↑W)←5 6", "(B/W)←7"}},
       {"seam:kBeginIndexedSelectiveAssignment", {"<W←I", "((⌽W)[1 2])←5 6"}},
       {"seam:kPlaceSelectiveStandIn", {"<W←I", "(1↑W)←8"}},
-      {"seam:kLeftBracket", {"W←I[⍳K]", "W←M[1;]", "<W←I", "W[⍳K]←F"}},
+      {"seam:kLeftBracket", {"W←I[⍳K]", "W←M[1;]", "W←I ⋄ W[⍳K]←F"}},
       {"seam:kLeftParenthesis", {"W←⎕SS (C;'b';'xy')"}},
       {"seam:kPrepareIndexedSystemVariable", {"<⎕LX←C", "⎕LX[1]←'x'"}},
       {"seam:kSplitStrandForOperand", {"<Z←⎕FX 'Z←(F OP G) X' 'Z←X'", "!NONCE ERROR", "W←+ OP 1 2 I"}},
@@ -322,7 +323,27 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {"seam:kInnerProduct", {"W←M+.×T"}},
       {"seam:kCallExternalFunction", {"<Z←⎕NA 'I4 LIBRARIES/libzelk_na_target.so|sum_i4 <I4[*] I4'", "W←sum_i4 (255|I) K"}},
   };
-  return feeds;
+  // What a probe of a file leaves (a file made or renamed, a tie, when it
+  // was refused part-way) is taken away after it, whatever it was.
+  static const std::vector<VocabularyFeed> cleaned = [] {
+    std::vector<VocabularyFeed> all = feeds;
+    for (VocabularyFeed& feed : all) {
+      bool component = false, native = false;
+      for (const std::string_view line : feed.lines) {
+        component = component || line.find("⎕FCREATE") != std::string_view::npos;
+        native = native || line.find("⎕NCREATE") != std::string_view::npos;
+      }
+      if (component)
+        feed.lines.insert(feed.lines.end(), {">⎕FUNTIE ⎕FNUMS", ">'F1' ⎕FTIE 1", ">'F1' ⎕FERASE 1",
+                                             ">'F2' ⎕FTIE 2", ">'F2' ⎕FERASE 2", ">'F3' ⎕FTIE 3",
+                                             ">'F3' ⎕FERASE 3"});
+      if (native)
+        feed.lines.insert(feed.lines.end(), {">⎕NUNTIE ⎕NNUMS", ">'N1' ⎕NTIE ¯1", ">'N1' ⎕NERASE ¯1",
+                                             ">'N2' ⎕NTIE ¯2", ">'N2' ⎕NERASE ¯2"});
+    }
+    return all;
+  }();
+  return cleaned;
 }
 
 // The name each seam goes by in the feeds, in the order of the Seam enum.

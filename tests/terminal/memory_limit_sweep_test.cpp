@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -54,22 +56,34 @@ std::string WithLibraries(std::string_view line) {
   return text;
 }
 
-// Whether an answer is the report of an error, and which (its first line,
-// after the ⍎ an executed text's report begins with).
+// Whether an answer is the report of an error, and which (its first or
+// second line, after the ⍎ an executed text's report begins with).
 std::string ErrorOf(const std::string& answer) {
-  std::string first = answer.substr(0, answer.find('\n'));
-  if (first.rfind("⍎ ", 0) == 0) first = first.substr(std::string("⍎ ").size());
-  for (int n = 1; n <= kErrorMessageCount; ++n) {
-    std::string name(ErrorMessageText(n));
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (first == name) return name;
+  // The error's name may follow a line of its reason (a file's).
+  size_t from = 0;
+  for (int line = 0; line < 2 && from < answer.size(); ++line) {
+    const size_t end = answer.find('\n', from);
+    std::string text = answer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (text.rfind("⍎ ", 0) == 0) text = text.substr(std::string("⍎ ").size());
+    for (int n = 1; n <= kErrorMessageCount; ++n) {
+      std::string name(ErrorMessageText(n));
+      for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (text == name) return name;
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
   }
   return "";
 }
 
 class Sweep {
  public:
-  Sweep() { Start(); }
+  Sweep() {
+    // A session that ends takes its input pipe with it: writing to it then
+    // fails instead of ending the test.
+    signal(SIGPIPE, SIG_IGN);
+    Start();
+  }
 
   // Runs the feed's probes under the limit; false when the session could
   // not be brought back for the next feed.
@@ -82,17 +96,22 @@ class Sweep {
       if (line == "@replaces") replaces = true;
       if (line == "@ends") ends = true;
     }
-    for (const std::string_view line : feed.lines)
-      if (line.starts_with("<")) zelk_->Type(WithLibraries(line.substr(1)));
     for (const std::string_view line : feed.lines) {
       if (line.starts_with("<") || line.starts_with(">") || line.starts_with("!") || line.starts_with("@"))
         continue;
+      for (const std::string_view before : feed.lines)
+        if (before.starts_with("<")) zelk_->Type(WithLibraries(before.substr(1)));
       const std::string probe = WithLibraries(line);
       SCOPED_TRACE(probe);
       ASSERT_TRUE(HoldAddressSpace(zelk_->pid(), kSpareBytes));
       const std::string answer = zelk_->Type(probe);
       if (ends && answer == "(no answer)" && zelk_->WaitForExit() == 0) {
         // The session ended as the command asks: a new one goes on.
+        Start();
+        continue;
+      }
+      if (answer == "(no answer)" && zelk_->WaitForExit(std::chrono::seconds(5)) != -1) {
+        ADD_FAILURE() << "the session ended: " << zelk_->Output().substr(zelk_->Output().size() > 300 ? zelk_->Output().size() - 300 : 0);
         Start();
         continue;
       }
@@ -113,9 +132,9 @@ class Sweep {
       }
       EXPECT_EQ(zelk_->Type("2+2"), "4\n");
       if (::testing::Test::HasFatalFailure()) return;
+      for (const std::string_view after : feed.lines)
+        if (after.starts_with(">")) zelk_->Type(WithLibraries(after.substr(1)));
     }
-    for (const std::string_view line : feed.lines)
-      if (line.starts_with(">")) zelk_->Type(WithLibraries(line.substr(1)));
   }
 
  private:
@@ -128,7 +147,7 @@ class Sweep {
   void MakeArguments() {
     for (const std::string& line : FeedArguments(kArgumentSize)) ASSERT_EQ(zelk_->Type(line), "") << line;
     arguments_ = zelk_->Type(std::string(kArgumentsCheck));
-    ASSERT_EQ(arguments_.rfind("kept 42 ", 0), 0u) << arguments_;
+    ASSERT_EQ(arguments_.rfind("2 42 ", 0), 0u) << arguments_;
   }
 
   TemporaryFolder folder_;

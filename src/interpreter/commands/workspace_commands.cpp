@@ -370,6 +370,8 @@ bool WorkspaceFileOpens(Workspace& ws, const std::string& argument) {
 }
 
 void TearDownWorkspace(Workspace& ws) {
+  // The statement that tears the workspace down goes with it.
+  ws.workspaceReplaced = true;
   // The levels go first: their local ⎕PW and ⎕PR give the session back the
   // width and prompt replacement they had, which a clear workspace takes.
   ClearStateIndicator(ws);

@@ -412,6 +412,7 @@ int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length) {
       refused = false;
     }, [] {});
     if (!refused) return answer;
+    if (ws.workspaceReplaced) throw RestartInterpreterLoop{};
     if (ws.putBackFailed) throw RefusedMemoryUnanswered{};
     PopEntriesTo(ws, base);
     ws.clearU8(hdr::kStatusFlags, status::kFileOperation);

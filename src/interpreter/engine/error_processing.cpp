@@ -228,11 +228,15 @@ void EndOutputLineIfItCan(Workspace& ws) {
   UnlessMemoryRefused([&] { EndOutputLine(ws); }, [] {});
 }
 
-// The error's name on a line of its own (the line end is the caller's), in
-// place of a report that could not be written.
-void ShowErrorName(Workspace& ws, uint16_t displayCode) {
+// The error's name (or the text signalled in its place) on a line of its
+// own (the line end is the caller's), in place of a report that could not
+// be written.
+void ShowErrorName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
   EndOutputLine(ws);
-  if (displayCode > 0) WriteText(ws, ErrorMessageText(displayCode / 4));
+  if (text != nullptr && (ws.u8(hdr::kStatusFlags) & status::kOwnErrorText))
+    OutputChars(ws, text, length);
+  else if (displayCode > 0)
+    WriteText(ws, ErrorMessageText(displayCode / 4));
 }
 
 // BuildMessage, unless memory the system refuses cuts it short (a long
@@ -253,7 +257,7 @@ bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text
                         ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
                         SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
                         ReleaseErrorMessage(ws);
-                        if (!trapped) ShowErrorName(ws, displayCode);
+                        if (!trapped) ShowErrorName(ws, displayCode, text, length);
                       });
   return toPrint;
 }
@@ -472,7 +476,7 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
               ws.orU16(hdr::kExecFlags, exec::kMessageShown);
             }
             UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
-                                [&] { ShowErrorName(ws, displayCode); });
+                                [&] { ShowErrorName(ws, displayCode, text, textLength); });
           }
           OutputChar(ws, ch::kNewline);
         },

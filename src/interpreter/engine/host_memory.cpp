@@ -3,10 +3,12 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
 
 namespace zelk {
 
 void RaiseRefusedMemory(Workspace& ws) {
+  if (ws.workspaceReplaced) throw RestartInterpreterLoop{};
   if (ws.putBackFailed) throw RefusedMemoryUnanswered{};
   RaiseWsFull(ws);
 }

@@ -27,7 +27,10 @@ class Workspace;
 struct RefusedMemoryUnanswered {};
 
 // WS FULL of the running statement for memory the system refused, or
-// RefusedMemoryUnanswered when a put-back failed on the way.
+// RefusedMemoryUnanswered when a put-back failed on the way.  Where the
+// statement cleared or replaced the workspace (a clear, a load), the
+// statement is gone with it: the read-execute loop starts again on the
+// workspace as it stands.
 [[noreturn]] void RaiseRefusedMemory(Workspace& ws);
 
 // Runs `work` and answers memory the system refuses it as

@@ -195,6 +195,11 @@ class Workspace : public ImageAccess {
   // Set when an undo that ran as C++ unwound its scope failed: the
   // workspace is not as any statement left it (host_memory.h).
   bool putBackFailed = false;
+  // Set from the moment the workspace is cleared or replaced (a clear, a
+  // load) until the read-execute loop starts again on it: the statement
+  // that did it is gone with the old workspace, and memory refused
+  // meanwhile starts the loop again instead (host_memory.h).
+  bool workspaceReplaced = false;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.

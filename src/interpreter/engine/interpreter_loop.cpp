@@ -73,10 +73,6 @@ void ReportSystemError(Workspace& ws) {
   ws.services->WriteSessionChar(ch::kNewline);
 }
 
-}  // namespace
-
-namespace {
-
 // Memory the system refused that the session could not answer as WS FULL
 // of a statement: the session ends as a hangup ends it, its workspace
 // saved as CONTINUE first, at rest at the immediate level (the SI cleared
@@ -117,8 +113,10 @@ int EndForRefusedMemory(Workspace& ws) {
       ExecuteSystemCommand(ws, reinterpret_cast<const uint8_t*>(command.data()), uint32_t(command.size()));
     });
   } catch (const EndSession&) {
+    // The command ends the session once the workspace is saved.
+    return kRefusedMemorySavedExit;
   }
-  return kRefusedMemoryExit;
+  return kRefusedMemoryUnsavedExit;
 }
 
 }  // namespace
@@ -136,6 +134,7 @@ int RunTaskSession(Workspace& ws, bool clearFirst) {
         clearFirst = false;
         ClearWorkspace(ws);
       }
+      ws.workspaceReplaced = false;
       InterpreterLoop(ws, pending);
     } catch (const RestartInterpreterLoop& restart) {
       // A command run by ⍎ may have been capturing its output.
@@ -153,9 +152,13 @@ int RunTaskSession(Workspace& ws, bool clearFirst) {
     } catch (const RefusedMemoryUnanswered&) {
       return EndForRefusedMemory(ws);
     } catch (const std::bad_alloc&) {
-      return EndForRefusedMemory(ws);
+      // Refused while the workspace was cleared or replaced: the loop
+      // starts again on it as it stands.
+      if (!ws.workspaceReplaced) return EndForRefusedMemory(ws);
+      pending.clear();
     } catch (const std::length_error&) {
-      return EndForRefusedMemory(ws);
+      if (!ws.workspaceReplaced) return EndForRefusedMemory(ws);
+      pending.clear();
     }
   }
 }

@@ -177,6 +177,7 @@ void ReleaseWorkspaceTaskState(Workspace& ws) {
   // Nothing is put back into a workspace cleared or replaced.
   DisarmErrorUndos(ws);
   ws.putBackFailed = false;
+  ws.workspaceReplaced = true;
   for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
     if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
       state->BeforeWorkspaceReplaced();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/byte_order.h"
@@ -49,8 +50,12 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   } catch (const FileEngineFailure& failure) {
     return failure.code;
   } catch (const std::bad_alloc&) {
+    // Memory the system refused: the file as it was, the call WS FULL.
     CutBackGrowth();
-    return code::kIoError;
+    return code::kWsFull;
+  } catch (const std::length_error&) {
+    CutBackGrowth();
+    return code::kWsFull;
   }
   EndFileOperation();
   return code::kNone;

@@ -97,6 +97,11 @@ struct Step {
 // it runs; a step's `done` may put further steps in front.
 class RefusingSession : public ScriptedSession {
  public:
+  RefusingSession() { functionKeyAnswer = 0; }
+  int GetFunctionKey(int32_t, std::string& text) override {
+    text.clear();
+    return 0;
+  }
   std::deque<Step> steps;
 
   bool ReadTaskLine(std::string& line) override {
@@ -123,7 +128,11 @@ class RefusingSession : public ScriptedSession {
     running_ = false;
     const std::string shown = TranscriptOf(output);
     const std::string echo = current_.line + "\n";
-    const std::string answer = shown.rfind(echo, 0) == 0 ? shown.substr(echo.size()) : shown;
+    std::string answer = shown.rfind(echo, 0) == 0 ? shown.substr(echo.size()) : shown;
+    // The prompt that asks for the next line is not the answer's.
+    const std::string prompt = "      ";
+    if (answer.size() >= prompt.size() && answer.compare(answer.size() - prompt.size(), prompt.size(), prompt) == 0)
+      answer.erase(answer.size() - prompt.size());
     if (current_.done) current_.done(answer, refusals.counted, refusals.refused);
   }
 
@@ -132,15 +141,22 @@ class RefusingSession : public ScriptedSession {
   bool running_ = false;
 };
 
-// Which error an answer reports (its first line, after the ⍎ an executed
-// text's report begins with), or "".
+// Which error an answer reports (its first or second line, after the ⍎ an
+// executed text's report begins with), or "".
 std::string ErrorOf(const std::string& answer) {
-  std::string first = answer.substr(0, answer.find('\n'));
-  if (first.rfind("⍎ ", 0) == 0) first = first.substr(std::string("⍎ ").size());
-  for (int n = 1; n <= kErrorMessageCount; ++n) {
-    std::string name(ErrorMessageText(n));
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (first == name) return name;
+  // The error's name may follow a line of its reason (a file's).
+  size_t from = 0;
+  for (int line = 0; line < 2 && from < answer.size(); ++line) {
+    const size_t end = answer.find('\n', from);
+    std::string text = answer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    if (text.rfind("⍎ ", 0) == 0) text = text.substr(std::string("⍎ ").size());
+    for (int n = 1; n <= kErrorMessageCount; ++n) {
+      std::string name(ErrorMessageText(n));
+      for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (text == name) return name;
+    }
+    if (end == std::string::npos) break;
+    from = end + 1;
   }
   return "";
 }
@@ -229,6 +245,7 @@ class RefusalSweep {
   void LayOut() { LayOutTask(*ws_, TaskStartSettings{}); }
 
   std::deque<Step>& steps() { return session_.steps; }
+  long RefusalsMade() const { return refusals_; }
   const std::string& folder() const { return folder_.path(); }
   Workspace& ws() { return *ws_; }
 
@@ -254,6 +271,7 @@ class RefusalSweep {
     for (const std::string& line : p.before) run.push_back({line, 0, 0, nullptr});
     if (!done)
       done = [this, p, from](const std::string& answer, long, long refused) {
+        refusals_ += refused;
         const std::string error = ErrorOf(answer);
         EXPECT_TRUE(error == "WS FULL" || declared_ok(p, answer, error) || refused == 0)
             << p.entry << ": " << p.line << " with allocation " << from << " refused answers: "
@@ -301,6 +319,7 @@ class RefusalSweep {
   }
 
   long samples_;
+  long refusals_ = 0;
   TemporaryFolder folder_;
   Settings settings_;
   SharedNameList sharedNames_;
@@ -325,6 +344,8 @@ void SweepPart(const std::function<bool(const std::string&)>& part) {
     sweep.Queue(*feed);
   }
   sweep.Run();
+  // Each probe's allocations were refused in turn, far more than one a probe.
+  EXPECT_GT(sweep.RefusalsMade(), 200);
 }
 
 bool IsSystemName(const std::string& entry) { return entry.rfind("⎕", 0) == 0; }
