@@ -73,6 +73,12 @@ void ReportSystemError(Workspace& ws) {
   ws.services->WriteSessionChar(ch::kNewline);
 }
 
+// The same, as far as the session has memory for the dump and the report:
+// the workspace is cleared all the same.
+void ReportSystemErrorIfItCan(Workspace& ws) {
+  UnlessMemoryRefused([&] { ReportSystemError(ws); }, [] {});
+}
+
 // Memory the system refused that the session could not answer as WS FULL
 // of a statement: the session ends as a hangup ends it, its workspace
 // saved as CONTINUE first, at rest at the immediate level (the SI cleared
@@ -144,10 +150,10 @@ int RunTaskSession(Workspace& ws, bool clearFirst) {
     } catch (const EndSession& end) {
       return end.exitCode;
     } catch (const SystemErrorSignal&) {
-      ReportSystemError(ws);
+      ReportSystemErrorIfItCan(ws);
       clearFirst = true;
     } catch (const ImageBoundsFault&) {
-      ReportSystemError(ws);
+      ReportSystemErrorIfItCan(ws);
       clearFirst = true;
     } catch (const RefusedMemoryUnanswered&) {
       return EndForRefusedMemory(ws);

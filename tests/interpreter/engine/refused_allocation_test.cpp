@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <new>
@@ -362,6 +363,74 @@ TEST(RefusedAllocationSystemNames, EachAllocationOfEverySystemNameRefusedIsWsFul
 
 TEST(RefusedAllocationCommands, EachAllocationOfEveryCommandAndSeamRefusedIsWsFull) {
   SweepPart([](const std::string& e) { return IsCommand(e) || IsSeam(e); });
+}
+
+// A front end that is refused memory when the error processor asks it
+// whether the session is ending: the error cannot be answered within the
+// session, which then ends as a hangup ends it, its workspace (a function
+// suspended in it) saved as CONTINUE first, or said to be unsaved.
+class RefusedWhenAskedSession : public ScriptedSession {
+ public:
+  // Asked by the interpreter, not by this session's own polls and reads.
+  bool SessionEnding() override {
+    if (own_) return false;
+    throw std::bad_alloc();
+  }
+  bool ReadTaskLine(std::string& line) override {
+    own_ = true;
+    const bool read = ScriptedSession::ReadTaskLine(line);
+    own_ = false;
+    return read;
+  }
+  int PollInterpreter() override {
+    own_ = true;
+    const int pressed = ScriptedSession::PollInterpreter();
+    own_ = false;
+    return pressed;
+  }
+
+ private:
+  bool own_ = false;
+};
+
+TEST(RefusedAllocation, AnErrorTheSessionCannotAnswerEndsItAfterSavingContinue) {
+  for (const bool libraryThere : {true, false}) {
+    SCOPED_TRACE(libraryThere ? "into the library" : "with no library to take it");
+    TemporaryFolder folder;
+    Settings settings;
+    // A file where the library's folder would be takes no workspace.
+    std::ofstream(folder / "blocked") << "a file";
+    settings.folders.workspaces = libraryThere ? folder.path() : folder.path() + "/blocked/library";
+    settings.folders.preferences = folder.path();
+    RefusedWhenAskedSession session;
+    for (const char* line : {"CANARY←'kept' 42", "⎕FX 'LOOP' ':While 1' ':EndWhile'", "LOOP"})
+      session.lines.push_back(Utf8LineToInternal(line));
+    // The loop is interrupted: its INTERRUPT asks whether the session ends.
+    session.attentionEvery = 5000;
+    Workspace ws(size_t(1) << 20, InterpreterVocabulary());
+    ws.services = &session;
+    session.ws = &ws;
+    InstallTaskFiles(ws, settings);
+    const int code = RunInterpreterTask(ws, TaskStartSettings{});
+    const std::string shown = TranscriptOf(session.output);
+    EXPECT_NE(shown.find("      LOOP\nWS FULL\n"), std::string::npos) << shown;
+    if (!libraryThere) {
+      EXPECT_EQ(code, kRefusedMemoryUnsavedExit) << shown;
+      continue;
+    }
+    ASSERT_EQ(code, kRefusedMemorySavedExit) << shown;
+    // The saved workspace holds the work and the function where it stopped.
+    ScriptedSession again;
+    for (const char* line : {")LOAD CONTINUE", "CANARY", ")SI"}) again.lines.push_back(Utf8LineToInternal(line));
+    Workspace loaded(size_t(1) << 20, InterpreterVocabulary());
+    loaded.services = &again;
+    again.ws = &loaded;
+    InstallTaskFiles(loaded, settings);
+    RunInterpreterTask(loaded, TaskStartSettings{});
+    const std::string load = TranscriptOf(again.output);
+    EXPECT_NE(load.find("      CANARY\n kept 42"), std::string::npos) << load;
+    EXPECT_NE(load.find("LOOP["), std::string::npos) << load;
+  }
 }
 
 }  // namespace
