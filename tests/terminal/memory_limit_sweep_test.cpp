@@ -31,8 +31,8 @@ namespace {
 // The elements of each argument, and what the process may take beyond what
 // it holds while a probe runs: a table of four bytes an element, a copy of
 // a text, a formatted matrix are all more than that.
-constexpr const char* kArgumentSize = "2E6";
-constexpr uint64_t kSpareBytes = uint64_t(4) << 20;
+constexpr const char* kArgumentSize = "1E6";
+constexpr uint64_t kSpareBytes = uint64_t(2) << 20;
 
 uint64_t AddressSpaceOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -121,6 +121,13 @@ class RefusingSession : public ScriptedSession {
     return true;
   }
 
+  bool InBurst() const { return current_.refuseThrough > current_.refuseFrom; }
+  // The step the session ended on, and what it showed.
+  std::string Ended() const {
+    return current_.line + " with allocation " + std::to_string(current_.refuseFrom) +
+           " refused: " + TranscriptOf(output);
+  }
+
   // The step that ran last is over (its line was answered, or the session
   // ended on it).
   void Finish() {
@@ -168,6 +175,9 @@ std::string WithLibraries(std::string_view line) {
   if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), ZELK_TEST_LIBRARIES);
   return text;
 }
+
+// The allocations a refusal that goes on refuses, one after another.
+constexpr long kBurst = 64;
 
 // The allocations refused in turn, of a probe that made n: each of the
 // first and last ones, and others spread between.
@@ -220,6 +230,8 @@ class RefusalSweep {
             << p.entry << ": " << p.line << " answers as it stands: " << answer.substr(0, 300);
         std::vector<Step> runs;
         for (const long k : Sampled(allocations, samples_)) AddTo(runs, p, k, k);
+        // Refusals that go on: every allocation from one on, for a while.
+        for (const long k : Sampled(allocations, 4)) AddTo(runs, p, k, k + kBurst - 1);
         steps().insert(steps().begin(), runs.begin(), runs.end());
       });
     }
@@ -231,8 +243,14 @@ class RefusalSweep {
     Arguments(steps());
     while (!steps().empty()) {
       // A probe that ends the session ends it as )OFF does: no refusal of
-      // one allocation ends it for want of memory.
-      EXPECT_EQ(RunTaskSession(*ws_, true), 0);
+      // one allocation ends it for want of memory.  Refusals that go on may
+      // end it so, once it has saved its workspace (or said why not).
+      const int code = RunTaskSession(*ws_, true);
+      if (session_.InBurst())
+        EXPECT_TRUE(code == 0 || code == kRefusedMemorySavedExit || code == kRefusedMemoryUnsavedExit)
+            << code << ": " << session_.Ended();
+      else
+        EXPECT_EQ(code, 0) << session_.Ended();
       session_.Finish();
       if (!steps().empty()) {
         std::vector<Step> again;
@@ -363,6 +381,34 @@ TEST(RefusedAllocationSystemNames, EachAllocationOfEverySystemNameRefusedIsWsFul
 
 TEST(RefusedAllocationCommands, EachAllocationOfEveryCommandAndSeamRefusedIsWsFull) {
   SweepPart([](const std::string& e) { return IsCommand(e) || IsSeam(e); });
+}
+
+// Calls of defined functions and operators by every road (each, reduce,
+// outer product, ⍎, ⎕EC, ⎕EA, a trap): a call whose frame is half built,
+// or a value an execute or a trap holds, when an allocation is refused.
+TEST(RefusedAllocationCallables, EachAllocationOfACallByEveryRoadRefusedIsWsFull) {
+  // A function an error stops stays suspended, its locals (which shadow
+  // the arguments' names) in sight: each probe's state indicator is
+  // cleared after it.
+  const std::string dyad = "<Z←⎕FX 'R←A DYAD B;L' 'L←A' 'R←L+B'";
+  const std::string op = "<Z←⎕FX 'R←(F OP G) B' 'R←F G B'";
+  const std::vector<std::string> roads[] = {
+      {dyad, "W←I DYAD F", "W←I DYAD¨F", "W←DYAD/I", "W←I∘.DYAD 1 2", "W←M DYAD.+T", ">)RESET"},
+      {op, "W←- OP ⌽ I", "W←(- OP ⌽)¨N", "W←+/ OP ⌽ I", ">)RESET"},
+      {dyad, "W←⍎'I DYAD F'", "W←⎕EC 'I DYAD F'", "W←'0' ⎕EA 'I DYAD F'", "W←'0' ⎕EA 'I DYAD W[0]'",
+       ">)RESET"},
+      {"<Z←⎕FX 'R←TRAPPED;X' 'X←⎕ERX 4' 'R←1÷0' '→0' 'R←⎕EM'", "W←TRAPPED", ">)RESET"},
+  };
+  RefusalSweep sweep(kSanitizedBuild ? 12 : 48);
+  sweep.LayOut();
+  std::vector<VocabularyFeed> feeds;
+  for (const std::vector<std::string>& road : roads) {
+    VocabularyFeed feed{"callables", {}};
+    for (const std::string& line : road) feed.lines.push_back(line);
+    sweep.Queue(feed);
+  }
+  sweep.Run();
+  EXPECT_GT(sweep.RefusalsMade(), 100);
 }
 
 // A front end that is refused memory when the error processor asks it
