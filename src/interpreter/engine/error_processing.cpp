@@ -454,37 +454,31 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
   ws.setU8(hdr::kOutputFlags, 0);
   ws.setU8(hdr::kDisplayFlags, 0);
 
-  // The report is shown as far as the session takes it: memory its output
-  // is refused (a buffer for a long line) ends what is shown there, and the
-  // error goes on to be finished all the same.
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    UnlessMemoryRefused(
-        [&] {
-          const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
-          // An error that stops a function is the debugger's to show first; the
-          // report is still printed unless the debugger shows the stop itself.
-          const bool shownByDebugger = ReportErrorStop(ws);
-          if (toPrint && !shownByDebugger) {
-            EndOutputLine(ws);
-            // The one poll that may act during the report: an attention now turns
-            // the error into INTERRUPT, which is then reported in its place.  An
-            // INTERRUPT being reported already answers it.
-            if (displayCode != kInterruptCode) {
-              ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
-              PollHostInterrupt(ws);
-              ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-            }
-            UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
-                                [&] { ShowErrorName(ws, displayCode, text, textLength); });
-          }
-          OutputChar(ws, ch::kNewline);
-        },
-        [&] { EndOutputLineIfItCan(ws); });
+    const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
+    // An error that stops a function is the debugger's to show first; the
+    // report is still printed unless the debugger shows the stop itself.
+    bool shownByDebugger = false;
+    UnlessMemoryRefused([&] { shownByDebugger = ReportErrorStop(ws); }, [] {});
+    if (toPrint && !shownByDebugger) {
+      EndOutputLine(ws);
+      // The one poll that may act during the report: an attention now turns
+      // the error into INTERRUPT, which is then reported in its place.  An
+      // INTERRUPT being reported already answers it.
+      if (displayCode != kInterruptCode) {
+        ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+        PollHostInterrupt(ws);
+        ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+      }
+      UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
+                          [&] { ShowErrorName(ws, displayCode, text, textLength); });
+    }
+    OutputChar(ws, ch::kNewline);
   } else {
     // Shown already (a lexical error in an executed text): only its line
     // is ended.
-    EndOutputLineIfItCan(ws);
+    EndOutputLine(ws);
   }
   if (ws.u32(hdr::kCurrentLine) != 0) {
     const uint32_t line = ws.u32(hdr::kCurrentLine);

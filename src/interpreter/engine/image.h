@@ -200,6 +200,9 @@ class Workspace : public ImageAccess {
   // that did it is gone with the old workspace, and memory refused
   // meanwhile starts the loop again instead (host_memory.h).
   bool workspaceReplaced = false;
+  // Set while the rest of a line of an error's report or a command's
+  // message is left out: the session had no memory for it (session_glue.h).
+  bool messageLineRefused = false;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.

@@ -19,6 +19,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/numeric_literals.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/task_services.h"
@@ -87,7 +88,9 @@ void RecordError(Workspace& ws, const LexicalError& e) {
   const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
   const bool inExecute = ReadingExecutedText(flags);
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
-  // What the session has no memory left to show is left out.
+  // The error's name is written as output, not as a system message (a
+  // capture takes it): what the session has no memory left to show of it is
+  // left out.
   if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0))
     UnlessMemoryRefused(
         [&] {
@@ -109,23 +112,18 @@ void RecordError(Workspace& ws, const LexicalError& e) {
     // its column.
     const bool folding = !(ws.u8(hdr::kOutputFlags) & outflag::kNoWrap);
     ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
-    // A line the session has no memory left to show (a long text, written
-    // as one line) ends where it stands, without its caret.
-    UnlessMemoryRefused(
-        [&] {
-          // A typed line holds its prompt; an executed text is shown after one.
-          if (inExecute) PrintPrompt(ws);
-          const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
-          // The task shows a typed line as it was typed, with the characters it
-          // could not read in their places.
-          if (inExecute || !(ws.services && ws.services->EchoTypedLine(text, length)))
-            OutputChars(ws, text, length);
-          OutputChar(ws, ch::kNewline);
-          for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
-          OutputChar(ws, ch::kCaret);
-          OutputChar(ws, ch::kNewline);
-        },
-        [&] { UnlessMemoryRefused([&] { EndOutputLine(ws); }, [] {}); });
+    // A typed line holds its prompt; an executed text is shown after one.
+    if (inExecute) PrintPrompt(ws);
+    const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
+    // The task shows a typed line as it was typed, with the characters it
+    // could not read in their places.  The rest of the report is a system
+    // message, shown as far as the session has memory for it
+    // (session_glue.h).
+    if (inExecute || !HostEchoTypedLine(ws, text, length)) OutputChars(ws, text, length);
+    OutputChar(ws, ch::kNewline);
+    for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
+    OutputChar(ws, ch::kCaret);
+    OutputChar(ws, ch::kNewline);
     if (folding) ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
     ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
   }

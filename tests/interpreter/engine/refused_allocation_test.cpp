@@ -25,6 +25,7 @@
 #include "host/settings/settings.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "scripted_session.h"
@@ -476,6 +477,89 @@ TEST(RefusedAllocation, AnErrorTheSessionCannotAnswerEndsItAfterSavingContinue) 
     const std::string load = TranscriptOf(again.output);
     EXPECT_NE(load.find("      CANARY\n kept 42"), std::string::npos) << load;
     EXPECT_NE(load.find("LOOP["), std::string::npos) << load;
+  }
+}
+
+// A front end that holds a line whole until it ends, as the terminal does,
+// and is refused memory for more than a few characters of one while the
+// line it is told of runs.  The typed line of an error's report it writes
+// again itself, as the terminal does.
+class ShortLineSession : public ScriptedSession {
+ public:
+  static constexpr size_t kLineHeld = 40;
+  size_t refusingLine = 0;  // counted from 1
+
+  void WriteSessionChar(uint8_t ch) override {
+    const size_t lineStart = output.rfind('\r');
+    const size_t held = output.size() - (lineStart == std::string::npos ? 0 : lineStart + 1);
+    if (linesRead_ == refusingLine && ch != outchar::kLineEnd && held >= kLineHeld) throw std::bad_alloc();
+    ScriptedSession::WriteSessionChar(ch);
+  }
+  bool ReadTaskLine(std::string& line) override {
+    const bool read = ScriptedSession::ReadTaskLine(line);
+    typed_ = line;
+    ++linesRead_;
+    return read;
+  }
+  bool EchoTypedLine(const uint8_t* line, uint32_t length) override {
+    if (std::string_view(reinterpret_cast<const char*>(line), length) != typed_) return false;
+    for (uint32_t i = 0; i < length; ++i) WriteSessionChar(line[i]);
+    return true;
+  }
+
+ private:
+  std::string typed_;
+  size_t linesRead_ = 0;
+};
+
+// An error's report or a command's message is shown as far as the session
+// has memory for it: the rest of a line it is refused memory for is left
+// out, and the error is the statement's own, the command's work done.
+TEST(RefusedAllocation, AMessageLineTheSessionHasNoMemoryForIsCutShortAndTheWorkGoesOn) {
+  const struct {
+    std::vector<std::string> typed;  // the last but one is refused, the last is the check
+    const char* shown;               // what the statement showed (its first line for an error)
+    const char* checked;             // the check's answer
+  } rows[] = {
+      {{"A←1", ")ERASE A NOTHERE1 NOTHERE2 NOTHERE3 NOTHERE4", "(⎕NC 'A'),2+2"},
+       "NOT FOUND: NOTHERE1 NOTHERE2 NOTHERE3 NO\n",
+       "0 4\n"},
+      // The names not copied are reported once the rest is copied.
+      {{"OLDNAME1←1 ⋄ OLDNAME2←2 ⋄ OLDNAME3←3 ⋄ NEWNAME←4", ")SAVE SOURCE", ")ERASE NEWNAME",
+        "OLDNAME1←10 ⋄ OLDNAME2←20 ⋄ OLDNAME3←30", ")PCOPY SOURCE", "OLDNAME1 OLDNAME2 OLDNAME3 NEWNAME,2+2"},
+       "NOT COPIED: OLDNAME1 OLDNAME2 OLDNAME3 \n",
+       "10 20 30 4 4\n"},
+      {{"LONGNAMEX←1 2 3+1 2 3 4 5 6 7 8 9 10 11 12 13", "(⎕NC 'LONGNAMEX'),2+2"}, "LENGTH ERROR\n", "0 4\n"},
+      {{"⍎'LONGNAMEX←1 2 3+1 2 3 4 5 6 7 8 9 10 11 12 13'", "(⎕NC 'LONGNAMEX'),2+2"},
+       "⍎ LENGTH ERROR\n",
+       "0 4\n"},
+      // A lexical error: the line shown again as it was typed.
+      {{"LONGNAMEX←1 2 3 4 5 6 7 8 9 10 11 12 13 3E400", "(⎕NC 'LONGNAMEX'),2+2"}, "DOMAIN ERROR\n", "0 4\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string& line = row.typed[row.typed.size() - 2];
+    SCOPED_TRACE(line);
+    TemporaryFolder folder;
+    Settings settings;
+    settings.folders.workspaces = folder.path();
+    settings.folders.preferences = folder.path();
+    ShortLineSession session;
+    session.refusingLine = row.typed.size() - 1;
+    for (const std::string& typed : row.typed) session.lines.push_back(Utf8LineToInternal(typed));
+    Workspace ws(size_t(1) << 20, InterpreterVocabulary());
+    ws.services = &session;
+    session.ws = &ws;
+    ws.heapCheck = true;
+    InstallTaskFiles(ws, settings);
+    RunInterpreterTask(ws, TaskStartSettings{});
+    const std::string shown = TranscriptOf(session.output);
+    const size_t at = shown.find("      " + line + "\n");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const std::string answer = shown.substr(at + line.size() + 7);
+    EXPECT_NE(answer.find(row.shown), std::string::npos) << shown;
+    if (line.find(')') != 0) EXPECT_EQ(answer.rfind(row.shown, 0), 0u) << shown;
+    EXPECT_EQ(answer.find("WS FULL"), std::string::npos) << shown;
+    EXPECT_NE(answer.find("      " + row.typed.back() + "\n" + row.checked), std::string::npos) << shown;
   }
 }
 
