@@ -454,6 +454,8 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
   ws.setU8(hdr::kOutputFlags, 0);
   ws.setU8(hdr::kDisplayFlags, 0);
 
+  // The report is a system message: the session shows it as far as it has
+  // memory for it (HostPutChar), and the error goes on to be finished.
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
     const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);

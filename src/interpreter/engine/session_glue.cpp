@@ -139,7 +139,8 @@ namespace {
 // to the session as far as the session has memory for it: a session that
 // holds a long line whole (a terminal) may be refused memory for one, and
 // then the rest of that line is left out and the error or the command goes
-// on.  `write` writes `text`, which ends a line when `endsLine`.
+// on.  `write` writes the part, whose last character is a line end when
+// `endsLine`.
 template <typename Write>
 void WriteMessagePart(Workspace& ws, bool endsLine, Write&& write) {
   if (ws.messageLineRefused && !endsLine) return;
