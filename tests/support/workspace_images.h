@@ -82,6 +82,13 @@ class LineTask {
   // counts them), as a user pressing the key then would.
   void AttentionsAtPolls(std::vector<long> polls) { session_.attentionPolls = std::move(polls); }
 
+  // Once the output holds `text`, each of the next `count` polls reports an
+  // attention: two in a row escape the traps.
+  void AttentionsWhenOutputHas(const std::string& text, int count) {
+    session_.attentionWhenOutputHas = Utf8LineToInternal(text);
+    session_.attentions = count;
+  }
+
   // The session ends, as a hangup ends it, once its output holds `text`.
   // The session's output is in internal characters, as the text is made.
   void EndWhenOutputHas(const std::string& text) { session_.endingWhenOutputHas = Utf8LineToInternal(text); }

@@ -16,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/sysfn/display_pictures.h"
@@ -31,7 +32,7 @@ constexpr int64_t kDisplayMargin = 100;  // free space DISP leaves below the sta
 // An editor's refusal: ERROR IN )EDIT: and the error's message, unless an
 // error trap is set.
 void ReportEditorAnswer(Workspace& ws, int answer) {
-  if (ws.u32(hdr::kErrorTrap) != 0) return;
+  if (RunningTrap(ws) != 0) return;
   std::string text = "error in ";
   text += char(ch::kRightParen);
   text += "edit";

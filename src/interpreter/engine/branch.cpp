@@ -189,7 +189,8 @@ int BranchEscape(Workspace& ws) {
 }
 
 int LeaveToImmediate(Workspace& ws) {
-  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) return EscapeFromControlledExecute(ws);
+  constexpr uint32_t kControlledTrap = uint32_t(trapflag::kControlled) << 24;
+  if (RunningTrap(ws) & kControlledTrap) return EscapeFromControlledExecute(ws);
   PopToFrameMark(ws, 0);
   if (!FunctionFramesExist(ws)) {
     ReleaseErrorMessage(ws);

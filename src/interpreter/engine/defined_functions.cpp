@@ -636,6 +636,10 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
   const uint32_t rightEntry = functionEntry + entry::kBytes;
+  // An operator's call lies above the link to its resume frame.
+  const uint64_t below = uint64_t(rightEntry) + entry::kBytes;
+  const bool calledByOperator =
+      below + entry::kBytes <= ws.size() && ws.u8(uint32_t(below)) == syn::kFrameWord;
   MaterializeArgument(ws, leftEntry);
   MaterializeArgument(ws, rightEntry);
 
@@ -735,6 +739,12 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   giveBack.Dismiss();
   ws.setI32(hdr::kLineNumber, 0);
   ws.clearU16(hdr::kExecFlags, exec::kNestedInput | exec::kExecuteInProgress | exec::kImmediate);
+  // A function an operator calls item after item has begun no line of its
+  // own: an attention that marked the line of the operator stops it before
+  // its first line, as it stops it between any two of its lines, at the
+  // next call instead of at the end of the operator's line (the operator
+  // goes on once the function is resumed).
+  if (calledByOperator) ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
   return xstate::kNextFunctionLine;
 }
 
@@ -1021,7 +1031,13 @@ void UnwindFunctionFrames(Workspace& ws, int32_t count) {
     ws.setU16(hdr::kErrorClass, 0);
     ws.setU16(hdr::kErrorSubcode, 0);
   }
-  ws.setU32(hdr::kErrorTrap, 0);
+  // The level left waiting keeps its ⎕ERX line for when it is resumed (the
+  // lines typed meanwhile run under no trap); it waits under no execute's
+  // trap, and the session level under none at all.
+  if (FunctionFramesExist(ws))
+    ws.setU8(hdr::kErrorTrapFlags, 0);
+  else
+    ws.setU32(hdr::kErrorTrap, 0);
   ws.setU16(hdr::kErrorTokenCount, 0);
 }
 

@@ -44,10 +44,6 @@ bool InsideExecute(const Workspace& ws) {
   return ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress;
 }
 
-void WriteText(Workspace& ws, std::string_view text) {
-  for (char c : text) OutputChar(ws, uint8_t(c));
-}
-
 // The stored line the running function stands at, without a caret: it has
 // not begun (or was given up when a branch restarted it).
 void ListStoppedLine(Workspace& ws) {
@@ -74,27 +70,38 @@ uint16_t FoldedCaretColumn(const Workspace& ws, uint64_t column) {
   return uint16_t(indent + (int64_t(column) - width) % (width - indent));
 }
 
-// Lines 1 to 3 of the report, through whatever sink the output flags choose.
-void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+// The first line of the report, the error's name (or its own text), without
+// its line end: empty when the report shows no message.
+std::string ReportHead(const Workspace& ws, uint16_t displayCode, const uint8_t* text,
+                       uint32_t length) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool prefixExecute =
       InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled));
   const bool ownText = ws.u8(hdr::kStatusFlags) & status::kOwnErrorText;
   // An interrupt while no line runs says nothing at the immediate level (the
-  // attention met nothing to stop); between the lines of a function it is
-  // reported as any interrupt, with the line the function stands at.
+  // attention met nothing to stop).
   const bool interrupt = displayCode == kInterruptCode;
-  const bool betweenLines = interrupt && line == 0 && !Immediate(ws);
   const bool showMessage = ownText || (displayCode > 0 && !(interrupt && line == 0 && Immediate(ws)));
+  std::string head;
   if (showMessage && prefixExecute) {
-    OutputChar(ws, ch::kExecute);
-    OutputChar(ws, ch::kBlank);
+    head += char(ch::kExecute);
+    head += char(ch::kBlank);
   }
-  if (ownText) {
-    OutputChars(ws, text, length);
-  } else if (showMessage) {
-    WriteText(ws, ErrorMessageText(displayCode / 4));
-  }
+  if (ownText)
+    head.append(reinterpret_cast<const char*>(text), length);
+  else if (showMessage)
+    head += ErrorMessageText(displayCode / 4);
+  return head;
+}
+
+// Lines 1 to 3 of the report, through whatever sink the output flags choose.
+void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  // Between the lines of a function an interrupt is reported as any
+  // interrupt, with the line the function stands at.
+  const bool betweenLines = displayCode == kInterruptCode && line == 0 && !Immediate(ws);
+  const std::string head = ReportHead(ws, displayCode, text, length);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(head.data()), uint32_t(head.size()));
   EndOutputLine(ws);
   ws.setU16(hdr::kOutputColumn, 0);
   ws.setU32(hdr::kOutputLineCounter, 0);
@@ -145,10 +152,20 @@ void PrintReport(Workspace& ws, uint32_t message) {
 
 // A report too long for the free space keeps its first characters, up to
 // this many, as the message object, provided that the free space left after
-// the object stays at least kTruncatedMessageRoom: a nearly full workspace
-// keeps no message rather than lose the room its next statement needs.
+// the object stays at least kTruncatedMessageRoom.  A nearly full workspace
+// keeps, for a trap, only the error's name, the report's first line (what
+// the trap most needs to tell what happened), where the room an allocation
+// keeps free is left after it; an error no trap takes is shown, and keeps
+// none, leaving the room to the statements that follow.
 constexpr uint32_t kTruncatedMessageLimit = 256;
 constexpr uint32_t kTruncatedMessageRoom = 1024;
+
+// Whether a message object of `count` characters laid down at the heap top
+// `top` leaves `room` bytes free below the stack.
+bool MessageFits(const Workspace& ws, uint32_t top, uint32_t count, uint32_t room) {
+  const uint64_t end = uint64_t(top) + kCaptureHeaderRoom + ((count + 3) & ~3u) + 4;
+  return end + room <= ws.u32(hdr::kStackPointer);
+}
 
 // Lays the message object (a character vector of `count` characters, captured
 // from top + kCaptureHeaderRoom on) down in place at the heap top, owned by
@@ -168,16 +185,32 @@ void LayDownMessage(Workspace& ws, uint32_t top, uint32_t count) {
   ws.setU32(hdr::kErrorMessage, top);
 }
 
+// Writes the report through the sink the output flags choose; false when
+// the user's attention cut it short (ReportWriting).
+bool WriteReportUnlessCut(Workspace& ws, uint16_t displayCode, const std::string& ownText) {
+  try {
+    ReportWriting writing(ws);
+    WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+                uint32_t(ownText.size()));
+    return true;
+  } catch (const ReportCut&) {
+    // The listing of a line did not come to its end.
+    ws.clearU16(hdr::kExecFlags, exec::kFullPrecision);
+    return false;
+  }
+}
+
 // Builds the three display lines as the error message object (header 452):
 // captured in the free space above the heap top, then laid down in place.
 // When the capture overflows, the object keeps only its head and the report
 // goes straight to the session, unless a trap takes the error (`trapped`):
 // its report is the program's to show, and a trap line that fails again on
 // a full heap would otherwise spend its loop writing, with attentions held
-// off, so that no interrupt could stop it.  Returns whether the report is
-// still to be printed.
+// off, so that no interrupt could stop it.  A capture the user's attention
+// cut short keeps its head too, which is all of the report that is shown.
+// Returns whether the report (the message object) is still to be printed.
 bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
-                  bool trapped) {
+                  bool trapped, bool keepName = true, std::string* nameWithoutRoom = nullptr) {
   SetInterruptMode(ws, 0);
   CompactWorkspace(ws);
   ReleaseErrorMessage(ws);
@@ -191,29 +224,37 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
   // Own text lies in the caller's memory, which the capture must not reach.
   std::string ownText(reinterpret_cast<const char*>(text ? text : reinterpret_cast<const uint8_t*>("")),
                       text ? length : 0);
-  WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
-              uint32_t(ownText.size()));
+  const bool whole = WriteReportUnlessCut(ws, displayCode, ownText);
   bool toPrint = true;
-  if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
+  if (!whole || (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow)) {
     // Too long for the free space: shown directly; its head is kept.
     const uint32_t captured = ws.u32(hdr::kCapturePointer) - start;
-    const uint32_t kept = std::min(captured, kTruncatedMessageLimit);
-    const uint8_t* head = ws.at(start, kept);
-    const std::vector<uint8_t> headText(head, head + kept);
+    const uint8_t* captureStart = ws.at(start, captured);
+    std::string head(captureStart, captureStart + std::min(captured, kTruncatedMessageLimit));
+    if (!MessageFits(ws, top, uint32_t(head.size()), kTruncatedMessageRoom)) {
+      head = trapped && keepName
+                 ? ReportHead(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+                              uint32_t(ownText.size()))
+                 : std::string();
+      head.resize(std::min<size_t>(head.size(), kTruncatedMessageLimit));
+      if (!MessageFits(ws, top, uint32_t(head.size()), kHeapMargin)) {
+        // The trap keeps it once the failing line has given its room back.
+        if (nameWithoutRoom) *nameWithoutRoom = head;
+        head.clear();
+      }
+    }
     ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow);
     ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
     ws.setU16(hdr::kOutputColumn, savedColumn);
-    if (!trapped) {
+    if (!trapped && whole) {
       EndOutputLine(ws);
-      WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
-                  uint32_t(ownText.size()));
+      WriteReportUnlessCut(ws, displayCode, ownText);
     }
-    const uint64_t end = uint64_t(start) + ((kept + 3) & ~3u) + 4;
-    if (end + kTruncatedMessageRoom <= ws.u32(hdr::kStackPointer)) {
-      if (kept != 0) std::memcpy(ws.at(start, kept), headText.data(), kept);
-      LayDownMessage(ws, top, kept);
+    if (!head.empty()) {
+      std::memcpy(ws.at(start, int64_t(head.size())), head.data(), head.size());
+      LayDownMessage(ws, top, uint32_t(head.size()));
     }
-    toPrint = false;
+    toPrint = !whole && !trapped && !head.empty();
   } else {
     LayDownMessage(ws, top, ws.u32(hdr::kCapturePointer) - start);
     ws.setU16(hdr::kOutputColumn, savedColumn);
@@ -235,30 +276,32 @@ void ShowErrorName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uin
   EndOutputLine(ws);
   if (text != nullptr && (ws.u8(hdr::kStatusFlags) & status::kOwnErrorText))
     OutputChars(ws, text, length);
-  else if (displayCode > 0)
-    WriteText(ws, ErrorMessageText(displayCode / 4));
+  else if (displayCode > 0) {
+    const std::string_view name = ErrorMessageText(displayCode / 4);
+    OutputChars(ws, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()));
+  }
 }
 
 // BuildMessage, unless memory the system refuses cuts it short (a long
 // line relisted, an own text copied, the session's buffer for a line
 // written as it stands): then the capture ends where it stood, no message
 // object is kept and, unless a trap takes the error, the error's name alone
-// is shown.  Returns whether the report is still to be printed.
+// is shown.  `keepName` and `nameWithoutRoom` are BuildMessage's.  Returns
+// whether the report is still to be printed.
 bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
-                        bool trapped) {
+                        bool trapped, bool keepName = true, std::string* nameWithoutRoom = nullptr) {
   const uint16_t column = ws.u16(hdr::kOutputColumn);
   bool toPrint = false;
-  UnlessMemoryRefused([&] { toPrint = BuildMessage(ws, displayCode, text, length, trapped); },
-                      [&] {
-                        if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOnly)
-                          ws.setU16(hdr::kOutputColumn, column);
-                        ws.clearU8(hdr::kOutputFlags,
-                                   outflag::kCaptureOnly | outflag::kCaptureOverflow | outflag::kNoWrap);
-                        ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
-                        SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
-                        ReleaseErrorMessage(ws);
-                        if (!trapped) ShowErrorName(ws, displayCode, text, length);
-                      });
+  UnlessMemoryRefused(
+      [&] { toPrint = BuildMessage(ws, displayCode, text, length, trapped, keepName, nameWithoutRoom); },
+      [&] {
+        if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOnly) ws.setU16(hdr::kOutputColumn, column);
+        ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow | outflag::kNoWrap);
+        ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+        SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+        ReleaseErrorMessage(ws);
+        if (!trapped) ShowErrorName(ws, displayCode, text, length);
+      });
   return toPrint;
 }
 
@@ -323,13 +366,14 @@ namespace {
 constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
 
 
-// Whether the level's trap takes the error: an execute's always; a ⎕ERX
-// line only when the function has that line (a trap beyond its end would
-// return from it quietly and lose the error).
+// Whether the running code's trap takes the error: an execute's always; a
+// ⎕ERX line only when the function has that line (a trap beyond its end
+// would return from it quietly and lose the error); none a line typed at a
+// waiting function's level, whose trap is the function's own.
 bool TrapApplies(Workspace& ws) {
-  const uint32_t trap = ws.u32(hdr::kErrorTrap);
+  const uint32_t trap = RunningTrap(ws);
   if (trap == 0) return false;
-  if (ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled)) return true;
+  if ((trap >> 24) & (trapflag::kAlternate | trapflag::kControlled)) return true;
   if (ws.u32(hdr::kRunningBinding) == 0) return false;
   return FindFunctionLine(ws, int32_t(trap & kTrapLineMask)) != 0;
 }
@@ -344,7 +388,15 @@ bool TrapApplies(Workspace& ws) {
   // not forget it, or a loop whose every pass ends in a trapped error could
   // never be stopped.
   const uint16_t attentions = ws.u16(host::kAttentionCount);
-  BuildMessageOrName(ws, displayCode, text, length, true);
+  // An error met on the trap line itself keeps no name for lack of room:
+  // the name would take room that line needs when it runs again, and the
+  // trap would go round for ever.
+  const int32_t trapLine = int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask);
+  const bool onTrapLine =
+      !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled)) &&
+      !InsideExecute(ws) && ws.i32(hdr::kLineNumber) == trapLine;
+  std::string name;
+  BuildMessageOrName(ws, displayCode, text, length, true, !onTrapLine, &name);
   if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
     ws.setU16(host::kAttentionCount, attentions);
     ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
@@ -352,7 +404,7 @@ bool TrapApplies(Workspace& ws) {
   const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
   // Execute-alternate and execute-controlled traps are armed only by
   // execute, which finishes them itself.
-  if (flags & (trapflag::kAlternate | trapflag::kControlled)) FinishExecuteTrap(ws);
+  if (flags & (trapflag::kAlternate | trapflag::kControlled)) FinishExecuteTrap(ws, name);
   if (InsideExecute(ws)) LeaveExecuteLevels(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line != 0) {
@@ -360,6 +412,7 @@ bool TrapApplies(Workspace& ws) {
     ReleaseObject(ws, line);
     PopRunningLine(ws);
   }
+  KeepErrorName(ws, name);
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
   ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
@@ -425,7 +478,7 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
       if (attention) NoteTrappedAttention(ws);
       TakeTrap(ws, displayCode, text, textLength);
     }
-    if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
+    if (!ErrorsGoToCaller(ws)) break;
     // The ending's stops the innermost function where it is, with its
     // level and locals, though it was called under ⎕EA or ⎕EC: only a
     // locked function is still left for its caller.
@@ -473,8 +526,16 @@ void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
         PollHostInterrupt(ws);
         ws.orU16(hdr::kExecFlags, exec::kMessageShown);
       }
-      UnlessMemoryRefused([&] { PrintReport(ws, ws.u32(hdr::kErrorMessage)); },
-                          [&] { ShowErrorName(ws, displayCode, text, textLength); });
+      UnlessMemoryRefused(
+          [&] {
+            try {
+              ReportWriting writing(ws);
+              PrintReport(ws, ws.u32(hdr::kErrorMessage));
+            } catch (const ReportCut&) {
+              // Cut short where it had come to.
+            }
+          },
+          [&] { ShowErrorName(ws, displayCode, text, textLength); });
     }
     OutputChar(ws, ch::kNewline);
   } else {
@@ -502,6 +563,16 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
                       [] { throw RefusedMemoryUnanswered{}; });
   // The steps end by a jump to the recovery point.
   RaiseSystemError(ws);
+}
+
+void KeepErrorName(Workspace& ws, const std::string& name) {
+  if (name.empty() || ws.u32(hdr::kErrorMessage) != 0) return;
+  CompactWorkspace(ws);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const uint32_t count = uint32_t(name.size());
+  if (!MessageFits(ws, top, count, kHeapMargin)) return;
+  std::memcpy(ws.at(top + kCaptureHeaderRoom, count), name.data(), count);
+  LayDownMessage(ws, top, count);
 }
 
 void QuadEm(Workspace& ws, int64_t holder) {
@@ -584,8 +655,7 @@ void LeaveExecuteLevels(Workspace& ws) {
 bool StopAtRunningExecute(Workspace& ws) {
   // A locked function, or one called under a trap, never stops: as for an
   // error, it is left and its caller stops at the line that called it.
-  for (LeaveExecuteLevels(ws); ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller;
-       LeaveExecuteLevels(ws)) {
+  for (LeaveExecuteLevels(ws); ErrorsGoToCaller(ws); LeaveExecuteLevels(ws)) {
     GiveBackFunctionLine(ws);
     ExitDefinedFunction(ws);
   }

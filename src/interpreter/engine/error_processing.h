@@ -41,6 +41,12 @@ void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message);
 // vector that lies wholly in the workspace.
 std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t object);
 
+// A trapped error's name (the report's first line) as its message object,
+// when it has none: a heap too full for its message while the failing line
+// still held its room keeps the name once that room is given back, where
+// the room an allocation keeps free is still left after it.
+void KeepErrorName(Workspace& ws, const std::string& name);
+
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);
 

@@ -159,7 +159,7 @@ void CloseExecutesThrough(Workspace& ws, uint8_t kind) {
   ws.setU32(hdr::kErrorNumber, number);
   ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
   ws.clearU8(hdr::kStatusFlags, status::kOwnErrorText);
-  if (ws.u32(hdr::kErrorTrap) == 0) ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+  if (RunningTrap(ws) == 0) ws.orU16(hdr::kExecFlags, exec::kMessageShown);
   ProcessError(ws, code, code, nullptr, 0);
 }
 
@@ -332,7 +332,7 @@ void ExecuteErrorExit(Workspace& ws) {
   FinishError(ws);
 }
 
-void FinishExecuteTrap(Workspace& ws) {
+void FinishExecuteTrap(Workspace& ws, const std::string& name) {
   // The alternate, or ⎕EC's answer, is made here, inside the error
   // processor.  Memory the system refuses it is WS FULL of the statement
   // that ran ⎕EA or ⎕EC: its levels are closed first, so that the error is
@@ -345,6 +345,7 @@ void FinishExecuteTrap(Workspace& ws) {
         if (alternate) {
           CloseExecutesThrough(ws, nestedkind::kExecuteAlternate);
           closed = true;
+          KeepErrorName(ws, name);
           RunAlternate(ws);
           throw RecoveryJump{RecoveryPoint::Execution, xstate::kCompleteApplication};
         }
@@ -355,7 +356,8 @@ void FinishExecuteTrap(Workspace& ws) {
         const uint32_t message = ws.u32(hdr::kErrorMessage);
         const uint32_t length = message != 0 ? ws.u32(message + obj::kShape) : 0;
         const uint8_t* text = length != 0 ? ws.at(message + obj::kShape + 4, length) : nullptr;
-        const std::vector<uint8_t> report(text, text + length);
+        std::vector<uint8_t> report(text, text + length);
+        if (message == 0) report.assign(name.begin(), name.end());
         ws.setU16(hdr::kErrorClass, 0);
         ws.setU16(hdr::kErrorSubcode, 0);
         CloseExecutesThrough(ws, nestedkind::kExecuteControlled);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zelk {
 
@@ -61,6 +62,9 @@ int EscapeFromControlledExecute(Workspace& ws);
 // An error trapped by an execute-alternate or execute-controlled call (its
 // message object built): the levels up to and including the call close, and
 // the alternate runs or the call answers with the error.
-[[noreturn]] void FinishExecuteTrap(Workspace& ws);
+// `name` is the error's name when a heap too full for its message kept
+// none: ⎕EC's result, and the alternate of ⎕EA once the levels have closed,
+// have it then.
+[[noreturn]] void FinishExecuteTrap(Workspace& ws, const std::string& name);
 
 }  // namespace zelk

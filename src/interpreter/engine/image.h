@@ -189,6 +189,12 @@ class Workspace : public ImageAccess {
   // for all of it.  Kept for the tests that check the loops.
   int64_t largestAttentionStep = 0;
 
+  // While an error report is written (ReportWriting, session_output.h): the
+  // characters it has written so far (below 0 when no report is being
+  // written), and whether an attention asked to cut it short.
+  int64_t reportChars = -1;
+  bool reportCutAsked = false;
+
   // The innermost armed ErrorUndo (error_undo.h), which the error processor
   // runs before anything else; null when no routine has one armed.
   ErrorUndo* errorUndo = nullptr;

@@ -89,8 +89,9 @@ constexpr uint8_t kEvaluatedInputPrompt[] = {ch::kQuad, ch::kColon, ch::kNewline
 }  // namespace
 
 void EnterNestedLevel(Workspace& ws, uint8_t nestedKind) {
-  const uint16_t before = ws.u16(hdr::kExecFlags);
-  const uint32_t trap = ws.u32(hdr::kErrorTrap);
+  // An execute typed at a suspended function runs under none of its traps.
+  const uint32_t trap = RunningTrap(ws);
+  const bool toCaller = ErrorsGoToCaller(ws);
   const uint32_t frame = PushSiFrame(ws, kLevelRoom, kLevelFrameBytes, kLevelEntryCount);
   const uint32_t mark = frame - kLevelMarkBytes;
   for (uint32_t i = 0; i < kLevelMarkBytes; ++i) ws.setU8(mark + i, 0xFF);
@@ -109,7 +110,8 @@ void EnterNestedLevel(Workspace& ws, uint8_t nestedKind) {
   // caller's trap stays armed and its errors surface where the caller's do.
   ws.setU32(hdr::kErrorTrap, trap);
   ws.clearU16(hdr::kExecFlags, exec::kLineStarted | exec::kErrorsToCaller);
-  ws.orU16(hdr::kExecFlags, uint16_t(exec::kExecuteInProgress | (before & exec::kErrorsToCaller)));
+  ws.orU16(hdr::kExecFlags, exec::kExecuteInProgress);
+  if (toCaller) ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
 }
 
 int ReadQuadInput(Workspace& ws) {

@@ -14,6 +14,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/quad_input.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/time_stamp.h"
 #include "interpreter/engine/workspace_startup.h"
@@ -84,6 +85,8 @@ namespace {
 
 int PollHostInterrupt(Workspace& ws) {
   const int pending = CountHostAttention(ws);
+  // An attention while an error report is written cuts the report short.
+  if (pending) CutReportForAttention(ws);
   // The usual case, at every token the executor shifts: nothing to act on.
   const uint16_t count = ws.u16(host::kAttentionCount);
   if (count == 0) return pending;

@@ -9,6 +9,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/task_services.h"
 
 namespace zelk {
 namespace {
@@ -144,7 +145,35 @@ void OutputChar(Workspace& ws, uint8_t c) {
   OutputSink(ws, c);
 }
 
+ReportWriting::ReportWriting(Workspace& ws)
+    : ws_(ws), outer_(ws.reportChars), outerAsked_(ws.reportCutAsked) {
+  ws_.reportChars = 0;
+  ws_.reportCutAsked = false;
+}
+
+ReportWriting::~ReportWriting() {
+  ws_.reportChars = outer_;
+  ws_.reportCutAsked = outerAsked_;
+}
+
+void CutReportForAttention(Workspace& ws) {
+  if (ws.reportChars < 0) return;
+  if (ws.services) {
+    // Forgotten, and the host's clearing as the attention mode has it.
+    ws.services->SetTaskInterruptClearing(false);
+    ws.services->SetTaskInterruptClearing((ws.u16(host::kAttentionMode) & 0x7F) != 0);
+  }
+  ws.reportCutAsked = true;
+  if (ws.reportChars >= kReportCharsPerPoll) throw ReportCut{};
+}
+
 void OutputSink(Workspace& ws, uint8_t c) {
+  // A report's characters ask the host now and then; those the session
+  // takes ask at each (HostPutChar's poll).
+  if (ws.reportChars >= 0 && ++ws.reportChars % kReportCharsPerPoll == 0) {
+    if (ws.reportCutAsked) throw ReportCut{};
+    if (ws.services && ws.services->PollInterpreter()) CutReportForAttention(ws);
+  }
   switch (ChosenSink(ws)) {
     case Sink::kDiscard:
       DiscardOutputChar(ws, c);

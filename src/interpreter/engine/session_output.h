@@ -23,6 +23,36 @@ constexpr int kContinuationIndent = 6;
 constexpr int kPrecisionPadding = 8;  // number fields are ⎕PP + 8 wide
 }  // namespace outchar
 
+// An error report is written with attentions held off (its own INTERRUPT
+// would start another report), and one of a long line (an executed text of
+// millions of characters) is written for a long while.  While a
+// ReportWriting lives the report's output asks the host for an attention
+// every kReportCharsPerPoll characters, and the session's sink at every
+// character it writes: the user's attention cuts it short where it has come
+// to, by ReportCut, which the writer of the report catches, though not
+// before its first kReportCharsPerPoll characters: a report no longer is
+// always written whole (a key pressed twice does not take the report of the
+// INTERRUPT its first press made).  The attention is spent on the cut.
+constexpr int64_t kReportCharsPerPoll = 4096;
+struct ReportCut {};
+class ReportWriting {
+ public:
+  explicit ReportWriting(Workspace& ws);
+  ~ReportWriting();
+  ReportWriting(const ReportWriting&) = delete;
+  ReportWriting& operator=(const ReportWriting&) = delete;
+
+ private:
+  Workspace& ws_;
+  int64_t outer_;
+  bool outerAsked_;
+};
+
+// Cuts the report being written short (throws ReportCut), the attention that
+// asked for it forgotten by the host; does nothing while no report is being
+// written.  For the host's poll that found an attention.
+void CutReportForAttention(Workspace& ws);
+
 // Writes one character: folds at ⎕PW, then routes it to a sink.
 void OutputChar(Workspace& ws, uint8_t c);
 

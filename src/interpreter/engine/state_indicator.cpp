@@ -102,12 +102,17 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
   image.clearU8(hdr::kOutputFlags, outflag::kTraced);
   put32(siframe::kReadPosition, readPosition);
   put32(siframe::kLevelKind, image.u32(hdr::kLevelKind));
-  const uint32_t trap = image.u32(hdr::kErrorTrap);
-  put32(siframe::kErrorTrap, trap);
-  if (trap != 0) {
+  // The new level starts without a trap; under its caller's trap, or called
+  // from a function whose errors its caller takes, its errors surface in
+  // the caller.  A line typed at a suspended function runs under neither,
+  // whatever the function set: the function gets both back with its frame.
+  put32(siframe::kErrorTrap, image.u32(hdr::kErrorTrap));
+  const bool toCaller = RunningTrap(ws) != 0 || ErrorsGoToCaller(ws);
+  image.setU32(hdr::kErrorTrap, 0);
+  if (toCaller)
     image.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
-    image.setU32(hdr::kErrorTrap, 0);
-  }
+  else
+    image.clearU16(hdr::kExecFlags, exec::kErrorsToCaller);
   return f;
 }
 
@@ -167,6 +172,19 @@ uint32_t PopSiFrame(Workspace& ws) {
                                          (saved & ~exec::kAttentionPending)));
   image.setU32(hdr::kSiHead, get32(siframe::kBodyBytes));
   return f;
+}
+
+bool TypedLineRunning(const Workspace& ws) {
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  return (flags & exec::kImmediate) && !(flags & exec::kExecuteInProgress);
+}
+
+uint32_t RunningTrap(const Workspace& ws) {
+  return TypedLineRunning(ws) ? 0 : ws.u32(hdr::kErrorTrap);
+}
+
+bool ErrorsGoToCaller(const Workspace& ws) {
+  return !TypedLineRunning(ws) && (ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller);
 }
 
 }  // namespace zelk

@@ -54,4 +54,21 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
 // touching its entries.  Returns the frame body's offset.
 uint32_t PopSiFrame(Workspace& ws);
 
+// Whether the running code is a line the user typed at a level that waits
+// for him: the session level, a suspended function's level (its trap word
+// and flags stay in the header for when it is resumed), or evaluated
+// input's.  An execute runs within the level that called it, and so is
+// typed only as far as that level is.  A typed line is no line of the
+// suspended function: it runs under no trap and hands no error to a caller.
+bool TypedLineRunning(const Workspace& ws);
+
+// The trap word that governs the running code: the header's, or none for a
+// typed line.
+uint32_t RunningTrap(const Workspace& ws);
+
+// Whether an error of the running code surfaces in its caller's level
+// (execution flag 0x0008: a function called under a trap, a locked
+// function, or one called from either), which a typed line never does.
+bool ErrorsGoToCaller(const Workspace& ws);
+
 }  // namespace zelk

@@ -21,6 +21,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/vocabulary.h"
@@ -85,7 +86,7 @@ void RecordError(Workspace& ws, const LexicalError& e) {
 [[noreturn]] void ReportAndLeave(Workspace& ws, const uint8_t* text, uint32_t length,
                                  int64_t position) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
-  const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
+  const bool trapped = RunningTrap(ws) != 0;
   const bool inExecute = ReadingExecutedText(flags);
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
   // The error's name is written as output, not as a system message (a
@@ -118,12 +119,17 @@ void RecordError(Workspace& ws, const LexicalError& e) {
     // The task shows a typed line as it was typed, with the characters it
     // could not read in their places.  The rest of the report is a system
     // message, shown as far as the session has memory for it
-    // (session_glue.h).
-    if (inExecute || !HostEchoTypedLine(ws, text, length)) OutputChars(ws, text, length);
-    OutputChar(ws, ch::kNewline);
-    for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
-    OutputChar(ws, ch::kCaret);
-    OutputChar(ws, ch::kNewline);
+    // (session_glue.h); a long text's report is cut short by an attention.
+    try {
+      ReportWriting writing(ws);
+      if (inExecute || !HostEchoTypedLine(ws, text, length)) OutputChars(ws, text, length);
+      OutputChar(ws, ch::kNewline);
+      for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
+      OutputChar(ws, ch::kCaret);
+    } catch (const ReportCut&) {
+      // Ended where it had come to.
+    }
+    EndOutputLine(ws);
     if (folding) ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
     ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
   }

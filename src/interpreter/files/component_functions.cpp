@@ -21,6 +21,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/files/component_task.h"
 #include "interpreter/files/file_arguments.h"
 #include "interpreter/files/tied_file_entries.h"
@@ -309,7 +310,7 @@ uint32_t TakeComponentArray(Workspace& ws, TaskComponentFiles& files, uint8_t* a
 [[noreturn]] void RaiseComponentFileError(Workspace& ws, TaskComponentFiles& files, int code) {
   if (code == code::kWsFull) RaiseWsFull(ws);
   if (code == code::kDomain) RaiseDomainError(ws);
-  if (code == code::kIoError && ws.u32(hdr::kErrorTrap) == 0) {
+  if (code == code::kIoError && RunningTrap(ws) == 0) {
     // The failure's own text on a line of its own, written as a system
     // message so that it reaches the session even while output is captured.
     const std::string text = files.ties().ComponentFileErrorText();

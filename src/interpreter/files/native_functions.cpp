@@ -19,6 +19,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/files/native_conversion.h"
 #include "interpreter/files/native_ties.h"
 
@@ -221,7 +222,7 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
 
 [[noreturn]] void RaiseNativeFailure(Workspace& ws, NativeTieTable& ties, int code) {
   if (code == errc::kWsFull) RaiseWsFull(ws);
-  if (code == errc::kFileIo && ws.u32(hdr::kErrorTrap) == 0) {
+  if (code == errc::kFileIo && RunningTrap(ws) == 0) {
     // The failure's own text on a line of its own, written as a system
     // message so that it reaches the session even while output is captured.
     const std::string text = ties.ErrorText();

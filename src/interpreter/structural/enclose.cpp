@@ -1,6 +1,7 @@
 // Enclose, with and without an axis, and enlist.
 #include "interpreter/structural/enclose.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/charset.h"
@@ -14,6 +15,7 @@
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/work_buffers.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/type_conversion.h"
@@ -68,7 +70,16 @@ void EncloseWhole(Workspace& ws) {
   const uint32_t itemWord = AllocateArray(ws, 1, 0, etype::kNested, bytes);
   ws.setU32(itemWord, kNestedScalarItem);
   const uint32_t source = DescribedObject(ws, kRight);
-  std::memmove(ws.at(itemWord + 4, bytes), ws.at(source, bytes), bytes);
+  // The argument's object is copied whole into the item, a tick's worth of
+  // words at a time: a big argument answers an attention as it is copied.
+  AttentionTicker ticker(ws);
+  constexpr uint64_t kWordBytes = 4;
+  const uint64_t words = (uint64_t(bytes) + kWordBytes - 1) / kWordBytes;
+  ForEachTickedSlice(ticker, words, [&](uint64_t from, uint64_t to) {
+    const int64_t first = int64_t(from * kWordBytes);
+    const int64_t n = int64_t(std::min<uint64_t>(to * kWordBytes, bytes)) - first;
+    std::memmove(ws.at(itemWord + 4 + first, n), ws.at(source + first, n), size_t(n));
+  });
   ws.setU32(itemWord + 4, 0);  // tag, flags and line word of an item
 }
 

@@ -15,7 +15,7 @@
 
 namespace zelk {
 
-ImageBuilder::ImageBuilder(Workspace& ws) : ws_(ws) {
+ImageBuilder::ImageBuilder(Workspace& ws) : ws_(ws), ticker_(ws) {
   // In heap-check mode every hole is closed first, so that an offset kept
   // across a build shows at once.
   if (ws.heapCheck && ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
@@ -30,9 +30,24 @@ ImageBuilder::ImageBuilder(Workspace& ws) : ws_(ws) {
 int64_t ImageBuilder::Grow(size_t n) {
   if (n > limit_ - size_) throw NoRoom{};
   const int64_t at = base_ + int64_t(size_);
-  std::memset(ws_.at(at, int64_t(n)), 0, n);
+  Fill(at, nullptr, n);
   size_ += n;
   return at;
+}
+
+void ImageBuilder::Fill(int64_t at, const uint8_t* from, size_t n) {
+  constexpr size_t kWordBytes = 4;
+  constexpr size_t kSliceBytes = kWordBytes * size_t(kElementsPerPollTick);
+  for (size_t done = 0; done < n;) {
+    const size_t take = n - done < kSliceBytes ? n - done : kSliceBytes;
+    uint8_t* to = ws_.at(at + int64_t(done), int64_t(take));
+    if (from)
+      std::memmove(to, from + done, take);
+    else
+      std::memset(to, 0, take);
+    done += take;
+    ticker_.Done(int64_t((take + kWordBytes - 1) / kWordBytes));
+  }
 }
 
 uint8_t ImageBuilder::Byte(size_t at) const { return ws_.u8(base_ + int64_t(at)); }
@@ -87,7 +102,8 @@ void ImageBuilder::CopyObject(uint32_t object, uint32_t head) {
   const uint32_t bytes = ws_.u32(object + obj::kSize);
   if (bytes > limit_ - size_) throw NoRoom{};
   const int64_t at = base_ + int64_t(size_);
-  std::memmove(ws_.at(at, bytes), ws_.at(object, bytes), bytes);
+  // The object lies below the heap top, apart from the image.
+  Fill(at, ws_.at(object, bytes), bytes);
   size_ += bytes;
   ws_.setU32(at, head);
 }
@@ -105,7 +121,7 @@ void ImageBuilder::AppendCharacter(uint8_t value) { ws_.setU8(Grow(1), value); }
 
 void ImageBuilder::AppendBytes(const uint8_t* data, size_t n) {
   if (n > limit_ - size_) throw NoRoom{};
-  std::memmove(ws_.at(base_ + int64_t(size_), int64_t(n)), data, n);
+  Fill(base_ + int64_t(size_), data, n);
   size_ += n;
 }
 

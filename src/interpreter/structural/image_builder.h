@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interpreter/scalar/attention_poll.h"
+
 namespace zelk {
 
 class Workspace;
@@ -73,8 +75,13 @@ class ImageBuilder {
 
  private:
   int64_t Grow(size_t n);
+  // Clears n bytes at `at`, or copies them there from `from`, a tick's worth
+  // of words at a time, each slice reported to the ticker as done: a big
+  // image answers an attention while its room is cleared or filled.
+  void Fill(int64_t at, const uint8_t* from, size_t n);
 
   Workspace& ws_;
+  AttentionTicker ticker_;
   uint32_t slot_;
   int64_t base_;
   size_t size_ = 0;

@@ -11,6 +11,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -52,24 +53,30 @@ void ConvertCodes(Workspace& ws, CodeKind kind) {
   const int64_t data = shape + rankBytes;
   const int64_t from = DataOffset(ws, source);
 
-  // Nothing below allocates: the pointers stay good.
+  // Nothing below allocates: the pointers stay good.  The elements are
+  // converted a tick's worth at a time.
+  AttentionTicker ticker(ws);
   if (!numeric) {
     const uint8_t* in = ws.at(from, int64_t(n));
     uint8_t* out = ws.at(data, int64_t(4 * n));
-    for (uint64_t i = 0; i < n; ++i) {
-      const int32_t v = kind == CodeKind::kUnicode ? InternalCharToUnicode(in[i]) : in[i];
-      std::memcpy(out + 4 * i, &v, 4);
-    }
+    ForEachTickedSlice(ticker, n, [&](uint64_t first, uint64_t end) {
+      for (uint64_t i = first; i < end; ++i) {
+        const int32_t v = kind == CodeKind::kUnicode ? InternalCharToUnicode(in[i]) : in[i];
+        std::memcpy(out + 4 * i, &v, 4);
+      }
+    });
     return;
   }
   const int64_t limit = kind == CodeKind::kUnicode ? 0xFFFF : 0xFF;
   const std::array<uint8_t, 0x10000>& codes = UnicodeToInternalTable();
   uint8_t* out = ws.at(data, int64_t(n));
-  for (uint64_t i = 0; i < n; ++i) {
-    const int64_t v = WholeElement(ws, source, type, i);
-    if (v < 0 || v > limit) RaiseDomainError(ws);
-    out[i] = kind == CodeKind::kUnicode ? codes[size_t(v)] : uint8_t(v);
-  }
+  ForEachTickedSlice(ticker, n, [&](uint64_t first, uint64_t end) {
+    for (uint64_t i = first; i < end; ++i) {
+      const int64_t v = WholeElement(ws, source, type, i);
+      if (v < 0 || v > limit) RaiseDomainError(ws);
+      out[i] = kind == CodeKind::kUnicode ? codes[size_t(v)] : uint8_t(v);
+    }
+  });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -237,7 +238,11 @@ void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   // for it (a matrix of billions of empty rows is a small array).
   RequireFreeBytes(ws, ElementDataBytes(etype::kInteger, list.count));
   std::vector<int32_t> classes(list.count, 0);
+  // Each name's characters are reported as the work done: a long list
+  // answers an attention as it is read.
+  AttentionTicker ticker(ws);
   for (uint64_t i = 0; i < list.count; ++i) {
+    ticker.Done(int64_t(list.width) + 1);
     if (list.width == 0) continue;
     const NameField field = ParseNameAndLookup(ws, list.Field(i), uint32_t(list.width));
     switch (field.kind) {

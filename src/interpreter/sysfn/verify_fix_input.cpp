@@ -15,6 +15,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/numeric_literals.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/result_arrays.h"
 
@@ -89,15 +90,21 @@ std::vector<Field> ReadFields(Workspace& ws) {
   const std::vector<uint8_t> text(at, at + length);
   std::vector<Field> fields;
   ScanScope scope(ws);
+  // Each field's characters, and the blanks before it, are reported as the
+  // work done: a long text answers an attention as it is read.
+  AttentionTicker ticker(ws);
   uint32_t i = 0;
   while (i < length) {
-    if (IsBlankOrTab(text[i])) {
-      ++i;
-      continue;
+    const uint32_t from = i;
+    while (i < length && IsBlankOrTab(text[i])) ++i;
+    if (i == length) {
+      ticker.Done(int64_t(i - from));
+      break;
     }
     uint32_t end = i;
     while (end < length && !IsBlankOrTab(text[end])) ++end;
     fields.push_back(ReadField(ws, text.data(), i, end));
+    ticker.Done(int64_t(end - from));
     i = end;
   }
   return fields;

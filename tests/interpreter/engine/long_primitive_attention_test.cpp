@@ -9,11 +9,16 @@
 // is done.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/vocabulary.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "scripted_session.h"
+#include "support/workspace_images.h"
 
 namespace zelk {
 namespace {
@@ -213,8 +218,60 @@ TEST(LongPrimitiveAttention, StructuresAndItems) {
       {"each of a primitive", {"B←?3E5⍴1E6", "S←?3⍴1E6"}, "-¨@"},
       {"each of a primitive on pairs", {"B←?3E5⍴1E6", "S←?3⍴1E6"}, "@,¨@"},
       {"first of each", kNested, "↑¨@"},
+      {"enclose", kIntegers, "⊂@"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+// An operator that has a defined function called item after item is a long
+// loop too, whatever each call does (its own lines end, and poll, many times
+// over): an attention during the calls ends the operator with INTERRUPT
+// between two of them, and its value is never made.  Every resume code the
+// vocabulary has a row for has a case here, or the reason it makes no such
+// loop.
+TEST(LongPrimitiveAttention, OperatorsCallingFunctions) {
+  const std::vector<std::string> functions = {
+      "⎕FX 'R←F X' 'R←X+1'", "⎕FX 'R←L G X' 'R←X+L+1'", "⎕FX 'R←(H OP) X' 'R←H X'"};
+  const auto with = [&](std::vector<std::string> data) {
+    data.insert(data.begin(), functions.begin(), functions.end());
+    return data;
+  };
+  const std::vector<std::string> items = with({"B←⍳5000", "S←⍳3"});
+  struct Case {
+    uint32_t code;
+    LongPrimitive p;
+  };
+  const Case cases[] = {
+      {resumecode::kEachMonadic, {"each of a defined function", items, "F¨@"}},
+      {resumecode::kEachMonadic, {"each of a defined operator's function", items, "(-OP)¨@"}},
+      {resumecode::kEachDyadic, {"each of a dyadic defined function", items, "@ G¨@"}},
+      {resumecode::kOuterProduct, {"outer product of a defined function", items, "1 2∘.G @"}},
+      {resumecode::kReduce, {"reduction by a defined function", items, "G/@"}},
+      // Each item of the scan is a reduction of all before it.
+      {resumecode::kScan, {"scan by a defined function", with({"B←⍳400", "S←⍳3"}), "G\\@"}},
+      {resumecode::kInnerProductReduceEach,
+       {"inner product of a defined function", items, "(((⍴@),1)⍴@)+.G 1 1⍴1"}},
+  };
+  const std::map<uint32_t, const char*> noLoop = {
+      {resumecode::kInnerProductEncloseLeft, "encloses an argument: one primitive's call"},
+      {resumecode::kInnerProductOuter, "encloses the other argument: one primitive's call"},
+      {resumecode::kReduceIdentity, "calls only a primitive, for each identity item"},
+      {resumecode::kEachMonadicEmpty, "calls only a primitive, on the prototype"},
+      {resumecode::kEachDyadicEmpty, "calls only a primitive, on the prototypes"},
+      {resumecode::kSelectiveAssignment, "calls nothing: a defined function in it is a DOMAIN ERROR"},
+      {resumecode::kEventWait, "calls one callback for each event it waits for"},
+  };
+  const Vocabulary& vocabulary = test::LineTask().ws().vocabulary();
+  std::vector<uint32_t> codes = {resumecode::kSelectiveAssignment};
+  for (uint32_t code = 0; code <= kLastResumeCode; code += 4)
+    if (vocabulary.resumes[code / 4] != nullptr) codes.push_back(code);
+  for (const uint32_t code : codes) {
+    int met = int(noLoop.count(code));
+    for (const Case& c : cases) met += c.code == code ? 1 : 0;
+    EXPECT_GE(met, 1) << "resume code " << code
+                      << " needs a case, or the reason it makes no loop of calls";
+  }
+  for (const Case& c : cases) ExpectInterruptedInside(c.p);
 }
 
 // A long pattern is compared a slice at a time at each place of find; the
@@ -265,6 +322,12 @@ TEST(LongPrimitiveAttention, ConversionsAndFormatting) {
       {"format by picture", integers, "'ZZZZZZ9'⍺@"},
       {"string search", kCharacters, "⎕SS @ 'b' 'xy'"},
       {"transfer form", floats, "2 ⎕TF '@'"},
+      {"fix input", {"B←1E6⍴'12 3.5 '", "S←'12 3.5 '"}, "⎕FI @"},
+      {"verify input", {"B←1E6⍴'12 3.5 '", "S←'12 3.5 '"}, "⎕VI @"},
+      {"codes of characters", kCharacters, "⎕UCS @"},
+      {"characters of codes", {"B←3E6⍴97 98", "S←97 98 99"}, "⎕UCS @"},
+      {"internal codes", kCharacters, "⎕AF @"},
+      {"classes of names", {"B←3E5 3⍴'ABC'", "S←3 3⍴'ABC'"}, "⎕NC @"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
 }

@@ -234,8 +234,9 @@ TEST(QuickStatements, AnAttentionStopsALoopAsThroughTheParse) {
 TEST(QuickStatements, AnAttentionStopsEachAsThroughTheParse) {
   // The last line of a function, run where it is stored, polls the host as
   // the copy's first token would: an attention pressed while each calls the
-  // function stops it at the same line either way, and each goes on from
-  // there to the same result.
+  // function stops it at the same line either way (before the line after
+  // the one the attention met, the first line of the next call when it met
+  // the last), and each goes on from there to the same result.
   const std::vector<std::string> define = {"∇Z←INC B", "Z←B", "Z←Z+1", "∇"};
   std::vector<std::string> typed = define;
   typed.insert(typed.end(), {"R←INC¨⍳3000", "⎕SI", "→⎕LC", "⎕SI", "(⍴R),+/R"});
@@ -244,7 +245,9 @@ TEST(QuickStatements, AnAttentionStopsEachAsThroughTheParse) {
   for (const long at : {before + 2, before + 3, before + 500, before + 2001}) {
     ExpectAlike(typed, "attention at poll " + std::to_string(at), {at});
     const std::string transcript = RunSession(typed, true, {at})->transcript;
-    EXPECT_NE(transcript.find("INC[2] *"), std::string::npos) << transcript;
+    EXPECT_TRUE(transcript.find("INC[1] *") != std::string::npos ||
+                transcript.find("INC[2] *") != std::string::npos)
+        << transcript;
     EXPECT_NE(transcript.find("3000 4504500"), std::string::npos) << transcript;
   }
 }

@@ -37,6 +37,9 @@ TEST_F(StateIndicatorTest, PopGivesBackWhatPushSaved) {
   ws.setU32(hdr::kLineNumber, 7);
   ws.setU32(hdr::kTokenCounter, 5);
   ws.setU16(hdr::kErrorTokenCount, 3);
+  // A function's line runs under the trap (a line typed at its level would
+  // run under none).
+  ws.clearU16(hdr::kExecFlags, exec::kImmediate);
   ws.setU32(hdr::kErrorTrap, 12);
   ws.setU16(hdr::kRunningSymbol, 40);
   ws.setU8(hdr::kLevelKind, 2);

@@ -333,6 +333,8 @@ TEST(Tokenizer, ThirtyCharacterNamesStayDistinctAndLongerOnesAreRefused) {
 TEST(Tokenizer, TrappedErrorsPrintNothing) {
   auto ws = test::MakeClearWorkspace();
   test::RecordingTask task(*ws);
+  // A function's line, under its trap.
+  ws->clearU16(hdr::kExecFlags, exec::kImmediate);
   ws->setU32(hdr::kErrorTrap, 5);
   EXPECT_EQ(Tokenize(*ws, "X ∇").errorCode, errc::kDefn);
   EXPECT_EQ(task.written, "");

@@ -202,7 +202,9 @@ TEST(ComponentFunctions, AFileIoErrorShowsTheHostTextUnlessTrapped) {
   TaskComponentFiles& files = ComponentFilesOf(*task.ws);
   for (const bool trapped : {false, true}) {
     task.session.output.clear();
+    // Trapped: a function's line under its trap (a typed line runs under none).
     task.ws->setU32(hdr::kErrorTrap, trapped ? 1 : 0);
+    if (trapped) task.ws->clearU16(hdr::kExecFlags, exec::kImmediate);
     EXPECT_EQ(RaisedCode(*task.ws, [&] { RaiseComponentFileError(*task.ws, files, 68); }), 68);
     EXPECT_EQ(task.ws->u16(hdr::kErrorClass), 6);
     EXPECT_EQ(task.ws->u16(hdr::kErrorSubcode), 9);
