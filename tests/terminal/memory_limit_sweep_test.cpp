@@ -20,6 +20,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/address_space_limit.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/vocabulary_feeds.h"
@@ -33,21 +34,6 @@ namespace {
 // a text, a formatted matrix are all more than that.
 constexpr const char* kArgumentSize = "1E6";
 constexpr uint64_t kSpareBytes = uint64_t(2) << 20;
-
-uint64_t AddressSpaceOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
-// The soft limit only, which is lifted again without privileges.
-bool HoldAddressSpace(pid_t pid, uint64_t spare) {
-  const uint64_t held = AddressSpaceOf(pid);
-  if (held == 0) return false;
-  const rlimit limit{spare == 0 ? RLIM_INFINITY : held + spare, RLIM_INFINITY};
-  return prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
-}
 
 std::string WithLibraries(std::string_view line) {
   std::string text(line);

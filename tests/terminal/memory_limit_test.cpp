@@ -11,30 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "support/address_space_limit.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
 
 namespace zelk::test {
 namespace {
-
-// The address space a process holds now, in bytes (0 when unknown).
-uint64_t AddressSpaceOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
-// Holds the process's address space to `spare` bytes above what it has
-// now (no limit when `spare` is 0).  Only the soft limit is set, which
-// can be lifted again without privileges.
-bool HoldAddressSpace(pid_t pid, uint64_t spare) {
-  const uint64_t held = AddressSpaceOf(pid);
-  if (held == 0) return false;
-  const rlimit limit{spare == 0 ? RLIM_INFINITY : held + spare, RLIM_INFINITY};
-  return prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
-}
 
 // Memory the system refuses to a routine's own work outside the workspace
 // (a text it builds, a table, a copy of its argument, the tokens of an
