@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
@@ -312,12 +313,31 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   if (sessionEndingRequested) throw zelk::EndSession{};
   const bool interrupted = interruptClearsOnPoll && interruptPending;
   // An interrupted wait takes no line: one pending stays for the next.
+  // A line the task has no memory to take is taken all the same, and none
+  // of it runs: the read is WS FULL of the line, or of the ⍞ or ⎕ that
+  // asked for it.
+  bool refused = false;
   if (!interrupted) {
-    line = inputLine;
+    try {
+      line = inputLine;
+      lastInputLine = line;
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    } catch (const std::length_error&) {
+      refused = true;
+    }
     TakeSubmittedLine();
+  } else {
+    lastInputLine.clear();
   }
-  lastInputLine = line;
+  if (refused) {
+    line.clear();
+    line.shrink_to_fit();
+    lastInputLine.clear();
+    lastInputLine.shrink_to_fit();
+  }
   CallInMainThread(&APLTask::AfterInputInMainThread);
+  if (refused) throw std::bad_alloc();
   if (interrupted) {
     interruptPending = false;
     return false;

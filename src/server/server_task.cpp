@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "base/charset.h"
 #include "host/exchange/char_translation.h"
@@ -328,6 +330,7 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   // the line the client gives now is its save, and runs.
   if (hangup::PendingSignal() != 0) attention_ = false;
   Flush();
+  bool refused = false;
   OnLink([&] {
     link_.StartRequest(link_code::kReadLine);
     link_.Transact();
@@ -343,7 +346,23 @@ bool ServerTask::ReadTaskLine(std::string& line) {
       NoteAttention();
       std::string_view text;
       if (GetInputLine(link_, text) && text.size() < kInputLineBytes) {
-        line.assign(text);
+        try {
+          line.assign(text);
+        } catch (const std::bad_alloc&) {
+          refused = true;
+        } catch (const std::length_error&) {
+          refused = true;
+        }
+        if (refused) {
+          // No memory for the line: the client has its answer, and none of
+          // the line runs.
+          line.clear();
+          line.shrink_to_fit();
+          link_.StartReply();
+          link_.SendError(errc::kWsFull);
+          link_.RetireReply();
+          return;
+        }
         resumeMode_ = link_.GetInt(0);
         link_.StartReply();
         link_.Send();
@@ -360,6 +379,8 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   });
   currentLine_.clear();
   StartSessionColumn(ws_);
+  // WS FULL of the line, or of the ⍞ or ⎕ that asked for it.
+  if (refused) throw std::bad_alloc();
   if (Interrupted()) {
     line.clear();
     attention_ = false;

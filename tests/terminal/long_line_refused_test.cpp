@@ -1,14 +1,14 @@
-// A typed line the session has no memory to read whole is refused whole:
-// WS FULL once, and the rest of the line up to its end is passed over, never
-// run as a line of its own, whether the line was typed at the prompt, for
-// ⍞ or for ⎕.
+// Memory the system refuses while the session takes something in whole: a
+// typed line it has no memory to read is refused whole (WS FULL once, the
+// rest of the line up to its end passed over, never run as a line of its
+// own, at the prompt, for ⍞ or for ⎕), and a saved workspace it has no
+// memory to read is WS FULL, never a sound file called invalid.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 
-#include <fstream>
 #include <string>
 
+#include "support/address_space_limit.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -16,24 +16,7 @@
 namespace zelk::test {
 namespace {
 
-// The address space a process holds now, in bytes (0 when unknown).
-uint64_t HeldAddressSpace(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
-}
-
-// Lets the process take `spare` bytes more from the system (no limit when
-// 0): the soft limit only, which is lifted again without privileges.
-bool LimitAddressSpace(pid_t pid, uint64_t spare) {
-  const uint64_t held = HeldAddressSpace(pid);
-  if (held == 0) return false;
-  const rlimit limit{spare == 0 ? RLIM_INFINITY : held + spare, RLIM_INFINITY};
-  return prlimit(pid, RLIMIT_AS, &limit, nullptr) == 0;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
+size_t TimesShown(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
@@ -70,16 +53,51 @@ TEST(LongLineRefused, ALineWithoutMemoryToReadIsWsFullOnceAndNoneOfItRuns) {
       zelk.Send(row.asking, false);
       ASSERT_TRUE(zelk.Shows(row.prompt));
     }
-    ASSERT_TRUE(LimitAddressSpace(zelk.pid(), 2u << 20));
+    ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 2u << 20));
     const std::string shown = zelk.Type(row.line);
-    ASSERT_TRUE(LimitAddressSpace(zelk.pid(), 0));
-    EXPECT_EQ(Occurrences(shown, "WS FULL"), 1u) << shown.substr(0, 600);
+    ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 0));
+    EXPECT_EQ(TimesShown(shown, "WS FULL"), 1u) << shown.substr(0, 600);
     // Nothing of the line is echoed or run: no part of it shows.
     EXPECT_EQ(shown.find("1 1 1"), std::string::npos) << shown.substr(0, 600);
     EXPECT_EQ(zelk.Type("(⎕NC 2 1⍴'XW'),(⍴CANARY),CANARY[2],(CANARY[1]≡⊂'kept'),2+2"),
               "0 0 2 42 1 4\n");
     // The session reads the next line whole.
     EXPECT_EQ(zelk.Type("X←3 ⋄ X"), "3\n");
+  }
+}
+
+// Memory the system refuses while a saved workspace is read is WS FULL of
+// the command (or the file's read error), never WS INVALID of a sound file:
+// across the spare memory where the reading gives way, each of )LOAD, )COPY
+// and )COPY of names answers the one or the other, the workspace kept.
+TEST(LongLineRefused, ASoundWorkspaceReadWithoutMemoryIsNeverInvalid) {
+#ifdef ZELK_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizer's own memory takes no address-space limit";
+#endif
+  signal(SIGPIPE, SIG_IGN);
+  TemporaryFolder folder;
+  {
+    ZelkProcess maker{folder.path(), {"-wssize", "8000"}};
+    ASSERT_TRUE(maker.ready());
+    ASSERT_EQ(maker.Type("Z←⎕FX 'MK N;I' 'I←0' 'L:I←I+1' '⍎''V'',(⍕I),''←I,⍳I|7''' '→(I<N)/L'"), "");
+    ASSERT_EQ(maker.Type("MK 1000"), "");
+    ASSERT_EQ(maker.Type(")WSID MANY"), "WAS CLEAR WS\n");
+    const std::string saved = maker.Type(")SAVE");
+    ASSERT_NE(saved.find("MANY"), std::string::npos) << saved;
+  }
+  for (uint64_t spare = 399996; spare <= 400060; spare += 4) {
+    for (const char* command : {")COPY MANY V1 V2", ")COPY MANY", ")LOAD MANY"}) {
+      SCOPED_TRACE(std::string(command) + " with " + std::to_string(spare) + " KB to spare");
+      ZelkProcess zelk{folder.path(), {"-wssize", "400000"}};
+      ASSERT_TRUE(zelk.ready());
+      ASSERT_EQ(zelk.Type("CANARY←'kept' 42"), "");
+      ASSERT_TRUE(HoldAddressSpace(zelk.pid(), spare * 1024));
+      const std::string shown = zelk.Type(command);
+      ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 0));
+      EXPECT_EQ(shown.find("WS INVALID"), std::string::npos) << shown;
+      if (shown.find("SAVED") == std::string::npos || shown.find("WS FULL") != std::string::npos)
+        EXPECT_EQ(zelk.Type("(CANARY[1]≡⊂'kept'),2+2"), "1 4\n") << shown;
+    }
   }
 }
 

@@ -210,6 +210,9 @@ std::unique_ptr<Workspace> RestingCopy(Workspace& ws, bool& failed) {
               ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer);
   try {
     if (!StopAtRunningExecute(*copy)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is WS FULL of the command.
+    throw;
   } catch (...) {
     // Whatever the engine's exits meet in the copy refuses the save; the
     // active workspace never saw it.

@@ -265,6 +265,10 @@ const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspac
     if (!PlaceSavedStack(image)) return kInvalid;
     SettleLoadedImage(image, ws, library);
     if (stackMoved && !CheckWorkspaceIntegrity(image).passed()) return kInvalid;
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is no fault of the file: WS FULL of the
+    // command, the active workspace as it was.
+    throw;
   } catch (...) {
     return kInvalid;
   }
