@@ -155,7 +155,6 @@ class TerminalTask final : public TaskServices {
   // three bytes read of it): 0 at its end, or the end of input or an
   // attention as ReadInputByte gives them.
   int DiscardRestOfLine(uint32_t lastThree = 0);
-  bool discardingLine_ = false;  // the rest of a refused line is still to go
   // ReadTaskLine's reading; ReadTaskLine answers memory refused to it.
   bool ReadWholeTaskLine(std::string& line);
   // The characters it could not read go to `unreadable`.
@@ -214,6 +213,7 @@ class TerminalTask final : public TaskServices {
   // gone away (hung up).
   bool inputWasTerminal_ = false;
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
+  bool discardingLine_ = false;       // the rest of a refused line is still to go
 
   FunctionKeyTexts functionKeys_;
   ProgramResourceFile programResources_;
