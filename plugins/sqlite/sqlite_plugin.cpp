@@ -82,6 +82,8 @@ int32_t Fail(int32_t* status, char* message, int32_t code, const char* format, .
 int32_t DatabaseFailure(sqlite3* db, int32_t* status, char* message, int rc = SQLITE_OK) {
   // A statement an attention stopped: the interpreter's INTERRUPT.
   if (rc == SQLITE_INTERRUPT || sqlite3_errcode(db) == SQLITE_INTERRUPT) return ZELK_INTERRUPT;
+  // Memory the system refused SQLite: the interpreter's WS FULL.
+  if (rc == SQLITE_NOMEM || sqlite3_errcode(db) == SQLITE_NOMEM) return ZELK_WS_FULL;
   status[0] = 1;
   status[1] = sqlite3_extended_errcode(db);
   SetMessage(message, sqlite3_errmsg(db));
@@ -594,6 +596,10 @@ int32_t ZELK_SQLConnect(ZELK_SQL_COMMON, const char* database, const char* user,
                                      SQLITE_OPEN_NOMUTEX,
                                  nullptr);
   if (rc != SQLITE_OK) {
+    if (rc == SQLITE_NOMEM) {
+      sqlite3_close_v2(db);
+      return ZELK_WS_FULL;
+    }
     if (db == nullptr) return Fail(status, message, rc, "%s", sqlite3_errstr(rc));
     DatabaseFailure(db, status, message);
     sqlite3_close_v2(db);
@@ -604,7 +610,7 @@ int32_t ZELK_SQLConnect(ZELK_SQL_COMMON, const char* database, const char* user,
   Connection* c = new (std::nothrow) Connection;
   if (c == nullptr) {
     sqlite3_close_v2(db);
-    return 68;
+    return ZELK_WS_FULL;
   }
   c->db = db;
   // The table is the process's own and never changes: it serves every call.
@@ -696,7 +702,7 @@ int32_t ZELK_SQLPrepare(ZELK_SQL_COMMON, void* statement, const char* sql) {
   Statement* s = new (std::nothrow) Statement;
   if (s == nullptr) {
     sqlite3_finalize(stmt);
-    return 68;
+    return ZELK_WS_FULL;
   }
   s->stmt = stmt;
   s->handle = Handles().Add(stmt);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
@@ -230,7 +231,16 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
     start.parent = parentTask->GetWorkspace();
   ws.services = this;
   try {
-    RunInterpreterTask(ws, start);
+    const int code = RunInterpreterTask(ws, start);
+    // Memory the system refused that no statement could answer: the
+    // session ended, as a hangup ends it, once its workspace was saved.
+    if (code == kRefusedMemorySavedExit || code == kRefusedMemoryUnsavedExit)
+      frontEnd.Log(std::string("the system refused memory session ") + std::to_string(identification) +
+                   " needed: " +
+                   (code == kRefusedMemorySavedExit
+                        ? "its workspace was saved as " + WorkspaceFilesOf(ws).lastWorkspacePath
+                        : std::string("its workspace could not be saved")) +
+                   " - the session ended");
   } catch (...) {
     CloseForeignCode(ws);
     ws.services = nullptr;
@@ -305,12 +315,31 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   if (sessionEndingRequested) throw zelk::EndSession{};
   const bool interrupted = interruptClearsOnPoll && interruptPending;
   // An interrupted wait takes no line: one pending stays for the next.
+  // A line the task has no memory to take is taken all the same, and none
+  // of it runs: the read is WS FULL of the line, or of the ⍞ or ⎕ that
+  // asked for it.
+  bool refused = false;
   if (!interrupted) {
-    line = inputLine;
+    try {
+      line = inputLine;
+      lastInputLine = line;
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    } catch (const std::length_error&) {
+      refused = true;
+    }
     TakeSubmittedLine();
+  } else {
+    lastInputLine.clear();
   }
-  lastInputLine = line;
+  if (refused) {
+    line.clear();
+    line.shrink_to_fit();
+    lastInputLine.clear();
+    lastInputLine.shrink_to_fit();
+  }
   CallInMainThread(&APLTask::AfterInputInMainThread);
+  if (refused) throw std::bad_alloc();
   if (interrupted) {
     interruptPending = false;
     return false;

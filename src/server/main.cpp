@@ -224,6 +224,12 @@ int ServeClient(zelk::LinkStream stream, bool local, const std::string& address,
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
     if (code == zelk::kLinkLostExit) TellLinkEnd(link, address);
+    if (code == zelk::kRefusedMemorySavedExit || code == zelk::kRefusedMemoryUnsavedExit)
+      std::fprintf(stderr,
+                   "zelk-server: the session of the client at %s ended: the system refused memory it needed (%s)\n",
+                   address.c_str(),
+                   code == zelk::kRefusedMemorySavedExit ? "its workspace was saved as CONTINUE"
+                                                         : "its workspace could not be saved");
     if (const int signal = zelk::hangup::PendingSignal(); signal != 0 && code != zelk::kLinkLostExit)
       std::fprintf(stderr, "zelk-server: %s: the session of the client at %s ended, its client asked to save it\n",
                    zelk::hangup::SignalName(signal).c_str(), address.c_str());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "base/charset.h"
 #include "host/exchange/char_translation.h"
@@ -335,6 +337,7 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   // the modal state before the session waits: their numbers go with the
   // request.
   const std::vector<uint64_t> released = TakeReleasedLevelHolds(ws_);
+  bool refused = false;
   OnLink([&] {
     link_.StartRequest(link_code::kReadLine, 8 * released.size());
     for (const uint64_t hold : released) link_.AddInt(int32_t(hold));
@@ -351,7 +354,23 @@ bool ServerTask::ReadTaskLine(std::string& line) {
       NoteAttention();
       std::string_view text;
       if (GetInputLine(link_, text) && text.size() < kInputLineBytes) {
-        line.assign(text);
+        try {
+          line.assign(text);
+        } catch (const std::bad_alloc&) {
+          refused = true;
+        } catch (const std::length_error&) {
+          refused = true;
+        }
+        if (refused) {
+          // No memory for the line: the client has its answer, and none of
+          // the line runs.
+          line.clear();
+          line.shrink_to_fit();
+          link_.StartReply();
+          link_.SendError(errc::kWsFull);
+          link_.RetireReply();
+          return;
+        }
         resumeMode_ = link_.GetInt(0);
         link_.StartReply();
         link_.Send();
@@ -368,6 +387,8 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   });
   currentLine_.clear();
   StartSessionColumn(ws_);
+  // WS FULL of the line, or of the ⍞ or ⎕ that asked for it.
+  if (refused) throw std::bad_alloc();
   if (Interrupted()) {
     line.clear();
     attention_ = false;

@@ -27,6 +27,7 @@
 #include "host/settings/command_line.h"
 #include "host/settings/preference_file.h"
 #include "host/settings/settings.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_sizes.h"
@@ -137,6 +138,17 @@ int main(int argc, char** argv) {
     zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
     start.translationPair = settings.translationPair;
     exitCode = zelk::RunInterpreterTask(ws, start);
+    if (exitCode == zelk::kRefusedMemorySavedExit || exitCode == zelk::kRefusedMemoryUnsavedExit) {
+      // Memory the system refused that no statement could answer: the
+      // session ended, as a hangup ends it, once its workspace was saved.
+      std::fflush(stdout);
+      const std::string told =
+          exitCode == zelk::kRefusedMemorySavedExit
+              ? "the workspace was saved as " + zelk::WorkspaceFilesOf(ws).lastWorkspacePath
+              : "the workspace could not be saved";
+      std::fprintf(stderr, "ZELK: the system refused memory the session needed: %s - session ended\n",
+                   told.c_str());
+    }
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     if (const int signal = zelk::hangup::PendingSignal()) {

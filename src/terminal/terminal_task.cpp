@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -76,6 +78,9 @@ void SleepMilliseconds(uint32_t milliseconds) {
 
 TerminalTask::TerminalTask(Workspace& ws, const TerminalOptions& options)
     : ws_(ws), options_(options), inputWasTerminal_(isatty(options.inputFd) != 0) {
+  // Room for every chunk read: the rest of a line the session has no memory
+  // for is passed over without asking for more.
+  inputBuffer_.reserve(kInputChunkBytes);
   if (!options_.lineEditing) return;
   editor_ = el_init("zelk", stdin, options_.output, stderr);
   history_ = history_winit();
@@ -363,7 +368,7 @@ int TerminalTask::NextInputByte() {
   if (inputEnded_) return kEndOfInput;
   inputBuffer_.clear();
   inputPosition_ = 0;
-  char chunk[4096];
+  char chunk[kInputChunkBytes];
   bool outputShown = false;
   for (;;) {
     // Wait in short slices so that an attention or a hangup ends the wait
@@ -424,6 +429,17 @@ bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& to
   bytes.clear();
   interrupted = false;
   tooLong = false;
+  if (discardingLine_) {
+    // The rest of a line refused before (the wait for it was interrupted)
+    // goes first.
+    const int end = DiscardRestOfLine();
+    if (end == kInterruptedRead) {
+      interrupted = true;
+      return true;
+    }
+    if (end == kEndOfInput) return false;
+    discardingLine_ = false;
+  }
   uint32_t lastThree = 0;  // the last three bytes read, the latest in the low byte
   for (;;) {
     const int b = ReadInputByte();
@@ -449,7 +465,37 @@ bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& to
       bytes.shrink_to_fit();
       continue;
     }
-    bytes += char(b);
+    bool refused = false;
+    try {
+      bytes += char(b);
+      continue;
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    } catch (const std::length_error&) {
+      refused = true;
+    }
+    if (refused) {
+      // No memory for the line: the whole of it is refused, never a part
+      // run as a line of its own.  Its bytes go up to its end, and the read
+      // is refused (WS FULL of the line, or of the ⍞ or ⎕ that asked).
+      bytes.clear();
+      bytes.shrink_to_fit();
+      discardingLine_ = true;
+      if (DiscardRestOfLine(lastThree) == 0) discardingLine_ = false;
+      throw std::bad_alloc();
+    }
+  }
+}
+
+int TerminalTask::DiscardRestOfLine(uint32_t lastThree) {
+  constexpr uint32_t kLineSeparatorBytes = 0xE280A8;
+  constexpr uint32_t kParagraphSeparatorBytes = 0xE280A9;
+  for (;;) {
+    const int b = ReadInputByte();
+    if (b == kInterruptedRead || b == kEndOfInput) return b;
+    if (b == '\n' || b == '\r') return 0;
+    lastThree = (lastThree << 8 | uint32_t(b)) & 0xFFFFFF;
+    if (lastThree == kLineSeparatorBytes || lastThree == kParagraphSeparatorBytes) return 0;
   }
 }
 
@@ -662,6 +708,25 @@ std::string TerminalTask::StartupLoadLine() {
 }
 
 bool TerminalTask::ReadTaskLine(std::string& line) {
+  try {
+    return ReadWholeTaskLine(line);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // No memory for the line (its rest has been passed over) or for what is
+  // made of it: nothing of it is given, and the prompt it followed is gone.
+  line.clear();
+  line.shrink_to_fit();
+  line_.clear();
+  currentLine_.clear();
+  typedLine_.clear();
+  typedLine_.shrink_to_fit();
+  typedUnreadable_.clear();
+  StartSessionColumn(ws_);
+  throw std::bad_alloc();
+}
+
+bool TerminalTask::ReadWholeTaskLine(std::string& line) {
   line.clear();
   if (sessionEnding_) EndOfInput();
   bool interrupted = false;

@@ -151,7 +151,15 @@ class TerminalTask final : public TaskServices {
   // Plain reading: the next line's bytes without its line end (LF, CR,
   // CR LF, U+2028 or U+2029); false at the end of input.  Sets interrupted when an attention arrived while waiting,
   // and tooLong (with no bytes) for a line longer than kLongestInputLine.
+  // Memory refused for the line passes over the rest of it and is thrown
+  // on (std::bad_alloc): no part of a line is read as a line of its own.
   bool ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong);
+  // Passes over the input up to the end of the line (`lastThree`: the last
+  // three bytes read of it): 0 at its end, or the end of input or an
+  // attention as ReadInputByte gives them.
+  int DiscardRestOfLine(uint32_t lastThree = 0);
+  // ReadTaskLine's reading; ReadTaskLine answers memory refused to it.
+  bool ReadWholeTaskLine(std::string& line);
   // The characters it could not read go to `unreadable`.
   bool ReadEditedLine(std::string& line, bool& interrupted,
                       std::vector<UnreadableCharacter>& unreadable);
@@ -202,6 +210,7 @@ class TerminalTask final : public TaskServices {
   static constexpr uint32_t kPollsPerClockReading = 256;
   uint32_t pollsSinceClock_ = 0;
 
+  static constexpr size_t kInputChunkBytes = 4096;
   std::string inputBuffer_;  // bytes read but not yet used
   size_t inputPosition_ = 0;
   bool inputEnded_ = false;
@@ -213,6 +222,7 @@ class TerminalTask final : public TaskServices {
   // in a row come only from a terminal that has gone.
   static constexpr int kMostEndsInARow = 100;
   int endsInARow_ = 0;
+  bool discardingLine_ = false;       // the rest of a refused line is still to go
 
   FunctionKeyTexts functionKeys_;
   ProgramResourceFile programResources_;

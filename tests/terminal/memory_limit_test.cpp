@@ -8,8 +8,10 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "support/address_space_limit.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
@@ -17,12 +19,78 @@
 namespace zelk::test {
 namespace {
 
-// The address space a process holds now, in bytes (0 when unknown).
-uint64_t AddressSpaceOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-  return 0;
+// Memory the system refuses to a routine's own work outside the workspace
+// (a text it builds, a table, a copy of its argument, the tokens of an
+// executed text) is WS FULL of the statement: nothing is assigned, the
+// workspace stays as it was and the session goes on.
+TEST(MemoryLimit, WorkOutsideTheWorkspaceTheSystemRefusesIsWsFullOfTheStatement) {
+#ifdef ZELK_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizer's own memory takes no address-space limit";
+#endif
+  constexpr uint64_t kMegabyte = 1 << 20;
+  const struct {
+    const char* setup;  // makes the argument, with no limit
+    const char* line;   // under the limit
+    uint64_t spare;     // what the process may still take, in megabytes
+    const char* made;   // the name the line would make
+  } rows[] = {
+      {"C←2E7⍴'abcdefgh'''", "W←2 ⎕TF 'C'", 16, "W"},
+      {"C←2E7⍴'abcdefgh'''", "W←2 ⎕TF 'C'", 48, "W"},
+      {"V←?2E7⍴1E9", "W←1 ⎕TF 'V'", 16, "W"},
+      {"V←?2E7⍴1E9", "W←2 ⎕TF 'V'", 16, "W"},
+      {"F←0.5+?2E7⍴1E9", "W←¯3⍕F", 16, "W"},
+      {"C←2E7⍴'ab''c'", "W←⎕SS C 'b' 'xyz'", 16, "W"},
+      {"M←2 5E6⍴?1E7⍴1E9", "W←⍕M", 16, "W"},
+      {"M←2 5E6⍴'ab'", "W←⎕DISPLAY M", 16, "W"},
+      {"C←2E7⍴'12 3.5 '", "W←⎕FI C", 16, "W"},
+      {"C←2E7⍴'12 3.5 '", "W←⎕VI C", 16, "W"},
+      {"T←'X←',2E7⍴'1 '", "⍎T", 16, "X"},
+  };
+  // A session that ends takes its input pipe with it: writing to it then
+  // fails instead of ending the test.
+  signal(SIGPIPE, SIG_IGN);
+  TemporaryFolder folder;
+  std::unique_ptr<ZelkProcess> zelk;
+  std::string made;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.line) + " with " + std::to_string(row.spare) + " MB to spare");
+    if (!zelk) {
+      // A session that ended on a row before gives way to a new one.
+      zelk = std::make_unique<ZelkProcess>(folder.path(), std::vector<std::string>{"-wssize", "400000"});
+      ASSERT_TRUE(zelk->ready());
+      ASSERT_EQ(zelk->Type("CANARY←'kept' 42"), "");
+      made.clear();
+    }
+    ASSERT_TRUE(HoldAddressSpace(zelk->pid(), 0));
+    // The argument of the row before is kept when this row takes it too.
+    ASSERT_EQ(zelk->Type(made == row.setup ? "Z←⎕EX 2 1⍴'WX'" : "Z←⎕EX 7 1⍴'CVFMTWX'"), "");
+    if (made != row.setup) ASSERT_EQ(zelk->Type(row.setup), "");
+    made = row.setup;
+    ASSERT_TRUE(HoldAddressSpace(zelk->pid(), row.spare * kMegabyte));
+    const std::string shown = zelk->Type(row.line);
+    // WS FULL, or (with room enough) the result.
+    const bool refused = shown.rfind("WS FULL\n", 0) == 0;
+    EXPECT_TRUE(refused || shown.empty()) << shown.substr(0, 400);
+    const std::string nameClass = std::string("⎕NC '") + row.made + "'";
+    const std::string kept = zelk->Type("(" + nameClass + "),(⍴CANARY),CANARY[2],2+2");
+    EXPECT_EQ(kept, std::string(refused ? "0" : "2") + " 2 42 4\n");
+    if (kept == "(no answer)") zelk.reset();
+  }
+}
+
+// The same in a workspace where the argument is all there is.
+TEST(MemoryLimit, AMatrixFormattedInAFreshWorkspaceTheSystemRefusesIsWsFull) {
+#ifdef ZELK_TEST_SANITIZED
+  GTEST_SKIP() << "the sanitizer's own memory takes no address-space limit";
+#endif
+  TemporaryFolder folder;
+  ZelkProcess zelk{folder.path(), {"-wssize", "400000"}};
+  ASSERT_TRUE(zelk.ready());
+  ASSERT_EQ(zelk.Type("M←2 5E6⍴?1E7⍴1E9"), "");
+  ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 16u << 20));
+  const std::string shown = zelk.Type("W←⍕M");
+  EXPECT_EQ(shown.rfind("WS FULL\n", 0), 0u) << shown.substr(0, 400);
+  EXPECT_EQ(zelk.Type("(⎕NC 'W'),(⍴M),2+2"), "0 2 5000000 4\n");
 }
 
 TEST(MemoryLimit, ATableTheSystemRefusesIsWsFullAndTheSessionGoesOn) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -377,10 +378,11 @@ bool PosixHostFiles::FolderPath(int64_t library, const uint8_t* text, size_t len
 
 std::vector<std::string> PosixHostFiles::ListComponentFolder(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  // Closed however the listing ends: memory refused to a name leaves here.
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
   if (listing == nullptr) return names;
-  const int folderFd = dirfd(listing);
-  while (const dirent* entry = readdir(listing)) {
+  const int folderFd = dirfd(listing.get());
+  while (const dirent* entry = readdir(listing.get())) {
     const std::string name = entry->d_name;
     struct stat info {};
     if (fstatat(folderFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -389,7 +391,6 @@ std::vector<std::string> PosixHostFiles::ListComponentFolder(const std::string& 
     const bool extension = name.size() >= 5 && name[name.size() - 4] == '.';
     names.push_back(extension ? name.substr(0, name.size() - 4) : name);
   }
-  closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "host/exchange/host_error_text.h"
@@ -226,10 +227,11 @@ int MakeFileOfTemplate(char* pathTemplate, mode_t mode) {
 
 int RemoveStaleTemporaries(const std::string& folder) {
   const std::string where = folder.empty() ? "." : folder;
-  DIR* listing = opendir(where.c_str());
+  // Closed however the listing ends: memory refused to a path leaves here.
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(where.c_str()), &closedir);
   if (listing == nullptr) return 0;
   int removed = 0;
-  while (const dirent* entry = readdir(listing)) {
+  while (const dirent* entry = readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (!IsTemporaryName(name)) continue;
     const std::string path = where + "/" + std::string(name);
@@ -248,7 +250,6 @@ int RemoveStaleTemporaries(const std::string& folder) {
       ++removed;
     ::close(fd);
   }
-  closedir(listing);
   return removed;
 }
 

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -197,14 +198,14 @@ int WorkspaceFileCalls::DeleteWhole(const std::string& path, int32_t& osError) {
 
 std::vector<std::string> FolderEntryNames(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  // Closed however the listing ends: memory refused to a name leaves here.
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.empty() ? "." : folder.c_str()), &closedir);
   if (listing == nullptr) return names;
-  while (const dirent* entry = readdir(listing)) {
+  while (const dirent* entry = readdir(listing.get())) {
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || IsTemporaryName(name)) continue;
     names.push_back(name);
   }
-  closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -77,14 +77,10 @@ static bool NameToPath(const uint8_t* name, size_t length, const LibraryFolders&
 
 bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
                          std::string& path) {
-  // Memory running out makes no path: the caller reports the name as one
-  // that names no file, and the program goes on.
-  try {
-    return NameToPath(name, length, folders, path);
-  } catch (const std::bad_alloc&) {
-    path.clear();
-    return false;
-  }
+  // Memory the system refuses here is the caller's (std::bad_alloc): the
+  // statement that names the file answers WS FULL, never that the name
+  // names no file.
+  return NameToPath(name, length, folders, path);
 }
 
 std::string ExpandTildeName(std::string_view name, const LibraryFolders& folders, bool& matched) {

@@ -7,6 +7,8 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include <memory>
+
 namespace zelk {
 
 namespace {
@@ -65,11 +67,12 @@ std::string BundleLibraryPath(const std::string& folder) {
     stem.erase(dot);
   const std::string named = trimmed + "/" + stem + kLibrarySuffix;
   if (IsRegularFile(named)) return named;
-  DIR* dir = opendir(trimmed.c_str());
+  // Closed however the listing ends: memory refused to a path leaves here.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(trimmed.c_str()), &closedir);
   if (dir == nullptr) return {};
   std::string found;
   int count = 0;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (!EndsWith(name, kLibrarySuffix)) continue;
     const std::string path = trimmed + "/" + name;
@@ -77,7 +80,6 @@ std::string BundleLibraryPath(const std::string& folder) {
     found = path;
     ++count;
   }
-  closedir(dir);
   return count == 1 ? found : std::string();
 }
 

@@ -58,6 +58,8 @@ enum { ZELK_HOST_CALLBACK_ENTRIES = 13 };
 
 /* The APL error code of a call that an attention stopped. */
 enum { ZELK_INTERRUPT = 120 };
+/* The APL error code of a call the system refused memory: WS FULL. */
+enum { ZELK_WS_FULL = 4 };
 
 #ifdef __cplusplus
 }

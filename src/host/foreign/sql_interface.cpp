@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/words.h"
@@ -103,15 +104,15 @@ std::string BundleLibrary(const std::string& folder) {
   if (stat(named.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return named;
   std::string only;
   int found = 0;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(listing)) {
+  // Closed however the listing ends: memory refused to a name leaves here.
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), &closedir); listing) {
+    while (const dirent* entry = readdir(listing.get())) {
       const std::string name = entry->d_name;
       if (name.size() > 3 && name.ends_with(".so")) {
         only = folder + "/" + name;
         ++found;
       }
     }
-    closedir(listing);
   }
   return found == 1 ? only : std::string();
 }

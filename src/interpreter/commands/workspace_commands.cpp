@@ -214,6 +214,9 @@ std::unique_ptr<Workspace> RestingCopy(Workspace& ws, bool& failed) {
               ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer);
   try {
     if (!StopAtRunningExecute(*copy)) return nullptr;
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is WS FULL of the command.
+    throw;
   } catch (...) {
     // Whatever the engine's exits meet in the copy refuses the save; the
     // active workspace never saw it.
@@ -375,6 +378,8 @@ bool WorkspaceFileOpens(Workspace& ws, const std::string& argument) {
 }
 
 void TearDownWorkspace(Workspace& ws) {
+  // The statement that tears the workspace down goes with it.
+  ws.workspaceReplaced = true;
   // The levels go first: their local ⎕PW and ⎕PR give the session back the
   // width and prompt replacement they had, which a clear workspace takes.
   ClearStateIndicator(ws);

@@ -82,6 +82,10 @@ std::unique_ptr<Workspace> ReadCopySource(Workspace& ws, const std::string& path
   if (!image.memory) return nullptr;
   try {
     ClearStateIndicator(*image.memory);
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is no fault of the file: WS FULL of the
+    // command, the active workspace as it was.
+    throw;
   } catch (...) {
     PrintCommandMessage(ws, "ws invalid");
     return nullptr;
@@ -428,6 +432,10 @@ int CopyFromWorkspace(Workspace& ws, const CommandArguments& a, bool protect) {
     chosen = listed ? chooser.ChooseListed(ws.at(host::kCopyBuffer, kCopyBufferBytes),
                                            a.list.size())
                     : chooser.ChooseAll();
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is no fault of the file: WS FULL of the
+    // command, the active workspace as it was.
+    throw;
   } catch (...) {
     // Whatever the saved workspace holds that its check let pass and the
     // choosing cannot read refuses it; the active workspace never saw it.

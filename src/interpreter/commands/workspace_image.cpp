@@ -288,6 +288,10 @@ const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspac
       if (check.test == IntegrityTest::kStopped) return kLoadStoppedByEnding;
       if (!check.passed()) return kInvalid;
     }
+  } catch (const std::bad_alloc&) {
+    // Memory the system refused is no fault of the file: WS FULL of the
+    // command, the active workspace as it was.
+    throw;
   } catch (...) {
     return kInvalid;
   }

@@ -10,6 +10,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -407,7 +408,22 @@ int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length) {
   WorkspaceWaits waits(ws);
   WaitsOnOthersScope waitsHeard(&waits);
   try {
-    return routine(ws, arguments);
+    // Memory the system refuses to the command (a file's image, a listing,
+    // a transfer text) refuses it with WS FULL, the command's put-backs done
+    // as it was left.
+    bool refused = true;
+    int answer = command::kRefused;
+    UnlessMemoryRefused([&] {
+      answer = routine(ws, arguments);
+      refused = false;
+    }, [] {});
+    if (!refused) return answer;
+    if (ws.workspaceReplaced) throw RestartInterpreterLoop{};
+    if (ws.putBackFailed) throw RefusedMemoryUnanswered{};
+    PopEntriesTo(ws, base);
+    ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+    PrintMessage(ws, errc::kWsFull);
+    return command::kRefused;
   } catch (const RecoveryJump&) {
     PopEntriesTo(ws, base);
     throw;

@@ -18,6 +18,7 @@
 #include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_listing.h"
 #include "interpreter/engine/number_text.h"
@@ -263,6 +264,47 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
   return toPrint;
 }
 
+// Ends the session's line, unless the session has no memory left for it.
+void EndOutputLineIfItCan(Workspace& ws) {
+  UnlessMemoryRefused([&] { EndOutputLine(ws); }, [] {});
+}
+
+// The error's name (or the text signalled in its place) on a line of its
+// own (the line end is the caller's), in place of a report that could not
+// be written.
+void ShowErrorName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+  EndOutputLine(ws);
+  if (text != nullptr && (ws.u8(hdr::kStatusFlags) & status::kOwnErrorText))
+    OutputChars(ws, text, length);
+  else if (displayCode > 0) {
+    const std::string_view name = ErrorMessageText(displayCode / 4);
+    OutputChars(ws, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()));
+  }
+}
+
+// BuildMessage, unless memory the system refuses cuts it short (a long
+// line relisted, an own text copied, the session's buffer for a line
+// written as it stands): then the capture ends where it stood, no message
+// object is kept and, unless a trap takes the error, the error's name alone
+// is shown.  `keepName` and `nameWithoutRoom` are BuildMessage's.  Returns
+// whether the report is still to be printed.
+bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
+                        bool trapped, bool keepName = true, std::string* nameWithoutRoom = nullptr) {
+  const uint16_t column = ws.u16(hdr::kOutputColumn);
+  bool toPrint = false;
+  UnlessMemoryRefused(
+      [&] { toPrint = BuildMessage(ws, displayCode, text, length, trapped, keepName, nameWithoutRoom); },
+      [&] {
+        if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOnly) ws.setU16(hdr::kOutputColumn, column);
+        ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow | outflag::kNoWrap);
+        ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+        SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+        ReleaseErrorMessage(ws);
+        if (!trapped) ShowErrorName(ws, displayCode, text, length);
+      });
+  return toPrint;
+}
+
 }  // namespace
 
 void PrintErrorHeader(Workspace& ws) {
@@ -289,7 +331,7 @@ void FinishError(Workspace& ws) {
   if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
   EnterImmediateExecution(ws);
-  EndOutputLine(ws);
+  EndOutputLineIfItCan(ws);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
 }
 
@@ -354,7 +396,7 @@ bool TrapApplies(Workspace& ws) {
       !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled)) &&
       !InsideExecute(ws) && ws.i32(hdr::kLineNumber) == trapLine;
   std::string name;
-  BuildMessage(ws, displayCode, text, length, true, !onTrapLine, &name);
+  BuildMessageOrName(ws, displayCode, text, length, true, !onTrapLine, &name);
   if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
     ws.setU16(host::kAttentionCount, attentions);
     ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
@@ -413,8 +455,10 @@ bool RunningFunctionLocked(const Workspace& ws) {
 
 }  // namespace
 
-void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
-                  uint32_t textLength) {
+namespace {
+
+void ProcessErrorSteps(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
+                       uint32_t textLength) {
   // What the routines that met the error set aside goes back first, while
   // the stack and the levels stand as they left them.
   UndoForError(ws);
@@ -463,12 +507,15 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   ws.setU8(hdr::kOutputFlags, 0);
   ws.setU8(hdr::kDisplayFlags, 0);
 
+  // The report is a system message: the session shows it as far as it has
+  // memory for it (HostPutChar), and the error goes on to be finished.
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    const bool toPrint = BuildMessage(ws, displayCode, text, textLength, false);
+    const bool toPrint = BuildMessageOrName(ws, displayCode, text, textLength, false);
     // An error that stops a function is the debugger's to show first; the
     // report is still printed unless the debugger shows the stop itself.
-    const bool shownByDebugger = ReportErrorStop(ws);
+    bool shownByDebugger = false;
+    UnlessMemoryRefused([&] { shownByDebugger = ReportErrorStop(ws); }, [] {});
     if (toPrint && !shownByDebugger) {
       EndOutputLine(ws);
       // The one poll that may act during the report: an attention now turns
@@ -479,12 +526,16 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
         PollHostInterrupt(ws);
         ws.orU16(hdr::kExecFlags, exec::kMessageShown);
       }
-      try {
-        ReportWriting writing(ws);
-        PrintReport(ws, ws.u32(hdr::kErrorMessage));
-      } catch (const ReportCut&) {
-        // Cut short where it had come to.
-      }
+      UnlessMemoryRefused(
+          [&] {
+            try {
+              ReportWriting writing(ws);
+              PrintReport(ws, ws.u32(hdr::kErrorMessage));
+            } catch (const ReportCut&) {
+              // Cut short where it had come to.
+            }
+          },
+          [&] { ShowErrorName(ws, displayCode, text, textLength); });
     }
     OutputChar(ws, ch::kNewline);
   } else {
@@ -499,6 +550,19 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     PopRunningLine(ws);
   }
   FinishError(ws);
+}
+
+}  // namespace
+
+void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
+                  uint32_t textLength) {
+  // Memory the system refuses to the error processor's own steps (a report
+  // that cannot be written is shown more plainly before it comes to this)
+  // leaves the error half processed: no other error can be raised for it.
+  UnlessMemoryRefused([&] { ProcessErrorSteps(ws, displayCode, raisedCode, text, textLength); },
+                      [] { throw RefusedMemoryUnanswered{}; });
+  // The steps end by a jump to the recovery point.
+  RaiseSystemError(ws);
 }
 
 void KeepErrorName(Workspace& ws, const std::string& name) {

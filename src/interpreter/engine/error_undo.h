@@ -9,6 +9,14 @@
 // workspace still stands as the routine left it.  A catch block or a
 // destructor would come too late: the entries it reads are gone by then and
 // the objects they held released.
+//
+// Any other exception that leaves a scope still armed (memory the system
+// refuses, a host vector, a string, a library's buffer, which is made WS
+// FULL only at the boundary of the call: host_memory.h; a lexical error's
+// jump to the reading point) puts back as C++ unwinds the scope: the error
+// processor, if one runs for it, runs only after, and the workspace is
+// still as the routine left it.  A workspace cleared or replaced, or found
+// inconsistent, disarms every scope first.
 #pragma once
 
 #include <functional>
@@ -30,16 +38,20 @@ class ErrorUndo {
 
  private:
   friend void UndoForError(Workspace& ws);
+  friend void DisarmErrorUndos(Workspace& ws);
   Workspace& ws_;
   std::function<void()> undo_;
   ErrorUndo* outer_;
+  int exceptionsInFlight_;  // when armed: a scope left by one more is unwound
   bool armed_ = true;
 };
 
 // Runs the undo of every armed ErrorUndo of the task, innermost first, each
-// disarmed before it runs.  The first step of the error processor.  Exits
-// other than an APL error (a lexical error's jump to the reading point, a
-// cleared workspace) are the routine's own to handle.
+// disarmed before it runs.  The first step of the error processor.
 void UndoForError(Workspace& ws);
+
+// Disarms every ErrorUndo of the task without running it: the workspace
+// they would put back into is cleared or replaced, or found inconsistent.
+void DisarmErrorUndos(Workspace& ws);
 
 }  // namespace zelk

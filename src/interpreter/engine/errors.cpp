@@ -8,6 +8,7 @@
 
 #include "base/unicode_map.h"
 #include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/quad_input.h"
@@ -197,7 +198,12 @@ void RaiseRefusedByClient(Workspace& ws) {
                      reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
 }
 
-void RaiseSystemError(Workspace& /*ws*/) { throw SystemErrorSignal{}; }
+void RaiseSystemError(Workspace& ws) {
+  // The dump shows the workspace as the inconsistency was met, and nothing
+  // is put back into one about to be cleared.
+  DisarmErrorUndos(ws);
+  throw SystemErrorSignal{};
+}
 
 uint32_t ReleaseErrorMessage(Workspace& ws) {
   uint32_t old = ws.u32(hdr::kErrorMessage);

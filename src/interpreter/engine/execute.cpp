@@ -20,6 +20,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/recovery.h"
@@ -334,28 +335,44 @@ void ExecuteErrorExit(Workspace& ws) {
 }
 
 void FinishExecuteTrap(Workspace& ws, const std::string& name) {
-  EndCapture(ws);
-  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kAlternate) {
-    CloseExecutesThrough(ws, nestedkind::kExecuteAlternate);
-    KeepErrorName(ws, name);
-    RunAlternate(ws);
-    throw RecoveryJump{RecoveryPoint::Execution, xstate::kCompleteApplication};
-  }
-  // The error goes into ⎕EC's result, and the caller's last error (saved
-  // with the level) comes back.
-  const uint16_t errorClass = ws.u16(hdr::kErrorClass);
-  const uint16_t subcode = ws.u16(hdr::kErrorSubcode);
-  const uint32_t message = ws.u32(hdr::kErrorMessage);
-  const uint32_t length = message != 0 ? ws.u32(message + obj::kShape) : 0;
-  const uint8_t* text = length != 0 ? ws.at(message + obj::kShape + 4, length) : nullptr;
-  std::vector<uint8_t> report(text, text + length);
-  if (message == 0) report.assign(name.begin(), name.end());
-  ws.setU16(hdr::kErrorClass, 0);
-  ws.setU16(hdr::kErrorSubcode, 0);
-  CloseExecutesThrough(ws, nestedkind::kExecuteControlled);
-  PushMessageMatrix(ws, report);
-  throw RecoveryJump{RecoveryPoint::Execution,
-                     AnswerControlled(ws, controlled::kError, errorClass, subcode)};
+  // The alternate, or ⎕EC's answer, is made here, inside the error
+  // processor.  Memory the system refuses it is WS FULL of the statement
+  // that ran ⎕EA or ⎕EC: its levels are closed first, so that the error is
+  // no longer theirs to trap.
+  const bool alternate = ws.u8(hdr::kErrorTrapFlags) & trapflag::kAlternate;
+  bool closed = false;
+  UnlessMemoryRefused(
+      [&] {
+        EndCapture(ws);
+        if (alternate) {
+          CloseExecutesThrough(ws, nestedkind::kExecuteAlternate);
+          closed = true;
+          KeepErrorName(ws, name);
+          RunAlternate(ws);
+          throw RecoveryJump{RecoveryPoint::Execution, xstate::kCompleteApplication};
+        }
+        // The error goes into ⎕EC's result, and the caller's last error (saved
+        // with the level) comes back.
+        const uint16_t errorClass = ws.u16(hdr::kErrorClass);
+        const uint16_t subcode = ws.u16(hdr::kErrorSubcode);
+        const uint32_t message = ws.u32(hdr::kErrorMessage);
+        const uint32_t length = message != 0 ? ws.u32(message + obj::kShape) : 0;
+        const uint8_t* text = length != 0 ? ws.at(message + obj::kShape + 4, length) : nullptr;
+        std::vector<uint8_t> report(text, text + length);
+        if (message == 0) report.assign(name.begin(), name.end());
+        ws.setU16(hdr::kErrorClass, 0);
+        ws.setU16(hdr::kErrorSubcode, 0);
+        CloseExecutesThrough(ws, nestedkind::kExecuteControlled);
+        closed = true;
+        PushMessageMatrix(ws, report);
+        throw RecoveryJump{RecoveryPoint::Execution,
+                           AnswerControlled(ws, controlled::kError, errorClass, subcode)};
+      },
+      [&] {
+        if (!closed)
+          CloseExecutesThrough(ws, alternate ? nestedkind::kExecuteAlternate : nestedkind::kExecuteControlled);
+      });
+  RaiseWsFull(ws);
 }
 
 }  // namespace zelk

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/workspace_check.h"
@@ -680,7 +681,12 @@ uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis
 }
 
 void CheckHeapIfEnabled(Workspace& ws) {
-  if (ws.heapCheck && !CheckWorkspaceIntegrity(ws).passed()) RaiseSystemError(ws);
+  if (!ws.heapCheck) return;
+  // The check's own tables are no statement's: without memory for them the
+  // check is left out, and the statement goes on as it would unchecked.
+  bool passed = true;
+  UnlessMemoryRefused([&] { passed = CheckWorkspaceIntegrity(ws).passed(); }, [] {});
+  if (!passed) RaiseSystemError(ws);
 }
 
 }  // namespace zelk

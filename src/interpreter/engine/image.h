@@ -198,6 +198,17 @@ class Workspace : public ImageAccess {
   // The innermost armed ErrorUndo (error_undo.h), which the error processor
   // runs before anything else; null when no routine has one armed.
   ErrorUndo* errorUndo = nullptr;
+  // Set when an undo that ran as C++ unwound its scope failed: the
+  // workspace is not as any statement left it (host_memory.h).
+  bool putBackFailed = false;
+  // Set from the moment the workspace is cleared or replaced (a clear, a
+  // load) until the read-execute loop starts again on it: the statement
+  // that did it is gone with the old workspace, and memory refused
+  // meanwhile starts the loop again instead (host_memory.h).
+  bool workspaceReplaced = false;
+  // Set while the rest of a line of an error's report or a command's
+  // message is left out: the session had no memory for it (session_glue.h).
+  bool messageLineRefused = false;
 
   // Statements of the simple shapes of quick_statements.h run without the
   // parse, from plans kept here.  Tests turn it off to compare the two ways.

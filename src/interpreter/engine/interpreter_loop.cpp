@@ -4,10 +4,16 @@
 #include "interpreter/engine/interpreter_loop.h"
 
 #include "base/charset.h"
+#include "base/unicode_map.h"
+#include "interpreter/engine/command_entry.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/definition_mode.h"
+#include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -24,11 +30,12 @@ constexpr int kTokenizerFailed = 12;
 constexpr uint16_t kEditorFlags = 0;
 
 // Runs the executor from `state`; an error or interrupt comes back through
-// the execution recovery point with the state to go on in.
+// the execution recovery point with the state to go on in.  Memory the
+// system refuses to a routine the executor runs is WS FULL of the line.
 void RunLine(Workspace& ws, int state) {
   for (;;) {
     try {
-      ExecStateMachine(ws, state);
+      AnswerRefusedMemory(ws, [&] { ExecStateMachine(ws, state); });
       CheckHeapIfEnabled(ws);
       return;
     } catch (const RecoveryJump& jump) {
@@ -66,6 +73,58 @@ void ReportSystemError(Workspace& ws) {
   ws.services->WriteSessionChar(ch::kNewline);
 }
 
+// The same, as far as the session has memory for the dump and the report:
+// the workspace is cleared all the same.
+void ReportSystemErrorIfItCan(Workspace& ws) {
+  UnlessMemoryRefused([&] { ReportSystemError(ws); }, [] {});
+}
+
+// Memory the system refused that the session could not answer as WS FULL
+// of a statement: the session ends as a hangup ends it, its workspace
+// saved as CONTINUE first, at rest at the immediate level (the SI cleared
+// when it cannot rest otherwise).  The save refuses a workspace that is
+// not sound, and then the session ends all the same.
+int EndForRefusedMemory(Workspace& ws) {
+  DisarmErrorUndos(ws);
+  ws.putBackFailed = false;
+  auto attempt = [&ws](auto step) {
+    try {
+      step();
+      return true;
+    } catch (const EndSession&) {
+      throw;
+    } catch (...) {
+      return false;
+    }
+  };
+  attempt([&] {
+    if (ws.services) ws.services->EndOutputCapture();
+    ws.setU8(hdr::kOutputFlags, 0);
+    ws.setU8(hdr::kDisplayFlags, 0);
+    ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture | exec::kFullPrecision | exec::kMessageShown);
+    ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+    PrintMessage(ws, errc::kWsFull);
+  });
+  if (!attempt([&] {
+        if (!StopAtRunningExecute(ws)) throw RefusedMemoryUnanswered{};
+      }))
+    attempt([&] {
+      ClearStateIndicator(ws);
+      EnterImmediateExecution(ws);
+    });
+  std::string command;
+  for (const char c : std::string_view(")CONTINUE")) command += char(UnicodeToInternalChar(uint8_t(c)));
+  try {
+    attempt([&] {
+      ExecuteSystemCommand(ws, reinterpret_cast<const uint8_t*>(command.data()), uint32_t(command.size()));
+    });
+  } catch (const EndSession&) {
+    // The command ends the session once the workspace is saved.
+    return kRefusedMemorySavedExit;
+  }
+  return kRefusedMemoryUnsavedExit;
+}
+
 }  // namespace
 
 int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
@@ -81,6 +140,7 @@ int RunTaskSession(Workspace& ws, bool clearFirst) {
         clearFirst = false;
         ClearWorkspace(ws);
       }
+      ws.workspaceReplaced = false;
       InterpreterLoop(ws, pending);
     } catch (const RestartInterpreterLoop& restart) {
       // A command run by ⍎ may have been capturing its output.
@@ -90,11 +150,21 @@ int RunTaskSession(Workspace& ws, bool clearFirst) {
     } catch (const EndSession& end) {
       return end.exitCode;
     } catch (const SystemErrorSignal&) {
-      ReportSystemError(ws);
+      ReportSystemErrorIfItCan(ws);
       clearFirst = true;
     } catch (const ImageBoundsFault&) {
-      ReportSystemError(ws);
+      ReportSystemErrorIfItCan(ws);
       clearFirst = true;
+    } catch (const RefusedMemoryUnanswered&) {
+      return EndForRefusedMemory(ws);
+    } catch (const std::bad_alloc&) {
+      // Refused while the workspace was cleared or replaced: the loop
+      // starts again on it as it stands.
+      if (!ws.workspaceReplaced) return EndForRefusedMemory(ws);
+      pending.clear();
+    } catch (const std::length_error&) {
+      if (!ws.workspaceReplaced) return EndForRefusedMemory(ws);
+      pending.clear();
     }
   }
 }
@@ -134,7 +204,9 @@ void InterpreterLoop(Workspace& ws, const std::string& pendingLine) {
   int result = 0;
   for (;;) {
     try {
-      result = LoopPass(ws, pending, result);
+      // Memory refused while a line is read or its prompt written is WS
+      // FULL at the immediate level.
+      result = AnswerRefusedMemory(ws, [&] { return LoopPass(ws, pending, result); });
     } catch (const RecoveryJump& jump) {
       // An attention or error met outside a running line (while reading or
       // prompting) ends the pass in the state it names.

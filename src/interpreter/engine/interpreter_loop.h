@@ -10,6 +10,13 @@ namespace zelk {
 class Workspace;
 struct TaskStartSettings;
 
+// The exit codes of a session that memory the system refused ended, where
+// it could not be answered as WS FULL of a statement (host_memory.h): its
+// workspace was saved as CONTINUE first, or the save was refused (its
+// reason is in the session).
+inline constexpr int kRefusedMemorySavedExit = 4;
+inline constexpr int kRefusedMemoryUnsavedExit = 5;
+
 // Lays out the task, builds its clear workspace and runs the read-execute
 // loop until the session ends ()OFF or the end of input).  Restarts after a
 // clear or a load, and turns an internal inconsistency into SYSTEM ERROR and

@@ -14,6 +14,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -126,18 +127,38 @@ int ProtectedExecute(Workspace& ws) {
     const uint16_t flags = ws.u16(hdr::kExecFlags);
     if (flags & exec::kExecuteInProgress) RaiseDomainError(ws);
     if (!(flags & exec::kNestedInput)) return xstate::kStop;
+    // A prompt the session has no memory to show is left out: the line is
+    // read all the same.  (The error processor asks here again after an
+    // error in the input, where no other error could answer the memory.)
     if (prompt && (flags & exec::kDefinitionMode)) {
-      MarkSessionPrompt(ws);
-      PrintDefinitionPrompt(ws);
+      UnlessMemoryRefused(
+          [&] {
+            MarkSessionPrompt(ws);
+            PrintDefinitionPrompt(ws);
+          },
+          [] {});
     } else if (prompt) {
-      EndOutputLine(ws);
-      OutputChars(ws, kEvaluatedInputPrompt, sizeof kEvaluatedInputPrompt);
-      MarkSessionPrompt(ws);
-      PrintPrompt(ws);
+      UnlessMemoryRefused(
+          [&] {
+            EndOutputLine(ws);
+            OutputChars(ws, kEvaluatedInputPrompt, sizeof kEvaluatedInputPrompt);
+            MarkSessionPrompt(ws);
+            PrintPrompt(ws);
+          },
+          [] {});
     }
     prompt = true;
     std::string line;
-    if (ReadSessionLine(ws, line) != kLineRead) {
+    int read = kLineRead;
+    bool refused = false;
+    UnlessMemoryRefused([&] { read = ReadSessionLine(ws, line); }, [&] { refused = true; });
+    if (refused) {
+      // No memory for the line: the asking statement is current again, and
+      // WS FULL is its error.
+      PopSiFrame(ws);
+      RaiseWsFull(ws);
+    }
+    if (read != kLineRead) {
       // The asking statement is current again, and the attention is its error.
       PopSiFrame(ws);
       RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));

@@ -10,6 +10,7 @@
 #include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/quad_input.h"
@@ -148,21 +149,57 @@ void NoteTrappedAttention(Workspace& ws) {
 
 // --- output -----------------------------------------------------------------------
 
+namespace {
+
+// Writes part of a system message (an error's report, a command's message)
+// to the session as far as the session has memory for it: a session that
+// holds a long line whole (a terminal) may be refused memory for one, and
+// then the rest of that line is left out and the error or the command goes
+// on.  `write` writes the part, whose last character is a line end when
+// `endsLine`.
+template <typename Write>
+void WriteMessagePart(Workspace& ws, bool endsLine, Write&& write) {
+  if (ws.messageLineRefused && !endsLine) return;
+  ws.messageLineRefused = false;
+  UnlessMemoryRefused(write, [&] { ws.messageLineRefused = !endsLine; });
+}
+
+}  // namespace
+
 uint8_t HostPutChar(Workspace& ws, uint8_t c) {
   PollHostInterrupt(ws);
   if (c == 0) return c;
   if (c == kLineEnd && ws.u16(host::kPromptState) != prompt::kNone) return c;
-  if (ws.services) {
-    ws.services->WriteSessionChar(c);
-  } else {
+  if (!ws.services) {
     KeepSessionColumn(ws, c);
+  } else if (SystemMessageShowing(ws)) {
+    WriteMessagePart(ws, c == kLineEnd, [&] { ws.services->WriteSessionChar(c); });
+  } else {
+    ws.messageLineRefused = false;
+    ws.services->WriteSessionChar(c);
   }
   return c;
 }
 
 void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length) {
   PollHostInterrupt(ws);
-  if (ws.services) ws.services->WriteSessionOutput(text, length);
+  if (!ws.services) return;
+  if (SystemMessageShowing(ws)) {
+    WriteMessagePart(ws, length > 0 && text[length - 1] == kLineEnd,
+                     [&] { ws.services->WriteSessionOutput(text, length); });
+  } else {
+    ws.messageLineRefused = false;
+    ws.services->WriteSessionOutput(text, length);
+  }
+}
+
+bool HostEchoTypedLine(Workspace& ws, const uint8_t* text, uint32_t length) {
+  if (!ws.services) return false;
+  bool echoed = false;
+  WriteMessagePart(ws, false, [&] { echoed = ws.services->EchoTypedLine(text, length); });
+  // Refused part way: what the session could not take of the line is left
+  // out, not written again.
+  return echoed || ws.messageLineRefused;
 }
 
 void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last) {

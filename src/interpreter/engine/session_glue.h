@@ -87,10 +87,18 @@ void NoteTrappedAttention(Workspace& ws);
 // --- output -------------------------------------------------------------------
 
 // The host sink: polls, then one character to the session.  0 is dropped, and
-// a line end is dropped while a prompt is pending.  Returns the character.
+// a line end is dropped while a prompt is pending.  A character of a system
+// message the session is refused memory for is left out with the rest of
+// its line (HostPutText).  Returns the character.
 uint8_t HostPutChar(Workspace& ws, uint8_t c);
-// Polls, then the bytes to the session.
+// Polls, then the bytes to the session.  A system message (an error's
+// report, a command's message) is written as far as the session has memory
+// for it: the rest of a line the session is refused memory for is left out.
 void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length);
+// The typed line shown again in an error's report, as the task showed it
+// (TaskServices::EchoTypedLine), as far as the session has memory for it.
+// False when the caller is to write the line's characters itself.
+bool HostEchoTypedLine(Workspace& ws, const uint8_t* text, uint32_t length);
 // Writes the text from first to last inclusive through the task at the
 // session's cursor (⎕CC).
 void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/charset.h"
@@ -14,9 +15,11 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_memory.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/numeric_literals.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
@@ -86,16 +89,22 @@ void RecordError(Workspace& ws, const LexicalError& e) {
   const bool trapped = RunningTrap(ws) != 0;
   const bool inExecute = ReadingExecutedText(flags);
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
-  if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0)) {
-    EndOutputLine(ws);
-    if (inExecute) {
-      OutputChar(ws, ch::kExecute);
-      OutputChar(ws, ch::kBlank);
-    }
-    const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
-    OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
-    OutputChar(ws, ch::kNewline);
-  }
+  // The error's name is written as output, not as a system message (a
+  // capture takes it): what the session has no memory left to show of it is
+  // left out.
+  if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0))
+    UnlessMemoryRefused(
+        [&] {
+          EndOutputLine(ws);
+          if (inExecute) {
+            OutputChar(ws, ch::kExecute);
+            OutputChar(ws, ch::kBlank);
+          }
+          const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
+          OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
+          OutputChar(ws, ch::kNewline);
+        },
+        [] {});
   constexpr uint16_t kSilencingFlags =
       exec::kQuiet | exec::kCaptureOverflow | tokflag::kFixingText | exec::kFormattingCapture;
   if (position > 0 && (flags & kSilencingFlags) == 0 && !trapped) {
@@ -108,12 +117,12 @@ void RecordError(Workspace& ws, const LexicalError& e) {
     if (inExecute) PrintPrompt(ws);
     const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
     // The task shows a typed line as it was typed, with the characters it
-    // could not read in their places.  A long text's report is cut short
-    // by an attention.
+    // could not read in their places.  The rest of the report is a system
+    // message, shown as far as the session has memory for it
+    // (session_glue.h); a long text's report is cut short by an attention.
     try {
       ReportWriting writing(ws);
-      if (inExecute || !(ws.services && ws.services->EchoTypedLine(text, length)))
-        OutputChars(ws, text, length);
+      if (inExecute || !HostEchoTypedLine(ws, text, length)) OutputChars(ws, text, length);
       OutputChar(ws, ch::kNewline);
       for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
       OutputChar(ws, ch::kCaret);
@@ -139,6 +148,7 @@ class LineTokenizer {
       : ws_(ws), text_(text, text + length), length_(length), typed_(typed) {}
 
   int Run();
+  int RunSteps();
 
  private:
   enum class Step { Continue, EndOfLine, Return };
@@ -309,6 +319,16 @@ void LineTokenizer::KeepTypedLine() {
 }
 
 int LineTokenizer::Run() {
+  // Memory the system refuses while the line is read (its copy, the ends of
+  // a typed line's tokens, a number's digits) is WS FULL at the place
+  // reached, as for a line the workspace has no room for: the line object
+  // being built is closed and given up.  A system command answers its own.
+  int result = lineresult::kNothing;
+  UnlessMemoryRefused([&] { result = RunSteps(); }, [&] { Fail(kWsFull, pos_); });
+  return result;
+}
+
+int LineTokenizer::RunSteps() {
   ws_.setU32(hdr::kPersistenceScratch, 0);
   uint32_t remaining = length_;
   const uint8_t* cursor = text_.data();
@@ -731,8 +751,11 @@ int TokenizeText(Workspace& ws, const uint8_t* text, uint32_t length, bool typed
   const bool inBlock = address >= blockStart && address < blockStart + ws.blockBytes();
   ws.setU32(hdr::kTokenizeStart,
             inBlock ? uint32_t(int64_t(address - blockStart) - host::kBlockBytes) : 0);
-  LineTokenizer tokenizer(ws, text, length, typed);
-  return tokenizer.Run();
+  // The tokenizer's copy of a text the system has no memory for is WS FULL.
+  std::optional<LineTokenizer> tokenizer;
+  UnlessMemoryRefused([&] { tokenizer.emplace(ws, text, length, typed); },
+                      [&] { RaiseLexicalError(ws, 1, 3, errc::kWsFull, nullptr, 0, -1); });
+  return tokenizer->Run();
 }
 
 }  // namespace

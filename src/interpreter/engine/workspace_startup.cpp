@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interpreter/engine/error_undo.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -175,6 +176,10 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
 
 void ReleaseWorkspaceTaskState(Workspace& ws) {
   ReleaseAllLevelHolds(ws);
+  // Nothing is put back into a workspace cleared or replaced.
+  DisarmErrorUndos(ws);
+  ws.putBackFailed = false;
+  ws.workspaceReplaced = true;
   for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
     if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
       state->BeforeWorkspaceReplaced();

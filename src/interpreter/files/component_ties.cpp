@@ -295,22 +295,31 @@ int ComponentTieTable::RenameComponentFile(const uint8_t* oldName, uint32_t oldL
     Row& r = rows_[row];
     r.held = false;  // closing gives the lock back
     if (host_.CloseFile(r.ref, lastOsError_) != hostfile::kDone) return kIoError;
+    // Closed: its number may be another file's from now on.
+    r.ref = kNoFile;
   } else if (!CompleteComponentFileName(oldName, oldLength, oldPath)) {
     return OwnFailure("Out of system memory");
   }
-  const bool renamed =
-      host_.RenameFile(HostCallPath(oldPath), HostCallPath(newPath), lastOsError_) == hostfile::kDone;
-  if (row >= 0) {
-    // The tie goes on under whichever name the file now has.
-    Row& r = rows_[row];
-    int32_t ignored = 0;
-    const std::string& reopen = renamed ? newPath : oldPath;
-    r.knownSize = -1;
-    if (host_.OpenFileReadWrite(HostCallPath(reopen), r.exclusive, r.ref,
-                                renamed ? lastOsError_ : ignored) != hostfile::kDone) {
-      FreeRowFields(r);
-      return kIoError;
+  bool renamed = false;
+  try {
+    renamed = host_.RenameFile(HostCallPath(oldPath), HostCallPath(newPath), lastOsError_) == hostfile::kDone;
+    if (row >= 0) {
+      // The tie goes on under whichever name the file now has.
+      Row& r = rows_[row];
+      int32_t ignored = 0;
+      const std::string& reopen = renamed ? newPath : oldPath;
+      r.knownSize = -1;
+      if (host_.OpenFileReadWrite(HostCallPath(reopen), r.exclusive, r.ref,
+                                  renamed ? lastOsError_ : ignored) != hostfile::kDone) {
+        FreeRowFields(r);
+        return kIoError;
+      }
     }
+  } catch (...) {
+    // Memory the system refused while the file was closed: the tie whose
+    // file could not be opened again is gone, never left on a closed one.
+    if (row >= 0 && rows_[row].ref == kNoFile) FreeRowFields(rows_[row]);
+    throw;
   }
   if (!renamed) return kIoError;
   for (Row& r : rows_) {

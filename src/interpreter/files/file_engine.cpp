@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <stdexcept>
 
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/byte_order.h"
@@ -40,7 +42,12 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   struct CallEnd {
     FileEngine& engine;
     ~CallEnd() {
-      if (!engine.ended_) engine.EndFileOperation();
+      // Never an exception out of here: the body may be leaving by one
+      // (memory the system refused), and the call ends all the same.
+      try {
+        if (!engine.ended_) engine.EndFileOperation();
+      } catch (...) {
+      }
       engine.inCall_ = false;
     }
   } end{*this};
@@ -49,8 +56,12 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   } catch (const FileEngineFailure& failure) {
     return failure.code;
   } catch (const std::bad_alloc&) {
+    // Memory the system refused: the file as it was, the call WS FULL.
     CutBackGrowth();
-    return code::kIoError;
+    return code::kWsFull;
+  } catch (const std::length_error&) {
+    CutBackGrowth();
+    return code::kWsFull;
   }
   EndFileOperation();
   return code::kNone;
@@ -65,14 +76,19 @@ void FileEngine::Fail(int errorCode) {
 void FileEngine::CutBackGrowth() {
   if (ended_ || bytesAtStart_ < 0 || !grown_ || queueWritten_) return;
   grown_ = false;
-  // The failure told is the write's, not the cut's.
-  ComponentTieTable::LastFailure failure = ties_.SaveLastFailure();
+  // The failure told is the write's, not the cut's: it is kept aside when
+  // there is memory to keep it in; the cut is made either way.
+  std::optional<ComponentTieTable::LastFailure> failure;
+  try {
+    failure = ties_.SaveLastFailure();
+  } catch (const std::bad_alloc&) {
+  }
   if (call_.mode == kTiedMode) {
     ties_.TruncateTiedFile(call_.tie, uint64_t(bytesAtStart_));
   } else {
     ties_.TruncateNamedFile(uint64_t(bytesAtStart_));
   }
-  ties_.RestoreLastFailure(std::move(failure));
+  if (failure) ties_.RestoreLastFailure(std::move(*failure));
 }
 
 void FileEngine::EndFileOperation() {

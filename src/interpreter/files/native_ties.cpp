@@ -200,22 +200,36 @@ int NativeTieTable::Rename(const uint8_t* oldName, size_t oldLength, const uint8
     return FailOwn(kNoMemory);
   }
 
-  if (host_.Rename(HostCallPath(oldPath), HostCallPath(newPath), error) != 0) {
-    const int32_t renameError = error;
-    if (tied) Reopen(*tied, oldPath, position);
-    return Fail(renameError, kRenameFailed);
-  }
-  // The file has its new name: every tie of it follows, also when the tie
-  // being renamed cannot be opened again (its row keeps descriptor -1, so
-  // later operations on it report the host's error).
-  const std::string shown = host_.NameShown(newPath, newName, newLength);
-  for (Row& row : rows_) {
-    if (row.tie != 0 && row.path == oldPath) {
-      row.path = newPath;
-      row.shown = shown;
+  bool renamed = false;
+  try {
+    if (host_.Rename(HostCallPath(oldPath), HostCallPath(newPath), error) != 0) {
+      const int32_t renameError = error;
+      if (tied) Reopen(*tied, oldPath, position);
+      return Fail(renameError, kRenameFailed);
     }
+    renamed = true;
+    // The file has its new name: every tie of it follows, also when the tie
+    // being renamed cannot be opened again (its row keeps descriptor -1, so
+    // later operations on it report the host's error).
+    const std::string shown = host_.NameShown(newPath, newName, newLength);
+    for (Row& row : rows_) {
+      if (row.tie != 0 && row.path == oldPath) {
+        row.path = newPath;
+        row.shown = shown;
+      }
+    }
+    if (tied) return Reopen(*tied, newPath, position);
+  } catch (...) {
+    // Memory the system refused while the file was closed: it is opened
+    // again under the name it has, when that can be done.
+    if (tied && tied->descriptor < 0) {
+      try {
+        Reopen(*tied, renamed ? newPath : oldPath, position);
+      } catch (...) {
+      }
+    }
+    throw;
   }
-  if (tied) return Reopen(*tied, newPath, position);
   return 0;
 }
 

@@ -110,6 +110,10 @@ uint64_t FirstTicked(AttentionTicker& ticker, uint64_t n, Found found) {
   }
 }
 
+// The most comparisons a search scans when the system refuses memory for
+// its table: a fraction of a second's work.
+constexpr uint64_t kLongestScan = uint64_t(1) << 26;
+
 }  // namespace
 
 bool NumberTablePays(uint64_t tableCount, uint64_t probeCount) {
@@ -169,7 +173,11 @@ Search::Search(Workspace& ws, int64_t table, int64_t probes)
     tables_ = std::make_unique<Tables>(ws_, tolerance_);
     Build();
   } catch (const std::bad_alloc&) {
-    // No room outside the workspace for a table: the scan needs none.
+    // No room outside the workspace for a table: a short scan needs none.
+    // A long one (hours, for arguments of millions) would keep the session
+    // from the user as surely as an end would: memory refused to the table
+    // is then WS FULL of the statement, as for any other (host_memory.h).
+    if (uint64_t(table_.count) * probes_.count > kLongestScan) throw;
     tables_.reset();
     method_ = SearchMethod::kScan;
   }

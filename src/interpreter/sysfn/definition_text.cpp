@@ -545,6 +545,9 @@ void Fix(Workspace& ws, bool lock) {
   DefinitionReplacing replacing;
   replacing.visible = true;
   const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record, &replacing);
+  // A row without room to be read (in the workspace or outside it) is no
+  // wrong row: the definition is refused with WS FULL, nothing fixed.
+  if (refused >= 0 && replacing.rowError == errc::kWsFull) RaiseWsFull(ws);
   if (refused >= 0) {
     const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
     ws.setI32(data, int32_t(IndexOrigin(ws) + argument.IndexOf(refused)));

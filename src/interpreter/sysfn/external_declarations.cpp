@@ -60,8 +60,11 @@ void Declare(Workspace& ws, const std::vector<uint8_t>& name,
   int64_t record = 0;
   DefinitionReplacing replacing;
   replacing.visible = true;
-  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record, &replacing) != -1)
+  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record, &replacing) != -1) {
+    // No room to read the declaration (in the workspace or outside it).
+    if (replacing.rowError == errc::kWsFull) RaiseWsFull(ws);
     RaiseDomainError(ws);
+  }
 
   // The outline of the declaration: a blank before the bar declares a
   // result; anything after the function name that follows the bar, an

@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace zelk::tasks {
 namespace {
@@ -153,10 +156,23 @@ void Task::OnMain(std::function<void()> step, StepKind kind) {
     caller->OnMain(std::move(step), kind);
     return;
   }
+  // Shared with the posted step, which the scheduler may still hold when
+  // the task is ended from outside.
+  auto refused = std::make_shared<std::exception_ptr>();
   std::unique_lock lock(scheduler_.mutex_);
-  posted_ = std::move(step);
+  posted_ = [step = std::move(step), refused] {
+    try {
+      step();
+    } catch (const std::bad_alloc&) {
+      *refused = std::current_exception();
+    } catch (const std::length_error&) {
+      *refused = std::current_exception();
+    }
+  };
   posted_kind_ = kind;
   GiveBackAndWait(lock, State::kSuspended);
+  lock.unlock();
+  if (*refused) std::rethrow_exception(*refused);
 }
 
 // --- BlockingRegion ---------------------------------------------------------

@@ -90,7 +90,10 @@ class Task {
   // on the main thread at its next pass, then resumes the task.  At most one
   // step is ever pending per task, since the task waits for it.  Called on
   // the main thread the step runs at once; on another task's thread, that
-  // task posts it.
+  // task posts it.  Memory the system refuses the step (std::bad_alloc,
+  // std::length_error) is the task's: it is thrown again on the task's
+  // thread, where the interpreter answers it, and never leaves the main
+  // thread's loop.
   void OnMain(std::function<void()> step, StepKind kind = StepKind::kAny);
 
   // The task whose thread is calling, or null (the main thread, a thread of

@@ -55,12 +55,12 @@ struct Case {
 };
 
 // 300,000 characters of ones and blanks.
-const std::string kOnes = "(3E5⍴'1 ')";
+const std::string kOnesAndBlanks = "(3E5⍴'1 ')";
 
 const Case kCases[] = {
-    {"an error in a long executed text", {"T←'X←(1 ',"+kOnes+",')÷0'"}, "⍎T", "⍎ DOMAIN ERROR",
+    {"an error in a long executed text", {"T←'X←(1 ',"+kOnesAndBlanks+",')÷0'"}, "⍎T", "⍎ DOMAIN ERROR",
      {"⍎ DOMAIN ERROR"}},
-    {"a lexical error at the end of a long executed text", {"T←'X←1 ',"+kOnes+",'∇'"}, "⍎T",
+    {"a lexical error at the end of a long executed text", {"T←'X←1 ',"+kOnesAndBlanks+",'∇'"}, "⍎T",
      "⍎ DEFN ERROR", {"X←1 1 1 1"}},
     // A function's line is at most 65,535 bytes of tokens: 40,000 characters.
     {"an error in a function's long line",
@@ -70,7 +70,7 @@ const Case kCases[] = {
     // An attention stops the sum inside the text; a second one cuts the
     // report of its INTERRUPT, which lists the text.
     {"the INTERRUPT of a long executed text",
-     {"T←'⎕←''G'',''O'' ⋄ X←+/3E6⍴1 ⋄ X←1 ',"+kOnes}, "⍎T", "⍎ INTERRUPT", {"GO", "⍎ INTERRUPT"}},
+     {"T←'⎕←''G'',''O'' ⋄ X←+/3E6⍴1 ⋄ X←1 ',"+kOnesAndBlanks}, "⍎T", "⍎ INTERRUPT", {"GO", "⍎ INTERRUPT"}},
 };
 
 TEST(LongReportAttention, AnAttentionCutsTheShowingOfTheReportShort) {
@@ -93,7 +93,7 @@ TEST(LongReportAttention, AnAttentionCutsTheShowingOfTheReportShort) {
 // attention then cuts the listing short, the message keeps its head, and
 // that is all of the report that is shown.
 TEST(LongReportAttention, AnAttentionCutsTheListingOfTheReportShort) {
-  const std::vector<std::string> typed = {"T←'X←(1 '," + kOnes + ",')÷0'", "⍎T", "'after'", "⍴⎕EM"};
+  const std::vector<std::string> typed = {"T←'X←(1 '," + kOnesAndBlanks + ",')÷0'", "⍎T", "'after'", "⍴⎕EM"};
   // Where the report begins to be shown when nothing cuts it.
   Attentions whole;
   whole.watched = Utf8LineToInternal("⍎ DOMAIN ERROR");

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +132,38 @@ TEST(Baton, APostedStepRunsOnceOnTheMainThreadBeforeTheTaskGoesOn) {
   EXPECT_EQ(step_thread, std::this_thread::get_id());
   EXPECT_TRUE(task->IsFinished());
   EXPECT_FALSE(task->HasPostedCall());
+}
+
+// Memory the system refuses a step run on the main thread for a task is the
+// task's: it comes back on the task's thread, where the interpreter answers
+// it, and the main thread's loop goes on.
+TEST(Baton, MemoryRefusedAPostedStepComesBackOnTheTasksThread) {
+  Scheduler scheduler;
+  std::vector<std::string> order;
+  std::thread::id caught_on;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    for (const bool length : {false, true}) {
+      try {
+        self.OnMain([&] {
+          order.push_back("step");
+          if (length) throw std::length_error("too long");
+          throw std::bad_alloc();
+        });
+        order.push_back("not refused");
+      } catch (const std::bad_alloc&) {
+        order.push_back("refused");
+        caught_on = std::this_thread::get_id();
+      } catch (const std::length_error&) {
+        order.push_back("too long");
+      }
+    }
+    self.OnMain([&] { order.push_back("next step"); });
+  });
+  task->Resume();
+  scheduler.RunTasks(1000);
+  EXPECT_EQ(order, (std::vector<std::string>{"step", "refused", "step", "too long", "next step"}));
+  EXPECT_NE(caught_on, std::this_thread::get_id());
+  EXPECT_TRUE(task->IsFinished());
 }
 
 // A step asked of a task by code that is not on that task's thread: on the

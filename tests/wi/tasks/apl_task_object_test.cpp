@@ -726,7 +726,12 @@ TEST_F(APLTaskObject, AChildEndsWhenItsObjectGoesWhateverItIsDoing) {
   h.frontEnd.messageBox = recordBox;
   QuitCommand(h.frontEnd);
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); })) << h.frontEnd.Tasks().size() << " tasks";
-  EXPECT_TRUE(h.RunUntil([&] { return server.SessionProcesses().empty(); }));
+  // The server's session ends in its own process once the link is gone:
+  // the application, no longer running, has no rounds to wait with.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!server.SessionProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+    usleep(20000);
+  EXPECT_TRUE(server.SessionProcesses().empty()) << server.ErrorText();
   EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Warning: Any unsaved changes will be lost. Exit anyway?"});
 }
 
