@@ -341,6 +341,9 @@ TEST(LongPrimitiveAttention, ConversionsAndFormatting) {
       {"blank removal", {"B←3E6⍴'ab  c '", "S←'ab  c '"}, "⎕DBR @"},
       {"blank removal of blanks", {"B←3E6⍴' '", "S←3⍴' '"}, "⎕DBR @"},
       {"blank removal at delimiters", {"B←3E6⍴'ab , c '", "S←'ab , c '"}, "',' ⎕DBR @"},
+      {"rows of delimited text", {"B←3E6⍴'ab/c/'", "S←'ab/c/'"}, "⎕BOX @"},
+      {"delimited rows of a matrix", {"B←1E6 3⍴'abc'", "S←3 3⍴'abc'"}, "⎕BOX @"},
+      {"hexadecimal dump", {"B←?5E5⍴1E6", "S←?3⍴1E6"}, "⎕1421 @"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
 }
