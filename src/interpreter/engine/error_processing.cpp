@@ -339,8 +339,9 @@ bool TrapApplies(Workspace& ws) {
 }
 
 // A trapped error: the message object is built but not shown.  A ⎕ERX line
-// resumes the function that set it at that line, the error fields and the
-// message object left for the program to read.
+// resumes the function that set it (directly or in an execute it runs) at
+// that line, the error fields and the message object left for the program
+// to read.
 [[noreturn]] void TakeTrap(Workspace& ws, uint16_t displayCode, const uint8_t* text,
                            uint32_t length) {
   // An attention that marked the line the trapped error ends acts once the
@@ -374,7 +375,11 @@ bool TrapApplies(Workspace& ws) {
   }
   KeepErrorName(ws, name);
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
-  ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
+  // The line is the one the trap test found in the function: a ⎕ERX set in
+  // an execute the function runs is gone with the execute's level, and the
+  // function's own trap word (none, or another line) would lose the error
+  // or take it elsewhere.
+  ws.setI32(hdr::kLineNumber, trapLine - 1);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
 }
 
