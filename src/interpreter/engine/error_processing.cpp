@@ -369,18 +369,21 @@ constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
 // Whether the running code's trap takes the error: an execute's always; a
 // ⎕ERX line only when the function has that line (a trap beyond its end
 // would return from it quietly and lose the error); none a line typed at a
-// waiting function's level, whose trap is the function's own.
+// waiting function's level, whose trap is the function's own, nor a ⎕ERX
+// line an execute started by a typed line set: the function that waits
+// there is not the execute's to go on with or to end.
 bool TrapApplies(Workspace& ws) {
   const uint32_t trap = RunningTrap(ws);
   if (trap == 0) return false;
   if ((trap >> 24) & (trapflag::kAlternate | trapflag::kControlled)) return true;
-  if (ws.u32(hdr::kRunningBinding) == 0) return false;
+  if (ws.u32(hdr::kRunningBinding) == 0 || TypedRoadRunning(ws)) return false;
   return FindFunctionLine(ws, int32_t(trap & kTrapLineMask)) != 0;
 }
 
 // A trapped error: the message object is built but not shown.  A ⎕ERX line
-// resumes the function that set it at that line, the error fields and the
-// message object left for the program to read.
+// resumes the function that set it (directly or in an execute it runs) at
+// that line, the error fields and the message object left for the program
+// to read.
 [[noreturn]] void TakeTrap(Workspace& ws, uint16_t displayCode, const uint8_t* text,
                            uint32_t length) {
   // An attention that marked the line the trapped error ends acts once the
@@ -414,7 +417,11 @@ bool TrapApplies(Workspace& ws) {
   }
   KeepErrorName(ws, name);
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
-  ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
+  // The line is the one the trap test found in the function: a ⎕ERX set in
+  // an execute the function runs is gone with the execute's level, and the
+  // function's own trap word (none, or another line) would lose the error
+  // or take it elsewhere.
+  ws.setI32(hdr::kLineNumber, trapLine - 1);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
 }
 
@@ -424,7 +431,9 @@ bool TrapApplies(Workspace& ws) {
 // the stop itself, so the session report is left out.
 bool ReportErrorStop(Workspace& ws) {
   constexpr uint32_t kErrorStop = 2;
-  const bool inFunction = !Immediate(ws) || (InsideExecute(ws) && ws.i32(hdr::kLineNumber) != 0);
+  // An execute a typed line ran at a waiting function is no line of it.
+  const bool inFunction = !Immediate(ws) || (InsideExecute(ws) && ws.i32(hdr::kLineNumber) != 0 &&
+                                             !TypedRoadRunning(ws));
   const uint32_t message = ws.u32(hdr::kErrorMessage);
   if (!inFunction || message == 0) return false;
   const uint16_t symbol = ws.u16(hdr::kRunningSymbol);

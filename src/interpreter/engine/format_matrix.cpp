@@ -493,19 +493,30 @@ void DisplayNestedValue(Workspace& ws, int64_t holder) {
 }
 
 CharacterMatrix FormatValueAsMatrix(Workspace& ws, int64_t holder, bool compact) {
+  // Attentions are held off while the value is captured, not forgotten: one
+  // the host has reported, or counted before, is counted again afterwards
+  // (one met meanwhile stays with the host), so that a caller formatting
+  // many values, a display of millions of items, can still be interrupted.
+  CountHostAttention(ws);
+  const uint16_t heldAttentions = ws.u16(host::kAttentionCount);
   // Whatever happens, the display flags, the column, the line counter and
   // the attention handling are given back.
   struct Restore {
     Workspace& ws;
     uint16_t column;
     uint32_t lines;
+    uint16_t attentions;
     ~Restore() {
       ws.setU16(hdr::kOutputColumn, column);
       ws.setU32(hdr::kOutputLineCounter, lines);
       ws.clearU8(hdr::kStatusFlags, status::kControlsAsBlanks | status::kCompactLayout);
       SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+      if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
+        ws.setU16(host::kAttentionCount, attentions);
+        ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
+      }
     }
-  } restore{ws, ws.u16(hdr::kOutputColumn), ws.u32(hdr::kOutputLineCounter)};
+  } restore{ws, ws.u16(hdr::kOutputColumn), ws.u32(hdr::kOutputLineCounter), heldAttentions};
 
   if (compact) ws.orU8(hdr::kStatusFlags, status::kCompactLayout);
   ws.orU8(hdr::kStatusFlags, status::kControlsAsBlanks);

@@ -196,6 +196,18 @@ bool TypedLineRunning(const Workspace& ws) {
   return (flags & exec::kImmediate) && !(flags & exec::kExecuteInProgress);
 }
 
+bool TypedRoadRunning(const Workspace& ws) {
+  uint16_t flags = ws.u16(hdr::kExecFlags);
+  uint32_t link = ws.u32(hdr::kSiHead);
+  // Each execute level's frame holds the flags of the level that ran it.
+  while (flags & exec::kExecuteInProgress) {
+    if (link < siframe::kBodyBytes || uint64_t(link) + 4 >= ws.size()) return false;
+    flags = ws.u16(link - uint32_t(siframe::kBodyBytes) + siframe::kExecFlags);
+    link = ws.u32(link);
+  }
+  return flags & exec::kImmediate;
+}
+
 uint32_t RunningTrap(const Workspace& ws) {
   return TypedLineRunning(ws) ? 0 : ws.u32(hdr::kErrorTrap);
 }

@@ -63,6 +63,12 @@ uint32_t PopSiFrame(Workspace& ws);
 // suspended function: it runs under no trap and hands no error to a caller.
 bool TypedLineRunning(const Workspace& ws);
 
+// Whether the running code is a typed line or runs inside an execute, ⎕EA,
+// ⎕EC it started, at any depth (not inside a function one of them called):
+// a ⎕ERX line set on that road names no line of a waiting function, as at
+// the session level, where no function is there to go on.
+bool TypedRoadRunning(const Workspace& ws);
+
 // The trap word that governs the running code: the header's, or none for a
 // typed line.
 uint32_t RunningTrap(const Workspace& ws);

@@ -11,6 +11,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -67,8 +68,9 @@ DisplayPicture BlankPicture(Workspace& ws, uint64_t rows, uint64_t columns) {
 // The box around a formatted matrix `m` that shows the value `a`:
 // leading-axis columns (one per axis before the last for rank 3 or more,
 // else one), the matrix and a closing column, between a top and a bottom
-// row.
-DisplayPicture Box(Workspace& ws, const CharacterMatrix& m, const Framed& a, bool nested) {
+// row.  The rows are copied a tick's worth at a time.
+DisplayPicture Box(Workspace& ws, AttentionTicker& ticker, const CharacterMatrix& m, const Framed& a,
+                   bool nested) {
   const uint32_t lead = a.rank >= 3 ? a.rank - 1 : 1;
   const uint32_t width = std::max<uint32_t>(m.width, 1);
   DisplayPicture p = BlankPicture(ws, uint64_t(m.lines) + 2, uint64_t(lead) + width + 1);
@@ -83,8 +85,9 @@ DisplayPicture Box(Workspace& ws, const CharacterMatrix& m, const Framed& a, boo
       if (r == 0 && a.rank >= 2) mark = a.shape[c] == 0 ? kEmptyLeadingAxis : kLeadingAxis;
       At(p, r + 1, c) = mark;
     }
-    if (m.width != 0)
-      std::memcpy(&At(p, r + 1, lead), m.text.data() + size_t(r) * m.width, m.width);
+    ForEachTickedSlice(ticker, m.width, [&](uint64_t from, uint64_t to) {
+      std::memcpy(&At(p, r + 1, lead) + from, m.text.data() + size_t(r) * m.width + from, to - from);
+    });
     At(p, r + 1, p.columns - 1) = kVertical;
   }
   uint8_t type = kNumericMark;
@@ -95,9 +98,12 @@ DisplayPicture Box(Workspace& ws, const CharacterMatrix& m, const Framed& a, boo
   return p;
 }
 
+// Every item drawn, picture laid out and row copied is reported to the
+// attention's ticker as it is done: a display of a big nested array is
+// millions of small pictures.
 class PictureDrawer {
  public:
-  PictureDrawer(Workspace& ws, int64_t holder) : ws_(ws), holder_(holder) {}
+  PictureDrawer(Workspace& ws, int64_t holder) : ws_(ws), holder_(holder), ticker_(ws) {}
 
   DisplayPicture Draw(std::vector<uint32_t>& path) {
     const uint32_t value = Locate(path);
@@ -106,7 +112,7 @@ class PictureDrawer {
     if (type == etype::kNested && (count == 0 || !AllSimpleScalars(value, count)))
       return Nested(path);
     if (ws_.u16(value + obj::kRankBytes) == 0) return Scalar(path, false);
-    if (count != 0) return Box(ws_, Format(path, false), FramedOf(ws_, value), false);
+    if (count != 0) return Box(ws_, ticker_, Format(path, false), FramedOf(ws_, value), false);
     return Empty(path);
   }
 
@@ -123,12 +129,13 @@ class PictureDrawer {
     return at;
   }
 
-  bool AllSimpleScalars(uint32_t value, uint64_t count) const {
+  bool AllSimpleScalars(uint32_t value, uint64_t count) {
     const uint32_t data = value + obj::kShape + ws_.u16(value + obj::kRankBytes);
     for (uint64_t k = 0; k < count; ++k) {
       const uint32_t item = value + ws_.u32(data + 4 * k);
       if (ws_.u16(item + obj::kRankBytes) != 0 || ws_.u8(item + obj::kType) == etype::kNested)
         return false;
+      if ((k + 1) % uint64_t(kElementsPerPollTick) == 0) ticker_.Done(kElementsPerPollTick);
     }
     return true;
   }
@@ -155,6 +162,7 @@ class PictureDrawer {
       if (m.width != 0)
         std::memcpy(&At(p, r + 1, side), m.text.data() + size_t(r) * m.width, m.width);
     if (character && m.width != 0) At(p, p.rows - 1, side + m.width - 1) = kHorizontal;
+    ticker_.Done(int64_t(p.text.size()) + 1);
     return p;
   }
 
@@ -176,7 +184,7 @@ class PictureDrawer {
     const uint32_t slot = ws_.u32(hdr::kStackPointer);
     const CharacterMatrix m = FormatValueAsMatrix(ws_, slot + entry::kValue, false);
     PopEntriesTo(ws_, slot + entry::kBytes);
-    return Box(ws_, m, a, false);
+    return Box(ws_, ticker_, m, a, false);
   }
 
   // A nested array: the pictures of its items (or of its prototype, in
@@ -215,7 +223,7 @@ class PictureDrawer {
       }
     }
     const CharacterMatrix m = FormatPictures(a, places, pictures);
-    return Box(ws_, m, a, true);
+    return Box(ws_, ticker_, m, a, true);
   }
 
   DisplayPicture EmptyVectorPicture() {
@@ -226,7 +234,7 @@ class PictureDrawer {
     zero.lines = 1;
     zero.width = 1;
     zero.text = {'0'};
-    return Box(ws_, zero, empty, false);
+    return Box(ws_, ticker_, zero, empty, false);
   }
 
   // Formats a nested array of the pictures (one for every place when there
@@ -251,6 +259,7 @@ class PictureDrawer {
       // One copy of a shared picture, which every place names.
       if (shared && k > 0) {
         ws_.setU32(table + 4 * k, ws_.u32(table));
+        ticker_.Done(1);
         continue;
       }
       const uint32_t bytes =
@@ -262,9 +271,13 @@ class PictureDrawer {
       ws_.setU16(item + obj::kRankBytes, 8);
       ws_.setU32(item + obj::kShape, p.rows);
       ws_.setU32(item + obj::kShape + 4, p.columns);
-      if (!p.text.empty()) std::memcpy(ws_.at(item + kCharacterMatrixHeader, p.text.size()), p.text.data(), p.text.size());
+      uint8_t* text = p.text.empty() ? nullptr : ws_.at(item + kCharacterMatrixHeader, p.text.size());
+      ForEachTickedSlice(ticker_, p.text.size(), [&](uint64_t from, uint64_t to) {
+        std::memcpy(text + from, p.text.data() + from, to - from);
+      });
       ws_.setU32(table + 4 * k, at);
       at += bytes;
+      ticker_.Done(1);
     }
     const uint32_t slot = ws_.u32(hdr::kStackPointer);
     const CharacterMatrix m = FormatValueAsMatrix(ws_, slot + entry::kValue, true);
@@ -274,6 +287,7 @@ class PictureDrawer {
 
   Workspace& ws_;
   int64_t holder_;
+  AttentionTicker ticker_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -21,8 +22,9 @@ constexpr uint32_t kWordsPerLine = 8;
 constexpr char kDigits[] = "0123456789abcdef";  // lower-case ASCII reads as capitals
 
 // The object's image with every byte that holds nothing of the value (the
-// padding after the data of the array and of each nested item) zero.
-std::vector<uint8_t> DefinedImage(Workspace& ws, uint32_t object) {
+// padding after the data of the array and of each nested item) zero.  The
+// bytes copied and the items met are reported to the attention's ticker.
+std::vector<uint8_t> DefinedImage(Workspace& ws, AttentionTicker& ticker, uint32_t object) {
   const uint32_t size = ws.u32(object + obj::kSize);
   std::vector<uint8_t> image(size, 0);
   std::vector<uint32_t> pending{object};
@@ -37,9 +39,13 @@ std::vector<uint8_t> DefinedImage(Workspace& ws, uint32_t object) {
     const uint64_t defined =
         std::min<uint64_t>(uint64_t(obj::kShape) + ws.u16(at + obj::kRankBytes) + data, itemSize);
     const uint8_t* bytes = ws.at(at, int64_t(defined));
-    std::copy(bytes, bytes + defined, image.begin() + (at - object));
+    ForEachTickedSlice(ticker, defined, [&](uint64_t from, uint64_t to) {
+      std::copy(bytes + from, bytes + to, image.begin() + (at - object) + int64_t(from));
+    });
     if (type == etype::kNested)
-      for (uint64_t i = 0; i < count; ++i) pending.push_back(NestedItem(ws, at, i));
+      ForEachTickedSlice(ticker, count, [&](uint64_t from, uint64_t to) {
+        for (uint64_t i = from; i < to; ++i) pending.push_back(NestedItem(ws, at, i));
+      });
   }
   return image;
 }
@@ -47,19 +53,23 @@ std::vector<uint8_t> DefinedImage(Workspace& ws, uint32_t object) {
 }  // namespace
 
 void QuadHexDump(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  const std::vector<uint8_t> image = DefinedImage(ws, DescribedObject(ws, hdr::kRightDescriptor));
+  AttentionTicker ticker(ws);
+  const std::vector<uint8_t> image =
+      DefinedImage(ws, ticker, DescribedObject(ws, hdr::kRightDescriptor));
   const uint64_t words = image.size() / 4;
   const uint32_t shape = AllocateArray(ws, int64_t(words * kCharactersPerWord), 4, etype::kCharacter);
   ws.setU32(shape, uint32_t(words * kCharactersPerWord));
   uint8_t* out = ws.at(shape + 4, int64_t(words * kCharactersPerWord));
-  for (uint64_t w = 0; w < words; ++w) {
-    for (int b = 0; b < 4; ++b) {
-      const uint8_t byte = image[w * 4 + b];
-      *out++ = uint8_t(kDigits[byte >> 4]);
-      *out++ = uint8_t(kDigits[byte & 0x0F]);
+  ForEachTickedSlice(ticker, words, [&](uint64_t from, uint64_t to) {
+    for (uint64_t w = from; w < to; ++w) {
+      for (int b = 0; b < 4; ++b) {
+        const uint8_t byte = image[w * 4 + b];
+        *out++ = uint8_t(kDigits[byte >> 4]);
+        *out++ = uint8_t(kDigits[byte & 0x0F]);
+      }
+      *out++ = (w + 1) % kWordsPerLine == 0 ? ch::kNewline : ch::kBlank;
     }
-    *out++ = (w + 1) % kWordsPerLine == 0 ? ch::kNewline : ch::kBlank;
-  }
+  });
 }
 
 }  // namespace zelk

@@ -52,7 +52,14 @@ struct AttentionInLine : test::ScriptedSession {
   }
   int PollInterpreter() override {
     ++polls;
-    return attentionAfter > 0 && readings == attentionReading && polls - readAt == attentionAfter ? 1 : 0;
+    const bool pressed =
+        attentionAfter > 0 && readings == attentionReading && polls - readAt == attentionAfter;
+    // As the terminal keeps it: an attention pressed while the task holds
+    // attentions off stays pending until a poll made while polling clears it.
+    waiting = waiting || pressed;
+    if (!waiting) return 0;
+    if (clearing) waiting = false;
+    return 1;
   }
 };
 
@@ -328,8 +335,38 @@ TEST(LongPrimitiveAttention, ConversionsAndFormatting) {
       {"characters of codes", {"B←3E6⍴97 98", "S←97 98 99"}, "⎕UCS @"},
       {"internal codes", kCharacters, "⎕AF @"},
       {"classes of names", {"B←3E5 3⍴'ABC'", "S←3 3⍴'ABC'"}, "⎕NC @"},
+      {"display of a nested array", kNested, "⎕DISPLAY @"},
+      {"display of a matrix", kMatrix, "⎕DISPLAY @"},
+      {"display of a nested matrix", {"B←1000 300⍴(1 2)'ab'", "S←2 3⍴(1 2)'ab'"}, "⎕DISPLAY @"},
+      {"blank removal", {"B←3E6⍴'ab  c '", "S←'ab  c '"}, "⎕DBR @"},
+      {"blank removal of blanks", {"B←3E6⍴' '", "S←3⍴' '"}, "⎕DBR @"},
+      {"blank removal at delimiters", {"B←3E6⍴'ab , c '", "S←'ab , c '"}, "',' ⎕DBR @"},
+      {"rows of delimited text", {"B←3E6⍴'ab/c/'", "S←'ab/c/'"}, "⎕BOX @"},
+      {"delimited rows of a matrix", {"B←1E6 3⍴'abc'", "S←3 3⍴'abc'"}, "⎕BOX @"},
+      {"hexadecimal dump", {"B←?5E5⍴1E6", "S←?3⍴1E6"}, "⎕1421 @"},
   };
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+// A display formats each item of a nested array on its own, holding
+// attentions off while it does: an attention met halfway through the line,
+// in the middle of an item's formatting, is kept for the display's next
+// poll, not forgotten when the next item's formatting begins.
+TEST(LongPrimitiveAttention, DisplayKeepsAnAttentionMetWhileAnItemIsFormatted) {
+  const LongPrimitive cases[] = {
+      {"display of a nested vector", kNested, "⎕DISPLAY @"},
+      {"display of a nested matrix", {"B←1000 300⍴(1 2)'ab'", "S←2 3⍴(1 2)'ab'"}, "⎕DISPLAY @"},
+  };
+  const std::vector<std::string> after = {"A≡0", "'after'"};
+  for (const LongPrimitive& p : cases) {
+    const std::string line = std::string("A←0 ⋄ A←") + p.expression + " ⋄ 'X'";
+    const LineRun whole = RunLine(p.setup, line, "B", 0, after);
+    for (const long at : {whole.pollsInLine / 4, whole.pollsInLine / 2}) {
+      const LineRun stopped = RunLine(p.setup, line, "B", at, after, 2);
+      EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << p.name << " " << at << "\n" << stopped.shown;
+      EXPECT_NE(stopped.shown.find("      A≡0\n1\n"), std::string::npos) << p.name << " " << at << "\n" << stopped.shown;
+    }
+  }
 }
 
 // Structural primitives that move a whole argument as one run: a vector's

@@ -80,7 +80,7 @@ const FieldRow kFields[] = {
     {"siframe", "kTokenCounter", Typed::kOwn, ""},
     {"siframe", "kReadPosition", Typed::kOwn, ""},  // with output flag 0x08, a traced line's header
     {"siframe", "kLevelKind", Typed::kPlace, ""},
-    {"siframe", "kErrorTrap", Typed::kNotTyped, "execute call error lexical"},
+    {"siframe", "kErrorTrap", Typed::kNotTyped, "execute call error lexical road-trap"},
     {"siframe", "kBodyBytes", Typed::kNotPerLevel, ""},
     {"siframe", "kNotSaved", Typed::kNotPerLevel, ""},
     {"siframe", "kReadPositionFlag", Typed::kNotPerLevel, ""},
@@ -215,6 +215,17 @@ const Probe kProbes[] = {
      {"⍎'÷0'", "⎕←'''EAALT''' ⎕EA '÷0' ⋄ →⍬", "⎕←1↑⎕EC '÷0' ⋄ →⍬"},
      {"⍎ DOMAIN ERROR\n      ÷0\n      ∧\n", "\nEAALT\n", "\n0\n"},
      {"TRAPPED", "ALTERNATE"},
+     false},
+    // A trap set inside the typed road (execute, ⎕EA, ⎕EC, nested) is the
+    // typed line's, as at the session level: it takes no error into line 2
+    // of the waiting function, which neither goes on nor ends.
+    {"road-trap",
+     {"⍎'X←⎕ERX 2 ⋄ ÷0'", "⍎'⍎''X←⎕ERX 2 ⋄ ÷0'''", "⎕←'''EAALT''' ⎕EA 'X←⎕ERX 2 ⋄ ÷0' ⋄ →⍬",
+      "⎕←1↑⎕EC 'X←⎕ERX 2 ⋄ ÷0' ⋄ →⍬", "⎕←'''EAALT2''' ⎕EA '⍎''X←⎕ERX 2 ⋄ ÷0''' ⋄ →⍬",
+      "⍎'X←⎕ERX 2 ⋄ DIV 1 2 3'"},
+     {"⍎ DOMAIN ERROR\n      X←⎕ERX 2 ⋄ ÷0\n", "⍎ DOMAIN ERROR\n      X←⎕ERX 2 ⋄ ÷0\n", "\nEAALT\n",
+      "\n0\n", "\nEAALT2\n", "⍎ DOMAIN ERROR\n      X←⎕ERX 2 ⋄ DIV 1 2 3\n"},
+     {"TRAPPED", "ALTERNATE", "LENGTH ERROR"},
      false},
     {"call", {"DIV 1 2 3"}, {"LENGTH ERROR\nDIV[1] R←1 2+X\n"}, {"TRAPPED", "ALTERNATE"}, true},
     {"error", {"÷0"}, {"DOMAIN ERROR\n      ÷0\n      ∧\n"}, {"TRAPPED", "ALTERNATE"}, false},
