@@ -112,7 +112,11 @@ std::string AppHarness::SessionText() const {
 
 bool AppHarness::AwaitingInput() const {
   APLShell* shell = frontEnd.FirstShell();
-  return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
+  // The task's thread sets its waiting state before the step that tells the
+  // windows (output shown, menus and buttons brought up to date) runs on the
+  // main thread: it waits once that step has run too.
+  return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending &&
+         !shell->task->HasPostedCall();
 }
 
 void PostTextTo(os::Window* window, const std::string& utf8) {

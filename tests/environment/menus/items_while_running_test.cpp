@@ -114,13 +114,27 @@ class ItemsWhileRunning : public ::testing::Test {
     ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.FirstShell()->debuggerWindow != nullptr; }));
   }
 
-  // Starts SPIN from the session and waits until it computes.
+  // Starts SPIN from the session and waits until the task has taken the
+  // line (not only been given it) and its windows have heard that it runs.
+  // The task takes the line on its own thread and posts the news to the
+  // windows as a step the main thread runs on a later pass: on a slow
+  // machine a pass may end between the two, and a debugger that has not yet
+  // heard still offers its suspended items (Resume, Clear stack, the steps)
+  // rather than Interrupt.
   bool StartSpin() {
     TAPLSessionWin& session = *h.Window();
     session.Select();
     session.TextPane()->CaretToEnd();
     if (!h.PostLine("SPIN")) return false;
-    return h.RunUntil([&] { return !h.AwaitingInput(); });
+    APLShell& shell = *h.frontEnd.FirstShell();
+    return h.RunUntil([&] {
+      if (shell.task->IsWaitingForInput()) return false;
+      auto* debugger = dynamic_cast<TAPLDebugWin*>(shell.debuggerWindow);
+      if (debugger == nullptr) return true;
+      CommandStatus interrupt;
+      debugger->FindCommandStatus(debug_command::kInterrupt, interrupt);
+      return interrupt.enabled;
+    });
   }
 
   // Chooses every item the window offers while SPIN runs, the closing and
