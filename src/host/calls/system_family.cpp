@@ -14,6 +14,7 @@
 #include "base/error_codes.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/exchange/host_error_text.h"
 #include "host/files/file_types.h"
 #include "host/files/host_paths.h"
@@ -48,13 +49,14 @@ int ReadClock(uint8_t* destination, int64_t room) {
 // The documents the desktop handed over, each a colon path and a CR.
 int ReadDocumentPaths(SystemFamilyHost& host, uint8_t* destination, int64_t room) {
   if (room < 16) return xarray::kWsFull;
-  const int pair = host.TranslationPair();
   std::string text;
   for (const std::string& document : host.Documents()) {
     std::string colon;
     if (!HostPathConvert(document, PathForm::kColon, colon)) colon = document;
-    if (16 + int64_t(text.size()) + int64_t(colon.size()) + 10 >= room) return xarray::kWsFull;
-    for (const char c : colon) text += char(HostToInternalChar(uint8_t(c), pair));
+    // The path is the disc's UTF-8: the program gets its characters.
+    const std::string internal = HostTextToInternal(colon);
+    if (16 + int64_t(text.size()) + int64_t(internal.size()) + 10 >= room) return xarray::kWsFull;
+    text += internal;
     text += '\r';
   }
   return XArrayMakeBytes(destination, reinterpret_cast<const uint8_t*>(text.data()),

@@ -15,6 +15,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
+#include "host/files/host_paths.h"
 #include "host/settings/function_key_texts.h"
 #include "platform/framework/pane.h"
 #include "platform/os/clipboard.h"
@@ -327,6 +328,73 @@ TEST(ClipboardFlavors, LargeTextNeedsNoFixedBuffer) {
   EXPECT_EQ(Word(out.data() + 12), big.size());
 }
 
+// The keys type their texts into the windows, which hold the screen's
+// characters: each text is kept so and comes back as the program gave it,
+// ⍬ and the other characters the host's one-byte set lacks among them; a
+// character the screen would give back as another is refused with the
+// reason, the keys before it set.
+// The documents the desktop handed over come to the program as their names
+// on the disc, each character as itself (a name beyond ASCII was read a
+// byte of its UTF-8 at a time through the host's one-byte set).
+TEST(SystemFamilyDocuments, PathsComeAsTheirCharacters) {
+  class Handed final : public SystemFamilyHost {
+   public:
+    HostCallState& State() override { return state; }
+    Settings* FrontEndSettings() override { return nullptr; }
+    int TranslationPair() override { return kDefaultTranslationPair; }
+    int ReadTypeahead(uint8_t*, int64_t) override { return 0; }
+    int ReadMouse(uint8_t*, int64_t) override { return 0; }
+    int ReadItemDialog(uint8_t*, int64_t) override { return 0; }
+    std::vector<std::string> Documents() override { return {"/home/u/ws_⍬_ü", "/home/u/plain"}; }
+    bool PrintRequested() override { return false; }
+    int SetProgramCursor(int32_t) override { return 0; }
+    int SetAplKeyboard(bool) override { return 0; }
+    int RunPrintDialog(bool) override { return 0; }
+    void SetFlag(int32_t, uint8_t) override {}
+    HostCallState state;
+  } host;
+  std::vector<uint8_t> out(256);
+  ASSERT_EQ(SystemInfoService(host, system_info::kDocumentPaths, 0, 0, out.data(), int64_t(out.size())), 0);
+  const std::string paths(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12));
+  std::string expected;
+  for (const std::string& document : host.Documents()) {
+    std::string colon;
+    ASSERT_TRUE(HostPathConvert(document, PathForm::kColon, colon));
+    EXPECT_NE(colon.find("ws_⍬_ü"), std::string::npos) << colon;
+    expected += HostTextToInternal(colon) + '\r';
+    break;
+  }
+  EXPECT_EQ(paths.substr(0, expected.size()), expected);
+}
+
+TEST(FunctionKeyTextsFamily, TextsCrossWholeOrAreRefusedWithTheReason) {
+  const std::vector<std::string> given = {HostTextToInternal("⍬⍳ü∆⍙"), HostTextToInternal("ÄÖ⌹⍒ 2×⍳3\r"), "",
+                                          HostTextToInternal("plain")};
+  std::string all;
+  for (size_t k = 0; k < 30; ++k) all += given[k % given.size()] + '\0';
+  FunctionKeyTexts texts;
+  std::string why;
+  ASSERT_EQ(FunctionKeysWrite(texts, Characters(all).data(), Characters(all).size(), kDefaultTranslationPair, &why), 0);
+  for (size_t k = 0; k < given.size(); ++k) {
+    EXPECT_EQ(texts[k], InternalToScreenString(given[k])) << k;
+    std::string back;
+    ASSERT_EQ(FunctionKeyTextInternal(texts, int32_t(k + 1), back), 0);
+    EXPECT_EQ(back, given[k]) << k;
+  }
+  std::vector<uint8_t> out(4096);
+  ASSERT_EQ(FunctionKeysRead(texts, out.data(), 4096, kDefaultTranslationPair), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), all);
+  // The backspace the screen codes twice, in key 2's text.
+  std::string bad = given[0] + '\0' + "A\x08" + '\0';
+  for (int k = 2; k < 30; ++k) bad += '\0';
+  FunctionKeyTexts fresh;
+  EXPECT_EQ(FunctionKeysWrite(fresh, Characters(bad).data(), Characters(bad).size(), kDefaultTranslationPair, &why),
+            xarray::kDomain);
+  EXPECT_EQ(fresh[0], texts[0]);
+  EXPECT_TRUE(fresh[1].empty());
+  EXPECT_NE(why.find("A function key's text"), std::string::npos) << why;
+}
+
 TEST(FunctionKeyTextsFamily, TextsComeAndGoAsOneVectorOfZeroEndedTexts) {
   FunctionKeyTexts texts;
   std::vector<uint8_t> out(4096);
@@ -342,7 +410,7 @@ TEST(FunctionKeyTextsFamily, TextsComeAndGoAsOneVectorOfZeroEndedTexts) {
   ASSERT_EQ(FunctionKeysWrite(texts, Characters(all).data(), Characters(all).size(),
                               kDefaultTranslationPair),
             0);
-  EXPECT_EQ(texts[2], std::string(2, char(InternalToHostChar('c'))));
+  EXPECT_EQ(texts[2], std::string(2, char(InternalToScreenChar('c'))));
   EXPECT_TRUE(texts[30].empty());
   ASSERT_EQ(FunctionKeysRead(texts, out.data(), 4096, kDefaultTranslationPair), 0);
   EXPECT_EQ(Word(out.data() + 12), all.size() - 7);
