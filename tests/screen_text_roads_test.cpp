@@ -273,8 +273,6 @@ const std::vector<Road>& HostCallTexts() {
       {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(type), pair)}", "a file's type code: four bytes of the host's set, as file types are kept"},
       {"host/calls/system_family.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair)", "an error's words (the system's own, ASCII) to the program"},
       {"host/calls/serial_port.cpp", "shown[i] = HostToInternalChar(into[at + i], translationPair)", "a serial line's bytes, which are the host's one-byte set as the line's settings translate them, echoed to the session"},
-      {"wi/hostcalls/host_clipboard.cpp", "for (uint8_t& c : data) c = HostToInternalChar(c, pair)", "the clipboard's one-byte text flavour to the program (other programs' text is in the Unicode flavour)"},
-      {"wi/hostcalls/host_clipboard.cpp", "data[k] = InternalToHostChar(clip.data[k], pair)", "the clipboard's one-byte text flavour from the program (the Unicode flavour holds every character)"},
   };
   return roads;
 }

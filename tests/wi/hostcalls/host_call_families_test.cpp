@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,33 @@ TEST(ClipboardFlavors, ValuesGoOnAndComeBackInTheirFlavourForm) {
   std::vector<uint8_t> floats = Integers({0, 0});
   floats[8] = 9;
   EXPECT_EQ(ClipboardWrite(2, floats.data(), floats.size()), xarray::kDomain);
+}
+
+// Text goes to other programs whole: the Unicode flavour holds every
+// character (the Latin-1 one as far as it reaches), and comes back as the
+// program gave it; what another program put there comes as its characters.
+// A text with a NUL, which no clipboard text holds, is refused with the
+// reason.  (The host's one-byte set went into the Latin-1 flavour: é came
+// out as a control character, ⍬ as nothing.)
+TEST(ClipboardFlavors, TextCrossesWholeBothWays) {
+  std::vector<uint8_t> out(256);
+  for (const char* text : {"⍬⍳ü∆⍙", "é ÄÖ ∧ plain", "⍴⍵\r2×3"}) {
+    SCOPED_TRACE(text);
+    const std::string internal = HostTextToInternal(text);
+    ASSERT_EQ(ClipboardWrite(1, Characters(internal).data(), Characters(internal).size()), 0);
+    std::optional<std::vector<uint8_t>> units = os::GetClipboardFlavor(os::kFlavorUnicode);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(os::Utf8FromUtf16(*units), text);
+    ASSERT_EQ(ClipboardRead(1, out.data(), 256), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), internal);
+  }
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("from ⍬ther é"));
+  ASSERT_EQ(ClipboardRead(1, out.data(), 256), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)),
+            HostTextToInternal("from ⍬ther é"));
+  const std::string nul = HostTextToInternal("a") + '\0';
+  EXPECT_EQ(ClipboardWrite(1, Characters(nul).data(), Characters(nul).size()), xarray::kDomain);
 }
 
 TEST(ClipboardFlavors, LargeTextNeedsNoFixedBuffer) {
