@@ -272,7 +272,26 @@ const std::vector<Road>& HostCallTexts() {
       {"interpreter/hostcalls/host_channel.cpp", "(uint32_t(type) >> 8), pair)", "a file's type code: four bytes of the host's set, as file types are kept"},
       {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(type), pair)}", "a file's type code: four bytes of the host's set, as file types are kept"},
       {"host/calls/system_family.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair)", "an error's words (the system's own, ASCII) to the program"},
+      {"host/calls/system_family.cpp", "for (char c : type) text += char(HostToInternalChar(uint8_t(c), pair))", "a catalog file's type code: four bytes of the host's set, as file types are kept"},
       {"host/calls/serial_port.cpp", "shown[i] = HostToInternalChar(into[at + i], translationPair)", "a serial line's bytes, which are the host's one-byte set as the line's settings translate them, echoed to the session"},
+  };
+  return roads;
+}
+
+// The host-call families' roads to the disc: every place a path is made,
+// opened or listed, with the conversion the program's text takes to it, or
+// a name takes back to the program.
+const std::vector<Road>& HostCallPaths() {
+  static const std::vector<Road> roads = {
+      {"host/calls/system_family.cpp", "HostPathConvert(document, PathForm::kColon, colon)", "a document's path to the program", "HostTextToInternal("},
+      {"host/calls/system_family.cpp", "!HostPathConvert(colonFolder, PathForm::kPosix, folder)", "the catalog's folder to the disc: made host text when the program set it", "InternalToHostText(std::string_view(reinterpret_cast<const char*>(characters)", "host/calls/system_family.cpp"},
+      {"host/calls/system_family.cpp", "!std::filesystem::is_directory(folder.empty()", "the catalog's folder, host text"},
+      {"host/calls/system_family.cpp", "std::filesystem::directory_iterator it(folder.empty()", "the catalog's folder, host text"},
+      {"host/calls/system_family.cpp", "names.push_back(it->path().filename().string())", "a catalog name to the program", "HostTextToInternal(name)"},
+      {"host/calls/system_family.cpp", "const std::string path = (std::filesystem::path(folder.empty()", "a catalog file's path, host text"},
+      {"host/calls/system_family.cpp", "std::string type = FileTypeOf(path)", "a catalog file's type code", "HostToInternalChar("},
+      {"host/calls/serial_port.cpp", "fd_ = open(device.c_str()", "a serial device's path: made host text where the program names it", "InternalToHostText(name", "host/calls/serial_port.cpp"},
+      {"host/settings/preference_file.cpp", "const int fd = open(path.c_str()", "the preference file's path: the settings' host text"},
   };
   return roads;
 }
@@ -365,6 +384,14 @@ TEST(ScreenTextRoads, EveryHostCallTextIsListedWithItsConversion) {
       R"(\b(call|c)\.text\b|\b(InternalToHostChar|HostToInternalChar|InternalToHostString|HostToInternalString|TranslateBuffer|XArrayGetString\w*|XArrayMakeString)\(|InsertText\(|CopyRange\(|messageBox\()");
   EXPECT_EQ(Walk(HostCallTexts(), {"interpreter/hostcalls", "wi/hostcalls", "wi/tasks", "host/calls", "host/settings"},
                  [&](const std::string& line) { return std::regex_search(line, text); }),
+            "");
+}
+
+TEST(ScreenTextRoads, EveryHostCallPathIsListedWithItsConversion) {
+  const std::regex path(
+      R"(\b(HostPathConvert|FileTypeOf|open|fopen|opendir)\(|std::filesystem::|\bfs::\w+\(|directory_iterator|\.filename\(\)|[io]?fstream\b)");
+  EXPECT_EQ(Walk(HostCallPaths(), {"interpreter/hostcalls", "wi/hostcalls", "wi/tasks", "host/calls", "host/settings"},
+                 [&](const std::string& line) { return std::regex_search(line, path); }),
             "");
 }
 

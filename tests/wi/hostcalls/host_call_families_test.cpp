@@ -4,7 +4,10 @@
 // service functions the family entries call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_types.h"
 #include "host/files/host_paths.h"
 #include "host/settings/function_key_texts.h"
 #include "platform/framework/pane.h"
@@ -489,12 +493,68 @@ TEST(SystemFamily, TheCatalogFolderEndsInColonA) {
                         {std::string(253, 'p') + ":", true, std::string(253, 'p') + ":A"}};
   for (const Case& c : cases) {
     std::string stored;
-    EXPECT_EQ(CatalogFolderPath(reinterpret_cast<const uint8_t*>(c.path.data()), c.path.size(),
-                                stored),
+    EXPECT_EQ(CatalogFolderPath(c.path, c.path.size(), stored),
               c.taken)
         << c.path.size();
     if (c.taken) EXPECT_EQ(stored, c.stored);
   }
+}
+
+// The catalog's folder is the program's text: it reaches the disc as the
+// folder's name there (it went as the interpreter's codes), and the names
+// come back as their characters (they came as the bytes of their UTF-8),
+// one the interpreter has no character for as the question mark, as every
+// listing of a folder shows it.  A folder no file name can hold is refused
+// with the reason.
+TEST(SystemFamily, TheCatalogTakesAndGivesNamesAsTheirCharacters) {
+  class Host final : public SystemFamilyHost {
+   public:
+    HostCallState& State() override { return state; }
+    Settings* FrontEndSettings() override { return nullptr; }
+    int TranslationPair() override { return kDefaultTranslationPair; }
+    int ReadTypeahead(uint8_t*, int64_t) override { return 0; }
+    int ReadMouse(uint8_t*, int64_t) override { return 0; }
+    int ReadItemDialog(uint8_t*, int64_t) override { return 0; }
+    std::vector<std::string> Documents() override { return {}; }
+    bool PrintRequested() override { return false; }
+    int SetProgramCursor(int32_t) override { return 0; }
+    int SetAplKeyboard(bool) override { return 0; }
+    int RunPrintDialog(bool) override { return 0; }
+    void SetFlag(int32_t, uint8_t) override {}
+    HostCallState state;
+  } host;
+  char scratch[] = "/tmp/zelkcatalogXXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::vector<std::string> names = {"a_⍬⍳.txt", "b_é", "c_\xFF", "plain"};
+  std::vector<uint8_t> out(4096);
+  std::string expected;
+  // A folder named in ASCII, and one beyond it, each holding the names.
+  for (const std::filesystem::path& folder : {std::filesystem::path(scratch) / "ascii",
+                                              std::filesystem::path(scratch) / "cat_⍬_ü"}) {
+    std::filesystem::create_directory(folder);
+    for (const std::string& name : names) std::ofstream(folder / name) << "x";
+    std::string colon;
+    ASSERT_TRUE(HostPathConvert(folder.string(), PathForm::kColon, colon));
+    const std::vector<uint8_t> given = Characters(HostTextToInternal(colon));
+    ASSERT_EQ(SystemStateService(host, system_state::kCatalogFolder, 0, 0, given.data(), given.size()), 0);
+    ASSERT_EQ(SystemInfoService(host, system_info::kCatalog, 0, 0, out.data(), int64_t(out.size())), 0);
+    EXPECT_EQ(Word(out.data() + 8) & 0xFFFF, 11u) << folder << ": a number, the folder was not found";
+    const std::string listed(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12));
+    expected.clear();
+    for (const std::string& name : names) {
+      std::string type = FileTypeOf((folder / name).string());
+      if (type.size() != 4) type = "????";
+      expected += HostTextToInternal(type) + HostTextToInternal(name) + '\r';
+    }
+    EXPECT_EQ(listed, expected) << folder;
+  }
+  // A NUL no file name holds: refused, the folder kept, the reason told.
+  const std::vector<uint8_t> bad = Characters(HostTextToInternal(std::string("Disk:a\0b", 8)));
+  EXPECT_EQ(SystemStateService(host, system_state::kCatalogFolder, 0, 0, bad.data(), bad.size()), xarray::kDomain);
+  EXPECT_NE(host.state.failureReason.find("catalog"), std::string::npos) << host.state.failureReason;
+  EXPECT_EQ(SystemInfoService(host, system_info::kCatalog, 0, 0, out.data(), int64_t(out.size())), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), expected);
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(SystemFamily, TheSystemVersionComesFromTheKernelRelease) {
