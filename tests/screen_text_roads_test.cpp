@@ -244,6 +244,8 @@ const std::vector<Road>& HostCallTexts() {
       {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text.assign(reinterpret_cast<const char*>(p), 68)", "a cursor record's bytes"},
       {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text = InternalToHostTextMarked(", "an alert's text: UTF-8 for its box, each part checked whole when ParamText took it", "InternalToHostText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
       {"interpreter/hostcalls/toolbox_call_list.cpp", "uint32_t(call.text.size()), 255, outRoom - 1", "a title's length"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text.size() > kLongestSessionTitle", "a session window's title's length"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "this one has \" + std::to_string(call.text.size())", "a session window's title's length"},
       {"interpreter/hostcalls/toolbox_call_list.cpp", "out[1 + i] = ScreenToInternalChar(uint8_t(call.text[i])", "a window's title back to the program", "ScreenToInternalChar("},
       {"wi/tasks/qwi_toolbox_drawing.cpp", "services_.setCursor(c.text)", "a cursor record's bytes"},
       {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "a window's title back to the program", "ScreenToInternalChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
