@@ -8,9 +8,9 @@
 // where the text goes and the one conversion it takes on the way (or why
 // it takes none).  A place not listed fails, as does a row whose place is
 // gone: a new road is looked at before it is taken.
+#include <algorithm>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,8 +35,6 @@ struct Road {
   const char* conversion = "";
   const char* at = "";
 };
-
-constexpr char kStays[] = "";
 
 // Every read of a control's text (a field's, a caption, a title, a file
 // dialog's answer).
@@ -342,6 +340,77 @@ const std::vector<Road>& ByteWise() {
   return roads;
 }
 
+
+// The host-call families (the legacy interface's calls by number): every
+// place a call's text is handed on, every use of the host's one-byte set
+// (which lacks ⍬ and others the screen and Unicode hold), and every text
+// put into or read from a text engine or a message box on their behalf.
+// Where the one-byte set stays, `goes` says why the format holds only it.
+const std::vector<Road>& HostCallTexts() {
+  static const std::vector<Road> roads = {
+      // The toolbox call lists.
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "code = ScreenText(trap, p + 1, p[0], call.text)", "a window's title, a measured text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "ScreenText(trap, p + first, uint32_t(count), call.text)", "drawn text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "ScreenText(trap, p, uint32_t(count), call.text)", "a text box's or a text record's text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text.assign(reinterpret_cast<const char*>(ws_.at(w", "a picture's bytes, in the picture format"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "reinterpret_cast<const uint8_t*>(call.text.data()) + 2 + 2 * i", "a picture's frame: numbers"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text.assign(reinterpret_cast<const char*>(p), 68)", "a cursor record's bytes"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text = InternalToHostTextMarked(", "an alert's text: UTF-8 for its box, each part checked whole when ParamText took it", "InternalToHostText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "uint32_t(call.text.size()), 255, outRoom - 1", "a title's length"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "call.text.size() > kLongestSessionTitle", "a session window's title's length"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "this one has \" + std::to_string(call.text.size())", "a session window's title's length"},
+      {"interpreter/hostcalls/toolbox_call_list.cpp", "out[1 + i] = ScreenToInternalChar(uint8_t(call.text[i])", "a window's title back to the program", "ScreenToInternalChar("},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "services_.setCursor(c.text)", "a cursor record's bytes"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "c.text = window->GetCaption()", "a window's title back to the program", "ScreenToInternalChar(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "std::string title = c.text", "a window's title: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "services_.messageBox(c.text", "an alert's box: UTF-8", "InternalToHostTextMarked(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()),", "a picture's bytes, in the picture format"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "p.DrawText(reinterpret_cast<const uint8_t*>(c.text.data())", "drawn text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "p.StringWidth(c.text)", "a measured text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_drawing.cpp", "const size_t bytes = call.text.size()", "a kept call's size"},
+      {"wi/tasks/qwi_toolbox_text.cpp", "engine.InsertText(reinterpret_cast<const uint8_t*>(screen.data())", "a text record's or a text box's text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_text.cpp", "ReplaceText(engine, c.text)", "a text record's text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_text.cpp", "ReplaceText(*engine, call.text)", "a text box's text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_text.cpp", "engine.InsertText(reinterpret_cast<const uint8_t*>(c.text.data())", "an inserted text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/toolbox_call_list.cpp"},
+      {"wi/tasks/qwi_toolbox_text.cpp", "engine.CopyRange(0, length, block)", "a text record's text back to the program", "ScreenToInternalChar("},
+      // The numbered windows.
+      {"wi/tasks/qwi_host_windows.cpp", "text->InsertText(value + start + done", "a window's text: the screen's", "InternalToScreenText(", "interpreter/hostcalls/host_windows.cpp"},
+      {"wi/tasks/qwi_host_windows.cpp", "for (char c : \"{wn\" + std::to_string(number))", "an object's name made of ASCII, where the host's set and the interpreter's agree on every character"},
+      {"interpreter/hostcalls/host_windows.cpp", "name.push_back(char(HostToInternalChar(uint8_t(c))))", "a class's or an object's name made of ASCII, where the host's set and the interpreter's agree on every character"},
+      // The legacy one-byte set where the format is one-byte host text.
+      {"interpreter/hostcalls/host_functions.cpp", "if (TranslateBuffer(ws.at(source", "the translation a program asks for by name, between the interpreter's characters and a host set's"},
+      {"interpreter/hostcalls/host_channel.cpp", "case 2: return HostToInternalChar(c, pair)", "the name buffer as the program asks for it: translated from a host set's bytes"},
+      {"interpreter/hostcalls/host_channel.cpp", "case 3: return InternalToHostChar(c, pair)", "the name buffer as the program asks for it: translated to a host set's bytes"},
+      {"interpreter/hostcalls/host_channel.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair)", "an error's words (the system's own, ASCII) to the program"},
+      {"interpreter/hostcalls/host_channel.cpp", "(uint32_t(type) >> 24), pair)", "a file's type code: four bytes of the host's set, as file types are kept"},
+      {"interpreter/hostcalls/host_channel.cpp", "(uint32_t(type) >> 16), pair)", "a file's type code: four bytes of the host's set, as file types are kept"},
+      {"interpreter/hostcalls/host_channel.cpp", "(uint32_t(type) >> 8), pair)", "a file's type code: four bytes of the host's set, as file types are kept"},
+      {"interpreter/hostcalls/host_channel.cpp", "HostToInternalChar(uint8_t(type), pair)}", "a file's type code: four bytes of the host's set, as file types are kept"},
+      {"host/calls/system_family.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair)", "an error's words (the system's own, ASCII) to the program"},
+      {"host/calls/system_family.cpp", "for (char c : type) text += char(HostToInternalChar(uint8_t(c), pair))", "a catalog file's type code: four bytes of the host's set, as file types are kept"},
+      {"host/calls/serial_port.cpp", "shown[i] = HostToInternalChar(into[at + i], translationPair)", "a serial line's bytes, which are the host's one-byte set as the line's settings translate them, echoed to the session"},
+  };
+  return roads;
+}
+
+// The host-call families' roads to the disc: every place a path is made,
+// opened or listed, with the conversion the program's text takes to it, or
+// a name takes back to the program.
+const std::vector<Road>& HostCallPaths() {
+  static const std::vector<Road> roads = {
+      {"host/calls/system_family.cpp", "HostPathConvert(document, PathForm::kColon, colon)", "a document's path to the program", "HostTextToInternal("},
+      {"host/calls/system_family.cpp", "!HostPathConvert(colonFolder, PathForm::kPosix, folder)", "the catalog's folder to the disc: made host text when the program set it", "InternalToHostText(std::string_view(reinterpret_cast<const char*>(characters)", "host/calls/system_family.cpp"},
+      {"host/calls/system_family.cpp", "!std::filesystem::is_directory(folder.empty()", "the catalog's folder, host text"},
+      {"host/calls/system_family.cpp", "std::filesystem::directory_iterator it(folder.empty()", "the catalog's folder, host text"},
+      {"host/calls/system_family.cpp", "names.push_back(it->path().filename().string())", "a catalog name to the program", "HostTextToInternal(name)"},
+      {"host/calls/system_family.cpp", "const std::string path = (std::filesystem::path(folder.empty()", "a catalog file's path, host text"},
+      {"host/calls/system_family.cpp", "std::string type = FileTypeOf(path)", "a catalog file's type code", "HostToInternalChar("},
+      {"host/calls/serial_port.cpp", "fd_ = open(device.c_str()", "a serial device's path: made host text where the program names it", "InternalToHostText(name", "host/calls/serial_port.cpp"},
+      {"host/settings/preference_file.cpp", "const int fd = open(path.c_str()", "the preference file's path: the settings' host text"},
+  };
+  return roads;
+}
+
 const fs::path& Sources() {
   static const fs::path sources = fs::path(ZELK_TESTS_DIR) / ".." / "src";
   return sources;
@@ -425,7 +494,6 @@ TEST(ScreenTextRoads, EveryTextShownThatIsNoLiteralIsListedWithItsConversion) {
             "");
 }
 
-
 TEST(ScreenTextRoads, EveryByteWiseConversionIsListedAndCarriesNoPathNorSetting) {
   const std::regex byteWise(R"(\b(HostToInternalChar|InternalToHostChar|XArrayMakeString|XArrayGetString|XArrayGetStringAlloc)\()");
   const std::regex pathOrSetting(R"((path|Path|folder|Folder|librar|Librar|document|Document|settings\.block|\.block\.|SettingsBlock))");
@@ -442,6 +510,22 @@ TEST(ScreenTextRoads, EveryByteWiseConversionIsListedAndCarriesNoPathNorSetting)
                  }),
             "");
   EXPECT_EQ(onPaths, "") << "a path or a setting's text converted a byte at a time";
+}
+
+TEST(ScreenTextRoads, EveryHostCallTextIsListedWithItsConversion) {
+  const std::regex text(
+      R"(\b(call|c)\.text\b|\b(InternalToHostChar|HostToInternalChar|InternalToHostString|HostToInternalString|TranslateBuffer|XArrayGetString\w*|XArrayMakeString)\(|InsertText\(|CopyRange\(|messageBox\()");
+  EXPECT_EQ(Walk(HostCallTexts(), {"interpreter/hostcalls", "wi/hostcalls", "wi/tasks", "host/calls", "host/settings"},
+                 [&](const std::string& line) { return std::regex_search(line, text); }),
+            "");
+}
+
+TEST(ScreenTextRoads, EveryHostCallPathIsListedWithItsConversion) {
+  const std::regex path(
+      R"(\b(HostPathConvert|FileTypeOf|open|fopen|opendir)\(|std::filesystem::|\bfs::\w+\(|directory_iterator|\.filename\(\)|[io]?fstream\b)");
+  EXPECT_EQ(Walk(HostCallPaths(), {"interpreter/hostcalls", "wi/hostcalls", "wi/tasks", "host/calls", "host/settings"},
+                 [&](const std::string& line) { return std::regex_search(line, path); }),
+            "");
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ class APLTaskLocal : public APLTask, public TaskServices {
   bool CheckTaskInterrupt() override;
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
-  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override;
   int TaskEditRequest(const std::string& name, int mode, int afterError) override;
   int TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description, uint64_t descriptionBytes,

@@ -255,7 +255,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       // The text is read into a table of its own first: an argument in
       // error is answered before anything is asked.
       FunctionKeyTexts read;
-      const int code = text.empty() ? errc::kDomain : StoreFunctionKeyText(read, key, text.data(), text.size());
+      std::string why;
+      const int code = text.empty() ? errc::kDomain : StoreFunctionKeyText(read, key, text.data(), text.size(), &why);
       if (code == 0) {
         const std::string& typed = read[size_t(key - 1)];
         if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(read, key))) {
@@ -266,6 +267,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       }
       link_.StartReply();
       link_.AddInt(code);
+      // Why the text was refused, for the server's error report.
+      if (code != 0 && !why.empty()) link_.AddString(why);
       Reply();
       return true;
     }

@@ -16,6 +16,7 @@
 #include "host/files/hangup_signals.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "host/settings/function_key_texts.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/workspace_queries.h"
@@ -300,8 +301,11 @@ std::optional<std::string> APLTaskLocal::GetSIText(int first, int options, bool 
 
 // --- function keys ---------------------------------------------------------------------
 
-int APLTaskLocal::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
-  return StoreFunctionKeyText(GetFrontEnd().functionKeys, key, arrayImage, bytes);
+int APLTaskLocal::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) {
+  std::string why;
+  const int code = StoreFunctionKeyText(GetFrontEnd().functionKeys, key, arrayImage, bytes, &why);
+  if (code != 0) reason = HostTextToInternal(why);
+  return code;
 }
 
 int APLTaskLocal::GetFunctionKey(int32_t key, std::string& internalText) {

@@ -7,6 +7,7 @@
 // thread, with the current window focused for the length of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -133,6 +134,9 @@ inline constexpr bool IsTextEditCall(int32_t trap) {
 // The graphics port of a window as programs are given it: the window
 // number above this base, never an address.
 inline constexpr int32_t kToolboxPortBase = 0x00500000;
+// A session window's title holds this many characters; a longer one set by
+// its port is refused.
+inline constexpr size_t kLongestSessionTitle = 50;
 
 inline int NoWindowToolboxSurface::Perform(ToolboxCall& call) {
   switch (call.trap) {

@@ -148,7 +148,7 @@ class ServerTask final : public TaskServices {
                       uint32_t nameLength, uint8_t* result, uint64_t room) override;
   int TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description,
                        uint64_t descriptionBytes, const std::string& internalName) override;
-  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override;
   int SessionPrintControl(int code) override;
   // Shell commands and external calls run on the client's machine, which

@@ -11,6 +11,7 @@
 
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -183,16 +184,19 @@ int ServerTask::TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint
       nullptr, 0, 4096 + chart.size() + chartDescription.size());
 }
 
-int ServerTask::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
+int ServerTask::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) {
   const std::vector<uint8_t> text = CheckedCopy(arrayImage, bytes);
   if (text.empty()) return kDomain;
-  return AskWindow(
+  const int code = AskWindow(
       link_code::kSetFunctionKey,
       [&] {
         link_.AddInt(key);
         link_.AddItem(link_item::kArray, text.data());
       },
       nullptr, 0, 0, true);
+  // The client's words for a text its keys cannot type.
+  if (code != 0) reason = HostTextToInternal(TakeWindowingFailure());
+  return code;
 }
 
 int ServerTask::GetFunctionKey(int32_t key, std::string& internalText) {

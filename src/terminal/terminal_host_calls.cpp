@@ -90,7 +90,7 @@ int TerminalTask::HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a
         return hostcall::kNotOffered;
       return hostcall::kHostFailed;
     case hostcall::kFunctionKeyFamily:
-      return FunctionKeysWrite(functionKeys_, value, bytes, state.translationPair);
+      return FunctionKeysWrite(functionKeys_, value, bytes, state.translationPair, &state.failureReason);
     case hostcall::kResourceFamily:
       return ResourceWrite(programResources_, FoldersOf(options_.settings), subFunction, a2, a3,
                            value, bytes);

@@ -284,6 +284,13 @@ int64_t TerminalTask::GetCapturedLength() {
   return capturing_ ? int64_t(capture_.size()) : -1;
 }
 
+int TerminalTask::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) {
+  std::string why;
+  const int code = StoreFunctionKeyText(functionKeys_, key, arrayImage, bytes, &why);
+  if (code != 0) reason = HostTextToInternal(why);
+  return code;
+}
+
 int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
   if (!capturing_) return kNoCaptureCode;
   if (!capture_.empty()) std::memcpy(destination, capture_.data(), capture_.size());

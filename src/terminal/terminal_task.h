@@ -93,9 +93,7 @@ class TerminalTask final : public TaskServices {
   bool ReadFixedClock(ClockReading& reading) override;
   // The terminal has no function keys to type them, but keeps their texts
   // for ⎕PFKEY as the window application does.
-  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override {
-    return StoreFunctionKeyText(functionKeys_, key, arrayImage, bytes);
-  }
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes, std::string& reason) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override {
     return FunctionKeyTextInternal(functionKeys_, key, internalText);
   }

@@ -422,6 +422,15 @@ TEST(AplKeyboardRoad, FunctionKeysTypeTheirTexts) {
   h.PostKey(os::keycode::kF2, mod::kShift);
   ASSERT_TRUE(h.RunUntil([&] { return !h.Session()->Input().empty(); }));
   EXPECT_NE(h.SessionText().find("      2×\n"), std::string::npos) << h.SessionText();
+  // A text of characters the host's one-byte set lacks types them as the
+  // program gave them.
+  h.PostKey(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && h.Session()->Input().empty(); }));
+  ASSERT_TRUE(h.TypeLine("('⍴⍬,⍳0',⎕UCS 13) ⎕PFKEY 3"));
+  const int before = task->inputWaits;
+  h.PostKey(os::keycode::kF3);
+  ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > before && h.AwaitingInput(); }));
+  EXPECT_NE(h.SessionText().find("      ⍴⍬,⍳0\n0\n"), std::string::npos) << h.SessionText();
 }
 
 }  // namespace

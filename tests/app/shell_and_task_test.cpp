@@ -362,13 +362,14 @@ TEST_F(TaskOutputTest, ACaptureThatCannotGrowRaisesWsFull) {
 TEST_F(TaskOutputTest, FunctionKeys) {
   uint8_t array[64] = {};
   ASSERT_EQ(XArrayMakeString(array, "Hello", sizeof array), 0);
-  EXPECT_EQ(task->SetFunctionKey(20, array, sizeof array), 0);
+  std::string reason;
+  EXPECT_EQ(task->SetFunctionKey(20, array, sizeof array, reason), 0);
   EXPECT_EQ(frontEnd.functionKeys[19], "Hello");
-  EXPECT_EQ(task->SetFunctionKey(46, array, sizeof array), 12);
-  EXPECT_EQ(task->SetFunctionKey(0, array, sizeof array), 12);
+  EXPECT_EQ(task->SetFunctionKey(46, array, sizeof array, reason), 12);
+  EXPECT_EQ(task->SetFunctionKey(0, array, sizeof array, reason), 12);
   uint8_t number[16] = {};
   XArrayMakeInt(number, 5);
-  EXPECT_EQ(task->SetFunctionKey(1, number, sizeof number), 12);
+  EXPECT_EQ(task->SetFunctionKey(1, number, sizeof number, reason), 12);
 }
 
 TEST(Reports, OutOfMemoryBySeverity) {

@@ -174,7 +174,10 @@ TEST(ServerWindowing, ValuesThatCannotCrossAreRefusedWithoutARequest) {
       {"a chart of a malformed array",
        [&](ServerTask& t) { return t.TaskChartRequest(badType.data(), badType.size(), nullptr, 0, "X"); }, 12},
       {"a function key text that lies",
-       [&](ServerTask& t) { return t.SetFunctionKey(3, lying.data(), uint32_t(good.size())); }, 12},
+       [&](ServerTask& t) {
+         std::string reason;
+         return t.SetFunctionKey(3, lying.data(), uint32_t(good.size()), reason);
+       }, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

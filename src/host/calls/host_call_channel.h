@@ -160,8 +160,8 @@ struct HostCallState {
   // The text the alert operations show (at most 255 bytes).
   static constexpr size_t kLongestAlertText = 255;
   std::string alertText;
-  // The catalog query's folder, as a colon path ending in ":A" (at most
-  // 255 bytes).
+  // The catalog query's folder, as a colon path in host text (UTF-8)
+  // ending in ":A" (at most 255 characters).
   static constexpr size_t kLongestCatalogFolder = 255;
   std::string catalogFolder;
   // The last item chosen in one of the program's menus: its menu ID and

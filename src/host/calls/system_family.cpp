@@ -83,8 +83,10 @@ int ReadErrorText(int32_t number, int pair, uint8_t* destination, int64_t room) 
 }
 
 // The plain files of the catalog folder: type, name and CR for each, in
-// the order of their names.
-int ReadCatalog(const HostCallState& state, uint8_t* destination, int64_t room) {
+// the order of their names.  The folder is kept as its name on the disc;
+// the names come back as their characters, as every listing of a folder
+// gives them.
+int ReadCatalog(const HostCallState& state, int pair, uint8_t* destination, int64_t room) {
   if (room < 16) return xarray::kWsFull;
   const std::string& stored = state.catalogFolder;
   // The stored path ends in ":A": the folder is that name's parent.
@@ -104,12 +106,14 @@ int ReadCatalog(const HostCallState& state, uint8_t* destination, int64_t room) 
   std::sort(names.begin(), names.end());
   std::string text;
   for (const std::string& name : names) {
-    if (int64_t(text.size()) + 21 + int64_t(name.size()) > room) return xarray::kWsFull;
+    const std::string internal = HostTextToInternal(name);
+    if (int64_t(text.size()) + 21 + int64_t(internal.size()) > room) return xarray::kWsFull;
     const std::string path = (std::filesystem::path(folder.empty() ? "." : folder) / name).string();
     std::string type = FileTypeOf(path);
     if (type.size() != 4) type = kUntypedFile;
-    text += type;
-    text += name;
+    // The type code is four bytes of the host's set, as file types are kept.
+    for (char c : type) text += char(HostToInternalChar(uint8_t(c), pair));
+    text += internal;
     text += '\r';
   }
   return XArrayMakeBytes(destination, reinterpret_cast<const uint8_t*>(text.data()),
@@ -129,8 +133,15 @@ int WriteCatalogFolder(HostCallState& state, const uint8_t* value, uint64_t byte
   const uint8_t* characters = nullptr;
   uint64_t length = 0;
   if (int code = CharacterVector(value, bytes, characters, length); code != 0) return code;
-  std::string stored;
-  if (!CatalogFolderPath(characters, length, stored)) return xarray::kLength;
+  // The folder goes to the disc as its name there: refused with the reason
+  // when a character of it cannot be a file name's.
+  std::string host, why, stored;
+  if (!InternalToHostText(std::string_view(reinterpret_cast<const char*>(characters), size_t(length)),
+                          HostTextUse::kPath, host, &why)) {
+    state.failureReason = "The catalog's folder: " + why;
+    return xarray::kDomain;
+  }
+  if (!CatalogFolderPath(host, length, stored)) return xarray::kLength;
   state.catalogFolder = std::move(stored);
   return 0;
 }
@@ -169,13 +180,13 @@ void SystemVersionWords(int32_t words[5]) {
   words[1] = ((parts[0] / 10) << 12) | ((parts[0] % 10) << 8) | (parts[1] << 4) | parts[2];
 }
 
-bool CatalogFolderPath(const uint8_t* path, uint64_t length, std::string& stored) {
+bool CatalogFolderPath(std::string_view path, uint64_t characters, std::string& stored) {
   // The path, a colon when it does not end in one, and "A" must fit a
-  // length-prefixed string of 256 bytes.
-  const bool colonAtEnd = length != 0 && path[length - 1] == ':';
-  const uint64_t total = length + (colonAtEnd ? 1 : 2);
+  // length-prefixed string of 256 bytes, a byte for each character.
+  const bool colonAtEnd = !path.empty() && path.back() == ':';
+  const uint64_t total = characters + (colonAtEnd ? 1 : 2);
   if (total > HostCallState::kLongestCatalogFolder) return false;
-  stored.assign(reinterpret_cast<const char*>(path), size_t(length));
+  stored.assign(path);
   if (!colonAtEnd) stored += ':';
   stored += 'A';
   return true;
@@ -206,7 +217,7 @@ int SystemInfoService(SystemFamilyHost& host, int32_t subFunction, int32_t a2, i
     case system_info::kErrorText:
       return ReadErrorText(a2, host.TranslationPair(), destination, room);
     case system_info::kCatalog:
-      return ReadCatalog(host.State(), destination, room);
+      return ReadCatalog(host.State(), host.TranslationPair(), destination, room);
     case system_info::kItemDialog:
       return host.ReadItemDialog(destination, room);
     default:

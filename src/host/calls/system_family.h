@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/calls/host_call_channel.h"
@@ -99,8 +100,9 @@ int SystemStateService(SystemFamilyHost& host, int32_t subFunction, int32_t a2, 
 // questions, which have no answer on this host (0 each).
 void SystemVersionWords(int32_t words[5]);
 
-// The catalog folder as write 33 stores it: the path, a colon when it does
-// not end in one, then "A".  False when the whole is longer than 255.
-bool CatalogFolderPath(const uint8_t* path, uint64_t length, std::string& stored);
+// The catalog folder as write 33 stores it: the path as host text (UTF-8),
+// a colon when it does not end in one, then "A".  False when the whole is
+// longer than 255 characters, the path being `characters` long.
+bool CatalogFolderPath(std::string_view path, uint64_t characters, std::string& stored);
 
 }  // namespace zelk

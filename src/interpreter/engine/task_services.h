@@ -92,10 +92,13 @@ class TaskServices : public TaskConsole {
 
   // --- function keys ------------------------------------------------------------
   // Sets the text of function key `key` from the image of a character array
-  // (its heap object from the tag byte on); an APL error code, 0 when done.
-  // A task without function keys answers 24 (NONCE ERROR); a server
-  // session whose client refused it, kRefusedElsewhere.
-  virtual int SetFunctionKey(int32_t /*key*/, const uint8_t* /*arrayImage*/, uint32_t /*bytes*/) {
+  // (its heap object from the tag byte on); an APL error code, 0 when done,
+  // with `reason` set to why it refused when it can tell (in internal
+  // characters: the error report carries it).  A task without function keys
+  // answers 24 (NONCE ERROR); a server session whose client refused it,
+  // kRefusedElsewhere.
+  virtual int SetFunctionKey(int32_t /*key*/, const uint8_t* /*arrayImage*/, uint32_t /*bytes*/,
+                             std::string& /*reason*/) {
     return 24;
   }
   // The text of function key `key` in internal characters (empty when

@@ -451,6 +451,14 @@ class ListWalk final : public ToolboxListRun {
       if (code != kOk) return code;
     }
 
+    // A session window's title is refused whole rather than cut.
+    if (trap == toolbox_trap::kSetWindowTitle &&
+        hostwindow::IsSession(int32_t(std::clamp<int64_t>(int64_t(call.number[0]) - kToolboxPortBase, -1, 2))) &&
+        call.text.size() > kLongestSessionTitle) {
+      refusal = "The window's title: a session window's title holds " + std::to_string(kLongestSessionTitle) +
+                " characters; this one has " + std::to_string(call.text.size()) + ".";
+      return kLength;
+    }
     // A port of 0 names no window: the title calls do nothing.
     if ((trap == toolbox_trap::kGetWindowTitle || trap == toolbox_trap::kSetWindowTitle) &&
         call.number[0] == 0)

@@ -53,9 +53,11 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t key = NextElementAsInteger(ws, hdr::kRightDescriptor);
   const uint32_t text = DescribedObject(ws, hdr::kLeftDescriptor);
   const uint32_t bytes = ws.u32(text + obj::kSize);
-  const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes)
+  std::string reason;
+  const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes, reason)
                                : hostreq::kNotServed;
   if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
+  if (code != 0 && !reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), reason);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushShyEmptyVector(ws);
 }

@@ -30,8 +30,9 @@ int FunctionKeysWriteEntry(int32_t, int32_t, int32_t, const uint8_t*, uint32_t,
                            const uint8_t* value, uint64_t bytes) {
   FrontEnd* frontEnd = FrontEnd::Current();
   if (frontEnd == nullptr) return hostcall::kNotOffered;
-  return FunctionKeysWrite(frontEnd->functionKeys, value, bytes,
-                           frontEnd->settings.translationPair);
+  // A text the keys could not type whole is refused with the reason.
+  return FunctionKeysWrite(frontEnd->functionKeys, value, bytes, frontEnd->settings.translationPair,
+                           &GetTaskHostCallState().failureReason);
 }
 
 int ResourceReadEntry(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t*, uint32_t,

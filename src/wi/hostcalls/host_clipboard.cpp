@@ -6,11 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/front_end.h"
+#include "app/host_call_families.h"
 #include "base/unicode_map.h"
 #include "host/calls/host_call_channel.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/clipboard.h"
 
 namespace zelk {
@@ -20,11 +21,6 @@ namespace {
 constexpr int32_t kTextFlavorCall = 1;
 constexpr int32_t kPictureFlavorCall = 2;
 constexpr uint32_t kFlavorPicture = os::FourCC("PICT");
-
-int TranslationPair() {
-  FrontEnd* frontEnd = FrontEnd::Current();
-  return frontEnd != nullptr ? frontEnd->settings.translationPair : kDefaultTranslationPair;
-}
 
 uint32_t Word(const uint8_t* at) {
   uint32_t word;
@@ -77,11 +73,17 @@ int ClipboardReadFlavor(uint8_t* destination, int64_t room, uint32_t flavor) {
   std::vector<uint8_t> data;
   if (std::optional<std::vector<uint8_t>> held = os::GetClipboardFlavor(flavor)) data = std::move(*held);
   if (flavor == os::kFlavorText) {
-    const uint64_t need = ResultBytes(data.size(), 1);
+    // Text comes as its characters: from the Unicode flavour, which holds
+    // every one, else from the Latin-1 one.
+    std::string internal;
+    if (std::optional<std::vector<uint8_t>> units = os::GetClipboardFlavor(os::kFlavorUnicode))
+      internal = HostTextToInternal(os::Utf8FromUtf16(*units));
+    else
+      internal = HostTextToInternal(os::Utf8FromLatin1(data));
+    const uint64_t need = ResultBytes(internal.size(), 1);
     if (need == 0 || room < 0 || need > uint64_t(room)) return xarray::kWsFull;
-    const int pair = TranslationPair();
-    for (uint8_t& c : data) c = HostToInternalChar(c, pair);
-    return XArrayMakeBytes(destination, data.data(), uint32_t(data.size()), room);
+    return XArrayMakeBytes(destination, reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()),
+                           room);
   }
   const bool units = flavor == os::kFlavorUnicode;
   const uint64_t elements = units ? (data.size() + 1) / 2 : (data.size() + 3) / 4;
@@ -107,10 +109,20 @@ int ClipboardWriteFlavor(const uint8_t* value, uint64_t bytes, uint32_t flavor) 
   if (int code = ReadClipValue(value, bytes, clip); code != 0) return code;
   std::vector<uint8_t> data;
   if (flavor == os::kFlavorText) {
+    // Text goes whole for other programs through the one conversion, in
+    // the Unicode flavour and, as far as it reaches, the Latin-1 one; a
+    // text that cannot go whole is refused with the reason.
     if (!clip.characters) return xarray::kDomain;
-    const int pair = TranslationPair();
-    data.resize(clip.count);
-    for (uint64_t k = 0; k < clip.count; ++k) data[k] = InternalToHostChar(clip.data[k], pair);
+    std::string utf8, why;
+    if (!InternalToHostText(std::string_view(reinterpret_cast<const char*>(clip.data), size_t(clip.count)),
+                            HostTextUse::kClipboard, utf8, &why)) {
+      GetTaskHostCallState().failureReason = "The clipboard's text: " + why;
+      return xarray::kDomain;
+    }
+    os::ClearClipboard();
+    os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(utf8));
+    os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(utf8));
+    return 0;
   } else if (flavor == os::kFlavorUnicode) {
     data.resize(2 * clip.count);
     for (uint64_t k = 0; k < clip.count; ++k) {

@@ -35,7 +35,7 @@ namespace {
 constexpr int kDomain = 12;
 constexpr int kNotOffered = 24;
 constexpr int kNotFound = 88;
-constexpr size_t kMostShellTitle = 50;
+constexpr int kLength = 20;
 
 // The eight colours of the classic colour numbers; any other is black.
 gfx::RGBColor ClassicColour(int32_t number) {
@@ -125,10 +125,12 @@ class FormSurface final : public ToolboxSurface {
         if (c.trap == toolbox_trap::kGetWindowTitle) {
           c.text = window->GetCaption().ToStdString();
         } else {
-          // A session window keeps titles of 50 characters at most.
+          // A session window's title holds 50 characters at most: the
+          // list refuses a longer one with the reason before it comes here,
+          // and none is cut.
           std::string title = c.text;
-          if (dynamic_cast<TAPLShellWindow*>(window) != nullptr && title.size() > kMostShellTitle)
-            title.resize(kMostShellTitle);
+          if (dynamic_cast<TAPLShellWindow*>(window) != nullptr && title.size() > kLongestSessionTitle)
+            return kLength;
           window->SetCaption(AnsiString(title));
         }
         return 0;

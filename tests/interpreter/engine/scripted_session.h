@@ -125,7 +125,7 @@ class ScriptedSession : public TaskServices {
     return true;
   }
   void ResetHostServices() override { ++clears; }
-  int SetFunctionKey(int32_t key, const uint8_t* image, uint32_t bytes) override {
+  int SetFunctionKey(int32_t key, const uint8_t* image, uint32_t bytes, std::string& /*reason*/) override {
     if (functionKeyAnswer != 0) return functionKeyAnswer;
     lastKey = key;
     lastKeyImage.assign(reinterpret_cast<const char*>(image), bytes);

@@ -4,7 +4,11 @@
 // service functions the family entries call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_types.h"
 #include "host/files/host_paths.h"
 #include "host/settings/function_key_texts.h"
 #include "platform/framework/pane.h"
@@ -318,6 +323,33 @@ TEST(ClipboardFlavors, ValuesGoOnAndComeBackInTheirFlavourForm) {
   EXPECT_EQ(ClipboardWrite(2, floats.data(), floats.size()), xarray::kDomain);
 }
 
+// Text goes to other programs whole: the Unicode flavour holds every
+// character (the Latin-1 one as far as it reaches), and comes back as the
+// program gave it; what another program put there comes as its characters.
+// A text with a NUL, which no clipboard text holds, is refused with the
+// reason.  (The host's one-byte set went into the Latin-1 flavour: é came
+// out as a control character, ⍬ as nothing.)
+TEST(ClipboardFlavors, TextCrossesWholeBothWays) {
+  std::vector<uint8_t> out(256);
+  for (const char* text : {"⍬⍳ü∆⍙", "é ÄÖ ∧ plain", "⍴⍵\r2×3"}) {
+    SCOPED_TRACE(text);
+    const std::string internal = HostTextToInternal(text);
+    ASSERT_EQ(ClipboardWrite(1, Characters(internal).data(), Characters(internal).size()), 0);
+    std::optional<std::vector<uint8_t>> units = os::GetClipboardFlavor(os::kFlavorUnicode);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(os::Utf8FromUtf16(*units), text);
+    ASSERT_EQ(ClipboardRead(1, out.data(), 256), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), internal);
+  }
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("from ⍬ther é"));
+  ASSERT_EQ(ClipboardRead(1, out.data(), 256), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)),
+            HostTextToInternal("from ⍬ther é"));
+  const std::string nul = HostTextToInternal("a") + '\0';
+  EXPECT_EQ(ClipboardWrite(1, Characters(nul).data(), Characters(nul).size()), xarray::kDomain);
+}
+
 TEST(ClipboardFlavors, LargeTextNeedsNoFixedBuffer) {
   const std::string big(3'000'000, 'q');
   const std::vector<uint8_t> value = Characters(big);
@@ -326,6 +358,73 @@ TEST(ClipboardFlavors, LargeTextNeedsNoFixedBuffer) {
   EXPECT_EQ(ClipboardRead(1, out.data(), int64_t(out.size()) - 1), xarray::kWsFull);
   ASSERT_EQ(ClipboardRead(1, out.data(), int64_t(out.size())), 0);
   EXPECT_EQ(Word(out.data() + 12), big.size());
+}
+
+// The keys type their texts into the windows, which hold the screen's
+// characters: each text is kept so and comes back as the program gave it,
+// ⍬ and the other characters the host's one-byte set lacks among them; a
+// character the screen would give back as another is refused with the
+// reason, the keys before it set.
+// The documents the desktop handed over come to the program as their names
+// on the disc, each character as itself (a name beyond ASCII was read a
+// byte of its UTF-8 at a time through the host's one-byte set).
+TEST(SystemFamilyDocuments, PathsComeAsTheirCharacters) {
+  class Handed final : public SystemFamilyHost {
+   public:
+    HostCallState& State() override { return state; }
+    Settings* FrontEndSettings() override { return nullptr; }
+    int TranslationPair() override { return kDefaultTranslationPair; }
+    int ReadTypeahead(uint8_t*, int64_t) override { return 0; }
+    int ReadMouse(uint8_t*, int64_t) override { return 0; }
+    int ReadItemDialog(uint8_t*, int64_t) override { return 0; }
+    std::vector<std::string> Documents() override { return {"/home/u/ws_⍬_ü", "/home/u/plain"}; }
+    bool PrintRequested() override { return false; }
+    int SetProgramCursor(int32_t) override { return 0; }
+    int SetAplKeyboard(bool) override { return 0; }
+    int RunPrintDialog(bool) override { return 0; }
+    void SetFlag(int32_t, uint8_t) override {}
+    HostCallState state;
+  } host;
+  std::vector<uint8_t> out(256);
+  ASSERT_EQ(SystemInfoService(host, system_info::kDocumentPaths, 0, 0, out.data(), int64_t(out.size())), 0);
+  const std::string paths(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12));
+  std::string expected;
+  for (const std::string& document : host.Documents()) {
+    std::string colon;
+    ASSERT_TRUE(HostPathConvert(document, PathForm::kColon, colon));
+    EXPECT_NE(colon.find("ws_⍬_ü"), std::string::npos) << colon;
+    expected += HostTextToInternal(colon) + '\r';
+    break;
+  }
+  EXPECT_EQ(paths.substr(0, expected.size()), expected);
+}
+
+TEST(FunctionKeyTextsFamily, TextsCrossWholeOrAreRefusedWithTheReason) {
+  const std::vector<std::string> given = {HostTextToInternal("⍬⍳ü∆⍙"), HostTextToInternal("ÄÖ⌹⍒ 2×⍳3\r"), "",
+                                          HostTextToInternal("plain")};
+  std::string all;
+  for (size_t k = 0; k < 30; ++k) all += given[k % given.size()] + '\0';
+  FunctionKeyTexts texts;
+  std::string why;
+  ASSERT_EQ(FunctionKeysWrite(texts, Characters(all).data(), Characters(all).size(), kDefaultTranslationPair, &why), 0);
+  for (size_t k = 0; k < given.size(); ++k) {
+    EXPECT_EQ(texts[k], InternalToScreenString(given[k])) << k;
+    std::string back;
+    ASSERT_EQ(FunctionKeyTextInternal(texts, int32_t(k + 1), back), 0);
+    EXPECT_EQ(back, given[k]) << k;
+  }
+  std::vector<uint8_t> out(4096);
+  ASSERT_EQ(FunctionKeysRead(texts, out.data(), 4096, kDefaultTranslationPair), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), all);
+  // The backspace the screen codes twice, in key 2's text.
+  std::string bad = given[0] + '\0' + "A\x08" + '\0';
+  for (int k = 2; k < 30; ++k) bad += '\0';
+  FunctionKeyTexts fresh;
+  EXPECT_EQ(FunctionKeysWrite(fresh, Characters(bad).data(), Characters(bad).size(), kDefaultTranslationPair, &why),
+            xarray::kDomain);
+  EXPECT_EQ(fresh[0], texts[0]);
+  EXPECT_TRUE(fresh[1].empty());
+  EXPECT_NE(why.find("A function key's text"), std::string::npos) << why;
 }
 
 TEST(FunctionKeyTextsFamily, TextsComeAndGoAsOneVectorOfZeroEndedTexts) {
@@ -343,7 +442,7 @@ TEST(FunctionKeyTextsFamily, TextsComeAndGoAsOneVectorOfZeroEndedTexts) {
   ASSERT_EQ(FunctionKeysWrite(texts, Characters(all).data(), Characters(all).size(),
                               kDefaultTranslationPair),
             0);
-  EXPECT_EQ(texts[2], std::string(2, char(InternalToHostChar('c'))));
+  EXPECT_EQ(texts[2], std::string(2, char(InternalToScreenChar('c'))));
   EXPECT_TRUE(texts[30].empty());
   ASSERT_EQ(FunctionKeysRead(texts, out.data(), 4096, kDefaultTranslationPair), 0);
   EXPECT_EQ(Word(out.data() + 12), all.size() - 7);
@@ -394,8 +493,7 @@ TEST(SystemFamily, TheCatalogFolderEndsInColonA) {
                         {std::string(253, 'p') + ":", true, std::string(253, 'p') + ":A"}};
   for (const Case& c : cases) {
     std::string stored;
-    EXPECT_EQ(CatalogFolderPath(reinterpret_cast<const uint8_t*>(c.path.data()), c.path.size(),
-                                stored),
+    EXPECT_EQ(CatalogFolderPath(c.path, c.path.size(), stored),
               c.taken)
         << c.path.size();
     if (c.taken) EXPECT_EQ(stored, c.stored);
@@ -440,6 +538,63 @@ TEST(SystemFamily, TheDocumentsPathsComeAsTheirCharacters) {
     expected += colon + "\r";
   }
   EXPECT_EQ(InternalToUtf8(internal), expected);
+}
+
+// The catalog's folder is the program's text: it reaches the disc as the
+// folder's name there (it went as the interpreter's codes), and the names
+// come back as their characters (they came as the bytes of their UTF-8),
+// one the interpreter has no character for as the question mark, as every
+// listing of a folder shows it.  A folder no file name can hold is refused
+// with the reason.
+TEST(SystemFamily, TheCatalogTakesAndGivesNamesAsTheirCharacters) {
+  class Host final : public SystemFamilyHost {
+   public:
+    HostCallState& State() override { return state; }
+    Settings* FrontEndSettings() override { return nullptr; }
+    int TranslationPair() override { return kDefaultTranslationPair; }
+    int ReadTypeahead(uint8_t*, int64_t) override { return 0; }
+    int ReadMouse(uint8_t*, int64_t) override { return 0; }
+    int ReadItemDialog(uint8_t*, int64_t) override { return 0; }
+    std::vector<std::string> Documents() override { return {}; }
+    bool PrintRequested() override { return false; }
+    int SetProgramCursor(int32_t) override { return 0; }
+    int SetAplKeyboard(bool) override { return 0; }
+    int RunPrintDialog(bool) override { return 0; }
+    void SetFlag(int32_t, uint8_t) override {}
+    HostCallState state;
+  } host;
+  char scratch[] = "/tmp/zelkcatalogXXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::vector<std::string> names = {"a_⍬⍳.txt", "b_é", "c_\xFF", "plain"};
+  std::vector<uint8_t> out(4096);
+  std::string expected;
+  // A folder named in ASCII, and one beyond it, each holding the names.
+  for (const std::filesystem::path& folder : {std::filesystem::path(scratch) / "ascii",
+                                              std::filesystem::path(scratch) / "cat_⍬_ü"}) {
+    std::filesystem::create_directory(folder);
+    for (const std::string& name : names) std::ofstream(folder / name) << "x";
+    std::string colon;
+    ASSERT_TRUE(HostPathConvert(folder.string(), PathForm::kColon, colon));
+    const std::vector<uint8_t> given = Characters(HostTextToInternal(colon));
+    ASSERT_EQ(SystemStateService(host, system_state::kCatalogFolder, 0, 0, given.data(), given.size()), 0);
+    ASSERT_EQ(SystemInfoService(host, system_info::kCatalog, 0, 0, out.data(), int64_t(out.size())), 0);
+    EXPECT_EQ(Word(out.data() + 8) & 0xFFFF, 11u) << folder << ": a number, the folder was not found";
+    const std::string listed(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12));
+    expected.clear();
+    for (const std::string& name : names) {
+      std::string type = FileTypeOf((folder / name).string());
+      if (type.size() != 4) type = "????";
+      expected += HostTextToInternal(type) + HostTextToInternal(name) + '\r';
+    }
+    EXPECT_EQ(listed, expected) << folder;
+  }
+  // A NUL no file name holds: refused, the folder kept, the reason told.
+  const std::vector<uint8_t> bad = Characters(HostTextToInternal(std::string("Disk:a\0b", 8)));
+  EXPECT_EQ(SystemStateService(host, system_state::kCatalogFolder, 0, 0, bad.data(), bad.size()), xarray::kDomain);
+  EXPECT_NE(host.state.failureReason.find("catalog"), std::string::npos) << host.state.failureReason;
+  EXPECT_EQ(SystemInfoService(host, system_info::kCatalog, 0, 0, out.data(), int64_t(out.size())), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + 16), Word(out.data() + 12)), expected);
+  std::filesystem::remove_all(scratch);
 }
 
 TEST(SystemFamily, TheSystemVersionComesFromTheKernelRelease) {

@@ -278,5 +278,21 @@ TEST(RemoteWindowing, TheServerSetsFunctionKeysOnlyAsTheUserAllows) {
   EXPECT_EQ(r.h.boxes.size(), 2u);
 }
 
+// A text the keys cannot type is refused with the reason, in a local
+// session and in a server session (the client's words cross to the
+// server's error report).
+TEST(RemoteWindowing, AFunctionKeyTextRefusedSaysWhy) {
+  RemoteWindows r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  r.h.frontEnd.settings.block.server_function_keys = "allow";
+  const std::string bad = "('A',⎕AV[⎕IO+8],'B') ⎕PFKEY 7";
+  constexpr char kWhy[] = "DOMAIN ERROR: A function key's text: ";
+  ASSERT_TRUE(r.Line(bad)) << r.Text();
+  EXPECT_TRUE(Contains(r.After(bad), kWhy)) << r.Text();
+  ASSERT_TRUE(r.LocalLine(bad)) << r.h.SessionText();
+  EXPECT_TRUE(Contains(r.h.SessionText(), kWhy)) << r.h.SessionText();
+  EXPECT_TRUE(r.h.frontEnd.functionKeys[6].empty());
+}
+
 }  // namespace
 }  // namespace zelk::testing
