@@ -452,6 +452,43 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
   }
 }
 
+// Another process holds the lock of the record of server-made files (one
+// stopped while it wrote it): every command that reads the record says what
+// it waits for, and an interrupt stops it with INTERRUPT, nothing taken in.
+TEST(TerminalRecordWaits, EveryCommandThatReadsTheRecordHearsTheInterrupt) {
+  const char* const commands[] = {")LOAD WSX", ")COPY WSX X", ")PCOPY WSX X", ")IN XF"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    TemporaryFolder home;
+    {
+      ZelkProcess maker(home.path());
+      ASSERT_TRUE(maker.ready());
+      maker.Type("X←'from the file'");
+      maker.Type(")SAVE WSX");
+      maker.Type(")OUT XF X");
+    }
+    ASSERT_EQ(LibraryNames(home.path()), (std::vector<std::string>{"WSX", "XF.atf"}));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    std::filesystem::create_directories(home.path() + "/config/ZELK");
+    WriteNewWholeFile(record, std::string_view());
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    zelk.Type("MINE←'mine'");
+    // The record as it is once the start has rewritten it.
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    zelk.Send(command);
+    EXPECT_TRUE(zelk.Shows("another process that holds the record", milliseconds(10000))) << zelk.Output();
+    zelk.Signal(SIGINT);
+    // Heard within a slice, long before the wait would give up.
+    EXPECT_TRUE(zelk.Shows("INTERRUPT", milliseconds(kRecordWaitSeconds * 1000 / 3))) << zelk.Output();
+    close(holder);
+    EXPECT_EQ(zelk.Type("⎕NC 'X'"), "0\n");
+    EXPECT_EQ(zelk.Type("MINE"), "mine\n");
+  }
+}
+
 // Signals sent back to back, before the save can end the process: the
 // first is noted and the others are part of the same ending, wherever the
 // save has got to when they come.

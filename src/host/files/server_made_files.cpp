@@ -184,11 +184,13 @@ std::vector<RecordLine> RecordLines(const std::string& text) {
 // (waits_on_others.h), then given up with EBUSY.  Once the process is
 // ending it is waited for kEndingRecordWaitMilliseconds at most, from
 // whenever the ending came: the saves of the ending note their files
-// aside instead.
+// aside instead.  A wait that lasts is told on the standard error, once.
 struct RecordLocked {
-  RecordLocked(int fd, int how) : fd_(fd) {
+  RecordLocked(int fd, int how, const std::string& record) : fd_(fd) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+    const auto tellAt = Clock::now() + std::chrono::milliseconds(kRecordWaitToldMilliseconds);
+    bool told = false;
     std::optional<Clock::time_point> endingDeadline;
     for (;;) {
       if (flock(fd_, how | LOCK_NB) == 0) {
@@ -200,8 +202,17 @@ struct RecordLocked {
       if (!endingDeadline && Ending())
         endingDeadline = Clock::now() + std::chrono::milliseconds(kEndingRecordWaitMilliseconds);
       if (Clock::now() >= deadline || (endingDeadline && Clock::now() >= *endingDeadline)) {
+        if (told) std::fprintf(stderr, "ZELK: gave up waiting for the record of files made by sessions on servers\n");
         errno = EBUSY;
         return;
+      }
+      if (!told && !endingDeadline && Clock::now() >= tellAt) {
+        told = true;
+        std::fprintf(stderr,
+                     "ZELK: waiting (at most %d seconds) for another process that holds the record of files made by "
+                     "sessions on servers, %s; an interrupt stops the wait\n",
+                     kRecordWaitSeconds, record.c_str());
+        std::fflush(stderr);
       }
       if (!PauseForOthers(nullptr, kWaitSliceMilliseconds / 2)) {
         errno = EINTR;
@@ -293,7 +304,7 @@ bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite, const
     number = 0;
     bool written = false, replaced = false, busy = false;
     {
-      RecordLocked lock(fd, LOCK_EX);
+      RecordLocked lock(fd, LOCK_EX, record);
       busy = !lock.held && errno == EBUSY;
       replaced = lock.held && !StillTheRecord(fd, record);
       std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
@@ -410,7 +421,7 @@ bool ServerMadeFilesWritable(const std::string& record, int* error) {
   bool writable;
   int number = 0;
   {
-    RecordLocked lock(fd, LOCK_EX);
+    RecordLocked lock(fd, LOCK_EX, record);
     writable = lock.held && ReadWholeRecord(fd).has_value();
     if (!writable) number = errno;
     // At an ending a note that cannot wait goes aside, beside the record,
@@ -498,7 +509,7 @@ std::optional<std::string> ServerThatMadeFile(const std::string& record, const s
   if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
   std::optional<std::string> server;
   {
-    RecordLocked lock(fd, LOCK_SH);
+    RecordLocked lock(fd, LOCK_SH, record);
     const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
     if (text) {
       server.emplace();

@@ -51,6 +51,8 @@ inline constexpr int kRecordWaitSeconds = 30;
 // note goes aside: a file of its own beside the record, read as part of
 // it, which the next writer that holds the lock takes in.
 inline constexpr int kEndingRecordWaitMilliseconds = 500;
+// A wait longer than this is told on the standard error.
+inline constexpr int kRecordWaitToldMilliseconds = 1000;
 //
 // Notes in the record at `record` that a session on `server` ("127.0.0.1
 // port 1134") made the file at `path`, which is there now; a file already

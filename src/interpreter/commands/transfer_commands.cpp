@@ -227,6 +227,9 @@ int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
 int TransferInCommand(Workspace& ws, const CommandArguments& a) {
   const std::string path = TransferFilePath(ws, a);
   if (path.empty()) return RefuseCommand(ws);
+  // Looked at before the command holds attentions off: a wait for the
+  // record (another process holds it) is stopped by an attention.
+  const std::optional<std::string> origin = ServerThatMadeWorkspaceFile(ws, path);
   FileCommandScope scope(ws);
   std::vector<uint8_t> bytes;
   // No file larger than the workspace can hold objects that fit it.
@@ -249,7 +252,7 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a) {
   // Objects brought in from a file a session on an interpreter server made
   // are that server's, its ⎕LX or the functions the workspace's own ⎕LX
   // runs: the workspace is marked as one loaded from such a file is.
-  if (definedAny) MarkCopiedFromServerFile(ws, path);
+  if (definedAny) MarkCopiedFromServerFile(ws, path, origin);
   return answer;
 }
 

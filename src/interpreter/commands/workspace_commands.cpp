@@ -24,8 +24,10 @@
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -459,8 +461,10 @@ struct LatentExpressionOrigin {
   std::string server;
 };
 
-LatentExpressionOrigin OriginOfWorkspaceFile(Workspace& ws, const std::string& path) {
-  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+LatentExpressionOrigin OriginOfWorkspaceFile(Workspace& ws, const std::string& path, bool interruptible) {
+  const std::optional<std::string> server =
+      interruptible ? ServerThatMadeWorkspaceFile(ws, path)
+                    : ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
   if (!server) return {"the record of files made by sessions on servers cannot be read", {}};
   if (server->empty()) return {};
   return {"made by a session on the server at " + ShownServer(*server), *server};
@@ -471,7 +475,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!path) return command::kRefused;
   // Looked at before the read and after it: a file renamed into the place
   // between the two is caught by one of them.
-  LatentExpressionOrigin origin = OriginOfWorkspaceFile(ws, *path);
+  LatentExpressionOrigin origin = OriginOfWorkspaceFile(ws, *path, true);
   WorkspaceFileCalls& calls = WorkspaceFilesOf(ws).calls();
   const std::optional<FileIdentity> before = calls.IdentityOf(*path);
   LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
@@ -494,7 +498,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // What a session on an interpreter server left here does not run as the
   // user without his knowing: its latent expression waits for him, and the
   // workspace stays the server's through its saves.
-  if (origin.why.empty()) origin = OriginOfWorkspaceFile(ws, *path);
+  if (origin.why.empty()) origin = OriginOfWorkspaceFile(ws, *path, false);
   WorkspaceFilesOf(ws).madeByServer = origin.server;
   ForgetSharedVariables(ws);
   // The print width is the session's, as the image took it when it was read;
@@ -668,10 +672,30 @@ int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {
   return command::kRan;
 }
 
-void MarkCopiedFromServerFile(Workspace& ws, const std::string& path) {
+std::optional<std::string> ServerThatMadeWorkspaceFile(Workspace& ws, const std::string& path) {
+  std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  // The wait for the record's lock counts the attention that stopped it:
+  // INTERRUPT, also for a command typed at the prompt, where an attention
+  // otherwise ends the pass without a word.
+  if (!server && ws.u16(host::kAttentionCount) != 0) {
+    if (ws.u16(hdr::kExecFlags) & exec::kLineExecuting) {
+      ActOnMarkedAttention(ws);
+      RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+    }
+    ws.setU16(host::kAttentionCount, 0);
+    ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+    ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+    PrintMessage(ws, errc::kInterrupt);
+    ErrorExit(ws, xstate::kStop);
+  }
+  return server;
+}
+
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path, const std::optional<std::string>& known) {
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
   if (files.serverMadeFiles.empty()) return;
-  const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
+  const std::optional<std::string> server =
+      known && !known->empty() ? known : ServerThatMadeWorkspaceFile(ws, path);
   if (!server || server->empty()) return;
   files.madeByServer = *server;
   TellLatentExpression(ws, "LX stays unrun: copied from a session on the server at ",
