@@ -386,13 +386,21 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
     std::string told;                                          // what the end of input shows
     std::vector<std::pair<std::string, std::string>> after;   // lines typed after it, and their answers ("": its echo)
   };
-  const std::string goesOn = ")OFF ends it and )CONTINUE saves the workspace as CONTINUE and ends it";
+  const std::string ends = ")OFF ends the session and )CONTINUE saves the workspace as CONTINUE and ends it";
+  // At a ⎕ or ⍞ prompt a command typed is the program's answer: the advice
+  // is the interrupt (Ctrl-C, typed as itself), which leaves the program
+  // suspended where it waited, and the advice is followed there.
+  const std::string stops = ": an interrupt (Ctrl-C) stops it where it is, then " + ends;
   const Case cases[] = {
-      {"at the prompt", {}, {}, goesOn, {{"2+2", "4"}}},
-      {"suspended", {}, {{"BAD", "BAD[1] R←1÷0"}}, goesOn, {{"2+2", "4"}, {")SI", "BAD[1] *"}}},
-      {"reading ⎕", {}, {{"ASK", "⎕:"}}, goesOn, {{"42", ""}, {"A", "42"}}},
-      {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition", {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
-      {"without the line editor", {"-stdin"}, {}, goesOn, {{"2+2", "4"}}},
+      {"at the prompt", {}, {}, ends, {{"2+2", "4"}}},
+      {"suspended", {}, {{"BAD", "BAD[1] R←1÷0"}}, ends, {{"2+2", "4"}, {")SI", "BAD[1] *"}}},
+      {"reading ⎕", {}, {{"ASK", "⎕:"}}, "the program waits for ⎕ input" + stops,
+       {{"\x03", "INTERRUPT"}, {")SI", "ASK[1] *"}, {"2+2", "4"}}},
+      {"reading ⍞", {}, {{"LINE", ""}}, "the program waits for a line of ⍞ input" + stops,
+       {{"\x03", "INTERRUPT"}, {")SI", "LINE[1] *"}, {"2+2", "4"}}},
+      {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition, then " + ends,
+       {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
+      {"without the line editor", {"-stdin"}, {}, ends, {{"2+2", "4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,9 +415,13 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       // A session of its own, whose controlling terminal this is.
       setsid();
       const int fd = open(side.c_str(), O_RDWR);
-      for (int standard : {0, 1, 2}) dup2(fd, standard);
+      for (int standard : {0, 1}) dup2(fd, standard);
       close(fd);
       close(terminal);
+      // The standard error apart, to tell what goes there.
+      const int errors = open((home.path() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errors, 2);
+      close(errors);
       setenv("HOME", home.path().c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
@@ -427,20 +439,27 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       return write(terminal, text.data(), text.size()) == ssize_t(text.size());
     };
     ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
-    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ 'sum ',⍕2+2\r"));
+    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ ⎕FX 'LINE' 'A←⍞' ⋄ 'sum ',⍕2+2\r"));
     ASSERT_TRUE(readUntil("sum 4")) << seen;
     for (const auto& [line, shows] : c.before) {
       ASSERT_TRUE(type(line + "\r"));
       ASSERT_TRUE(readUntil(shows)) << seen;
     }
     ASSERT_TRUE(type("\x04"));
-    ASSERT_TRUE(readUntil(c.told)) << seen;
-    EXPECT_TRUE(Contains(seen, "the end of input does not end the session")) << seen;
+    // Told on the standard error, as the system's other messages are.
+    const std::string errors = home.path() + "/stderr";
+    std::string told;
+    EXPECT_TRUE(WaitUntil([&] {
+      std::ifstream in(errors);
+      told.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      return Contains(told, "ZELK: the end of input does not end the session; " + c.told);
+    })) << told;
+    EXPECT_FALSE(Contains(seen, "the end of input")) << seen;
     for (const auto& [line, answer] : c.after) {
       const size_t from = seen.size();
       ASSERT_TRUE(type(line + "\r"));
-      // The answer after the line's echo.
-      EXPECT_TRUE(ReadUntilAfter(terminal, seen, from, line, answer)) << line << "\n" << seen;
+      // The answer after the line's echo (an interrupt shows none).
+      EXPECT_TRUE(ReadUntilAfter(terminal, seen, from, line == "\x03" ? "" : line, answer)) << line << "\n" << seen;
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the session ended\n" << seen;
