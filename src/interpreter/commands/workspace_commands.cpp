@@ -303,7 +303,7 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   // The note just before the rename waited for the record and was stopped:
   // the file did not take its name, and the old one stays as it was.
-  if (written == EINTR) InterruptIfRecordWaitStopped(ws, EINTR);
+  if (written == kWriteStoppedByAttention) InterruptIfRecordWaitStopped(ws, EINTR);
   if (written != 0) return command::kRefused;
   files.lastWorkspacePath = path;
   if (!(flags & cmdflag::kSilent)) {

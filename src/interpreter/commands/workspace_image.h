@@ -55,8 +55,9 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
 // given, says how the file takes its name (SavePlace): a name another's
 // file holds fails then with nothing printed, as does one whose
 // `beforeRename` answered EINTR (an attention stopped its wait), which
-// answers EINTR.  A file placed is noted as one the active workspace was
-// saved to.
+// answers kWriteStoppedByAttention.  A file placed is noted as one the
+// active workspace was saved to.
+inline constexpr int kWriteStoppedByAttention = -1;
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
                         const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr);
 // The active workspace itself.
