@@ -609,6 +609,35 @@ TEST(TerminalRecordWaits, EveryCommandThatReachesTheRecordHearsTheInterrupt) {
     EXPECT_EQ(zelk.Type("MINE"), "mine\n");
     EXPECT_EQ(zelk.Type(")WSID"), "CLEAR WS\n");
   }
+  for (const char* line : {")SAVE", ")OUT OUTF X"}) {
+    // The note just before the file takes its name waits for the record
+    // taken while the save is held there (ZELK_TEST_HOLD_WATCHING): the
+    // interrupt leaves the old file, and no new one.
+    SCOPED_TRACE(std::string(line) + ", its note before the rename");
+    TemporaryFolder home, holdFolder;
+    ASSERT_TRUE(prepare(home.path()));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    const std::string hold = holdFolder.path() + "/hold";
+    ZelkProcess zelk(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_WATCHING", hold.c_str(), 1) == 0; });
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_TRUE(Contains(zelk.Type(")LOAD WSX"), "made by a session on the server at " + server)) << zelk.Output();
+    zelk.Type("MINE←'mine'");
+    const std::map<std::string, std::string> before = LibraryFiles(home.path());
+    std::ofstream(hold) << "held";
+    zelk.Send(line);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << zelk.Output();
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::filesystem::remove(hold);
+    EXPECT_TRUE(zelk.Shows("another process that holds the record", milliseconds(10000))) << zelk.Output();
+    zelk.Signal(SIGINT);
+    EXPECT_TRUE(zelk.Shows("INTERRUPT", milliseconds(kRecordWaitSeconds * 1000 / 3))) << zelk.Output();
+    close(holder);
+    EXPECT_EQ(zelk.Type("MINE"), "mine\n");
+    EXPECT_EQ(zelk.Type(")WSID"), "WSX\n");
+    EXPECT_TRUE(LibraryFiles(home.path()) == before) << zelk.Output();
+  }
   {
     SCOPED_TRACE("the commands that do not reach the record");
     TemporaryFolder home;

@@ -411,6 +411,7 @@ int WholeFileWriter::TakeName() {
   // placed and unnoted.
   bool noted = false;
   if (error_ == 0 && watch_) {
+    hangup::HoldForTest(hangup::kHoldWatching);
     if (const int refused = watch_->BeforePlacing(target_, fd_); refused != 0) Keep(refused);
     else noted = true;
   }
