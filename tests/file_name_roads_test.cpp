@@ -55,10 +55,11 @@ const Kind kDevice{"a device", "device"};
 const Kind kFolder{"a folder", "directory"};
 
 // One road: the line that gives it the name (`@` stands for the path),
-// and what it answers for each kind: the words of its refusal, "" when it
-// takes the name as it is (a native tie reads a pipe or a device), or null
+// and what it answers for each kind: the words of its refusal, or null
 // when the kind is not given to it (a rename stays in its file's folder,
-// and /dev/null lies in another).
+// and /dev/null lies in another).  No road takes such a name as it is:
+// what it then gave it (a size, a read) would fail with a reason about
+// something else.
 struct Road {
   const char* key;  // the command's first four letters, or the ⎕ name
   std::string line;
@@ -88,8 +89,7 @@ const std::vector<Road>& Roads() {
       {"FRENAME", "'@' ⎕FRENAME 9", "named pipe", nullptr, "directory"},
       {"NCREATE", "'@' ⎕NCREATE 0", "named pipe", "device", "directory"},
       {"NRENAME", "'@' ⎕NRENAME ¯8", "named pipe", nullptr, "directory"},
-      // A native tie reads a pipe or a device as it stands.
-      {"NTIE", "'@' ⎕NTIE ¯1 ⋄ ⎕NUNTIE ¯1", "", "", "directory"},
+      {"NTIE", "'@' ⎕NTIE ¯1", "named pipe", "device", "directory"},
       {"SQL", "⎕SQL 'connect' 'sqlite' '@'", "named pipe", "device", "directory"},
       // No library is loaded from a name that holds no file (the loader
       // would wait on a pipe): the function is not found.
@@ -175,20 +175,16 @@ TEST(FileNameRoads, ANameThatHoldsNoFileIsRefusedByWhatItHolds) {
       // Answered at once, whatever the name holds: nothing waits on it.
       const std::string answer = zelk.Type(line);
       ASSERT_NE(answer, "(no answer)") << zelk.Output();
-      if (*expected == 0) {
-        EXPECT_EQ(answer.find("ERROR"), std::string::npos) << answer;
-      } else {
-        EXPECT_NE(answer.find(expected), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("FILE FORMAT NOT RECOGNIZED"), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("DATA DAMAGED"), std::string::npos) << answer;
-      }
+      EXPECT_NE(answer.find(expected), std::string::npos) << answer;
+      EXPECT_EQ(answer.find("FILE FORMAT NOT RECOGNIZED"), std::string::npos) << answer;
+      EXPECT_EQ(answer.find("DATA DAMAGED"), std::string::npos) << answer;
     }
   }
   // Each name holds what it held.
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-  EXPECT_EQ(zelk.Type("⍴⎕NNUMS"), "1\n");
+  EXPECT_EQ(zelk.Type("⍴⎕NNUMS"), "1\n");  // only the rename's own tie
 }
 
 }  // namespace

@@ -620,16 +620,28 @@ void TerminalTask::TellHowToEnd() {
     hangup::Note(SIGHUP);
     return;
   }
-  const std::string how = ReadsDefinitionLine(ws_)
-                              ? "ZELK: the end of input does not end the session; ∇ closes the definition, "
-                                "then )OFF ends the session and )CONTINUE saves the workspace as CONTINUE and "
-                                "ends it"
-                              : "ZELK: the end of input does not end the session; )OFF ends it and )CONTINUE "
-                                "saves the workspace as CONTINUE and ends it";
-  std::fputc('\n', options_.output);
-  std::fwrite(how.data(), 1, how.size(), options_.output);
-  std::fputc('\n', options_.output);
+  const std::string ends = ")OFF ends the session and )CONTINUE saves the workspace as CONTINUE and ends it";
+  // Advice that holds where the session reads: a ⎕ or ⍞ answer is the
+  // program's, and a command typed there is taken as that answer or
+  // refused; an interrupt stops the program where it waits, suspended.
+  std::string how = "ZELK: the end of input does not end the session; ";
+  switch (LineBeingRead(ws_)) {
+    case LineReadKind::kImmediateExecution: how += ends; break;
+    case LineReadKind::kDefinition: how += "∇ closes the definition, then " + ends; break;
+    case LineReadKind::kEvaluatedInput:
+      how += "the program waits for ⎕ input: an interrupt (Ctrl-C) stops it where it is, then " + ends;
+      break;
+    case LineReadKind::kCharacterInput:
+      how += "the program waits for a line of ⍞ input: an interrupt (Ctrl-C) stops it where it is, then " + ends;
+      break;
+  }
+  // Told on the standard error, as every message of the system's own is,
+  // once the session's output so far is out.
   std::fflush(options_.output);
+  std::fputc('\n', stderr);
+  std::fwrite(how.data(), 1, how.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 bool TerminalTask::HangupAttention() {

@@ -22,14 +22,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/charset.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
+#include "interpreter/engine/vocabulary.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/killed_writers.h"
 #include "support/reader_waits.h"
 #include "support/temporary_folder.h"
@@ -386,13 +392,21 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
     std::string told;                                          // what the end of input shows
     std::vector<std::pair<std::string, std::string>> after;   // lines typed after it, and their answers ("": its echo)
   };
-  const std::string goesOn = ")OFF ends it and )CONTINUE saves the workspace as CONTINUE and ends it";
+  const std::string ends = ")OFF ends the session and )CONTINUE saves the workspace as CONTINUE and ends it";
+  // At a ⎕ or ⍞ prompt a command typed is the program's answer: the advice
+  // is the interrupt (Ctrl-C, typed as itself), which leaves the program
+  // suspended where it waited, and the advice is followed there.
+  const std::string stops = ": an interrupt (Ctrl-C) stops it where it is, then " + ends;
   const Case cases[] = {
-      {"at the prompt", {}, {}, goesOn, {{"2+2", "4"}}},
-      {"suspended", {}, {{"BAD", "BAD[1] R←1÷0"}}, goesOn, {{"2+2", "4"}, {")SI", "BAD[1] *"}}},
-      {"reading ⎕", {}, {{"ASK", "⎕:"}}, goesOn, {{"42", ""}, {"A", "42"}}},
-      {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition", {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
-      {"without the line editor", {"-stdin"}, {}, goesOn, {{"2+2", "4"}}},
+      {"at the prompt", {}, {}, ends, {{"2+2", "4"}}},
+      {"suspended", {}, {{"BAD", "BAD[1] R←1÷0"}}, ends, {{"2+2", "4"}, {")SI", "BAD[1] *"}}},
+      {"reading ⎕", {}, {{"ASK", "⎕:"}}, "the program waits for ⎕ input" + stops,
+       {{"\x03", "INTERRUPT"}, {")SI", "ASK[1] *"}, {"2+2", "4"}}},
+      {"reading ⍞", {}, {{"LINE", ""}}, "the program waits for a line of ⍞ input" + stops,
+       {{"\x03", "INTERRUPT"}, {")SI", "LINE[1] *"}, {"2+2", "4"}}},
+      {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition, then " + ends,
+       {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
+      {"without the line editor", {"-stdin"}, {}, ends, {{"2+2", "4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -407,9 +421,13 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       // A session of its own, whose controlling terminal this is.
       setsid();
       const int fd = open(side.c_str(), O_RDWR);
-      for (int standard : {0, 1, 2}) dup2(fd, standard);
+      for (int standard : {0, 1}) dup2(fd, standard);
       close(fd);
       close(terminal);
+      // The standard error apart, to tell what goes there.
+      const int errors = open((home.path() + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errors, 2);
+      close(errors);
       setenv("HOME", home.path().c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
@@ -427,20 +445,27 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       return write(terminal, text.data(), text.size()) == ssize_t(text.size());
     };
     ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
-    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ 'sum ',⍕2+2\r"));
+    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ ⎕FX 'LINE' 'A←⍞' ⋄ 'sum ',⍕2+2\r"));
     ASSERT_TRUE(readUntil("sum 4")) << seen;
     for (const auto& [line, shows] : c.before) {
       ASSERT_TRUE(type(line + "\r"));
       ASSERT_TRUE(readUntil(shows)) << seen;
     }
     ASSERT_TRUE(type("\x04"));
-    ASSERT_TRUE(readUntil(c.told)) << seen;
-    EXPECT_TRUE(Contains(seen, "the end of input does not end the session")) << seen;
+    // Told on the standard error, as the system's other messages are.
+    const std::string errors = home.path() + "/stderr";
+    std::string told;
+    EXPECT_TRUE(WaitUntil([&] {
+      std::ifstream in(errors);
+      told.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      return Contains(told, "ZELK: the end of input does not end the session; " + c.told);
+    })) << told;
+    EXPECT_FALSE(Contains(seen, "the end of input")) << seen;
     for (const auto& [line, answer] : c.after) {
       const size_t from = seen.size();
       ASSERT_TRUE(type(line + "\r"));
-      // The answer after the line's echo.
-      EXPECT_TRUE(ReadUntilAfter(terminal, seen, from, line, answer)) << line << "\n" << seen;
+      // The answer after the line's echo (an interrupt shows none).
+      EXPECT_TRUE(ReadUntilAfter(terminal, seen, from, line == "\x03" ? "" : line, answer)) << line << "\n" << seen;
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the session ended\n" << seen;
@@ -449,6 +474,195 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
     ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     EXPECT_TRUE(EndedBy(status, SIGHUP));
     EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
+}
+
+// A command of the session's, by its word as the command rows spell it.
+std::string CommandKey(const CommandRow& row) {
+  std::string key;
+  for (const uint8_t c : row.word) {
+    if (c < ch::kCapitalA || c >= ch::kCapitalA + 26) break;
+    key += char('A' + (c - ch::kCapitalA));
+  }
+  return key;
+}
+
+// The library of a session in the home, each file with what it holds.
+std::map<std::string, std::string> LibraryFiles(const std::string& home) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : LibraryNames(home)) {
+    std::ifstream in(home + "/data/ZELK/workspaces/" + name, std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// Another process holds the lock of the record of server-made files (one
+// stopped while it wrote it).  The record is reached only by the system
+// commands that read, save or write a workspace's files; every command of
+// the command rows is here, as one that reaches the record or one that
+// does not.  In a workspace loaded from a file a server's session made
+// (its saves note their files as the server's), each that reaches it says
+// what it waits for, and an interrupt stops it with INTERRUPT: nothing
+// taken in, no file written, named or renamed, the session's work as it
+// was.  The others answer while the record is held.
+TEST(TerminalRecordWaits, EveryCommandThatReachesTheRecordHearsTheInterrupt) {
+  struct Reaching {
+    const char* key;
+    const char* line;
+  };
+  const Reaching reaching[] = {
+      {"SAVE", ")SAVE"},         {"SAVE", ")SAVE OTHER"},   {"SSAV", ")SSAVE"},  {"SSAV", ")SSAVE OTHER"},
+      {"LOAD", ")LOAD WSY"},     {"SLOA", ")SLOAD WSY"},    {"XLOA", ")XLOAD WSY"},
+      {"COPY", ")COPY WSY Y"},   {"SCOP", ")SCOPY WSY Y"},  {"PCOP", ")PCOPY WSY Y"}, {"SPCO", ")SPCOPY WSY Y"},
+      {"IN", ")IN XF"},          {"OUT", ")OUT OUTF X"},    {"CONT", ")CONTINUE"},
+  };
+  // Lines of the commands that never reach the record, answered in order.
+  const std::map<std::string, std::string> notReaching = {
+      {"CLEA", ")CLEAR 0"},  {"DROP", ")DROP NOSUCH"}, {"SDRO", ")SDROP NOSUCH"}, {"GROU", ")GROUP G X"},
+      {"ERAS", ")ERASE NOSUCH"}, {"ORIG", ")ORIGIN"}, {"DIGI", ")DIGITS"},   {"TABS", ")TABS"},
+      {"SYMB", ")SYMBOLS"},  {"WIDT", ")WIDTH"},       {"WSID", ")WSID"},         {"SWSI", ")SWSID"},
+      {"FNS", ")FNS"},       {"VARS", ")VARS"},        {"GRPS", ")GRPS"},         {"GRP", ")GRP G"},
+      {"SI", ")SI"},         {"SIV", ")SIV"},          {"SINL", ")SINL"},         {"SICL", ")SICL"},
+      {"RESE", ")RESET"},    {"SIC", ")SIC"},          {"LIB", ")LIB"},           {"CS", ")CS"},
+      {"TIME", ")TIME"},     {"OPS", ")OPS"},          {"NMS", ")NMS"},           {"HOST", ")HOST true"},
+      {"SIS", ")SIS"},       {"DISP", ")DISPLAY X"},   {"EDIT", ")EDIT NOSUCHFILE"}, {"OFF", ")OFF"},
+  };
+  std::set<std::string> known, every;
+  for (const Reaching& r : reaching) known.insert(r.key);
+  for (const auto& [key, line] : notReaching) known.insert(key);
+  for (const ModuleRows& module : InterpreterModules())
+    for (const CommandRow& row : module.commands) every.insert(CommandKey(row));
+  ASSERT_EQ(known, every) << "a command is missing from the table, or the table names one there is not";
+
+  const std::string server = "127.0.0.1 port 1134";
+  // A home with the server's workspace WSX, the user's WSY and the
+  // transfer file XF, and the record that names WSX.
+  auto prepare = [&](const std::string& home) {
+    {
+      ZelkProcess maker(home);
+      if (!maker.ready()) return false;
+      maker.Type("X←'from the file' ⋄ ⎕LX←'LXRAN←1'");
+      maker.Type(")SAVE WSX");
+      maker.Type(")ERASE X");
+      maker.Type("Y←'from the other' ⋄ ⎕LX←''");
+      maker.Type(")SAVE WSY");
+      maker.Type(")OUT XF Y");
+    }
+    std::filesystem::create_directories(home + "/config/ZELK");
+    return NoteServerMadeFile(home + "/config/ZELK/" + kServerMadeFilesName,
+                              home + "/data/ZELK/workspaces/WSX", server);
+  };
+  for (const Reaching& r : reaching) {
+    SCOPED_TRACE(r.line);
+    TemporaryFolder home;
+    ASSERT_TRUE(prepare(home.path()));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_TRUE(Contains(zelk.Type(")LOAD WSX"), "made by a session on the server at " + server)) << zelk.Output();
+    zelk.Type("MINE←'mine'");
+    const std::map<std::string, std::string> before = LibraryFiles(home.path());
+    // The record as it is once the start and the load have rewritten it.
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    zelk.Send(r.line);
+    EXPECT_TRUE(zelk.Shows("another process that holds the record", milliseconds(10000))) << zelk.Output();
+    zelk.Signal(SIGINT);
+    // Heard within a slice, long before the wait would give up.
+    EXPECT_TRUE(zelk.Shows("INTERRUPT", milliseconds(kRecordWaitSeconds * 1000 / 3))) << zelk.Output();
+    close(holder);
+    EXPECT_EQ(zelk.Type("⎕NC 'Y'"), "0\n");
+    EXPECT_EQ(zelk.Type("MINE"), "mine\n");
+    EXPECT_EQ(zelk.Type(")WSID"), "WSX\n");
+    EXPECT_TRUE(LibraryFiles(home.path()) == before) << zelk.Output();
+    // Still the server's: a save now notes it so.
+    EXPECT_TRUE(Contains(zelk.Type(")SAVE"), "LX stays unrun: made by a session on the server at " + server))
+        << zelk.Output();
+  }
+  {
+    // )LOAD looks at the record again once it has read the file: the
+    // record is taken while the load is held between the two looks
+    // (ZELK_TEST_HOLD_LOADING), and the interrupt leaves the active
+    // workspace whole.
+    SCOPED_TRACE(")LOAD's look after the read");
+    TemporaryFolder home, holdFolder;
+    ASSERT_TRUE(prepare(home.path()));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    const std::string hold = holdFolder.path() + "/hold";
+    ZelkProcess zelk(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_LOADING", hold.c_str(), 1) == 0; });
+    ASSERT_TRUE(zelk.ready());
+    zelk.Type("MINE←'mine'");
+    std::ofstream(hold) << "held";
+    zelk.Send(")LOAD WSY");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << zelk.Output();
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::filesystem::remove(hold);
+    EXPECT_TRUE(zelk.Shows("another process that holds the record", milliseconds(10000))) << zelk.Output();
+    zelk.Signal(SIGINT);
+    EXPECT_TRUE(zelk.Shows("INTERRUPT", milliseconds(kRecordWaitSeconds * 1000 / 3))) << zelk.Output();
+    close(holder);
+    EXPECT_EQ(zelk.Type("⎕NC 'Y'"), "0\n");
+    EXPECT_EQ(zelk.Type("MINE"), "mine\n");
+    EXPECT_EQ(zelk.Type(")WSID"), "CLEAR WS\n");
+  }
+  for (const char* line : {")SAVE", ")OUT OUTF X"}) {
+    // The note just before the file takes its name waits for the record
+    // taken while the save is held there (ZELK_TEST_HOLD_WATCHING): the
+    // interrupt leaves the old file, and no new one.
+    SCOPED_TRACE(std::string(line) + ", its note before the rename");
+    TemporaryFolder home, holdFolder;
+    ASSERT_TRUE(prepare(home.path()));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    const std::string hold = holdFolder.path() + "/hold";
+    ZelkProcess zelk(home.path(), {}, [&] { return setenv("ZELK_TEST_HOLD_WATCHING", hold.c_str(), 1) == 0; });
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_TRUE(Contains(zelk.Type(")LOAD WSX"), "made by a session on the server at " + server)) << zelk.Output();
+    zelk.Type("MINE←'mine'");
+    const std::map<std::string, std::string> before = LibraryFiles(home.path());
+    std::ofstream(hold) << "held";
+    zelk.Send(line);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(hold + ".held"); })) << zelk.Output();
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::filesystem::remove(hold);
+    EXPECT_TRUE(zelk.Shows("another process that holds the record", milliseconds(10000))) << zelk.Output();
+    zelk.Signal(SIGINT);
+    EXPECT_TRUE(zelk.Shows("INTERRUPT", milliseconds(kRecordWaitSeconds * 1000 / 3))) << zelk.Output();
+    close(holder);
+    EXPECT_EQ(zelk.Type("MINE"), "mine\n");
+    EXPECT_EQ(zelk.Type(")WSID"), "WSX\n");
+    EXPECT_TRUE(LibraryFiles(home.path()) == before) << zelk.Output();
+  }
+  {
+    SCOPED_TRACE("the commands that do not reach the record");
+    TemporaryFolder home;
+    ASSERT_TRUE(prepare(home.path()));
+    const std::string record = home.path() + "/config/ZELK/" + kServerMadeFilesName;
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    ASSERT_TRUE(Contains(zelk.Type(")LOAD WSX"), "made by a session on the server at " + server)) << zelk.Output();
+    const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::vector<std::string> lines;
+    for (const auto& [key, line] : notReaching)
+      if (key != "OFF") lines.push_back(line);
+    lines.push_back(")OFF");
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      zelk.Send(line);
+      if (line == ")OFF") break;
+      EXPECT_TRUE(zelk.Answered(milliseconds(kRecordWaitToldMilliseconds * 5))) << zelk.Output();
+      zelk.Answer();
+    }
+    EXPECT_EQ(zelk.WaitForExit(), 0) << zelk.Output();
+    EXPECT_FALSE(Contains(zelk.Output(), "another process that holds the record")) << zelk.Output();
+    close(holder);
   }
 }
 

@@ -63,9 +63,11 @@ void NoteSavesDone();
 // variable, nothing.
 void HoldForTest(const char* variable);
 // The holds of the tests: a save at an ending just before it takes its
-// name, and a load between its read and its checks.
+// name, a load between its read and its checks, and a save whose file is
+// noted in a record just before the note.
 inline constexpr char kHoldNaming[] = "ZELK_TEST_HOLD_NAMING";
 inline constexpr char kHoldLoading[] = "ZELK_TEST_HOLD_LOADING";
+inline constexpr char kHoldWatching[] = "ZELK_TEST_HOLD_WATCHING";
 
 // "SIGHUP", "SIGTERM", "SIGINT".
 std::string SignalName(int signal);

@@ -84,21 +84,28 @@ bool PosixNativeHost::PathExists(const std::string& path, int32_t& error) {
 
 int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& error) {
   // Opens without waiting: a named pipe opened for reading only or writing
-  // only would hold the open (and the session) until its other end came; it
-  // now ties at once for reading and is refused at once for writing (no
-  // reader).  The flag goes again at once, so that the reads and writes of
-  // whatever was opened behave as usual; a regular file never knew it.
+  // only would hold the open (and the session) until its other end came.
+  // The flag goes again at once, so that the reads and writes of the file
+  // opened behave as usual; a regular file never knew it.
+  // A pipe is known before the open, which would fail for writing with a
+  // reason about a reader.
+  struct stat named {};
+  if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+    error = NotAFileError(named.st_mode);
+    return -1;
+  }
   const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC | O_NONBLOCK | openFlags_);
   if (d < 0) {
     error = errno;
     return d;
   }
-  // A folder opens for reading, but holds no bytes to read: refused at the
-  // tie, as it is for writing, rather than at every read.
+  // A name that holds no file (a folder, a pipe, a device, a socket) is
+  // refused at the tie by what it holds, as every road that takes a file
+  // name refuses it, rather than at every size asked or read made.
   struct stat info {};
-  if (fstat(d, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(d, &info) == 0 && !S_ISREG(info.st_mode)) {
     close(d);
-    error = EISDIR;
+    error = NotAFileError(info.st_mode);
     return -1;
   }
   if (access != nativeaccess::kRead && HeldByComponentTie(d)) {

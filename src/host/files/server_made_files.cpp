@@ -5,6 +5,13 @@
 // control characters and "%" written as "%XX", so that a name holding a
 // line end makes no line of its own.  Writers hold the file's lock alone,
 // readers share it.
+//
+// At an ending the lock is waited for only a moment: a process stopped
+// while it holds it must not cost the ending its saves.  A note that
+// cannot wait is written aside, in a file of its own beside the record
+// (its name the record's, ".aside-" and a number), made whole and never
+// over another; readers read those files as lines of the record, and the
+// next writer that holds the lock takes them into it.
 #include "host/files/server_made_files.h"
 
 #include <fcntl.h>
@@ -13,7 +20,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +34,7 @@
 #include <vector>
 
 #include "base/waits_on_others.h"
+#include "host/files/hangup_signals.h"
 #include "host/files/whole_files.h"
 
 namespace zelk {
@@ -34,6 +45,11 @@ namespace {
 constexpr size_t kRecordLinesBeforePruning = 1024;
 
 constexpr std::string_view kTemporaryWord = "temporary";
+
+// What follows the record's name in the name of a note written aside.
+constexpr std::string_view kAsideWord = ".aside-";
+
+bool Ending() { return hangup::PendingSignal() != 0; }
 
 std::optional<MadeFileIdentity> IdentityOf(int folder, const char* path, int flags) {
   struct statx info {};
@@ -179,11 +195,17 @@ std::vector<RecordLine> RecordLines(const std::string& text) {
 // could not be taken).  Another process holds it only for the moment its
 // reading or writing takes; one stopped while it holds it is waited for a
 // while (kRecordWaitSeconds) in slices that hear the task's attention
-// (waits_on_others.h), then given up with EBUSY.  An ending does not stop
-// the wait: its own saves note their files here.
+// (waits_on_others.h), then given up with EBUSY.  Once the process is
+// ending it is waited for kEndingRecordWaitMilliseconds at most, from
+// whenever the ending came: the saves of the ending note their files
+// aside instead.  A wait that lasts is told on the standard error, once.
 struct RecordLocked {
-  RecordLocked(int fd, int how) : fd_(fd) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+  RecordLocked(int fd, int how, const std::string& record) : fd_(fd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+    const auto tellAt = Clock::now() + std::chrono::milliseconds(kRecordWaitToldMilliseconds);
+    bool told = false;
+    std::optional<Clock::time_point> endingDeadline;
     for (;;) {
       if (flock(fd_, how | LOCK_NB) == 0) {
         held = true;
@@ -191,9 +213,20 @@ struct RecordLocked {
       }
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (!endingDeadline && Ending())
+        endingDeadline = Clock::now() + std::chrono::milliseconds(kEndingRecordWaitMilliseconds);
+      if (Clock::now() >= deadline || (endingDeadline && Clock::now() >= *endingDeadline)) {
+        if (told) std::fprintf(stderr, "ZELK: gave up waiting for the record of files made by sessions on servers\n");
         errno = EBUSY;
         return;
+      }
+      if (!told && !endingDeadline && Clock::now() >= tellAt) {
+        told = true;
+        std::fprintf(stderr,
+                     "ZELK: waiting (at most %d seconds) for another process that holds the record of files made by "
+                     "sessions on servers, %s; an interrupt stops the wait\n",
+                     kRecordWaitSeconds, record.c_str());
+        std::fflush(stderr);
       }
       if (!PauseForOthers(nullptr, kWaitSliceMilliseconds / 2)) {
         errno = EINTR;
@@ -207,6 +240,52 @@ struct RecordLocked {
   int fd_;
   bool held = false;
 };
+
+// The notes written aside of the record, by their paths.
+std::vector<std::string> AsideNotes(const std::string& record) {
+  std::vector<std::string> paths;
+  const size_t slash = record.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : record.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? record : record.substr(slash + 1)) + std::string(kAsideWord);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return paths;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > prefix.size() && name.starts_with(prefix))
+      paths.push_back((slash == std::string::npos ? std::string() : folder) + name);
+  }
+  closedir(dir);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string AsideText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, size_t(n));
+  }
+  close(fd);
+  return text;
+}
+
+// Writes the lines `text` aside of the record, whole, under a name no
+// other file has: 0 or the error number.
+int WriteAside(const std::string& record, const std::string& text) {
+  static std::atomic<unsigned> count{0};
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string path = record + std::string(kAsideWord) + std::to_string(getpid()) + "-" +
+                             std::to_string(count.fetch_add(1));
+    const int written = WriteNewWholeFile(path, std::string_view(text), 0600);
+    if (written != EEXIST) return written;
+  }
+  return EEXIST;
+}
 
 bool RecordFailed(int* error, int number) {
   if (error) *error = number != 0 ? number : EIO;
@@ -227,31 +306,44 @@ bool StillTheRecord(int fd, const std::string& record) {
 // it, takes its place, so that a full disc or a killed process leaves the
 // old record as it was.
 template <typename Rewrite>
-bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite) {
+bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite, const std::string& aside = {}) {
   if (record.empty()) return RecordFailed(error, ENOENT);
   // A writer that finds the record replaced by another while it waited
   // waits again, as long as others keep replacing it, for a while.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
+  int number = EBUSY;
   while (std::chrono::steady_clock::now() < deadline) {
     const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return RecordFailed(error, errno);
-    int number = 0;
-    bool written = false, replaced = false;
+    number = 0;
+    bool written = false, replaced = false, busy = false;
     {
-      RecordLocked lock(fd, LOCK_EX);
+      RecordLocked lock(fd, LOCK_EX, record);
+      busy = !lock.held && errno == EBUSY;
       replaced = lock.held && !StillTheRecord(fd, record);
-      const std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
+      std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
       if (!lock.held || (!replaced && !text)) number = errno;
       if (text) {
+        // The notes written aside become lines of the record.
+        const std::vector<std::string> notes = AsideNotes(record);
+        for (const std::string& note : notes) *text += AsideText(note);
         const std::string kept = rewrite(RecordLines(*text));
         number = WriteWholeFileReplacing(record, std::string_view(kept), 0600);
         written = number == 0;
+        if (written)
+          for (const std::string& note : notes) unlink(note.c_str());
       }
     }
     close(fd);
+    // An ending does not wait for a process that keeps the lock: what it
+    // notes goes aside.
+    if (busy && Ending() && !aside.empty()) {
+      number = WriteAside(record, aside);
+      return number == 0 || RecordFailed(error, number);
+    }
     if (!replaced) return written || RecordFailed(error, number);
   }
-  return RecordFailed(error, EBUSY);
+  return RecordFailed(error, number);
 }
 
 }  // namespace
@@ -284,7 +376,7 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
       kept += RecordLineText(line);
     }
     return kept + RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind);
-  });
+  }, RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind));
 }
 
 bool ForgetServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
@@ -347,9 +439,12 @@ bool ServerMadeFilesWritable(const std::string& record, int* error) {
   bool writable;
   int number = 0;
   {
-    RecordLocked lock(fd, LOCK_EX);
+    RecordLocked lock(fd, LOCK_EX, record);
     writable = lock.held && ReadWholeRecord(fd).has_value();
     if (!writable) number = errno;
+    // At an ending a note that cannot wait goes aside, beside the record,
+    // where the probe above made a file.
+    if (!lock.held && number == EBUSY && Ending()) writable = true;
   }
   close(fd);
   return writable || RecordFailed(error, number);
@@ -432,11 +527,13 @@ std::optional<std::string> ServerThatMadeFile(const std::string& record, const s
   if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
   std::optional<std::string> server;
   {
-    RecordLocked lock(fd, LOCK_SH);
+    RecordLocked lock(fd, LOCK_SH, record);
     const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
     if (text) {
       server.emplace();
-      for (const RecordLine& line : RecordLines(*text))
+      std::string all = *text;
+      for (const std::string& note : AsideNotes(record)) all += AsideText(note);
+      for (const RecordLine& line : RecordLines(all))
         if (LineNamesFile(line, *identity)) server = UnescapedRecordField(line.server);
     }
   }

@@ -61,6 +61,12 @@ inline constexpr char kServerMadeFilesName[] = "ZELK Server Files";
 // Writers of the record take turns; one waits for the others for a while
 // (kRecordWaitSeconds) before it gives up.
 inline constexpr int kRecordWaitSeconds = 30;
+// Once the process is ending, a writer waits this long at most, and its
+// note goes aside: a file of its own beside the record, read as part of
+// it, which the next writer that holds the lock takes in.
+inline constexpr int kEndingRecordWaitMilliseconds = 500;
+// A wait longer than this is told on the standard error.
+inline constexpr int kRecordWaitToldMilliseconds = 1000;
 //
 // Notes in the record at `record` that a session on `server` ("127.0.0.1
 // port 1134") made the file at `path`, which is there now; a file already

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "host/exchange/host_error_text.h"
+#include "host/files/hangup_signals.h"
 
 namespace zelk {
 
@@ -411,6 +412,7 @@ int WholeFileWriter::TakeName() {
   // placed and unnoted.
   bool noted = false;
   if (error_ == 0 && watch_) {
+    hangup::HoldForTest(hangup::kHoldWatching);
     if (const int refused = watch_->BeforePlacing(target_, fd_); refused != 0) Keep(refused);
     else noted = true;
   }
@@ -447,15 +449,24 @@ int WholeFileWriter::TakeName() {
 
 bool WholeFileWriter::PlaceNewOrOwn() {
   if (own_.empty()) return RenameWithoutReplacing(temporary_, target_);
+  // A name nothing holds is taken without a turn: the rename never
+  // replaces what another writer puts there first.
+  if (RenameWithoutReplacing(temporary_, target_)) return true;
+  if (errno != EEXIST) return false;
   // The writers that may replace a file here take turns: the look at what
   // the name holds and the rename are one step for them.  A turn that does
   // not come (a writer stopped while it held it) leaves only the names
-  // nothing holds.
+  // nothing holds.  An ending waits for it a moment only, from whenever it
+  // came: its saves go to free names.
   const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool turn = false;
   if (folder >= 0) {
-    constexpr int kTurnLooks = 500;  // ten milliseconds apart: five seconds
+    constexpr int kTurnLooks = 500;        // ten milliseconds apart: five seconds
+    constexpr int kEndingTurnLooks = 25;   // a quarter of a second
+    int endingLooks = -1;
     for (int look = 0; look < kTurnLooks && !(turn = ::flock(folder, LOCK_EX | LOCK_NB) == 0); ++look) {
+      if (endingLooks < 0 && hangup::PendingSignal() != 0) endingLooks = 0;
+      if (endingLooks >= 0 && ++endingLooks > kEndingTurnLooks) break;
       const timespec pause{0, 10'000'000};
       ::nanosleep(&pause, nullptr);
     }

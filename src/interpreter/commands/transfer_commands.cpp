@@ -147,7 +147,7 @@ std::string TransferFilePath(Workspace& ws, const CommandArguments& a) {
 int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
   const std::string path = TransferFilePath(ws, a);
   if (path.empty()) return RefuseCommand(ws);
-  FileCommandScope scope(ws);
+  std::optional<FileCommandScope> scope(std::in_place, ws);
   const std::vector<NameText> names =
       a.list.empty() ? EveryTransferableName(ws) : SplitWords(a.list.data(), a.list.size());
   std::vector<uint8_t> bytes;
@@ -161,7 +161,10 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
       AppendTransferRecords(text, bytes);
   }
   // A server's workspace writes a transfer file that is the server's too:
-  // an )IN of it marks the workspace it goes into.
+  // an )IN of it marks the workspace it goes into.  The objects are read:
+  // attentions are heard again, so that a wait of the write for the record
+  // of such files (another process holds it) is stopped by one.
+  scope.reset();
   const int error = WriteWorkspaceFileMarked(ws, path, bytes);
   if (error != 0) {
     if (error != -1) ReportFileError(ws, error);
@@ -227,6 +230,9 @@ int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
 int TransferInCommand(Workspace& ws, const CommandArguments& a) {
   const std::string path = TransferFilePath(ws, a);
   if (path.empty()) return RefuseCommand(ws);
+  // Looked at before the command holds attentions off: a wait for the
+  // record (another process holds it) is stopped by an attention.
+  const std::optional<std::string> origin = ServerThatMadeWorkspaceFile(ws, path);
   FileCommandScope scope(ws);
   std::vector<uint8_t> bytes;
   // No file larger than the workspace can hold objects that fit it.
@@ -249,7 +255,7 @@ int TransferInCommand(Workspace& ws, const CommandArguments& a) {
   // Objects brought in from a file a session on an interpreter server made
   // are that server's, its ⎕LX or the functions the workspace's own ⎕LX
   // runs: the workspace is marked as one loaded from such a file is.
-  if (definedAny) MarkCopiedFromServerFile(ws, path);
+  if (definedAny) MarkCopiedFromServerFile(ws, path, origin);
   return answer;
 }
 

@@ -24,8 +24,10 @@
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -92,6 +94,25 @@ int Failed(Workspace& ws) {
 
 void WriteAscii(Workspace& ws, const char* ascii) {
   OutputChars(ws, reinterpret_cast<const uint8_t*>(ascii), uint32_t(std::strlen(ascii)));
+}
+
+// A wait for the record of server-made files (another process holds its
+// lock) that an attention stopped, as the attention count or the record's
+// answer `error` (EINTR) tells: INTERRUPT, also for a command typed at the
+// prompt, where an attention otherwise ends the pass without a word.  The
+// caller has left nothing half done.  Returns when the wait was not
+// stopped.
+void InterruptIfRecordWaitStopped(Workspace& ws, int error) {
+  if (ws.u16(host::kAttentionCount) == 0 && error != EINTR) return;
+  if (ws.u16(hdr::kExecFlags) & exec::kLineExecuting) {
+    ActOnMarkedAttention(ws);
+    RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+  }
+  ws.setU16(host::kAttentionCount, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  PrintMessage(ws, errc::kInterrupt);
+  ErrorExit(ws, xstate::kStop);
 }
 
 // Notes a save's file in the record of server-made files as `server`'s
@@ -262,8 +283,13 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   // refused.
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
   const std::string server = files.serverMadeFiles.empty() ? std::string() : files.madeByServer;
-  if (!server.empty() && !ServerMadeFilesWritable(files.serverMadeFiles))
-    return Refuse(ws, "not saved, the record of files made by sessions on servers cannot be written");
+  if (!server.empty()) {
+    int error = 0;
+    if (!ServerMadeFilesWritable(files.serverMadeFiles, &error)) {
+      InterruptIfRecordWaitStopped(ws, error);
+      return Refuse(ws, "not saved, the record of files made by sessions on servers cannot be written");
+    }
+  }
   SaveBeforeRename noteAsServers;
   if (!server.empty()) noteAsServers = std::make_shared<ServersSaveNote>(files.serverMadeFiles, server);
   StampWorkspaceTime(ws);
@@ -278,6 +304,9 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   }
   const int written = WriteWorkspaceImage(ws, image, path, noteAsServers, place);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  // The note just before the rename waited for the record and was stopped:
+  // the file did not take its name, and the old one stays as it was.
+  if (written == kWriteStoppedByAttention) InterruptIfRecordWaitStopped(ws, EINTR);
   if (written != 0) return command::kRefused;
   files.lastWorkspacePath = path;
   if (!(flags & cmdflag::kSilent)) {
@@ -325,11 +354,19 @@ int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::s
   const WorkspaceIdentity old(ws);
   a.key = lock;
   SetWorkspaceId(ws, a);
-  const int saved = SaveWorkspace(ws, path, withName, a.flags);
-  if (saved != command::kRan) {
+  auto restore = [&] {
     old.Restore(ws);
     if (!(a.flags & cmdflag::kSilent)) HostWorkspaceRenamed(ws);
+  };
+  int saved;
+  try {
+    saved = SaveWorkspace(ws, path, withName, a.flags);
+  } catch (...) {
+    // An interrupt of the save's wait for the record.
+    restore();
+    throw;
   }
+  if (saved != command::kRan) restore();
   return saved;
 }
 
@@ -465,7 +502,7 @@ struct LatentExpressionOrigin {
 };
 
 LatentExpressionOrigin OriginOfWorkspaceFile(Workspace& ws, const std::string& path) {
-  const std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  const std::optional<std::string> server = ServerThatMadeWorkspaceFile(ws, path);
   if (!server) return {"the record of files made by sessions on servers cannot be read", {}};
   if (server->empty()) return {};
   return {"made by a session on the server at " + ShownServer(*server), *server};
@@ -475,7 +512,9 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
   if (!path) return command::kRefused;
   // Looked at before the read and after it: a file renamed into the place
-  // between the two is caught by one of them.
+  // between the two is caught by one of them.  Both looks come before the
+  // active workspace is replaced, so that an interrupt of a wait for the
+  // record (another process holds it) leaves it whole.
   LatentExpressionOrigin origin = OriginOfWorkspaceFile(ws, *path);
   WorkspaceFileCalls& calls = WorkspaceFilesOf(ws).calls();
   const std::optional<FileIdentity> before = calls.IdentityOf(*path);
@@ -483,6 +522,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   if (!image.memory) return Failed(ws);
   // The same file before the read and after it is the file read.
   const std::optional<FileIdentity> read = before == calls.IdentityOf(*path) ? before : std::nullopt;
+  if (origin.why.empty()) origin = OriginOfWorkspaceFile(ws, *path);
   // An ending that came once the file was read and checked still finds
   // the active workspace as it was: that is what it saves.
   if (SessionEnding(ws)) {
@@ -499,7 +539,6 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // What a session on an interpreter server left here does not run as the
   // user without his knowing: its latent expression waits for him, and the
   // workspace stays the server's through its saves.
-  if (origin.why.empty()) origin = OriginOfWorkspaceFile(ws, *path);
   WorkspaceFilesOf(ws).madeByServer = origin.server;
   ForgetSharedVariables(ws);
   // The print width is the session's, as the image took it when it was read;
@@ -628,7 +667,15 @@ int ContinueCommand(Workspace& ws, const CommandArguments& a) {
     ws.setU8(hdr::kWorkspaceName, uint8_t(continued.path.size()));
     std::memcpy(ws.at(hdr::kWorkspaceName + 1, int64_t(continued.path.size())), continued.path.data(),
                 continued.path.size());
-    if (SaveWorkspace(ws, path, true, a.flags, ending ? &place : nullptr) == command::kRan) {
+    int saved;
+    try {
+      saved = SaveWorkspace(ws, path, true, a.flags, ending ? &place : nullptr);
+    } catch (...) {
+      // An interrupt of the save's wait for the record: the session goes on.
+      old.Restore(ws);
+      throw;
+    }
+    if (saved == command::kRan) {
       *files.continueSavedAs = path;
       return OffCommand(ws, a);
     }
@@ -673,10 +720,17 @@ int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {
   return command::kRan;
 }
 
-void MarkCopiedFromServerFile(Workspace& ws, const std::string& path) {
+std::optional<std::string> ServerThatMadeWorkspaceFile(Workspace& ws, const std::string& path) {
+  std::optional<std::string> server = ServerThatMadeFile(WorkspaceFilesOf(ws).serverMadeFiles, path);
+  if (!server) InterruptIfRecordWaitStopped(ws, 0);
+  return server;
+}
+
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path, const std::optional<std::string>& known) {
   TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
   if (files.serverMadeFiles.empty()) return;
-  const std::optional<std::string> server = ServerThatMadeFile(files.serverMadeFiles, path);
+  const std::optional<std::string> server =
+      known && !known->empty() ? known : ServerThatMadeWorkspaceFile(ws, path);
   if (!server || server->empty()) return;
   files.madeByServer = *server;
   TellLatentExpression(ws, "LX stays unrun: copied from a session on the server at ",
@@ -690,7 +744,8 @@ int WriteWorkspaceFileMarked(Workspace& ws, const std::string& path, const std::
   // Through the task's files: a server session's are its client's, as its
   // client allows.
   if (server.empty()) return files.calls().WriteWhole(path, bytes, error) == wsfile::kDone ? 0 : (error != 0 ? error : EIO);
-  if (!ServerMadeFilesWritable(files.serverMadeFiles)) {
+  if (int error = 0; !ServerMadeFilesWritable(files.serverMadeFiles, &error)) {
+    InterruptIfRecordWaitStopped(ws, error);
     PrintCommandMessage(ws, "not saved, the record of files made by sessions on servers cannot be written");
     return -1;
   }
@@ -699,7 +754,11 @@ int WriteWorkspaceFileMarked(Workspace& ws, const std::string& path, const std::
   WholeFileWriter writer(path);
   writer.Watch(std::make_shared<ServersSaveNote>(files.serverMadeFiles, server));
   if (writer.Begin() == 0) writer.Write(bytes);
-  if (const int failed = writer.Commit(); failed != 0) return failed;
+  if (const int failed = writer.Commit(); failed != 0) {
+    // The note's wait for the record was stopped: nothing took the name.
+    if (failed == EINTR) InterruptIfRecordWaitStopped(ws, EINTR);
+    return failed;
+  }
   TellLatentExpression(ws, "LX stays unrun: made by a session on the server at ", server);
   return 0;
 }

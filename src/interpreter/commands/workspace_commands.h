@@ -50,8 +50,16 @@ bool ReadyWorkspaceImage(Workspace& ws);
 // or )IN of it) which a session on an interpreter server made is that
 // server's from then on, as one loaded from such a file is: its latent
 // expression waits for the user at every later load of a save of it.  The
-// user is told at once.
-void MarkCopiedFromServerFile(Workspace& ws, const std::string& path);
+// user is told at once.  `server`, when given, is what a look before the
+// copy found; an empty one is looked at again.
+void MarkCopiedFromServerFile(Workspace& ws, const std::string& path,
+                              const std::optional<std::string>& server = std::nullopt);
+
+// Which server's session made the file at `path`, as the task's record of
+// such files says (empty: none; nothing: the record cannot be read).  A
+// wait for the record that an attention stopped (another process holds
+// its lock) is INTERRUPT.
+std::optional<std::string> ServerThatMadeWorkspaceFile(Workspace& ws, const std::string& path);
 
 // Writes a file of the active workspace's (a transfer file) as SaveWorkspace
 // writes its image: through the task's files (a server session's are its client's), and when the workspace

@@ -417,6 +417,10 @@ int CopyFromWorkspace(Workspace& ws, const CommandArguments& a, bool protect) {
   const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
   if (!path) return command::kRefused;
   if (listed && !FillCopyBuffer(ws, a.list)) return command::kRefused;
+  // Looked at before the command holds attentions off: a wait for the
+  // record (another process holds it) is stopped by an attention, and
+  // nothing is copied then.
+  const std::optional<std::string> origin = ServerThatMadeWorkspaceFile(ws, *path);
   FileCommandScope scope(ws);
   const std::unique_ptr<Workspace> source = ReadCopySource(ws, *path, a.library);
   if (!source) return command::kRefused;
@@ -451,7 +455,7 @@ int CopyFromWorkspace(Workspace& ws, const CommandArguments& a, bool protect) {
   const int answer = DefineCopyRecords(ws, *source, chooser.records(), protect);
   // The objects of a server session's workspace make the one they come
   // into the server's (functions its own ⎕LX runs among them).
-  if (answer == command::kRan) MarkCopiedFromServerFile(ws, *path);
+  if (answer == command::kRan) MarkCopiedFromServerFile(ws, *path, origin);
   return answer;
 }
 

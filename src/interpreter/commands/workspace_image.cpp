@@ -219,6 +219,9 @@ int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string
   }
   // Another's file under the name: the caller tries another name.
   if (place->nameTaken) return 4;
+  // The note before the rename stopped waiting for the record of
+  // server-made files at an attention: the caller says INTERRUPT.
+  if (beforeRename && osError == EINTR) return kWriteStoppedByAttention;
   files.lastSaveFailure = files.calls().ErrorText(osError);
   ReportFileError(ws, osError);
   return 4;

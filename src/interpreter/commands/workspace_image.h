@@ -53,8 +53,11 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
 // failure.  `beforeRename`, when given, is asked about the written file
 // before it takes the path's name (SaveWorkspaceFile).  `place`, when
 // given, says how the file takes its name (SavePlace): a name another's
-// file holds fails then with nothing printed.  A file placed is noted as
-// one the active workspace was saved to.
+// file holds fails then with nothing printed, as does one whose
+// `beforeRename` answered EINTR (an attention stopped its wait), which
+// answers kWriteStoppedByAttention.  A file placed is noted as one the
+// active workspace was saved to.
+inline constexpr int kWriteStoppedByAttention = -1;
 int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path,
                         const SaveBeforeRename& beforeRename = {}, SavePlace* place = nullptr);
 // The active workspace itself.

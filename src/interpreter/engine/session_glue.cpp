@@ -273,6 +273,14 @@ bool ReadsDefinitionLine(const Workspace& ws) {
          exec::kDefinitionMode;
 }
 
+LineReadKind LineBeingRead(const Workspace& ws) {
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  if (flags & quadio::kCharacterInput) return LineReadKind::kCharacterInput;
+  if (flags & exec::kNestedInput) return LineReadKind::kEvaluatedInput;
+  if (flags & exec::kDefinitionMode) return LineReadKind::kDefinition;
+  return LineReadKind::kImmediateExecution;
+}
+
 int ReadLineWithPrompt(Workspace& ws, std::string& line, uint32_t room) {
   std::string prompt = ws.services ? ws.services->GetTaskCurrentLine() : std::string();
   if (prompt.size() > room) prompt.resize(room);

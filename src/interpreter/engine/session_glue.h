@@ -135,6 +135,9 @@ bool ReadsImmediateExecution(const Workspace& ws);
 // or ⍞ answer: a line ∇ given now closes the definition, keeping the lines
 // typed so far.
 bool ReadsDefinitionLine(const Workspace& ws);
+// What the line the task reads now is: every kind of line a session reads.
+enum class LineReadKind { kImmediateExecution, kDefinition, kEvaluatedInput, kCharacterInput };
+LineReadKind LineBeingRead(const Workspace& ws);
 
 // Reads a line for ⍞ input: the text already on the session line is the
 // prompt; leading characters the user left equal to it are replaced by the

@@ -170,8 +170,8 @@ TEST_F(HostFiles, CreateRenameDelete) {
   EXPECT_EQ(files.ErrorText(0), "No error message available");
 }
 
-// A named pipe nobody writes to (or reads from) is opened, or refused, at
-// once by every service that opens a path for one direction only: the
+// A named pipe nobody writes to (or reads from) is refused at once, by what
+// it is, by every service that opens a path for one direction only: the
 // session hung in ⎕NTIE of a pipe for reading or writing and in )IN of one.
 TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   const std::string pipe = folder + "/pipe";
@@ -183,12 +183,13 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   EXPECT_EQ(HostErrorText(error), "Is a named pipe, not a file");
   EXPECT_EQ(files.OpenFileReadWrite(pipe, false, ref, error), hostfile::kError);
   EXPECT_EQ(HostErrorText(error), "Is a named pipe, not a file");
+  // No native file either, for reading or writing.
   PosixNativeHost native(nullptr);
-  const int reading = native.OpenExisting(pipe, nativeaccess::kRead, error);
-  ASSERT_GE(reading, 0);
-  EXPECT_EQ(native.Close(reading, error), 0);
-  EXPECT_LT(native.OpenExisting(pipe, nativeaccess::kWrite, error), 0);
-  EXPECT_EQ(error, ENXIO);  // no reader
+  for (const int access : {nativeaccess::kRead, nativeaccess::kWrite}) {
+    error = 0;
+    EXPECT_LT(native.OpenExisting(pipe, access, error), 0);
+    EXPECT_EQ(HostErrorText(error), "Is a named pipe, not a file");
+  }
   std::vector<uint8_t> bytes;
   EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), own_error::kIsANamedPipe);
 }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "base/waits_on_others.h"
+#include "host/files/hangup_signals.h"
 #include "host/files/server_made_files.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
@@ -110,6 +112,76 @@ TEST(ServerMadeFiles, AWaitForTheRecordsLockHearsTheTask) {
   EXPECT_EQ(RecordText(record), "");
   close(holder);
   EXPECT_TRUE(NoteServerMadeFile(record, made, "127.0.0.1 port 1134"));
+}
+
+// A process stopped while it holds the record's lock costs an ending no
+// more than a moment: each road to the record gives up at once, a note is
+// written aside (a file of its own beside the record) and the workspace it
+// marks is saved; readers read the notes aside as the record's lines, and
+// the next writer takes them in.  Run in a child, which notes its ending;
+// its exit status tells the first check that failed.
+TEST(ServerMadeFiles, AnEndingDoesNotWaitForTheRecordsLockAndKeepsItsNotesAside) {
+  test::TemporaryFolder folder;
+  const std::string record = folder / "record", made = folder / "SERVERWS", later = folder / "LATER";
+  WriteServerFile(made, "the server's");
+  WriteServerFile(later, "the server's too");
+  WriteServerFile(record, "");
+  const int holder = open(record.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    hangup::Note(SIGTERM);
+    struct Road {
+      const char* what;
+      bool (*call)(const std::string& record, const std::string& path);
+      bool answer;  // what the road answers at the ending
+    };
+    const Road roads[] = {
+        {"writable", [](const std::string& r, const std::string&) { return ServerMadeFilesWritable(r); }, true},
+        {"note", [](const std::string& r, const std::string& p) { return NoteServerMadeFile(r, p, "server"); }, true},
+        {"forget", [](const std::string& r, const std::string& p) { return ForgetServerMadeFile(r, p); }, false},
+        {"moving",
+         [](const std::string& r, const std::string& p) { return NoteServerMadeFilesMoving(r, p, p + "2"); }, false},
+        {"moved", [](const std::string& r, const std::string& p) { return NoteServerMadeFilesMoved(r, p, p + "2"); },
+         false},
+        {"known", [](const std::string& r, const std::string& p) { return ServerThatMadeFile(r, p).has_value(); },
+         false},
+    };
+    int failed = 10;
+    for (const Road& road : roads) {
+      if (road.call(record, made) != road.answer) _exit(failed);
+      ++failed;
+    }
+    _exit(0);
+  }
+  // Every road gives up in a moment: all of them together come nowhere
+  // near one full wait of a writer.
+  int status = 0;
+  pid_t ended = 0;
+  for (int looks = 0; looks < kRecordWaitSeconds * 10 / 2 && ended == 0; ++looks) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(100000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(ended, child) << "the ending waited for the record's lock";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RecordText(record), "");
+  close(holder);
+  // Read as a line of the record, and taken into it by the next writer.
+  EXPECT_EQ(ServerThatMadeFile(record, made), "server");
+  ASSERT_TRUE(NoteServerMadeFile(record, later, "other server"));
+  EXPECT_EQ(RecordLines(record), 2);
+  int beside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) beside += entry.path() != record;
+  EXPECT_EQ(beside, 2);  // the two workspaces
+  EXPECT_EQ(ServerThatMadeFile(record, made), "server");
+  EXPECT_EQ(ServerThatMadeFile(record, later), "other server");
 }
 
 // A name with a line end in it (a server chose it) is kept whole on its

@@ -13,16 +13,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/hangup_signals.h"
 #include "host/files/whole_files.h"
 #include "host/files/workspace_files.h"
 #include "support/killed_writers.h"
@@ -348,6 +351,63 @@ TEST(WholeFileWriter, ASaveAtAnEndingTakesOnlyAFreeNameOrItsOwnFile) {
   EXPECT_EQ(first.Commit(), 0);
   EXPECT_EQ(second.Commit(), EEXIST);
   EXPECT_EQ(Contents(path), "first");
+}
+
+// A writer that may replace its own file takes a turn on the folder, which
+// another writer may hold (one stopped while it held it).  A name nothing
+// holds needs no turn, and an ending waits for the turn only a moment; the
+// file there is never replaced without it.  Run in a child, which notes its
+// ending half way; its exit status tells the first check that failed.
+TEST(SaveWorkspaceFile, AFreeNameOrAnEndingDoesNotWaitForTheFoldersTurn) {
+  test::TemporaryFolder folder;
+  const std::string loaded = folder / "LOADED";
+  std::ofstream(loaded) << "loaded";
+  const std::optional<FileIdentity> own = IdentityOfName(loaded);
+  ASSERT_TRUE(own.has_value());
+  const int holder = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  struct Case {
+    const char* name;    // the name saved to
+    bool ending;         // an ending has been noted
+    int error;           // what the commit answers
+    const char* stands;  // what the name holds then
+  };
+  const Case cases[] = {
+      {"FREE1", false, 0, "the work"}, {"FREE2", false, 0, "the work"}, {"FREE3", false, 0, "the work"},
+      {"FREE4", true, 0, "the work"},  {"LOADED", true, EEXIST, "loaded"}, {"LOADED", true, EEXIST, "loaded"},
+      {"LOADED", true, EEXIST, "loaded"},
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 10;
+    for (const Case& c : cases) {
+      if (c.ending) hangup::Note(SIGTERM);
+      const std::string path = folder / c.name;
+      WholeFileWriter writer(path, WholeFileWriter::Place::kNewOrOwn);
+      writer.MayReplace({*own});
+      if (writer.Begin() != 0 || writer.Write("the work", 8) != 0) _exit(2);
+      if (writer.Commit() != c.error || Contents(path) != c.stands) _exit(failed);
+      ++failed;
+    }
+    _exit(0);
+  }
+  // Each case waiting for the turn would take five seconds.
+  int status = 0;
+  pid_t ended = 0;
+  for (int looks = 0; looks < 150 && ended == 0; ++looks) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) usleep(100000);
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(holder);
+  ASSERT_EQ(ended, child) << "the writes waited for the folder's turn";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
