@@ -22,6 +22,7 @@
 #include "components/base/message_box_hook.h"
 #include "components/dialogs/print_dialog_form.h"
 #include "host/exchange/host_error_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/hangup_signals.h"
 #include "host/files/host_folders.h"
 #include "host/files/whole_files.h"
@@ -393,8 +394,10 @@ void TPrinter::AgreeToReplace(const TPrintSpecification& record, const std::stri
   agreement_ = Agreement{};
   agreement_.record = &record;
   agreement_.path = path;
+  // A name that leads to nothing (a link to nothing too) is agreed as
+  // empty: the job may make the file there while it is still so.
   struct stat there {};
-  if (lstat(path.c_str(), &there) != 0) return;
+  if (stat(path.c_str(), &there) != 0) return;
   agreement_.present = true;
   agreement_.file = IdentityOfName(path);
 }
@@ -405,7 +408,7 @@ bool TPrinter::TakeAgreement(const TPrintSpecification& record, const std::strin
   agreement_ = Agreement{};
   if (agreed.path != path) return false;
   struct stat there {};
-  if (lstat(path.c_str(), &there) != 0) return errno == ENOENT;
+  if (stat(path.c_str(), &there) != 0) return errno == ENOENT && !agreed.present;
   // What stands there now is what the user saw and agreed to replace:
   // the same file (a file that took a freed inode is another), unchanged.
   const std::optional<FileIdentity> now = IdentityOfName(path);
@@ -460,6 +463,16 @@ void TPrinter::BeginDoc() {
   // Only the job the user chose its file for in the print dialog replaces
   // what is there, as he saw it; every other takes a free name beside it.
   const bool toFile = settings.destination == kPdfFileDestination;
+  // A name that holds no file (a folder, a pipe, a device) takes no pages,
+  // nor a name beside it: the job is refused by what the name holds.
+  struct stat named {};
+  if (toFile && stat(pdfPath_.c_str(), &named) == 0)
+    if (const int why = NotAFileError(uint32_t(named.st_mode)); why != 0) {
+      agreement_ = Agreement{};
+      lastError_ = "Cannot write " + pdfPath_ + ": " + HostErrorText(why);
+      jobWatch_ = nullptr;
+      throw LException(-EINVAL);
+    }
   const bool agreed = toFile && TakeAgreement(record, pdfPath_);
   const bool newOnly = !agreed;
   unasked_ = toFile && !agreed;

@@ -419,8 +419,11 @@ TEST(RefusedAllocationCallables, EachAllocationOfACallByEveryRoadRefusedIsWsFull
 class RefusedWhenAskedSession : public ScriptedSession {
  public:
   // Asked by the interpreter, not by this session's own polls and reads.
+  // Refused once: the save that ends the session asks again (whether the
+  // ending stops it) and is answered.
   bool SessionEnding() override {
-    if (own_) return false;
+    if (own_ || refused_) return false;
+    refused_ = true;
     throw std::bad_alloc();
   }
   bool ReadTaskLine(std::string& line) override {
@@ -438,6 +441,7 @@ class RefusedWhenAskedSession : public ScriptedSession {
 
  private:
   bool own_ = false;
+  bool refused_ = false;
 };
 
 TEST(RefusedAllocation, AnErrorTheSessionCannotAnswerEndsItAfterSavingContinue) {
