@@ -28,7 +28,7 @@ namespace zelk {
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
-constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
+constexpr size_t kLargestWorkspaceTransfer = size_t(1) << 30;  // one read or write call
 constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
 constexpr uint32_t kCharacterMatrixType = 0x8000B;
 
@@ -39,7 +39,7 @@ bool AttributeUnsupported(int error) { return error == ENOTSUP || error == ENODA
 int64_t ReadAll(WorkspaceFileCalls& io, int fd, uint8_t* buffer, size_t count) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = io.Read(fd, buffer + done, std::min(count - done, kLargestTransfer));
+    const ssize_t n = io.Read(fd, buffer + done, std::min(count - done, kLargestWorkspaceTransfer));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
