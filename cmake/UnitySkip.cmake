@@ -117,6 +117,12 @@ set(ZELK_UNITY_SKIP
     src/wi/net/web_text.cpp
     src/wi/tasks/qwi_toolbox_drawing.cpp
     src/wi/tasks/qwi_toolbox_text.cpp
+    tests/app/remote_component_files_test.cpp
+    tests/interpreter/commands/damaged_saved_stack_test.cpp
+    tests/app/program_wait_endings_test.cpp
+    tests/app/remote_task_start_test.cpp
+    tests/components/controls/menu_tracking_test.cpp
+    tests/wi/forms/program_window_interrupt_test.cpp
     tests/app/remote_host_calls_test.cpp
     tests/app/remote_native_files_test.cpp
     tests/app/remote_output_test.cpp
