@@ -177,14 +177,15 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
   app.TypeLine("TWICE 7");
   EXPECT_TRUE(remote.WaitForChildText("TWICE 7\n70\n")) << remote.ChildText();
-  // The Window menu names each session as its title does.
+  // The Window menu names each session as its title does; neither holds
+  // changes not saved, so neither is checked.
   ASSERT_TRUE(app.OpenMenu("Window"));
   std::string marks;
   app.WaitFor([&] { return !(marks = app.Ask("marks")).empty(); });
   app.Screenshot("window-menu");
   app.Key("Escape");
   EXPECT_NE(marks.find("ZELK Session 1: CLEAR WS\t\n"), std::string::npos) << marks;
-  EXPECT_NE(marks.find("ZELK64 [127.0.0.1] Session 2: CLEAR WS\tcheck\n"), std::string::npos) << marks;
+  EXPECT_NE(marks.find("ZELK64 [127.0.0.1] Session 2: CLEAR WS\t\n"), std::string::npos) << marks;
   // A workspace of the server named beyond the host's characters is named
   // whole in the title.
   ASSERT_TRUE(app.WaitForActive(remote.child)) << app.ActiveTitle();
