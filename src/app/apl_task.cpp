@@ -372,4 +372,14 @@ void APLTask::TeardownInMainThread() {
   if (frontEnd_.Tasks().empty()) LastTaskEnded(frontEnd_);
 }
 
+void APLTask::ReleaseLevelHoldsOnMain(std::vector<uint64_t>& released, bool atInputWait) {
+  if (released.empty() || !windowing) return;
+  OnMain([this, &released, atInputWait] {
+    if (!windowing || !windowing->ReleaseModalHolds(released) || !atInputWait) return;
+    LWindow* active = LWindow::ActiveWindow();
+    if (shell && shell->sessionWindow && (active == nullptr || !dynamic_cast<TAPLShellWindow*>(active)))
+      shell->sessionWindow->Select();
+  });
+}
+
 }  // namespace zelk

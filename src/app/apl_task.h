@@ -356,6 +356,12 @@ class APLTask : public tasks::Task {
   ProgramMenus programMenus;
 
  protected:
+  // On the task's thread: the windows held modal for the levels `released`
+  // (levels that went without completing) let go of their modal state on
+  // the main thread; at an input wait the session the user typed in is his
+  // again, unless he is in a window of another session.
+  void ReleaseLevelHoldsOnMain(std::vector<uint64_t>& released, bool atInputWait);
+
   // The thread body: the session, with the loadws setting's workspace for
   // the task start-up made.
   void Run() override;

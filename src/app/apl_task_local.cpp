@@ -361,15 +361,7 @@ bool APLTaskLocal::HoldRunningLevel(uint64_t hold, const std::vector<uint64_t>& 
 void APLTaskLocal::LetGoOfLeftLevels(bool atInputWait) {
   if (!workspace_ || !OnOwnThread()) return;
   std::vector<uint64_t> released = TakeReleasedLevelHolds(*workspace_);
-  if (released.empty() || !windowing) return;
-  OnMain([this, &released, atInputWait] {
-    if (!windowing || !windowing->ReleaseModalHolds(released) || !atInputWait) return;
-    // Unless the user is in a window of another session, the session he
-    // typed in is his again.
-    LWindow* active = LWindow::ActiveWindow();
-    if (shell && shell->sessionWindow && (active == nullptr || !dynamic_cast<TAPLShellWindow*>(active)))
-      shell->sessionWindow->Select();
-  });
+  ReleaseLevelHoldsOnMain(released, atInputWait);
 }
 
 void APLTaskLocal::StartupLoadFailedInMainThread() {

@@ -114,13 +114,7 @@ void APLTaskRemote::LetGoOfServerLevels(uint32_t first, bool atInputWait) {
   std::vector<uint64_t> released;
   for (uint32_t i = first; i < link_.ItemCount() && link_.ItemKind(i) == link_item::kInteger; ++i)
     released.push_back(uint64_t(uint32_t(link_.GetInt(i))));
-  if (released.empty() || !windowing) return;
-  OnMain([this, &released, atInputWait] {
-    if (!windowing || !windowing->ReleaseModalHolds(released) || !atInputWait) return;
-    LWindow* active = LWindow::ActiveWindow();
-    if (shell && shell->sessionWindow && (active == nullptr || !dynamic_cast<TAPLShellWindow*>(active)))
-      shell->sessionWindow->Select();
-  });
+  ReleaseLevelHoldsOnMain(released, atInputWait);
 }
 
 void APLTaskRemote::ReplyWithArray(int code, const std::vector<uint64_t>& after) {
