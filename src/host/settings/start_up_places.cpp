@@ -189,6 +189,7 @@ constexpr char kNative[] = "programs load it as native code by its name";
 constexpr char kBuild[] = "a build tool runs what it says when the user builds in that folder";
 constexpr char kLauncher[] = "the desktop and the service manager run what it names";
 constexpr char kEditor[] = "an editor loads it as code";
+constexpr char kCompiled[] = "a build compiles every such source it finds in the folder it builds";
 
 constexpr CodeNameRow kCodeNames[] = {
     // Scripts and modules of the interpreters a user runs.
@@ -201,6 +202,14 @@ constexpr CodeNameRow kCodeNames[] = {
     {C::kEnding, ".ts", kInterpreted},  {C::kEnding, ".lua", kInterpreted},   {C::kEnding, ".php", kInterpreted},
     {C::kEnding, ".tcl", kInterpreted}, {C::kEnding, ".jar", kInterpreted},   {C::kEnding, ".class", kInterpreted},
     {C::kEnding, ".go", kInterpreted},
+    // Sources a build compiles by their ending alone (a makefile's
+    // wildcard, a build file's glob, every source of a crate or package).
+    {C::kEnding, ".c", kCompiled},      {C::kEnding, ".h", kCompiled},        {C::kEnding, ".cc", kCompiled},
+    {C::kEnding, ".cpp", kCompiled},    {C::kEnding, ".cxx", kCompiled},      {C::kEnding, ".hh", kCompiled},
+    {C::kEnding, ".hpp", kCompiled},    {C::kEnding, ".hxx", kCompiled},      {C::kEnding, ".rs", kCompiled},
+    {C::kEnding, ".java", kCompiled},   {C::kEnding, ".kt", kCompiled},       {C::kEnding, ".swift", kCompiled},
+    {C::kEnding, ".m", kCompiled},      {C::kEnding, ".mm", kCompiled},       {C::kEnding, ".cs", kCompiled},
+    {C::kEnding, ".f90", kCompiled},    {C::kEnding, ".s", kCompiled},        {C::kEnding, ".asm", kCompiled},
     // Native code.
     {C::kEnding, ".so", kNative},       {C::kEnding, ".dylib", kNative},      {C::kEnding, ".node", kNative},
     {C::kEnding, ".dll", kNative},      {C::kEnding, ".exe", kNative},
