@@ -16,6 +16,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/engine/workspace_services.h"
 
 namespace zelk {
 
@@ -405,7 +406,7 @@ int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length) {
   const uint32_t base = ws.u32(hdr::kStackPointer);
   // A wait of the command's for what another process holds (the record of
   // server-made files) hears the task's attentions.
-  WorkspaceWaits waits(ws);
+  WorkspaceServices waits(ws);
   WaitsOnOthersScope waitsHeard(&waits);
   try {
     // Memory the system refuses to the command (a file's image, a listing,

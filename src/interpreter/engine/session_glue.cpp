@@ -74,14 +74,8 @@ bool WaitOnOthersStops(Workspace& ws) {
   CountHostAttention(ws);
   if (ws.u16(host::kAttentionCount) != 0) return true;
   // A task that tells its attention only when asked for it (and keeps it).
-  return ws.services && ws.services->GetTaskInterruptClearing() && ws.services->CheckTaskInterrupt();
+  return ws.services && ws.services->TaskConsole::WaitInterrupted();
 }
-
-void WorkspaceWaits::SleepTask(uint32_t milliseconds) {
-  if (ws_.services) ws_.services->SleepTask(milliseconds);
-}
-
-bool WorkspaceWaits::WaitInterrupted() { return ws_.services && WaitOnOthersStops(ws_); }
 
 namespace {
 

@@ -55,20 +55,6 @@ int CountHostAttention(Workspace& ws);
 // one it has not reported), which stops the wait.  Its caller leaves the wait
 // and acts on it (ActOnMarkedAttention) once nothing is left half done.
 bool WaitOnOthersStops(Workspace& ws);
-// The task of a workspace as a wait on another process hears it, for the
-// waits a command makes through the host (WaitsOnOthersScope): its
-// attentions as WaitOnOthersStops counts them, and its sleep.
-class WorkspaceWaits final : public TaskConsole {
- public:
-  explicit WorkspaceWaits(Workspace& ws) : ws_(ws) {}
-  void WriteSessionChar(uint8_t) override {}
-  void SleepTask(uint32_t milliseconds) override;
-  bool WaitInterrupted() override;
-
- private:
-  Workspace& ws_;
-};
-
 // Stores the attention mode; mode 0 holds attentions off and forgets a
 // pending one.  The task is told whether polling clears its flag.
 void SetInterruptMode(Workspace& ws, int16_t mode);

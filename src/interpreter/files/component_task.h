@@ -11,32 +11,13 @@
 #include "host/files/host_folders.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/task_state.h"
+#include "interpreter/engine/workspace_services.h"
 #include "interpreter/files/component_ties.h"
 #include "interpreter/files/file_engine.h"
 
 namespace zelk {
 
 class Workspace;
-
-// The task's services as they stand when a wait is made: a workspace's
-// services may be given after its files are, and go before them.  Without
-// services a wait sleeps the thread.
-class WorkspaceServices : public TaskServices {
- public:
-  explicit WorkspaceServices(Workspace& ws) : ws_(ws) {}
-  void WriteSessionChar(uint8_t c) override;
-  bool ReadTaskLine(std::string& line) override;
-  int PollInterpreter() override;
-  bool GetTaskInterruptClearing() override;
-  bool CheckTaskInterrupt() override;
-  void SleepTask(uint32_t milliseconds) override;
-  // An attention is asked for and counted as a long loop's poll counts it
-  // (never while attentions are held off): one counted stops the wait.
-  bool WaitInterrupted() override;
-
- private:
-  Workspace& ws_;
-};
 
 class TaskComponentFiles : public TaskState {
  public:
