@@ -181,6 +181,8 @@ class APLTaskRemote : public APLTask {
     endingOutcome_.store(-1);
   }
   int EndingSaveOutcome() const { return endingOutcome_.load(); }
+  // Why that save failed, in words (an outcome other than 0 and -1).
+  static std::string EndingSaveFailureText(int outcome) { return RefusalText(outcome); }
 
   // --- the task's thread ---
   void BeginSession(const std::string& startupWorkspace) override;

@@ -446,6 +446,9 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         gate_.ForgetNote(writer->TemporaryPath(), writer->Descriptor());
         status = failed(writer->Error(), false);
       }
+      // A save at an ending that finds no place to write says why.
+      if (status != kDone && IsEndingSave(p))
+        endingOutcome_.store(lastError_ != 0 && lastError_ != -1 ? lastError_ : EACCES);
       link_.AddInt(status);
       link_.AddInt(handle);
       link_.AddString(status == kDone ? p : std::string());

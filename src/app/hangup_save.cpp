@@ -298,9 +298,14 @@ void HangupSave::FixWrittenTexts(SessionSave& session) {
 
 void HangupSave::Advance(SessionSave& session) {
   using Step = SessionSave::Step;
+  // A server session whose link has gone is saved no more: its task ends.
+  if (session.remote && session.step != Step::kDone && Alive(frontEnd_, session.task) &&
+      static_cast<APLTaskRemote*>(session.task)->LinkLost())
+    session.failure = "the connection to the interpreter server was lost";
   switch (session.step) {
     case Step::kStopping:
       if (!Alive(frontEnd_, session.task)) {
+        if (session.remote && session.failure.empty()) session.failure = "the session ended before it could be saved";
         session.step = Step::kDone;
         return;
       }
@@ -358,6 +363,9 @@ void HangupSave::Advance(SessionSave& session) {
       // the session) brings the prompt back, as a server's )SAVE always does.
       if (!Alive(frontEnd_, session.task)) {
         session.saved = !session.remote;
+        // A server session ends once its save is told, never before.
+        if (session.remote && session.failure.empty())
+          session.failure = "the session ended before its save had written the file";
         // The name the save took: another process's file may have held
         // the one it was given.
         if (session.saved && session.savedAs && !session.savedAs->empty()) {
@@ -388,6 +396,11 @@ void HangupSave::Advance(SessionSave& session) {
         SubmitSave(session);
         return;
       }
+      if (!session.saved)
+        session.failure = outcome == EEXIST ? "every name tried was taken by another file"
+                          : outcome != -1
+                              ? "the file could not be written here: " + APLTaskRemote::EndingSaveFailureText(outcome)
+                              : "the interpreter server's save wrote no file here";
       session.step = Submit(session, ")OFF") ? Step::kEnding : Step::kDone;
       return;
     }
@@ -407,6 +420,7 @@ void HangupSave::SubmitSave(SessionSave& session) {
     // name: CONTINUE there is the user's own.
     static_cast<APLTaskRemote*>(session.task)->SaveAtEndingAs(session.folder + session.name);
     session.step = Submit(session, ")SAVE " + session.name) ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
+    if (session.step == SessionSave::Step::kDone) session.failure = "the session took no line to save it";
     return;
   }
   // The task waits at its prompt: its workspace is the main thread's to
@@ -492,6 +506,7 @@ void HangupSave::TellOutcome(const SessionSave& session) {
     std::string line = head + "the workspace of " + of + " could not be saved as " + session.name + refused;
     if (session.folder != library_)
       line += ", nor in " + session.folder + (session.homeFailure.empty() ? "" : ": " + session.homeFailure);
+    if (!session.failure.empty()) line += ": " + session.failure;
     tell(line + "\n");
   }
   for (const HeldText& text : session.texts) {

@@ -113,6 +113,8 @@ class HangupSave {
     std::shared_ptr<std::string> savedAs;
     // A server session's saves under names another's file took first.
     int namesTaken = 0;
+    // Why a server session was not saved, in words.
+    std::string failure;
     std::vector<HeldText> texts;
     // What the lines about it begin with after "ZELK: ": the signal, or
     // the server that was told to end.

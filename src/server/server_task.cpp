@@ -332,6 +332,15 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   // The attentions of an ending have brought the session to this read:
   // the line the client gives now is its save, and runs.
   if (hangup::PendingSignal() != 0) attention_ = false;
+  // At the prompt (of immediate execution, or of a function being defined)
+  // nothing runs that an attention come before the line could be meant
+  // for: the client sent it while what ran before was still running, and
+  // it reached this end only once that had stopped.  Only an attention on
+  // the line itself (the client's interrupted line, which holds nothing)
+  // interrupts the read: a line given now runs, the save of an ending with
+  // it.  A ⎕ or ⍞ read is interrupted by an attention that came while the
+  // program ran up to it.
+  const bool atPrompt = ReadsImmediateExecution(ws_) || ReadsDefinitionLine(ws_);
   Flush();
   // The windows made modal by levels that went without completing leave
   // the modal state before the session waits: their numbers go with the
@@ -351,6 +360,7 @@ bool ServerTask::ReadTaskLine(std::string& line) {
         DispatchClientRequest(h);
         continue;
       }
+      if (atPrompt) attention_ = false;
       NoteAttention();
       std::string_view text;
       if (GetInputLine(link_, text) && text.size() < kInputLineBytes) {

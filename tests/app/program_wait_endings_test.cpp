@@ -682,5 +682,64 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
   }
 }
 
+// A server session's save at an ending that cannot reach the client's
+// disc (its library is a file, no folder) is told as not saved, and why,
+// never as saved.  The ending is the process's: the case runs in a child,
+// whose standard error comes through a pipe.
+TEST(ProgramWaitEndings, AServerSessionsSaveThatFailsIsToldWithItsReason) {
+  test::ServerProcess server;
+  ASSERT_GT(server.port(), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 2);
+    alarm(120);
+    hangup::CatchSignals(true);
+    SessionHarness h;
+    os::UseFakeClock(false);
+    if (!h.Start() || !h.Ready() || !GiveServerKey(h.frontEnd, server.Key())) _exit(2);
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.SessionWindow());
+    if (shell == nullptr || !h.RunUntil([&] { return shell->task->IsWaitingForInput(); })) _exit(3);
+    APLTask* task = shell->task;
+    const int waits = task->inputWaits;
+    if (task->SubmitLine(Utf8LineToInternal("X←'kept'")) != 0 ||
+        !h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }))
+      _exit(4);
+    std::fprintf(stderr, "session %d\n", shell->number);
+    std::string library = LibraryFolder(h.frontEnd.settings, 0);
+    library.pop_back();
+    std::error_code ignored;
+    std::filesystem::remove_all(library, ignored);
+    if (FILE* file = std::fopen(library.c_str(), "w")) std::fclose(file);
+    kill(getpid(), SIGHUP);
+    h.RunUntil([&] { return h.exited || !h.app->Running(); }, 60);
+    std::fflush(stderr);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  const size_t at = said.find("session ");
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string number = said.substr(at + 8, said.find('\n', at) - at - 8);
+  const std::string name = "SERVER-127.0.0.1-" + std::to_string(server.port()) + "-SESSION" + number;
+  const std::string told = "the workspace of session " + number + " (on an interpreter server) could not be saved as " + name;
+  const size_t line = said.find(told);
+  ASSERT_NE(line, std::string::npos) << said;
+  // A reason follows the name.
+  EXPECT_EQ(said.compare(line + told.size(), 2, ": "), 0) << said;
+  EXPECT_EQ(said.find("(on an interpreter server) was saved"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace zelk::testing

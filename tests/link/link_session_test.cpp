@@ -55,6 +55,57 @@ TEST(ServerSession, AnAttentionInterruptsTheRunningInterpreter) {
   EXPECT_NE(client.transcript.find("      2+2\n4\n"), std::string::npos) << client.transcript;
 }
 
+// An attention the client sent while the server computed may reach the
+// server only once what ran has stopped: on the reply to the read that
+// follows, or to the output before it.  At the prompt (of immediate
+// execution, or of a function being defined) nothing is left that it could
+// stop, and the line given there runs; a ⎕ or ⍞ read a program reached is
+// still interrupted by it.
+TEST(ServerSession, AnAttentionThatComesAfterWhatRanHasStoppedTakesNoLineAtThePrompt) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    // The reply that carries the attention: to the read of line n, or to
+    // the output request that shows `output`.
+    size_t read;
+    const char* output;
+    // What the transcript must hold, and must not.
+    std::string shows;
+    std::string never;
+  };
+  const std::vector<Row> rows = {
+      {"on the reply to the prompt's read", {"X←'kept'", "X", ")OFF"}, 1, nullptr, "      X\nkept\n",
+       "VALUE ERROR"},
+      {"on the reply to the output before the prompt", {"'ran'", "X←'kept'", "X", ")OFF"}, 99, "ran",
+       "      X\nkept\n", "VALUE ERROR"},
+      {"on the reply to a definition line's read", {"∇R←F", "R←42", "∇", "F", ")OFF"}, 1, nullptr,
+       "      F\n42\n", "INTERRUPT"},
+      {"on the reply to a ⍞ read's request: the read is interrupted", {"⎕FX 'R←F' 'R←⍞'", "Y←F", "typed", "Y", ")OFF"},
+       2, nullptr, "      Y\nVALUE ERROR", "typed\n      Y\ntyped"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ServerProcess server;
+    LinkClient client(server.port(), server.Key());
+    client.lines = row.lines;
+    size_t reads = 0;
+    bool sent = false;
+    client.replyBegun = [&](APLLink& link, const LinkHeader& h) {
+      if (sent) return;
+      const bool read = h.code == link_code::kReadLine && reads++ == row.read;
+      const char* text = h.code == link_code::kOutput ? link.GetString(0) : nullptr;
+      const bool output = row.output != nullptr && text != nullptr && std::string(text).find(row.output) == 0;
+      if (!read && !output) return;
+      link.SendAttention();
+      sent = true;
+    };
+    ASSERT_NO_THROW(client.RunSession()) << server.ErrorText();
+    EXPECT_TRUE(sent);
+    EXPECT_NE(client.transcript.find(row.shows), std::string::npos) << client.transcript;
+    EXPECT_EQ(client.transcript.find(row.never), std::string::npos) << client.transcript;
+  }
+}
+
 TEST(ServerSession, ALostServerIsALostLinkNotAHang) {
   ServerProcess server;
   LinkClient client(server.port(), server.Key());

@@ -246,6 +246,7 @@ void LinkClient::RunSession() {
 
 void LinkClient::Serve(const LinkHeader& h) {
   link_.StartReply();
+  if (replyBegun) replyBegun(link_, h);
   switch (h.code) {
     case link_code::kReadLine: {
       link_.Send();

@@ -72,6 +72,9 @@ class LinkClient {
   // Called when the server waits for line n, before it is sent: the
   // server answers the window side's questions meanwhile.
   std::function<void(APLLink&, size_t)> beforeLine;
+  // Called with each request of the server once its reply is begun, before
+  // anything is added: an attention sent there rides on that reply.
+  std::function<void(APLLink&, const LinkHeader&)> replyBegun;
   // Serves an edit request for a name (host characters) between the
   // request's reply and its result (the returned code); NONCE when unset.
   std::function<int32_t(APLLink&, const std::string&)> onEdit;
