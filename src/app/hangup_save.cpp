@@ -325,11 +325,11 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (!AtPrompt(*session.task)) {
         // Attention after attention: what runs stops at once, and a wait
-        // for ⎕, ⍞ or events ends.  A server hears an attention sent while
-        // it computes on the next line it reads: one that arrives just as
-        // what ran has stopped would take the line that saves with it.  So
-        // a server session that computes has one a second; a wait of its
-        // for ⎕ or ⍞ ends at once, by the interrupted line.
+        // for ⎕, ⍞ or events ends.  A server session that computes has one
+        // a second (each may reach the server only once what ran has
+        // stopped, however late: the line read at its prompt, the save,
+        // runs all the same); a wait of its for ⎕ or ⍞ ends at once, by the
+        // interrupted line.
         const auto now = std::chrono::steady_clock::now();
         if (session.remote && !session.task->IsWaitingForInput() &&
             now - session.interruptedAt < std::chrono::milliseconds(kServerAttentionMs))
