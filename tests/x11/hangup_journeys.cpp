@@ -17,12 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -909,6 +912,19 @@ std::vector<std::string> SavedWorkspaces(const std::string& errors) {
   return saved;
 }
 
+// Where every thread of a process that did not end is, as gdb shows it:
+// what held the end up, told with the failure.
+std::string ThreadsOf(pid_t pid) {
+  const std::string command = "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' 2>&1";
+  FILE* gdb = popen(command.c_str(), "r");
+  if (gdb == nullptr) return "(gdb could not be started)";
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, gdb)) > 0;) text.append(buffer, n);
+  pclose(gdb);
+  return text;
+}
+
 // The endings of the window application.
 enum class Ending { kTerm, kTermTwice, kHangup, kInterrupt, kDisplayLost, kManagerThenDisplay };
 
@@ -1029,10 +1045,25 @@ void RunEnding(const EndingRun& run) {
       displayInUse.reset();
       break;
   }
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 30000)) << app.Errors();
+  // Once its saves are told the program ends at once.  Where its threads
+  // are when it has not a while after that goes with the failure (its
+  // watchdog ends it soon after).
+  std::optional<std::chrono::steady_clock::time_point> toldAt;
+  std::string heldUp;
+  const bool ended = app.WaitFor([&] {
+    if (!app.Running()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!toldAt && Contains(app.Errors(), " held nothing to save")) toldAt = now;
+    if (toldAt && heldUp.empty() && now - *toldAt > std::chrono::seconds(3)) heldUp = ThreadsOf(app.Pid());
+    return false;
+  }, 30000);
+  ASSERT_TRUE(ended) << app.Errors() << "\nwhere the program's threads were:\n" << ThreadsOf(app.Pid());
   EXPECT_EQ(app.End(), 128 + endedBy);
   const std::string errors = app.Errors();
   EXPECT_TRUE(IsUtf8(errors)) << errors;
+  // It ended by itself once its saves were done, not by its watchdog.
+  EXPECT_EQ(errors.find("did not end in time"), std::string::npos)
+      << errors << "\nwhere the program's threads were after its saves:\n" << heldUp;
   EXPECT_NE(errors.find("session " + std::to_string(untouched + 1) + " held nothing to save"), std::string::npos)
       << errors;
 
