@@ -17,12 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,6 +51,45 @@ std::string ContinueFile(const std::string& home) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Where every thread of a process that did not end is, as gdb shows it:
+// what held the end up, told with the failure.
+std::string ThreadsOf(pid_t pid) {
+  const std::string command = "gdb -p " + std::to_string(pid) + " -batch -ex 'thread apply all bt' 2>&1";
+  FILE* gdb = popen(command.c_str(), "r");
+  if (gdb == nullptr) return "(gdb could not be started)";
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, gdb)) > 0;) text.append(buffer, n);
+  pclose(gdb);
+  return text;
+}
+
+// Waits at most `timeoutMs` for the program to end after an ending, and
+// answers whether it ended by itself.  Once its saves are told it ends at
+// once: one held up after them is ended by its watchdog, and where its
+// threads were a while after the saves were told goes with the failure.
+::testing::AssertionResult EndsByItself(App& app, int timeoutMs) {
+  std::optional<std::chrono::steady_clock::time_point> toldAt;
+  std::string heldUp;
+  const bool ended = app.WaitFor([&] {
+    if (!app.Running()) return true;
+    const auto now = std::chrono::steady_clock::now();
+    const std::string errors = app.Errors();
+    if (!toldAt && (Contains(errors, " was saved as ") || Contains(errors, " held nothing to save") ||
+                    Contains(errors, " could not be saved")))
+      toldAt = now;
+    if (toldAt && heldUp.empty() && now - *toldAt > std::chrono::seconds(3)) heldUp = ThreadsOf(app.Pid());
+    return false;
+  }, timeoutMs);
+  if (!ended)
+    return ::testing::AssertionFailure() << "it did not end:\n" << app.Errors() << "\nwhere its threads were:\n"
+                                         << ThreadsOf(app.Pid());
+  if (Contains(app.Errors(), "did not end in time"))
+    return ::testing::AssertionFailure() << "its watchdog ended it:\n" << app.Errors()
+                                         << "\nwhere its threads were after its saves:\n" << heldUp;
+  return ::testing::AssertionSuccess();
+}
 
 // Loads a saved workspace in the terminal front end: W's value, and what
 // went wrong with the lines that follow (empty when each answer began as
@@ -173,7 +215,7 @@ TEST(HangupJourney, TheWorkspaceInFrontIsSavedAsContinue) {
     ASSERT_NO_FATAL_FAILURE(LeaveTheSessionBusy(app, c.running, c.dialog));
     kill(app.Pid(), c.signal);
     if (c.then) kill(app.Pid(), c.then);
-    ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+    ASSERT_TRUE(EndsByItself(app, 20000));
     // Pending together, two signals are taken lowest first.
     const int status = app.End();
     EXPECT_TRUE(status == 128 + c.signal || (c.then && status == 128 + c.then)) << status;
@@ -216,9 +258,9 @@ TEST(HangupJourney, ApplicationsEndingTogetherEachKeepTheirWork) {
   kill(first.Pid(), SIGTERM);
   kill(second.Pid(), SIGTERM);
   ASSERT_TRUE(second.WaitFor([&] { return std::filesystem::exists(hold + ".held"); }, 20000)) << second.Errors();
-  ASSERT_TRUE(first.WaitFor([&] { return !first.Running(); }, 20000)) << first.Errors();
+  ASSERT_TRUE(EndsByItself(first, 20000));
   std::filesystem::remove(hold);
-  ASSERT_TRUE(second.WaitFor([&] { return !second.Running(); }, 20000)) << second.Errors();
+  ASSERT_TRUE(EndsByItself(second, 20000));
   EXPECT_EQ(first.End(), 128 + SIGTERM);
   EXPECT_EQ(second.End(), 128 + SIGTERM);
   const std::string library = Library(first);
@@ -320,7 +362,7 @@ TEST(HangupJourney, ALostDisplayIsAHangup) {
     ASSERT_NO_FATAL_FAILURE(LeaveTheSessionBusy(app, c.running, c.dialog));
     server.End();
     ownDisplay.reset();
-    ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+    ASSERT_TRUE(EndsByItself(app, 20000));
     EXPECT_EQ(app.End(), 128 + SIGHUP);
     EXPECT_TRUE(Contains(app.Errors(), "the connection to the X display " + server.Display() + " was lost"))
         << app.Errors();
@@ -384,7 +426,7 @@ TEST(HangupJourney, AnEditorsTextNotYetSavedIsKept) {
     } else {
       kill(app.Pid(), c.signal);
     }
-    ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+    ASSERT_TRUE(EndsByItself(app, 20000));
     EXPECT_EQ(app.End(), 128 + (c.signal == 0 ? SIGHUP : c.signal));
     const std::string errors = app.Errors();
     EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in ")) << errors;
@@ -419,7 +461,7 @@ TEST(HangupJourney, AWorkspaceTheLibraryDoesNotTakeGoesHome) {
   ASSERT_TRUE(app.WaitForSessionText("      KEPT←⍳6\n      ")) << app.SessionText();
   ASSERT_NO_FATAL_FAILURE(EditUnsaved(app, "FOO", "R←", "R←42"));
   kill(app.Pid(), SIGTERM);
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   const std::string errors = app.Errors();
   EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in " + app.Home() +
@@ -445,7 +487,7 @@ TEST(HangupJourney, AFunctionBeingDefinedInTheSessionIsKept) {
   app.TypeLine("R←7");
   ASSERT_TRUE(app.WaitForSessionText("[1]   R←7\n[2]   ")) << app.SessionText();
   kill(app.Pid(), SIGTERM);
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   EXPECT_TRUE(Contains(app.Errors(), "the workspace of session 1 was saved as CONTINUE in ")) << app.Errors();
   EXPECT_EQ(LoadsBack(Library(app) + "/CONTINUE", {{"KEPT", "1 2 3"}, {"BAZ", "7"}}), "");
@@ -474,7 +516,7 @@ TEST(HangupJourney, EverySessionWithWorkIsSaved) {
   app.Screenshot("three-sessions");
   server.End();
   ownDisplay.reset();
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGHUP);
   const std::string errors = app.Errors();
   EXPECT_TRUE(Contains(errors, "the workspace of session 3 was saved as CONTINUE in ")) << errors;
@@ -506,7 +548,7 @@ TEST(HangupJourney, AServerSessionNeverTakesTheUsersContinue) {
   ASSERT_TRUE(app.WaitForSessionTextOf(1, "S←'on the server'\n      ", 10000)) << app.SessionTextOf(1);
   app.Screenshot("server-session-in-front");
   kill(app.Pid(), SIGTERM);
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   const std::string errors = app.Errors();
   EXPECT_TRUE(Contains(errors, "the workspace of session 1 was saved as CONTINUE in ")) << errors;
@@ -543,7 +585,7 @@ TEST(HangupJourney, AServerSessionsSaveTakesTheNextNameWhenAnotherTookItsOwn) {
   const std::string copy = "SERVER-127.0.0.1-" + std::to_string(server.port()) + "-SESSION2";
   test::WriteWholeFile(Library(app) + "/" + copy, "another process's save");
   std::filesystem::remove(hold);
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   const std::string errors = app.Errors();
   EXPECT_TRUE(Contains(errors, "the workspace of session 2 (on an interpreter server) was saved as " + copy +
@@ -575,7 +617,7 @@ TEST(HangupJourney, AWorkspaceAServerMadeStaysTheServersInItsContinue) {
   app.TypeLine("KEPT←'the work'");
   ASSERT_TRUE(app.WaitForSessionText("      KEPT←'the work'\n      ")) << app.SessionText();
   kill(app.Pid(), SIGHUP);
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 20000));
   EXPECT_EQ(app.End(), 128 + SIGHUP);
   EXPECT_TRUE(Contains(app.Errors(), "the workspace of session 1 was saved as CONTINUE")) << app.Errors();
   const std::string saved = ContinueFile(app.Home());
@@ -1029,7 +1071,7 @@ void RunEnding(const EndingRun& run) {
       displayInUse.reset();
       break;
   }
-  ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 30000)) << app.Errors();
+  ASSERT_TRUE(EndsByItself(app, 30000));
   EXPECT_EQ(app.End(), 128 + endedBy);
   const std::string errors = app.Errors();
   EXPECT_TRUE(IsUtf8(errors)) << errors;
@@ -1380,6 +1422,7 @@ TEST(HangupJourney, AnEndingNeverWaitsForAPerson) {
       30000))
       << app.Errors();
   EXPECT_FALSE(asked) << "a stopped dialog asked a person";
+  EXPECT_FALSE(Contains(app.Errors(), "did not end in time")) << app.Errors();
   EXPECT_EQ(app.End(), 128 + SIGTERM);
   const std::string errors = app.Errors();
   EXPECT_EQ(Count(errors, "in time"), 0u) << errors;

@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,8 +33,10 @@ static_assert(std::atomic<int64_t>::is_always_lock_free);
 // The pipe the handler writes one byte to, to wake the watchdog.
 int watchdogPipe[2] = {-1, -1};
 std::atomic<bool> catching{false};
-// Whether the front end has done its saves and told their outcome.
+// Whether the front end has done its saves and told their outcome, and
+// when (nanoseconds of the monotonic clock).
 std::atomic<bool> savesDone{false};
+std::atomic<int64_t> savesDoneAt{0};
 
 // The temporaries of saves under way.  A slot is free (0), being filled (1)
 // or holds a path (2); the handler and the watchdog only read the paths of
@@ -130,9 +134,10 @@ uint32_t GraceMilliseconds() {
   return kGraceMilliseconds;
 }
 
-// Waits for the first note, then gives the save its grace period; a
-// process still running then ends by the signal.  Nothing here allocates:
-// the process may be stuck anywhere.
+// Waits for the first note, then gives the saves their grace period and
+// the rest of the ending its time once they are done (NoteSavesDone wakes
+// it); a process still running then ends by the signal.  Nothing here
+// allocates: the process may be stuck anywhere.
 void Watch(uint32_t graceMs) {
   for (;;) {
     char byte = 0;
@@ -140,7 +145,20 @@ void Watch(uint32_t graceMs) {
     if (n == 1) break;
     if (n == 0) return;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
+  const int64_t graceOver = firstSignalAt.load() + int64_t(graceMs) * 1000000;
+  for (;;) {
+    int64_t deadline = graceOver;
+    if (savesDone.load())
+      deadline = std::min(deadline, savesDoneAt.load() + int64_t(kEndAfterSavesMilliseconds) * 1000000);
+    const int64_t left = deadline - MonotonicNanoseconds();
+    if (left <= 0) break;
+    // Woken when the saves are done, or at the deadline.
+    pollfd wake{watchdogPipe[0], POLLIN, 0};
+    if (poll(&wake, 1, int(std::min<int64_t>(left / 1000000 + 1, INT32_MAX))) > 0) {
+      char byte = 0;
+      if (read(watchdogPipe[0], &byte, 1) == 0) return;
+    }
+  }
   // What is told is what happened: the saves may have been told already,
   // and only the end of the program was held up.
   WriteToStandardError(savesDone.load()
@@ -153,7 +171,13 @@ void Watch(uint32_t graceMs) {
 
 }  // namespace
 
-void NoteSavesDone() { savesDone.store(true); }
+void NoteSavesDone() {
+  savesDoneAt.store(MonotonicNanoseconds());
+  savesDone.store(true);
+  // Only an ending's saves start the rest of its time: the watchdog waits
+  // for the first note until then.
+  if (pendingSignal.load() != 0) WakeWatchdog();
+}
 
 void CatchSignals(bool interruptEnds) {
   if (catching.exchange(true)) return;

@@ -5,7 +5,8 @@
 // the front end looks for the note where it can stop its interpreter
 // safely and runs the save there.  The watchdog ends the process by the
 // signal's own default action when the save has not ended it within the
-// grace period.
+// grace period, or the rest of the ending has not within a short time
+// after the saves are done.
 //
 // Endings come in bursts: a closed terminal sends its foreground group a
 // hangup and the shell passes its own on to its job, a shutdown sends a
@@ -30,6 +31,12 @@ namespace zelk::hangup {
 inline constexpr uint32_t kGraceMilliseconds = 30000;
 // How long after the first signal a third one ends the process at once.
 inline constexpr uint32_t kInsistMilliseconds = 2000;
+// How long the rest of an ending has once its saves are done and told
+// (ending its sessions, writing its settings): whatever any thread is
+// doing then (waiting on a display that went, on a peer, on a child), the
+// watchdog ends the process this long after NoteSavesDone, and sooner when
+// the grace period is over first.  Nothing is lost then: the work is saved.
+inline constexpr uint32_t kEndAfterSavesMilliseconds = 5000;
 
 // Installs the handlers of SIGHUP and SIGTERM and starts the watchdog.
 // Called once, by the program's main.  With `interruptEnds`, SIGINT is an
@@ -49,8 +56,9 @@ int PendingSignal();
 void Note(int signal);
 
 // The front end has made the saves of an ending (or failed them) and told
-// what became of them: a watchdog that ends the process later says that
-// the end, not the saves, was held up.
+// what became of them: the watchdog ends the process within
+// kEndAfterSavesMilliseconds from now, and says that the end, not the
+// saves, was held up.
 void NoteSavesDone();
 
 // For tests of endings that meet another process or a long step: when the

@@ -5,10 +5,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,9 +97,12 @@ TEST(HangupEnding, DISABLED_StuckAfterSavesProcess) {
 }
 
 // Runs the stuck save (or print job) in a process of its own: its wait
-// status and what it wrote on standard error.
+// status and what it wrote on standard error.  A process still running
+// `killAfterMs` after it started (when given) is killed outright, and its
+// status says so.
 std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::string& grace, int laterSignals,
-                                         const std::string& process = "DISABLED_StuckSaveProcess") {
+                                         const std::string& process = "DISABLED_StuckSaveProcess",
+                                         int killAfterMs = -1) {
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   std::vector<std::string> environment = {"ZELK_STUCK_SAVE_FOLDER=" + folder, "ZELK_HANGUP_GRACE_MS=" + grace,
                                           "ZELK_STUCK_SAVE_LATER_SIGNALS=" + std::to_string(laterSignals)};
@@ -132,7 +137,22 @@ std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::s
   close(errors[1]);
   std::string told;
   char buffer[4096];
-  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) told.append(buffer, size_t(n));
+  const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+  for (;;) {
+    int wait = -1;
+    if (killAfterMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
+      wait = int(std::max<int64_t>(left.count(), 0));
+    }
+    pollfd p{errors[0], POLLIN, 0};
+    if (poll(&p, 1, wait) == 0) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    const ssize_t n = read(errors[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    told.append(buffer, size_t(n));
+  }
   close(errors[0]);
   int status = -1;
   waitpid(pid, &status, 0);
@@ -169,13 +189,33 @@ TEST(HangupEnding, ASaveCutShortLeavesNoTemporary) {
       EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
     }
   }
-  // What is told is what happened: the saves were over, the end was not.
-  test::TemporaryFolder folder;
-  const auto [status, told] = RunStuckSave(folder.path(), "300", 0, "DISABLED_StuckAfterSavesProcess");
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
-  EXPECT_NE(told.find("ZELK: the program did not end in time after its saves; ending now"), std::string::npos)
-      << told;
-  EXPECT_EQ(told.find("could not be saved"), std::string::npos) << told;
+}
+
+// A process whose saves are over (and told) but which does not end is
+// ended by its signal soon after, not at the end of the saves' grace
+// period: whatever holds it up, the work is saved.  What is told is what
+// happened: the saves were over, the end was not.
+TEST(HangupEnding, AProcessThatDoesNotEndAfterItsSavesIsEnded) {
+  struct Case {
+    const char* name;
+    const char* grace;  // ZELK_HANGUP_GRACE_MS
+  };
+  const Case cases[] = {
+      {"a short grace period", "300"},
+      // The full one: the end comes long before it is over (the test kills
+      // the process outright when it has not ended by two thirds of it).
+      {"the full grace period", "30000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder folder;
+    const auto [status, told] =
+        RunStuckSave(folder.path(), c.grace, 0, "DISABLED_StuckAfterSavesProcess", hangup::kGraceMilliseconds * 2 / 3);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
+    EXPECT_NE(told.find("ZELK: the program did not end in time after its saves; ending now"), std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("could not be saved"), std::string::npos) << told;
+  }
 }
 
 }  // namespace
