@@ -582,10 +582,11 @@ TEST(LongPrimitiveAttention, ALineNeverEndsSilentlyShort) {
 // its name takes no argument (a niladic name, by its row) or is listed
 // below with the reason its work stays short.
 constexpr const char* kSmallArguments = "30";
-constexpr const char* kBigArguments = "5E5";
+constexpr const char* kBigArguments = "1E6";
 // The polls a probe's own loops must add on the big arguments: more than
-// the executor makes after the probe on its line.
-constexpr long kGrownPolls = 4;
+// the executor makes after the probe on its line, so that the attention
+// comes while the probe works.
+constexpr long kGrownPolls = 8;
 
 struct NameWhy {
   const char* name;
@@ -640,20 +641,13 @@ bool IsFileFunction(const std::string& name) {
 }
 
 // STILL UNHEARD: names the sweep finds working through a big argument
-// without stopping at the attention.  Each is work still to do; the sweep
-// does not check them until it is done.
+// with too few polls to stop at the attention.  Each is work still to do;
+// the sweep does not check them until it is done.
 const NameWhy kStillUnheard[] = {
-    {"⎕OV", "packing and listing variables: no tick in the package's copies"},
-    {"⎕TF", "the transfer form of a nested array, and 1 ⎕TF of a big integer vector"},
-    {"⎕DISPLAY", "a wide character matrix"},
-    {"⎕CC", "a long text of cursor control: W is assigned after the attention"},
-    // A function of a few hundred lines (the feed's): the attention at the
-    // first poll the big line adds is never acted on, and the line ends
-    // normally.  A function of thousands of lines stops (DefinitionsListed,
-    // DefinitionFixedOverAnOldOne): why the short listing loses the
-    // attention is not found yet.
-    {"⎕CR", "a function of a few hundred lines: the attention is lost"},
-    {"⎕FX", "a function of a few hundred lines: the attention is lost"},
+    {"⎕OV", "packing and listing variables: no poll at all in the package's copies and checks"},
+    {"⎕TF", "2 ⎕TF of a nested array: a few polls for a hundred thousand items "
+            "(its probes of system variables are short)"},
+    {"⎕CC", "a long text of cursor control: fewer polls than the line makes after it"},
 };
 
 std::string WithTestLibraries(std::string line) {
