@@ -372,7 +372,7 @@ const std::vector<Road>& HostCallTexts() {
       {"wi/tasks/qwi_host_windows.cpp", "for (char c : \"{wn\" + std::to_string(number))", "an object's name made of ASCII, where the host's set and the interpreter's agree on every character"},
       {"interpreter/hostcalls/host_windows.cpp", "name.push_back(char(HostToInternalChar(uint8_t(c))))", "a class's or an object's name made of ASCII, where the host's set and the interpreter's agree on every character"},
       // The legacy one-byte set where the format is one-byte host text.
-      {"interpreter/hostcalls/host_functions.cpp", "if (TranslateBuffer(ws.at(source", "the translation a program asks for by name, between the interpreter's characters and a host set's"},
+      {"interpreter/hostcalls/host_functions.cpp", "if (TranslateBuffer(from + begin", "the translation a program asks for by name, between the interpreter's characters and a host set's"},
       {"interpreter/hostcalls/host_channel.cpp", "case 2: return HostToInternalChar(c, pair)", "the name buffer as the program asks for it: translated from a host set's bytes"},
       {"interpreter/hostcalls/host_channel.cpp", "case 3: return InternalToHostChar(c, pair)", "the name buffer as the program asks for it: translated to a host set's bytes"},
       {"interpreter/hostcalls/host_channel.cpp", "return XArrayMakeString(destination, text.c_str(), room, pair)", "an error's words (the system's own, ASCII) to the program"},

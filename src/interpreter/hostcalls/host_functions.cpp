@@ -26,6 +26,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/host_results.h"
 
@@ -197,10 +198,14 @@ void QuadTr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   // The direction is the translation's own check, so an empty R, which is
   // never translated, takes any.
   if (count == 0) return;
-  if (TranslateBuffer(ws.at(source + obj::kShape + rankBytes, int64_t(count)),
-                      ws.at(shape + rankBytes, int64_t(count)), int64_t(count),
-                      direction, ws.translationPair) != 0)
-    RaiseDomainError(ws);
+  // A tick's worth of characters at a time: an attention stops a long text.
+  const uint8_t* from = ws.at(source + obj::kShape + rankBytes, int64_t(count));
+  uint8_t* to = ws.at(shape + rankBytes, int64_t(count));
+  AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, count, [&](uint64_t begin, uint64_t end) {
+    if (TranslateBuffer(from + begin, to + begin, int64_t(end - begin), direction, ws.translationPair) != 0)
+      RaiseDomainError(ws);
+  });
 }
 
 void QuadHc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

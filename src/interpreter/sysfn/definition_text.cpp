@@ -22,6 +22,7 @@
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/name_services.h"
 
@@ -214,6 +215,11 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   });
 
   const SavedErrorState errors(ws);
+  // Each row is tokenized and stored as it is fed: a long definition
+  // reports that work as it goes, and an attention then stops the fixing
+  // (the undo above gives the old function back).
+  AttentionTicker ticker(ws);
+  const bool attend = replacing != nullptr && replacing->attend;
   // The rows fixed here form one definition wherever ⎕FX runs, inside an
   // execute too (the flag tells the definition mode so).
   ws.orU16(hdr::kExecFlags, kFixingFlags);
@@ -247,6 +253,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
         (i == 0 && !(ws.u16(hdr::kExecFlags) & exec::kDefinitionMode)))
       refused = int64_t(i);
     ReleasePendingLine(ws);
+    if (attend && refused < 0) ticker.Done(int64_t(rows[i]->size()) + 1);
   }
   if (refused >= 0) {
     undo.Dismiss();
@@ -317,15 +324,16 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
   return refused;
 }
 
-bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* listed) {
+bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* listed,
+                       bool attend) {
   listed->clear();
   const uint32_t function = ws.u32(record + symrec::kValue);
   if (function == 0 || (ws.u8(function + line::kFlagsByte) & fnobj::kLocked)) return true;
-  return ListFunctionObjectLines(ws, function, listed);
+  return ListFunctionObjectLines(ws, function, listed, attend);
 }
 
 bool ListFunctionObjectLines(Workspace& ws, uint32_t function,
-                             std::vector<std::vector<uint8_t>>* listed) {
+                             std::vector<std::vector<uint8_t>>* listed, bool attend) {
   std::vector<std::vector<uint8_t>>& lines = *listed;
   lines.clear();
 
@@ -356,37 +364,39 @@ bool ListFunctionObjectLines(Workspace& ws, uint32_t function,
   ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
   // No token is the one the executor stopped at: no caret is placed.
   ws.setU32(hdr::kTokenCounter, 0xFFFFFFFFu);
-  try {
-    for (uint32_t line = function; line != 0; line = ws.u32(line + fnobj::kNextLine)) {
-      ws.setU32(hdr::kCapturePointer, start);
-      ws.setU16(hdr::kOutputColumn, 0);
-      ListLine(ws, line, false);
-      if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
-        restore();
-        lines.clear();
-        return false;
-      }
-      const uint32_t end = ws.u32(hdr::kCapturePointer);
-      const uint8_t* text = ws.at(start, int64_t(end) - start);
-      lines.emplace_back(text, text + (end - start));
+  // An attention (or any error) while the lines are listed puts the output
+  // back before the error is reported, which would otherwise be captured.
+  ErrorUndo undo(ws, restore);
+  AttentionTicker ticker(ws);
+  for (uint32_t line = function; line != 0; line = ws.u32(line + fnobj::kNextLine)) {
+    ws.setU32(hdr::kCapturePointer, start);
+    ws.setU16(hdr::kOutputColumn, 0);
+    ListLine(ws, line, false);
+    if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
+      undo.Dismiss();
+      restore();
+      lines.clear();
+      return false;
     }
-  } catch (...) {
-    restore();
-    throw;
+    const uint32_t end = ws.u32(hdr::kCapturePointer);
+    const uint8_t* text = ws.at(start, int64_t(end) - start);
+    lines.emplace_back(text, text + (end - start));
+    if (attend) ticker.Done(int64_t(end - start) + 1);
   }
+  undo.Dismiss();
   restore();
   return true;
 }
 
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
   std::vector<std::vector<uint8_t>> lines;
-  if (!ListFunctionLines(ws, record, &lines)) RaiseWsFull(ws);
+  if (!ListFunctionLines(ws, record, &lines, true)) RaiseWsFull(ws);
   return lines;
 }
 
 std::vector<std::vector<uint8_t>> FunctionRowsAsText(Workspace& ws, uint32_t function) {
   std::vector<std::vector<uint8_t>> lines;
-  if (!ListFunctionObjectLines(ws, function, &lines)) RaiseWsFull(ws);
+  if (!ListFunctionObjectLines(ws, function, &lines, true)) RaiseWsFull(ws);
   return lines;
 }
 
@@ -488,6 +498,7 @@ struct ArgumentRows {
 // the newline code), or a nested scalar or vector of character vectors and
 // scalars.
 ArgumentRows ReadDefinitionRows(Workspace& ws) {
+  AttentionTicker ticker(ws);
   const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
   const uint8_t type = ws.u8(right + obj::kType);
   const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
@@ -503,8 +514,10 @@ ArgumentRows ReadDefinitionRows(Workspace& ws) {
         const uint8_t* text =
             ws.at(item + obj::kShape + ws.u16(item + obj::kRankBytes), int64_t(length));
         row.emplace(text, text + length);
+        ticker.Done(int64_t(length));
       }
       if (!taken.Take(std::move(row), i)) break;
+      ticker.Done(1);
     }
     return taken;
   }
@@ -518,6 +531,7 @@ ArgumentRows ReadDefinitionRows(Workspace& ws) {
       DefinitionRow row = width == 0 ? std::vector<uint8_t>{}
                                      : std::vector<uint8_t>(text + r * width, text + (r + 1) * width);
       if (!taken.Take(std::move(row), r)) break;
+      ticker.Done(int64_t(width) + 1);
     }
     return taken;
   }
@@ -525,8 +539,12 @@ ArgumentRows ReadDefinitionRows(Workspace& ws) {
   uint64_t from = 0;
   for (uint64_t r = 0; from < n; ++r) {
     uint64_t to = from;
-    while (to < n && text[to] != ch::kNewline) ++to;
+    while (to < n && text[to] != ch::kNewline) {
+      ++to;
+      if ((to - from) % uint64_t(kElementsPerPollTick) == 0) ticker.Done(kElementsPerPollTick);
+    }
     if (!taken.Take(std::vector<uint8_t>(text + from, text + to), r)) break;
+    ticker.Done(int64_t((to - from) % uint64_t(kElementsPerPollTick)) + 1);
     from = to + 1;
   }
   return taken;
@@ -544,6 +562,7 @@ void Fix(Workspace& ws, bool lock) {
   // ⎕FX fixes the name as the function that runs it sees it.
   DefinitionReplacing replacing;
   replacing.visible = true;
+  replacing.attend = true;
   const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record, &replacing);
   // A row without room to be read (in the workspace or outside it) is no
   // wrong row: the definition is refused with WS FULL, nothing fixed.
@@ -586,17 +605,23 @@ void ListDefinition(Workspace& ws, TextForm form) {
       ws.setU32(shape + 4, uint32_t(width));
       if (rows * int64_t(width) == 0) return;
       uint8_t* out = ws.at(shape + 8, rows * int64_t(width));
-      std::memset(out, ch::kBlank, size_t(rows) * width);
-      for (int64_t r = 0; r < rows; ++r)
-        if (!lines[size_t(r)].empty())
-          std::memcpy(out + size_t(r) * width, lines[size_t(r)].data(), lines[size_t(r)].size());
+      AttentionTicker ticker(ws);
+      for (int64_t r = 0; r < rows; ++r) {
+        const std::vector<uint8_t>& l = lines[size_t(r)];
+        uint8_t* row = out + size_t(r) * width;
+        if (!l.empty()) std::memcpy(row, l.data(), l.size());
+        std::memset(row + l.size(), ch::kBlank, width - l.size());
+        ticker.Done(int64_t(width));
+      }
       return;
     }
     case TextForm::kLines: {
       std::vector<uint8_t> text;
+      AttentionTicker ticker(ws);
       for (size_t i = 0; i < lines.size(); ++i) {
         if (i != 0) text.push_back(ch::kNewline);
         text.insert(text.end(), lines[i].begin(), lines[i].end());
+        ticker.Done(int64_t(lines[i].size()) + 1);
       }
       PushCharacters(ws, text.data(), text.size());
       return;
@@ -610,7 +635,11 @@ void ListDefinition(Workspace& ws, TextForm form) {
       for (const auto& l : lines) bytes += CharacterVectorItemBytes(uint32_t(l.size()));
       if (bytes > UINT32_MAX) RaiseWsFull(ws);
       NestedBuilder builder(ws, lines.size(), uint32_t(bytes));
-      for (const auto& l : lines) builder.AppendCharacters(l.data(), uint32_t(l.size()));
+      AttentionTicker ticker(ws);
+      for (const auto& l : lines) {
+        builder.AppendCharacters(l.data(), uint32_t(l.size()));
+        ticker.Done(int64_t(l.size()) + 1);
+      }
       builder.Finish();
       return;
     }

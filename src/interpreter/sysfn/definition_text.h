@@ -30,6 +30,10 @@ struct DefinitionReplacing {
   // Set when a row was refused for want of a line number: the function
   // already has its last line, 9999.
   bool linesRunOut = false;
+  // An attention stops the fixing with INTERRUPT as the rows are fed, the
+  // name left as it was: for a system function, whose statement an
+  // attention may end, not for a command that copies many definitions.
+  bool attend = false;
 };
 
 // Fixes the function the rows define, locked when asked: in the name's
@@ -55,13 +59,15 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record);
 // The same without raising: false, with no lines, when a line finds no
 // room above the heap top.
-bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* lines);
+// With `attend`, an attention stops the listing with INTERRUPT.
+bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* lines,
+                       bool attend = false);
 // The lines of the function object given, locked or not (an overlay package
 // carries a locked function's text, which only it reads back): the first
 // raises WS FULL, the second answers false, when a line finds no room.
 std::vector<std::vector<uint8_t>> FunctionRowsAsText(Workspace& ws, uint32_t function);
 bool ListFunctionObjectLines(Workspace& ws, uint32_t function,
-                             std::vector<std::vector<uint8_t>>* lines);
+                             std::vector<std::vector<uint8_t>>* lines, bool attend = false);
 
 // The time and packed date a function's header object holds after its
 // tokens; false when it has none.

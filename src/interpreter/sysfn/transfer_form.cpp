@@ -273,7 +273,10 @@ void FixFromMatrixText(Workspace& ws, const std::vector<uint8_t>& text, size_t t
     definition.emplace_back(std::vector<uint8_t>(text.begin() + int64_t(at + r * width),
                                                  text.begin() + int64_t(at + (r + 1) * width)));
   int64_t record = 0;
-  if (FixDefinitionReplacingVariable(ws, definition, false, name, &record) != -1) {
+  // An attention stops the fixing of a long definition, the name as it was.
+  DefinitionReplacing replacing;
+  replacing.attend = true;
+  if (FixDefinitionReplacingVariable(ws, definition, false, name, &record, &replacing) != -1) {
     PushText(ws, {});
     return;
   }

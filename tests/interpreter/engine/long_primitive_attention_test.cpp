@@ -9,15 +9,20 @@
 // is done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "scripted_session.h"
+#include "support/vocabulary_feeds.h"
 #include "support/workspace_images.h"
 
 namespace zelk {
@@ -67,6 +72,7 @@ struct LineRun {
   std::string shown;  // from the last reading of the line on
   long pollsInLine;   // of its first reading
   int64_t largestStep;
+  std::string heap;  // what the heap verifier found wrong after the last line
 };
 
 // Types `setup`, then `line` with the name `argument` put in place of each
@@ -90,7 +96,8 @@ LineRun RunLine(const std::vector<std::string>& setup, std::string line,
   ws.services = &s;
   s.ws = &ws;
   RunInterpreterTask(ws, TaskStartSettings{});
-  return {test::TranscriptOf(s.output.substr(s.outputAtLastReading)), s.pollsInLine, s.largestStep};
+  return {test::TranscriptOf(s.output.substr(s.outputAtLastReading)), s.pollsInLine, s.largestStep,
+          VerifyHeap(ws)};
 }
 
 // The setup lines that make S, the small argument.
@@ -348,6 +355,66 @@ TEST(LongPrimitiveAttention, ConversionsAndFormatting) {
   for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
 }
 
+// Definitions as text and back: a function of thousands of long lines
+// listed (⎕CR in each form, its transfer form) or fixed (⎕FX, the transfer
+// form read back).  Fixing the big rows over an old definition of the same
+// name stops inside, and the old definition stands as it was: nothing of
+// the new one is fixed, and the heap holds nothing the fix left behind
+// (every object owned, none of the rows' lines).
+const std::vector<std::string> kBigFunction = {
+    "Z←⎕FX (⊂'Z←FB'),9000⍴⊂'Z←',200⍴'1 ' ⋄ B←'FB'", "Z←⎕FX 'Z←FS' 'Z←1' ⋄ S←'FS'"};
+
+TEST(LongPrimitiveAttention, DefinitionsListed) {
+  const LongPrimitive cases[] = {
+      {"canonical representation", kBigFunction, "⎕CR @"},
+      {"lines with newlines", kBigFunction, "1 ⎕CR @"},
+      {"nested lines", kBigFunction, "2 ⎕CR @"},
+      {"transfer form of a function", kBigFunction, "2 ⎕TF @"},
+      {"transfer form as a matrix", kBigFunction, "1 ⎕TF @"},
+  };
+  for (const LongPrimitive& p : cases) ExpectInterruptedInside(p);
+}
+
+TEST(LongPrimitiveAttention, DefinitionFixedOverAnOldOne) {
+  struct Fix {
+    const char* name;
+    std::vector<std::string> setup;  // makes B and S, then G and A
+    const char* expression;
+  };
+  const std::string big = "B←(⊂'Z←G'),9000⍴⊂'Z←',200⍴'1 '";
+  const std::string small = "S←(⊂'Z←G'),3⍴⊂'Z←1'";
+  const std::string old = "Z←⎕FX 'Z←G' 'Z←7' ⋄ A←0";
+  const Fix cases[] = {
+      {"rows as a nested vector", {big, small, old}, "⎕FX @"},
+      {"rows as a matrix", {big + " ⋄ B←⊃B", small + " ⋄ S←⊃S", old}, "⎕FX @"},
+      {"rows between newlines", {big + " ⋄ B←1↓∊(⎕TCNL,¨B)", small + " ⋄ S←1↓∊(⎕TCNL,¨S)", old}, "⎕FX @"},
+      {"locked", {big, small, old}, "1 ⎕FX @"},
+      {"transfer form",
+       {big + " ⋄ Z←⎕FX B ⋄ B←2 ⎕TF 'G'", small + " ⋄ Z←⎕FX S ⋄ S←2 ⎕TF 'G'", old},
+       "2 ⎕TF @"},
+      {"transfer form as a matrix",
+       {big + " ⋄ Z←⎕FX B ⋄ B←1 ⎕TF 'G'", small + " ⋄ Z←⎕FX S ⋄ S←1 ⎕TF 'G'", old},
+       "1 ⎕TF @"},
+  };
+  const std::vector<std::string> after = {"(A≡0),G≡7", "'after'"};
+  for (const Fix& p : cases) {
+    // The line is read twice, the attention in the second: it puts the
+    // old definition back first.
+    const std::string line = std::string("Z←⎕FX 'Z←G' 'Z←7' ⋄ A←0 ⋄ A←") + p.expression + " ⋄ 'X'";
+    const LineRun quiet = RunLine(SmallOnly(p.setup), line, "S", 0, after);
+    ASSERT_NE(quiet.shown.find("\nX\n      (A≡0),G≡7\n0 0\n"), std::string::npos)
+        << p.name << "\n" << quiet.shown;
+    const LineRun stopped = RunLine(p.setup, line, "B", quiet.pollsInLine + 1, after, 2);
+    EXPECT_LE(stopped.largestStep, kLongestStep) << p.name << ": work reported only after a long stretch";
+    EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << p.name << "\n" << stopped.shown;
+    EXPECT_EQ(stopped.shown.find("\nX\n"), std::string::npos) << p.name << "\n" << stopped.shown;
+    EXPECT_NE(stopped.shown.find("      (A≡0),G≡7\n1 1\n      'after'\nafter\n"),
+              std::string::npos)
+        << p.name << ": the fix ran to its end or left something behind\n" << stopped.shown;
+    EXPECT_EQ(stopped.heap, "") << p.name;
+  }
+}
+
 // A display formats each item of a nested array on its own, holding
 // attentions off while it does: an attention met halfway through the line,
 // in the middle of an item's formatting, is kept for the display's next
@@ -505,5 +572,154 @@ TEST(LongPrimitiveAttention, ALineNeverEndsSilentlyShort) {
   }
 }
 
+// Every system name of the vocabulary's table, each probe of its feed (the
+// memory sweep's, support/vocabulary_feeds.h) run on big arguments with an
+// attention reported at the first poll the line would not make on small
+// ones: a name whose work grows with its argument reports that work as it
+// goes, and the attention stops it inside with INTERRUPT; the line's W and
+// the arguments are as they were, and the session goes on.  A probe whose
+// polls do not grow with its arguments does no long work unheard only when
+// its name takes no argument (a niladic name, by its row) or is listed
+// below with the reason its work stays short.
+constexpr const char* kSmallArguments = "30";
+constexpr const char* kBigArguments = "1E6";
+// The polls a probe's own loops must add on the big arguments: more than
+// the executor makes after the probe on its line, so that the attention
+// comes while the probe works.
+constexpr long kGrownPolls = 8;
+
+struct NameWhy {
+  const char* name;
+  const char* reason;
+};
+
+// Names whose feed gives them work that does not grow with the arguments.
+const NameWhy kShortWork[] = {
+    {"⎕HC", "a print control code"},
+    {"⎕DL", "a wait of no time; a wait answers the attention itself"},
+    {"⎕EX", "one name"},
+    {"⎕NC", "a few names"},
+    {"⎕NL", "the classes of a few names in the symbol table"},
+    {"⎕STOP", "the lines of a function of a few hundred lines"},
+    {"⎕TRACE", "the lines of a function of a few hundred lines"},
+    {"⎕SVO", "one name; no shared-variable service in this session"},
+    {"⎕SVR", "one name; no shared-variable service in this session"},
+    {"⎕SVC", "one name; no shared-variable service in this session"},
+    {"⎕SVQ", "no shared-variable service in this session"},
+    {"⎕DR", "the type of an array, read from its header"},
+    {"⎕ERS", "one error number"},
+    {"⎕ERX", "one line number"},
+    {"⎕MOUNT", "the mount table"},
+    {"⎕1421", "the feed names a variable: a one-character argument"},
+    {"⎕CONF", "one configuration value"},
+    {"⎕EDIT", "no editor in this session"},
+    {"⎕ES", "an empty message"},
+    {"⎕AT", "one name's attributes"},
+    {"⎕HOST", "a host command: the host's time, not the interpreter's loops"},
+    {"⎕WI", "no window service in this session"},
+    {"⎕WE", "no window service in this session"},
+    {"⎕NA", "one declaration"},
+    {"⎕PFKEY", "one function key"},
+    {"⎕SQL", "a database call"},
+    {"⎕CHART", "no chart service in this session"},
+    {"⎕LIB", "a library listing"},
+};
+
+// Names that run an expression and answer for the attention that ends it,
+// by their purpose: the line goes on.
+const NameWhy kAnswersForTheAttention[] = {
+    {"⎕EA", "the alternative runs in place of the interrupted expression"},
+    {"⎕EC", "the interrupt is its result's return code"},
+};
+
+// The file functions: this session has no file service, and each refuses
+// its probe before any work.  The files' own loops are swept where a
+// session has the files (the memory sweep's processes).
+bool IsFileFunction(const std::string& name) {
+  return name.rfind("⎕F", 0) == 0 || (name.rfind("⎕N", 0) == 0 && name != "⎕NA" && name != "⎕NC" &&
+                                      name != "⎕NL");
+}
+
+// STILL UNHEARD: names the sweep finds working through a big argument
+// with too few polls to stop at the attention.  Each is work still to do;
+// the sweep does not check them until it is done.
+const NameWhy kStillUnheard[] = {
+    {"⎕OV", "packing and listing variables: no poll at all in the package's copies and checks"},
+    {"⎕TF", "2 ⎕TF of a nested array: a few polls for a hundred thousand items "
+            "(its probes of system variables are short)"},
+    {"⎕CC", "a long text of cursor control: fewer polls than the line makes after it"},
+};
+
+std::string WithTestLibraries(std::string line) {
+  const std::string mark = "LIBRARIES";
+  if (const size_t at = line.find(mark); at != std::string::npos) line.replace(at, mark.size(), ZELK_TEST_LIBRARIES);
+  return line;
+}
+
+template <size_t N>
+bool Listed(const NameWhy (&table)[N], const std::string& name) {
+  for (const NameWhy& n : table)
+    if (name == n.name) return true;
+  return false;
+}
+
+// The names whose rows have only a niladic form.
+std::vector<std::string> NiladicNames() {
+  std::vector<std::string> names;
+  for (const ModuleRows& m : InterpreterModules())
+    for (const SystemNameRow& r : m.systemNames) {
+      if (r.monadic != handler::kNonce || r.dyadic != handler::kNonce) continue;
+      size_t length = 0;
+      while (length < r.name.size() && r.name[length] != 0) ++length;
+      names.push_back(InternalToUtf8(std::string_view(reinterpret_cast<const char*>(r.name.data()), length)));
+    }
+  return names;
+}
+
+TEST(SystemNameAttentionSweep, EveryNameHearsAnAttentionInItsLongWork) {
+  const std::vector<std::string> niladic = NiladicNames();
+  ASSERT_FALSE(niladic.empty());
+  for (const std::string& entry : test::VocabularyEntries(InterpreterModules())) {
+    if (entry.rfind("⎕", 0) != 0) continue;
+    const test::VocabularyFeed* feed = test::FeedOf(entry);
+    ASSERT_NE(feed, nullptr) << entry;
+    const bool takesNoArgument = std::find(niladic.begin(), niladic.end(), entry) != niladic.end();
+    const bool shortWork = takesNoArgument || Listed(kShortWork, entry) || IsFileFunction(entry);
+    if (Listed(kStillUnheard, entry)) continue;
+    std::vector<std::string> before;
+    for (const std::string_view line : feed->lines)
+      if (line.starts_with("<")) before.push_back(WithTestLibraries(std::string(line.substr(1))));
+    for (const std::string_view probe : feed->lines) {
+      if (probe.starts_with("<") || probe.starts_with(">") || probe.starts_with("!") || probe.starts_with("@"))
+        continue;
+      const std::string line = "W←'before' ⋄ " + WithTestLibraries(std::string(probe)) + " ⋄ 'X'";
+      const std::vector<std::string> after = {"W≡'before'", std::string(test::kArgumentsCheck), "2+2"};
+      std::vector<std::string> small = test::FeedArguments(kSmallArguments);
+      small.insert(small.end(), before.begin(), before.end());
+      std::vector<std::string> big = test::FeedArguments(kBigArguments);
+      big.insert(big.end(), before.begin(), before.end());
+      const LineRun quietSmall = RunLine(small, line, "", 0, after);
+      const LineRun quietBig = RunLine(big, line, "", 0, after);
+      EXPECT_LE(quietBig.largestStep, kLongestStep) << line << ": work reported only after a long stretch";
+      const long grown = quietBig.pollsInLine - quietSmall.pollsInLine;
+      if (grown < kGrownPolls) {
+        EXPECT_TRUE(shortWork) << line << ": " << grown << " more polls on big arguments\n"
+                               << quietBig.shown.substr(0, 400);
+        continue;
+      }
+      const size_t check = quietBig.shown.find(std::string(test::kArgumentsCheck));
+      ASSERT_NE(check, std::string::npos) << line;
+      const LineRun stopped = RunLine(big, line, "", quietSmall.pollsInLine + 1, after, 2);
+      const std::string shown = stopped.shown.substr(0, 600);
+      EXPECT_NE(stopped.shown.find(quietBig.shown.substr(check)), std::string::npos)
+          << line << ": the arguments changed, or 2+2 does not answer\n" << shown;
+      EXPECT_EQ(stopped.heap, "") << line;
+      if (Listed(kAnswersForTheAttention, entry)) continue;
+      EXPECT_NE(stopped.shown.find("INTERRUPT\n"), std::string::npos) << line << "\n" << shown;
+      EXPECT_EQ(stopped.shown.find("\nX\n"), std::string::npos) << line << "\n" << shown;
+      EXPECT_NE(stopped.shown.find("      W≡'before'\n1\n"), std::string::npos) << line << "\n" << shown;
+    }
+  }
+}
 }  // namespace
 }  // namespace zelk
