@@ -88,9 +88,10 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
   // The flag goes again at once, so that the reads and writes of the file
   // opened behave as usual; a regular file never knew it.
   // A pipe is known before the open, which would fail for writing with a
-  // reason about a reader.
+  // reason about a reader, and a socket, which would fail with one about
+  // a device.
   struct stat named {};
-  if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+  if (stat(path.c_str(), &named) == 0 && (S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode))) {
     error = NotAFileError(named.st_mode);
     return -1;
   }
