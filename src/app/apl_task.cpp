@@ -13,6 +13,7 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/error_codes.h"
+#include "base/name_text.h"
 #include "components/base/mem_ini_file.h"
 #include "host/files/hangup_signals.h"
 #include "host/settings/preference_file.h"
@@ -59,6 +60,12 @@ int APLTask::SubmitLine(std::string_view line, std::string echo) {
 }
 bool APLTask::WorkspaceHasContents() { throw UnexpectedCall(); }
 std::string APLTask::GetWorkspaceName() { throw UnexpectedCall(); }
+
+std::string APLTask::WithoutWorkspaceEnding(std::string name) {
+  if (name.size() >= 6 && EqualsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".aws"))
+    name.resize(name.size() - 4);
+  return name;
+}
 uint16_t APLTask::GetState() { throw UnexpectedCall(); }
 int APLTask::GetPrintWidth() { throw UnexpectedCall(); }
 void APLTask::SetPrintWidth(int) { throw UnexpectedCall(); }

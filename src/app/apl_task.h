@@ -108,6 +108,9 @@ class APLTask : public tasks::Task {
   size_t WaitingLines() const { return (wakeUpPending ? 1 : 0) + laterLines_.size(); }
   virtual bool WorkspaceHasContents();
   virtual std::string GetWorkspaceName();
+  // A workspace's name without its ".aws" ending (of any case), as the
+  // session shows it; a name of less than two letters before it keeps it.
+  static std::string WithoutWorkspaceEnding(std::string name);
   virtual uint16_t GetState();
   virtual int GetPrintWidth();
   virtual void SetPrintWidth(int width);

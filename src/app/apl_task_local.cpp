@@ -136,12 +136,7 @@ std::string APLTaskLocal::GetWorkspaceName() {
     }
     name += char(InternalToScreenChar(c, GetFrontEnd().settings.translationPair));
   }
-  if (name.size() >= 6) {
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".aws") name.resize(name.size() - 4);
-  }
-  return name;
+  return WithoutWorkspaceEnding(std::move(name));
 }
 
 uint16_t APLTaskLocal::GetState() { return workspace_ ? workspace_->u16(hdr::kExecFlags) : 0; }

@@ -26,6 +26,7 @@
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_files.h"
 #include "host/files/link_file_services.h"
 #include "host/files/native_host.h"
@@ -80,6 +81,17 @@ std::FILE* OpenReadStream(const std::string& path) {
   std::FILE* stream = fdopen(d, "rb");
   if (stream == nullptr) close(d);
   return stream;
+}
+
+// Why the name `path` holds nothing the session may make, empty, write or
+// give a file's name to: what it holds instead (a folder, a named pipe, a
+// device, a socket), as a session of this machine is told; 0 where nothing
+// or a regular file is.  Asked before the gate, which would otherwise ask
+// the user about the name, or refuse it as his, for want of the reason.
+int NoFileAt(const std::string& path) {
+  struct stat there {};
+  if (lstat(path.c_str(), &there) != 0 || S_ISLNK(there.st_mode)) return 0;
+  return NotAFileError(there.st_mode);
 }
 
 }  // namespace
@@ -137,7 +149,15 @@ int APLTaskRemote::MakeForSession(const std::string& path, uint32_t permissions,
   // never through a link put there since), noted, and only then emptied.
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd >= 0) {
+    // A name that holds no file (a pipe, a device, a socket put there since
+    // the name was looked at) is refused by what it holds: nothing is
+    // written there, noted or emptied.
     struct stat info {};
+    if (const int noFile = fstat(fd, &info) != 0 ? errno : NotAFileError(info.st_mode); noFile != 0) {
+      error = noFile;
+      close(fd);
+      return -1;
+    }
     // The file opened is the one emptied: one of more names is refused
     // however it came there.
     if (!gate_.MayChangeOpen(path, fd)) {
@@ -155,8 +175,7 @@ int APLTaskRemote::MakeForSession(const std::string& path, uint32_t permissions,
       error = EACCES;
       return -1;
     }
-    // As O_TRUNC would: a regular file is emptied, a device or pipe is not.
-    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) {
+    if (ftruncate(fd, 0) != 0) {
       error = errno;
       close(fd);
       return -1;
@@ -213,6 +232,8 @@ void APLTaskRemote::ServeDatabaseFile() {
   int32_t error = 0;
   if (p.empty()) {
     error = EACCES;
+  } else if (const int noFile = NoFileAt(p); noFile != 0) {
+    error = noFile;
   } else if (!gate_.MayChange(p, FileChange::kWrite)) {
     error = ChangeRefusedError();
   } else if (struct stat there {}; lstat(p.c_str(), &there) != 0) {
@@ -227,7 +248,8 @@ void APLTaskRemote::ServeDatabaseFile() {
     // (and beside it) as it likes, so the file is the session's from now on.
     const int d = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info {};
-    if (d < 0 || fstat(d, &info) != 0 || !S_ISREG(info.st_mode)) error = EACCES;
+    if (d < 0 || fstat(d, &info) != 0) error = EACCES;
+    else if (!S_ISREG(info.st_mode)) error = NotAFileError(info.st_mode);
     else if (!gate_.MayChangeOpen(p, d)) error = ChangeRefusedError();
     else if (!gate_.NoteMade(p, d)) error = EACCES;
     if (d >= 0) close(d);
@@ -263,6 +285,8 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
         status = failed(EINVAL, false);
       } else if (p.empty()) {
         status = failed(EACCES, false);
+      } else if (const int noFile = writing ? NoFileAt(p) : 0; noFile != 0) {
+        status = failed(noFile, false);
       } else if (writing && !gate_.MayChange(p, FileChange::kReplace)) {
         status = failed(ChangeRefusedError(), false);
       } else if (writing) {
@@ -423,6 +447,8 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       // The workspace it replaces must be the session's to replace.
       if (p.empty()) {
         status = failed(EACCES, false);
+      } else if (const int noFile = NoFileAt(p); noFile != 0) {
+        status = failed(noFile, false);
       } else if (!gate_.MayChange(p, FileChange::kReplace)) {
         status = failed(ChangeRefusedError(), false);
       } else if (writer->Begin() != 0) {
@@ -540,6 +566,8 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       int fd = -1;
       if (p.empty()) {
         fd = refused(EACCES);
+      } else if (const int noFile = NoFileAt(p); noFile != 0) {
+        fd = refused(noFile);
       } else if (!gate_.MayChange(p, FileChange::kReplace)) {
         fd = refused(ChangeRefusedError());
       } else {
@@ -649,10 +677,13 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
           link_.AddInt(refused(EEXIST));
           break;
         }
-        if (!allowed && !gate_.MayChange(to, FileChange::kReplace)) {
+        // A name that has come to hold no file (a pipe, a folder) is never
+        // replaced by the workspace, whatever the gate would allow.
+        const int noFile = NoFileAt(to);
+        if (noFile != 0 || (!allowed && !gate_.MayChange(to, FileChange::kReplace))) {
           begun.writer.reset();
           gate_.NoteRemoved(from);
-          link_.AddInt(refused(ChangeRefusedError()));
+          link_.AddInt(refused(noFile != 0 ? noFile : ChangeRefusedError()));
           break;
         }
         // The finished file is noted as the session's, then takes the
@@ -665,9 +696,12 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
         break;
       }
       // The file moved must be the session's, and its new name no
-      // CONTINUE (a rename never replaces a file).
+      // CONTINUE (a rename never replaces a file; a name that holds no
+      // file says what it holds).
       int prepared = 0;
+      const int noFile = to.empty() ? 0 : NoFileAt(to);
       const int result = from.empty() || to.empty() ? refused(EACCES)
+                         : noFile != 0 ? refused(noFile)
                          : !gate_.MayChange(from, FileChange::kRename) || !gate_.MayChange(to, FileChange::kReplace)
                              ? refused(ChangeRefusedError())
                          : !gate_.PrepareRename(from, to, prepared) ? refused(prepared)
@@ -724,12 +758,15 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       // An exclusive tie keeps every other tie from the file for as long as
       // it lasts: of a file the session did not make, only as a hold may be
       // taken (asked before the file is locked).
-      const bool holdRefused = !p.empty() && exclusive && !gate_.MayChange(p, FileChange::kHold);
+      // A name that holds no file is refused by what it holds first.
+      const int noFile = p.empty() ? 0 : NoFileAt(p);
+      const bool holdRefused = !p.empty() && noFile == 0 && exclusive && !gate_.MayChange(p, FileChange::kHold);
       const int error = p.empty()     ? EACCES
+                        : noFile != 0 ? noFile
                         : holdRefused ? ChangeRefusedError()
                                       : OpenComponentTie(p, exclusive, fd, false);
       int32_t status = link_file_locks::kDone;
-      if (p.empty() || holdRefused) {
+      if (p.empty() || noFile != 0 || holdRefused) {
         lastError_ = error;
         status = link_file_locks::kFailed;
       } else if (error == ENOENT) {

@@ -151,12 +151,7 @@ std::string APLTaskRemote::GetWorkspaceName() {
   std::string name = workspaceName_;
   const size_t slash = name.find_last_of("/:\\");
   if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.size() >= 6) {
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ending == ".aws") name.resize(name.size() - 4);
-  }
-  return name;
+  return WithoutWorkspaceEnding(std::move(name));
 }
 
 uint16_t APLTaskRemote::GetState() {

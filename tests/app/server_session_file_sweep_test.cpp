@@ -29,11 +29,15 @@
 // journeys its downloads.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -54,7 +58,9 @@
 #include "app/front_end.h"
 #include "components/dialogs/printer.h"
 #include "environment/printing/printing.h"
+#include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
+#include "host/files/file_identity.h"
 #include "host/files/host_folders.h"
 #include "host/files/server_made_files.h"
 #include "host/files/native_host.h"
@@ -1172,6 +1178,238 @@ TEST(ServerSessionFileSweep, NoRoadChangesAFileOfMoreThanOneName) {
   w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); });
   EXPECT_EQ(test::ReadWholeFile(E + "/keys"), "the user's notes\n");
   EXPECT_EQ(test::ReadWholeFile(D + "/notes.txt"), "the user's fresh notes\n");
+}
+
+// --- names that hold no file --------------------------------------------------------------
+
+// What a name may hold instead of a file, each made at `path`: a folder,
+// a named pipe, a socket, a device (made only where the test may make
+// devices: a process of the system's administrator).  Answers false when
+// it cannot be made here.
+struct NoFileKind {
+  const char* what;
+  std::function<bool(const std::string& path)> make;
+};
+
+bool MakeSocketAt(const std::string& path) {
+  const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    close(s);
+    return false;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return bound;
+}
+
+const NoFileKind kNoFileKinds[] = {
+    {"a folder", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }},
+    {"a named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+    {"a socket", MakeSocketAt},
+    {"a device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }},
+};
+
+// A road by which a session makes, empties, opens to write or gives a name
+// to a file at a name it gives.  `ask` asks it at `name`, calling `place`
+// just before the request that meets the name (a save is begun while
+// nothing is there); it answers the error the session was told, or 0 when
+// the road went through.
+struct NameRoad {
+  uint16_t code;
+  const char* what;
+  std::function<int32_t(Walk& w, const std::string& name, const std::function<void()>& place)> ask;
+};
+
+// The session's last error, as its text (2038).
+std::string LastErrorText(Walk& w) {
+  w.Ask(2038, [](APLLink&) {});
+  const char* text = w.server->GetString(0);
+  return text != nullptr ? text : "(none)";
+}
+
+// The error each road told the session, as text: "" when the road went
+// through (what it opened is closed again).
+std::vector<NameRoad> NameRoads() {
+  const auto closeNative = [](Walk& w, int32_t fd) { w.Ask(2042, [&](APLLink& l) { l.AddInt(fd); }); };
+  return {
+      {2025, "a stream opened to write",
+       [](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const LinkHeader& reply = w.Ask(2025, [&](APLLink& l) {
+           l.AddString(name);
+           l.AddString("wb");
+         });
+         if (reply.code != link_code::kReply) return int32_t(-1);
+         if (w.server->GetInt(0) != 0) return int32_t(1);
+         const int32_t handle = w.server->GetInt(1);
+         w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+         return int32_t(0);
+       }},
+      {2034, "a workspace saved",
+       [](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(name); });
+         if (reply.code != link_code::kReply) return int32_t(-1);
+         if (w.server->GetInt(0) != 0) return int32_t(1);
+         const int32_t handle = w.server->GetInt(1);
+         const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
+         w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+         return w.AskInt(2047, [&](APLLink& l) {
+           l.AddString(temporary);
+           l.AddString(path);
+         }) == 0 ? int32_t(0) : int32_t(1);
+       }},
+      {2047, "a workspace saved whose name came to hold no file meanwhile",
+       [](Walk& w, const std::string& name, const std::function<void()>& place) {
+         const LinkHeader& reply = w.Ask(2034, [&](APLLink& l) { l.AddString(name); });
+         if (reply.code != link_code::kReply || w.server->GetInt(0) != 0) return int32_t(-1);
+         const int32_t handle = w.server->GetInt(1);
+         const std::string path = w.server->GetString(2), temporary = w.server->GetString(3);
+         w.Ask(2027, [&](APLLink& l) {
+           l.AddInt(handle);
+           l.AddBlock("a workspace", 11);
+         });
+         w.Ask(2029, [&](APLLink& l) { l.AddInt(handle); });
+         place();
+         return w.AskInt(2047, [&](APLLink& l) {
+           l.AddString(temporary);
+           l.AddString(path);
+         }) == 0 ? int32_t(0) : int32_t(1);
+       }},
+      {2040, "a native file made",
+       [closeNative](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+           l.AddString(name);
+           l.AddInt(0644);
+         });
+         if (fd >= 0) closeNative(w, fd);
+         return fd >= 0 ? int32_t(0) : int32_t(1);
+       }},
+      {2041, "a native file opened to write",
+       [closeNative](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const int32_t fd = w.AskInt(2041, [&](APLLink& l) {
+           l.AddString(name);
+           l.AddInt(2);
+         });
+         if (fd >= 0) closeNative(w, fd);
+         return fd >= 0 ? int32_t(0) : int32_t(1);
+       }},
+      {2047, "a file renamed onto the name",
+       [closeNative](Walk& w, const std::string& name, const std::function<void()>& place) {
+         const std::string mover = w.documents + "/MOVER";
+         const int32_t fd = w.AskInt(2040, [&](APLLink& l) {
+           l.AddString(mover);
+           l.AddInt(0644);
+         });
+         if (fd < 0) return int32_t(-1);
+         closeNative(w, fd);
+         place();
+         const int32_t renamed = w.AskInt(2047, [&](APLLink& l) {
+           l.AddString(mover);
+           l.AddString(name);
+         });
+         if (renamed != 0) w.Ask(2043, [&](APLLink& l) { l.AddString(mover); });
+         return renamed == 0 ? int32_t(0) : int32_t(1);
+       }},
+      {link_file_locks::kComponentOpen, "a component file tied alone",
+       [closeNative](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
+           l.AddString(name);
+           l.AddInt(1);
+         });
+         if (reply.code != link_code::kReply) return int32_t(-1);
+         if (w.server->GetInt(0) != link_file_locks::kDone) return int32_t(1);
+         closeNative(w, w.server->GetInt(1));
+         return int32_t(0);
+       }},
+      {link_file_locks::kComponentOpen, "a component file tied with others",
+       [closeNative](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const LinkHeader& reply = w.Ask(link_file_locks::kComponentOpen, [&](APLLink& l) {
+           l.AddString(name);
+           l.AddInt(0);
+         });
+         if (reply.code != link_code::kReply) return int32_t(-1);
+         if (w.server->GetInt(0) != link_file_locks::kDone) return int32_t(1);
+         closeNative(w, w.server->GetInt(1));
+         return int32_t(0);
+       }},
+      {link_database_files::kDatabaseFile, "a database file opened",
+       [](Walk& w, const std::string& name, const std::function<void()>& place) {
+         place();
+         const LinkHeader& reply = w.Ask(link_database_files::kDatabaseFile, [&](APLLink& l) { l.AddString(name); });
+         if (reply.code != link_code::kReply) return int32_t(-1);
+         return w.server->GetInt(0) == 0 ? int32_t(0) : int32_t(2);
+       }},
+  };
+}
+
+// The file roads of the table that meet no name of a file to make or
+// write: what they act on was opened before, or they take a file away or
+// retype it, or the objects and programs they reach are walked above and
+// by the table of every file writer.
+const std::set<uint16_t> kNotNameRoads = {
+    2027, 2029, 2030, 2033, 2042, 2043, 2046, 2048, 2049, 2051, link_file_locks::kComponentLock,
+    link_code::kSetFunctionKey, link_code::kWISet, link_code::kWIGet, link_code::kSessionPrint,
+    link_host_calls::kExternalCall, link_host_calls::kShellCommand};
+
+// A name that holds no file (a folder, a named pipe, a socket, a device)
+// is never made, emptied, opened to write or given to a file by any road
+// of the link, at any setting, and the session is told what the name holds
+// as a session of this machine would be: a pipe is not opened for the
+// session to write into (where the user's program reads it), nor a device.
+TEST(ServerSessionFileSweep, NoRoadMakesOrWritesAtANameThatHoldsNoFile) {
+  Walk w;
+  ASSERT_TRUE(w.Start()) << (w.h.logs.empty() ? "" : w.h.logs[0]);
+  const WalkSurroundings surroundings(w.home);
+  const std::vector<NameRoad> roads = NameRoads();
+  // Every road of the table that is walked with names is one of these, or
+  // meets no name to make or write.
+  for (const Request& r : kRequests) {
+    if (r.reach != Reach::kWalked || kNotNameRoads.count(r.code) != 0) continue;
+    EXPECT_TRUE(std::any_of(roads.begin(), roads.end(), [&](const NameRoad& road) { return road.code == r.code; }))
+        << r.what << " (" << r.code << ") is not walked at names that hold no file";
+  }
+  int made = 0;
+  for (const bool allow : {false, true}) {
+    SCOPED_TRACE(allow ? "the user's files allowed" : "every reach refused");
+    w.h.frontEnd.settings.block.server_user_files = allow ? "allow" : "refuse";
+    for (const NoFileKind& kind : kNoFileKinds) {
+      SCOPED_TRACE(kind.what);
+      for (const NameRoad& road : roads) {
+        SCOPED_TRACE(road.what);
+        const std::string name = w.library + "/NODE" + std::to_string(++made);
+        bool placed = false;
+        const int32_t outcome = road.ask(w, name, [&] { placed = kind.make(name); });
+        if (!placed) {
+          // (No device is made but by the administrator.)
+          EXPECT_EQ(std::string(kind.what), "a device") << "nothing was made at " << name;
+          continue;
+        }
+        struct stat there {};
+        ASSERT_EQ(lstat(name.c_str(), &there), 0) << name << " is gone";
+        EXPECT_FALSE(S_ISREG(there.st_mode)) << name << " was replaced";
+        ASSERT_GE(outcome, 1) << "the road went through";
+        const std::string expected = HostErrorText(NotAFileError(there.st_mode));
+        if (outcome == 2) {
+          const char* told = w.server->GetString(1);
+          EXPECT_EQ(std::string(told != nullptr ? told : "(none)"), expected);
+        } else {
+          EXPECT_EQ(LastErrorText(w), expected);
+        }
+        EXPECT_EQ(ServerThatMadeFile(w.record, name).value_or("(record unread)"), "") << name << " is in the record";
+        if (S_ISDIR(there.st_mode)) rmdir(name.c_str());
+        else unlink(name.c_str());
+      }
+    }
+  }
 }
 
 // --- code, devices and addresses ----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/name_text.h"
 #include "components/charts/chart.h"
 #include "components/graphics/canvas.h"
 #include "components/graphics/graphic.h"
@@ -1243,21 +1244,6 @@ void MChart::CopyToClipboard() {
 
 namespace {
 
-// The extension of the last part of a path: what follows its last dot,
-// empty when it has none.
-std::string_view ExtensionOfLastPart(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
-         });
-}
-
 // "PNG (.png) or PICT (.pict, .pct)".
 std::string ChartFormatList() {
   std::string list;
@@ -1281,11 +1267,11 @@ int MChart::SaveToFile(const std::string& path, int kind, std::string* failure) 
   };
   // The format the name asks for; a name without an extension takes the
   // kind's.
-  if (const std::string_view extension = ExtensionOfLastPart(path); !extension.empty()) {
+  if (const std::string_view extension = ExtensionOf(path); !extension.empty()) {
     const ChartFileFormat* asked = nullptr;
     for (const ChartFileFormat& row : kChartFileFormats)
       for (const char* known : row.extensions)
-        if (known != nullptr && SameLetters(extension, known)) asked = &row;
+        if (known != nullptr && EqualsIgnoringCase(extension, known)) asked = &row;
     if (asked == nullptr)
       return failed("a chart is written only as " + ChartFormatList() + ", not as ." + std::string(extension));
     kind = asked->kind;

@@ -46,6 +46,18 @@ int NotAFileError(uint32_t mode) {
   return own_error::kNotARegularFile;
 }
 
+int NotAFileErrorOfOpen(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 ? NotAFileError(info.st_mode) : 0;
+}
+
+int NameTakenError(const std::string& path, int error) {
+  struct stat there {};
+  if (error == EEXIST && lstat(path.c_str(), &there) == 0 && !S_ISLNK(there.st_mode))
+    if (const int noFile = NotAFileError(there.st_mode); noFile != 0) return noFile;
+  return error;
+}
+
 int NoFileToReadAt(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return errno != 0 ? errno : ENOENT;

@@ -37,6 +37,13 @@ std::optional<FileIdentity> IdentityOfName(const std::string& path);
 // for a folder, one of ZELK's own numbers for a named pipe, a device or a
 // socket (host_error_text.h); 0 for a regular file.
 int NotAFileError(uint32_t mode);
+// What the file open as `fd` is not, as NotAFileError tells it: 0 for a
+// regular file, and when the system does not say what it is.
+int NotAFileErrorOfOpen(int fd);
+// The error of a make or rename refused with `error`: where the name
+// `path` was taken (EEXIST) by something that is no file (nor a link),
+// what it holds, as NotAFileError tells it; otherwise `error` itself.
+int NameTakenError(const std::string& path, int error);
 // Whether a file can be read at `path` (a link followed), asked before a
 // reader opens it: 0 for a regular file the user may read, else the
 // reason: the C library's error number (ENOENT, EACCES ...), or what the

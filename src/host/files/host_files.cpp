@@ -103,10 +103,9 @@ int OpenComponentTie(const std::string& path, bool exclusive, int& fd, bool foll
     if (opened < 0) return errno;
     // A name that holds no file (a pipe, a device) is refused by what it
     // holds, before anything is locked or read.
-    struct stat what {};
-    if (fstat(opened, &what) == 0 && !S_ISREG(what.st_mode)) {
+    if (const int noFile = NotAFileErrorOfOpen(opened); noFile != 0) {
       close(opened);
-      return NotAFileError(what.st_mode);
+      return noFile;
     }
     if (!SetByteLock(opened, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
       const int error = errno;
@@ -162,12 +161,8 @@ bool PosixHostFiles::Pause(uint32_t milliseconds) { return PauseForOthers(task_,
 int PosixHostFiles::CreateFile(const std::string& path, int32_t& osError) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    osError = errno;
     // A name taken by something that is no file says what it is.
-    struct stat there {};
-    if (osError == EEXIST && lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
-        !S_ISLNK(there.st_mode))
-      osError = NotAFileError(there.st_mode);
+    osError = NameTakenError(path, errno);
     return hostfile::kError;
   }
   // Type and creator are a courtesy to tools that look for them; a file
@@ -187,9 +182,8 @@ int PosixHostFiles::OpenFileRead(const std::string& path, HostFileRef& ref, int3
     osError = errno;
     return errno == ENOENT ? hostfile::kNotFound : hostfile::kError;
   }
-  struct stat what {};
-  if (fstat(fd, &what) == 0 && !S_ISREG(what.st_mode)) {
-    osError = NotAFileError(what.st_mode);
+  if (const int noFile = NotAFileErrorOfOpen(fd); noFile != 0) {
+    osError = noFile;
     close(fd);
     return hostfile::kError;
   }
@@ -342,11 +336,7 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
   // Never over an existing file: a rename does not destroy another file.
   // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) != 0) {
-    osError = errno;
-    struct stat there {};
-    if (osError == EEXIST && lstat(newPath.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
-        !S_ISLNK(there.st_mode))
-      osError = NotAFileError(there.st_mode);
+    osError = NameTakenError(newPath, errno);
     return hostfile::kError;
   }
   return hostfile::kDone;

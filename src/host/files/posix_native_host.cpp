@@ -88,9 +88,10 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
   // The flag goes again at once, so that the reads and writes of the file
   // opened behave as usual; a regular file never knew it.
   // A pipe is known before the open, which would fail for writing with a
-  // reason about a reader.
+  // reason about a reader, and a socket, which would fail with one about
+  // a device.
   struct stat named {};
-  if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode)) {
+  if (stat(path.c_str(), &named) == 0 && (S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode))) {
     error = NotAFileError(named.st_mode);
     return -1;
   }
@@ -102,10 +103,9 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
   // A name that holds no file (a folder, a pipe, a device, a socket) is
   // refused at the tie by what it holds, as every road that takes a file
   // name refuses it, rather than at every size asked or read made.
-  struct stat info {};
-  if (fstat(d, &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (const int noFile = NotAFileErrorOfOpen(d); noFile != 0) {
     close(d);
-    error = NotAFileError(info.st_mode);
+    error = noFile;
     return -1;
   }
   if (access != nativeaccess::kRead && HeldByComponentTie(d)) {
@@ -134,9 +134,8 @@ int PosixNativeHost::CreateTruncate(const std::string& path, uint32_t permission
   // A file there is emptied, as the function asks; a name that holds no
   // file (a pipe, a device, a socket) is refused by what it holds: nothing
   // is made there, and nothing is tied.
-  struct stat info {};
-  if (fstat(d, &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = NotAFileError(info.st_mode);
+  if (const int noFile = NotAFileErrorOfOpen(d); noFile != 0) {
+    error = noFile;
     close(d);
     return -1;
   }
@@ -191,10 +190,7 @@ int PosixNativeHost::Rename(const std::string& from, const std::string& to, int3
   // Never over an existing file: rename would destroy it without a word.
   // A name taken by something that is no file says what it is.
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  error = errno;
-  struct stat there {};
-  if (error == EEXIST && lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode))
-    error = NotAFileError(there.st_mode);
+  error = NameTakenError(to, errno);
   return -1;
 }
 

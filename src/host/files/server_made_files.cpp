@@ -274,6 +274,13 @@ std::string AsideText(const std::string& path) {
   return text;
 }
 
+// The record's lines `text`, and after them those of the notes written
+// aside of it (AsideNotes).
+std::string RecordTextWithAside(std::string text, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) text += AsideText(note);
+  return text;
+}
+
 // Writes the lines `text` aside of the record, whole, under a name no
 // other file has: 0 or the error number.
 int WriteAside(const std::string& record, const std::string& text) {
@@ -326,8 +333,7 @@ bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite, const
       if (text) {
         // The notes written aside become lines of the record.
         const std::vector<std::string> notes = AsideNotes(record);
-        for (const std::string& note : notes) *text += AsideText(note);
-        const std::string kept = rewrite(RecordLines(*text));
+        const std::string kept = rewrite(RecordLines(RecordTextWithAside(std::move(*text), notes)));
         number = WriteWholeFileReplacing(record, std::string_view(kept), 0600);
         written = number == 0;
         if (written)
@@ -360,6 +366,8 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
 
 bool NoteServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
                         const std::string& server, MadeFileKind kind, int* error) {
+  // The file's line, written into the record, or aside of it at an ending.
+  const std::string noted = RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind);
   return RewriteRecord(record, error, [&](const std::vector<RecordLine>& lines) {
     const bool prune = lines.size() >= kRecordLinesBeforePruning;
     std::string kept;
@@ -375,8 +383,8 @@ bool NoteServerMadeFile(const std::string& record, const std::string& path, cons
       }
       kept += RecordLineText(line);
     }
-    return kept + RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind);
-  }, RecordLineText(identity, EscapedRecordField(server), EscapedRecordField(path), kind));
+    return kept + noted;
+  }, noted);
 }
 
 bool ForgetServerMadeFile(const std::string& record, const std::string& path, const MadeFileIdentity& identity,
@@ -531,9 +539,7 @@ std::optional<std::string> ServerThatMadeFile(const std::string& record, const s
     const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
     if (text) {
       server.emplace();
-      std::string all = *text;
-      for (const std::string& note : AsideNotes(record)) all += AsideText(note);
-      for (const RecordLine& line : RecordLines(all))
+      for (const RecordLine& line : RecordLines(RecordTextWithAside(*text, AsideNotes(record))))
         if (LineNamesFile(line, *identity)) server = UnescapedRecordField(line.server);
     }
   }

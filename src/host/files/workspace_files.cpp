@@ -51,9 +51,21 @@ int64_t ReadAll(WorkspaceFileCalls& io, int fd, uint8_t* buffer, size_t count) {
 // Opens without waiting: a named pipe with no writer would hold the open
 // (and the session) until one came; it opens at once and reads as empty,
 // which is no workspace.  The flag changes nothing for a regular file.
+// A name that holds no file (a pipe, a device, a folder) is refused by
+// what it holds (-1, and `osError` says what), never read as a file of no
+// bytes.
 int OpenForReading(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
   const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) osError = errno;
+  if (fd < 0) {
+    osError = errno;
+    return fd;
+  }
+  struct stat info {};
+  if (io.Stat(fd, info) == 0 && !S_ISREG(info.st_mode)) {
+    osError = NotAFileError(info.st_mode);
+    io.Close(fd);
+    return -1;
+  }
   return fd;
 }
 
@@ -139,14 +151,6 @@ int WorkspaceFileCalls::ProbeWhole(const std::string& path, size_t count, uint8_
   WorkspaceFileCalls& io = *this;
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
-  // A name that holds no file (a pipe, a device, a folder) is refused by
-  // what it holds, not read as a workspace file of no bytes.
-  struct stat info {};
-  if (io.Stat(fd, info) == 0 && !S_ISREG(info.st_mode)) {
-    osError = NotAFileError(info.st_mode);
-    io.Close(fd);
-    return wsfile::kFailed;
-  }
   // A long read goes in slices, each followed by a look at `stop`.
   constexpr size_t kSlice = size_t(16) << 20;
   int64_t got = 0;
@@ -348,13 +352,6 @@ WorkspaceStream::~WorkspaceStream() {
 int WorkspaceStream::OpenForRead(const std::string& path, int32_t& osError) {
   Close(osError);
   fd_ = OpenForReading(io_, path, osError);
-  struct stat info {};
-  if (fd_ >= 0 && io_.Stat(fd_, info) == 0 && !S_ISREG(info.st_mode)) {
-    // No file to read: what the name holds says why.
-    osError = NotAFileError(info.st_mode);
-    io_.Close(std::exchange(fd_, -1));
-    return wsfile::kFailed;
-  }
   if (fd_ >= 0) return wsfile::kDone;
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }

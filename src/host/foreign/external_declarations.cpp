@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/name_text.h"
+
 namespace zelk {
 
 using namespace external;
@@ -15,15 +17,6 @@ constexpr uint8_t kDownArrow = 85;  // a stored declaration may carry
 constexpr int kDefaultAlignment = 8;
 constexpr int kCarbonAlignment = 2;
 constexpr int64_t kPrefixedResultCount = 256;
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  const std::string other = b;
-  return a.size() == other.size() &&
-         std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 int64_t AlignUp(int64_t offset, int64_t to) { return (offset + to - 1) / to * to; }
 
@@ -152,8 +145,8 @@ int ExternalDeclaration::ReadHead() {
   while (!AtEnd() && Peek() != '|') ++pos_;
   if (AtEnd()) return kDefnError;
   if (!aligned)
-    alignment_ = SameIgnoringCase(hostLibrary, "CarbonLib") ||
-                         SameIgnoringCase(hostLibrary, "Carbon.framework")
+    alignment_ = EqualsIgnoringCase(hostLibrary, "CarbonLib") ||
+                         EqualsIgnoringCase(hostLibrary, "Carbon.framework")
                      ? kCarbonAlignment
                      : kDefaultAlignment;
   ++pos_;

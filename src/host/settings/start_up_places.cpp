@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/name_text.h"
+
 namespace zelk {
 namespace {
 
@@ -239,12 +241,6 @@ constexpr CodeNameRow kCodeNames[] = {
     {C::kWholeName, "Procfile", kBuild},
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 const std::span<const CodeNameRow> kCodeNameRows(kCodeNames);
@@ -255,8 +251,8 @@ const CodeNameRow* CodeNameOf(const std::string& path) {
   if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   for (const CodeNameRow& row : kCodeNames) {
     const std::string_view wanted(row.name);
-    if (row.kind == C::kWholeName ? SameLetters(name, wanted)
-                                  : name.size() > wanted.size() && SameLetters(name.substr(name.size() - wanted.size()), wanted))
+    if (row.kind == C::kWholeName ? EqualsIgnoringCase(name, wanted)
+                                  : name.size() > wanted.size() && EqualsIgnoringCase(name.substr(name.size() - wanted.size()), wanted))
       return &row;
   }
   return nullptr;

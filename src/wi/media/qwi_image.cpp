@@ -18,6 +18,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "base/name_text.h"
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_error_text.h"
@@ -100,28 +101,11 @@ constexpr Transform kTransforms[] = {
     {"UnsharpMask", Form::kThree, true},    {"UnsharpMask", Form::kFour, true},
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
-         });
-}
-
-
-// The extension of the last part of a path: what follows its last dot,
-// empty when it has none (or ends with one).
-std::string_view ExtensionOf(std::string_view path) {
-  const size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-}
-
 // The format an extension asks for; null for one no row has.
 const QwiImageSaveFormat* FormatOfExtension(std::string_view extension) {
   for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
     for (const char* known : row.extensions)
-      if (known != nullptr && SameName(extension, known)) return &row;
+      if (known != nullptr && EqualsIgnoringCase(extension, known)) return &row;
   return nullptr;
 }
 
@@ -721,7 +705,7 @@ int QwiImage::WriteImageFile(const std::string& path, const QwiImageSaveFormat& 
 
 const QwiImageSaveFormat* QwiImageSaveFormatNamed(std::string_view format) {
   for (const QwiImageSaveFormat& row : kQwiImageSaveFormats)
-    if (SameName(format, row.format)) return &row;
+    if (EqualsIgnoringCase(format, row.format)) return &row;
   return nullptr;
 }
 
@@ -747,7 +731,7 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   }
   const Transform* chosen = nullptr;
   for (const Transform& t : kTransforms) {
-    if (!SameName(name, t.name)) continue;
+    if (!EqualsIgnoringCase(name, t.name)) continue;
     if (items.empty() ? t.form == Form::kAlone : CountSuits(t.form, items.size())) {
       chosen = &t;
       break;
@@ -755,7 +739,7 @@ int QwiImage::ApplyTransform(QwiArg argument) {
   }
   if (chosen == nullptr) {
     bool known = false;
-    for (const Transform& t : kTransforms) known = known || SameName(name, t.name);
+    for (const Transform& t : kTransforms) known = known || EqualsIgnoringCase(name, t.name);
     if (!known) return Refused("There is no transform named " + name + ".");
     return Refused("The transform " + name + " does not take " +
                    (items.empty() ? std::string("its name alone") : std::to_string(items.size() - 1) + " numbers") +
@@ -803,10 +787,10 @@ int QwiImage::ApplyTransform(QwiArg argument) {
       if (std::fabs(n[k]) > qwi_image::kLargestKernel)
         return Refused(transform + " takes a radius and a deviation of at most " +
                        std::to_string(int(qwi_image::kLargestKernel)) + ".");
-  if (SameName(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height)) return Refused(tooLarge);
-  if (SameName(chosen->name, "Spread") && std::fabs(n[0]) > limit)
+  if (EqualsIgnoringCase(chosen->name, "Magnify") && count > 0 && !SizeFits(2 * width, 2 * height)) return Refused(tooLarge);
+  if (EqualsIgnoringCase(chosen->name, "Spread") && std::fabs(n[0]) > limit)
     return Refused(transform + " spreads pixels at most " + side + " pixels.");
-  if (SameName(chosen->name, "Wave") &&
+  if (EqualsIgnoringCase(chosen->name, "Wave") &&
       (std::fabs(n[0]) > limit || !SizeFits(width, height + 2 * std::ceil(std::fabs(n[0])))))
     return Refused(tooLarge);
 
@@ -854,7 +838,7 @@ int QwiImage::ApplyTransform(QwiArg argument) {
       done = reinterpret_cast<Bool (*)(MagickWandHandle*, double, double)>(entry)(w, n[0], n[1]);
       break;
     case Form::kThree:
-      if (SameName(chosen->name, "UnsharpMask"))  // the threshold not given: none
+      if (EqualsIgnoringCase(chosen->name, "UnsharpMask"))  // the threshold not given: none
         done = reinterpret_cast<Bool (*)(MagickWandHandle*, double, double, double, double)>(
             entry)(w, n[0], n[1], n[2], 0.0);
       else
