@@ -658,13 +658,10 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
         ASSERT_GT(c.ownServer->port(), 0);
       }
       // The menu last: while it is open no session's request is served.
-      // A server's own ending does not yet reach its program's pop-up menu
-      // (the request is answered as a menu closed by the user): no row.
       for (const WaitRow& row : kRows)
         if ((!onServer || !row.hereOnly) && row.begun != Begun::kMenu) c.rows.push_back(&row);
       for (const WaitRow& row : kRows)
-        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu && !EndsTheServer(ending))
-          c.rows.push_back(&row);
+        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu) c.rows.push_back(&row);
       cases.push_back(std::move(c));
     }
   // The application's endings together, then the servers' own: a
