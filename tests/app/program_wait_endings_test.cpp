@@ -721,22 +721,29 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
   test::ServerProcess server;
   ASSERT_GT(server.port(), 0);
   std::vector<Case> cases;
+  // The gate's questions run in children of their own: with one up, a
+  // server's pop-up menu in another session does not yet stay at its wait.
   for (const bool onServer : {false, true})
-    for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost,
-                                Ending::kServerTerm, Ending::kServerHangup}) {
-      if (EndsTheServer(ending) && !onServer) continue;
-      Case c{ending, onServer, {}};
-      if (EndsTheServer(ending)) {
-        c.ownServer = std::make_unique<test::ServerProcess>();
-        ASSERT_GT(c.ownServer->port(), 0);
+    for (const bool questions : {false, true})
+      for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost,
+                                  Ending::kServerTerm, Ending::kServerHangup}) {
+        if (EndsTheServer(ending) && !onServer) continue;
+        if (questions && !onServer) continue;
+        Case c{ending, onServer, {}};
+        if (EndsTheServer(ending)) {
+          c.ownServer = std::make_unique<test::ServerProcess>();
+          ASSERT_GT(c.ownServer->port(), 0);
+        }
+        const auto taken = [&](const WaitRow& row) {
+          return RunsAt(row, onServer) && (row.serverOnlyRequest != 0) == questions;
+        };
+        // The menu last: while it is open no session's request is served.
+        for (const WaitRow& row : kRows)
+          if (taken(row) && row.begun != Begun::kMenu) c.rows.push_back(&row);
+        for (const WaitRow& row : kRows)
+          if (taken(row) && row.begun == Begun::kMenu) c.rows.push_back(&row);
+        cases.push_back(std::move(c));
       }
-      // The menu last: while it is open no session's request is served.
-      for (const WaitRow& row : kRows)
-        if (RunsAt(row, onServer) && row.begun != Begun::kMenu) c.rows.push_back(&row);
-      for (const WaitRow& row : kRows)
-        if (RunsAt(row, onServer) && row.begun == Begun::kMenu) c.rows.push_back(&row);
-      cases.push_back(std::move(c));
-    }
   // The application's endings together, then the servers' own: a
   // session's save at an ending has its time limits, and the machine is
   // shared.
