@@ -120,6 +120,7 @@ set(ZELK_UNITY_SKIP
     tests/app/remote_component_files_test.cpp
     tests/interpreter/commands/damaged_saved_stack_test.cpp
     tests/app/program_wait_endings_test.cpp
+    tests/app/ending_order_test.cpp
     tests/app/remote_task_start_test.cpp
     tests/components/controls/menu_tracking_test.cpp
     tests/wi/forms/program_window_interrupt_test.cpp

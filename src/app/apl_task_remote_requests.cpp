@@ -94,8 +94,11 @@ bool APLTaskRemote::HearServerEndingAtProgramWait() {
   if (!form) {
     // The request's step ends as at the application's own ending: told
     // first, so that the menu taken away is not answered as the user's.
+    // A menu open is this request's only while its step is the one the
+    // main thread runs: one of another session's (whose step holds this
+    // one back) is that session's to answer, and stays.
     EndProgramWaitsForAnEnding();
-    DismissOpenMenus();
+    if (GetFrontEnd().scheduler.StepOwner() == this) DismissOpenMenus();
   }
   Interrupt(true);
   return true;

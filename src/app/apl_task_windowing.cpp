@@ -28,8 +28,6 @@ constexpr int kNotFound = 88;  // LOGICAL UNIT NOT FOUND: no such object
 constexpr int kNoWindowing = 24;
 // A failure inside the main thread's part of a request: FILE I/O ERROR.
 constexpr int kStepFailed = 68;
-// A request whose box or dialog an ending of the program ended: INTERRUPT.
-constexpr int kInterrupted = 120;
 
 // The reason of a name that is no member of the object's class.
 std::string NoSuchMember(std::string_view name) {
@@ -87,9 +85,13 @@ int APLTask::WIGet() {
     if (hold == 0) hold = ++lastLevelHold;
     if (HoldRunningLevel(hold, w->LevelHoldsKept())) r.levelHold = hold;
   }
-  programWaitEnded = false;
-  CallInMainThread(&APLTask::WIGetInMainThread);
-  return programWaitEnded.exchange(false) ? kInterrupted : r.resultCode;
+  // Served as every step that may wait for a person: a box, a dialog or a
+  // menu its member shows that an ending takes away leaves the program at
+  // the request (INTERRUPT).
+  return ServeInMainThread([this] {
+    WIGetInMainThread();
+    return wiRequest.resultCode;
+  });
 }
 
 void APLTask::WIGetInMainThread() {
@@ -147,9 +149,10 @@ int APLTask::WISet() {
   r.eventCode = event;
   r.object = object;
   r.resultCode = 0;
-  programWaitEnded = false;
-  CallInMainThread(&APLTask::WISetInMainThread);
-  return programWaitEnded.exchange(false) ? kInterrupted : r.resultCode;
+  return ServeInMainThread([this] {
+    WISetInMainThread();
+    return wiRequest.resultCode;
+  });
 }
 
 void APLTask::WISetInMainThread() {

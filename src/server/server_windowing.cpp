@@ -18,6 +18,7 @@
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
 #include "link/link_host_calls.h"
+#include "link/server_requests.h"
 #include "server/link_step.h"
 #include "server/server_task.h"
 
@@ -66,9 +67,10 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
     link_.StartRequest(code, sizeHint + 8 * released.size());
     items();
     for (const uint64_t hold : released) link_.AddInt(int32_t(hold));
-    // Only a member read or set runs a box or dialog of the program's.
-    const LinkHeader& h = code == link_code::kWIGet || code == link_code::kWISet ? TransactTellingAnEnding()
-                                                                                : link_.Transact();
+    // A request the client may hold while a person answers (a box or
+    // dialog of the program's, the gate's question, a print error's box)
+    // is told of this process's ending.
+    const LinkHeader& h = link_requests::WaitsForPerson(code) ? TransactTellingAnEnding() : link_.Transact();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
       return refusalNamed && h.status == uint32_t(link_host_calls::kWindowRefusedStatus)

@@ -55,7 +55,9 @@
 #include "environment/session_test_support.h"
 #include "host/calls/host_call_channel.h"
 #include "host/files/hangup_signals.h"
+#include "host/settings/server_policy.h"
 #include "host/settings/settings.h"
+#include "link/server_requests.h"
 #include "platform/framework/application.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
@@ -127,8 +129,9 @@ void AnswerWhatHolds() {
 
 // How the test sees that the wait has begun (after the line before it has
 // shown "waiting"): a window holds the user (a menu is open), the task
-// sleeps (a delay, the event wait), or it reads a line (⎕, ⍞).
-enum class Begun { kWindow, kMenu, kSleeping, kReading };
+// sleeps (a delay, the event wait), it reads a line (⎕, ⍞), or the gate
+// asks the user whether the server may do what its program asked.
+enum class Begun { kWindow, kMenu, kSleeping, kReading, kQuestion };
 
 struct WaitRow {
   const char* name;
@@ -146,6 +149,10 @@ struct WaitRow {
   // A wait a session on a server cannot make: its program's host calls
   // of the system family are not served on the client (NONCE ERROR).
   bool hereOnly = false;
+  // A wait only a session on a server makes: the gate's question of what
+  // its program asks of this machine.  The request of the server's that
+  // waits for it.
+  uint16_t serverOnlyRequest = 0;
 };
 
 const std::vector<WaitRow> kRows = {
@@ -211,6 +218,40 @@ const std::vector<WaitRow> kRows = {
       "⎕AV[⎕IO+0 0 169 135]",
       "A←(((⍴A)÷6),6)⍴A"},
      true},
+    // The gate's questions of what a server's program asks of this
+    // machine (the user's setting is "ask").
+    {"a function key set's question", "", "R←0", "'typed' ⎕PFKEY 1", Begun::kQuestion, {}, false,
+     link_code::kSetFunctionKey},
+    {"a function key read's question", "", "R←0", "R←⎕PFKEY 1", Begun::kQuestion, {}, false,
+     link_code::kGetFunctionKey},
+    {"a shell command's question", "", "R←0", "R←⎕HOST 'true'", Begun::kQuestion, {}, false,
+     link_host_calls::kShellCommand},
+};
+
+// The requests of a server's that may wait for a person, and the row of
+// each wait (a row naming the request above is its own).
+struct RequestRow {
+  uint16_t code;
+  const char* row;
+};
+const std::vector<RequestRow> kRequestRows = {
+    {link_code::kReadLine, "a ⎕ read"},
+    {link_code::kRequestEdit, "the editor a program waits for"},
+    {link_code::kNotifyStopped, "an error's stopped dialog"},
+    {link_code::kWIGet, "a message box"},
+    {link_code::kWISet, "a movie's file"},
+};
+// Those no row drives, and why.
+struct UndrivenRequest {
+  uint16_t code;
+  const char* why;
+};
+const std::vector<UndrivenRequest> kUndrivenRequests = {
+    {link_code::kReadKey, "no primitive of a session's program reads a single key of the client's"},
+    {link_code::kSessionPrint,
+     "its box comes only when the print job cannot open, which the test's printing cannot bring about"},
+    {link_host_calls::kExternalCall,
+     "an external call's declaration names a library of this machine; no test library is built for it"},
 };
 
 // The number that stands for the host calls of a family, in place of a
@@ -468,6 +509,11 @@ const char* EndingName(Ending ending) {
     _exit(1);
   }
   say("library " + LibraryFolder(h.frontEnd.settings, 0));
+  // The gate asks the user what a server's program asks of this machine.
+  for (const ServerReach reach : {ServerReach::kFunctionKeys, ServerReach::kShellCommands})
+    SetServerReachMode(h.frontEnd.settings.block, reach, ReachMode::kAsk);
+  // The gate's own box, which waits for the user.
+  h.frontEnd.serverQuestion = nullptr;
   if (server != nullptr && !GiveServerKey(h.frontEnd, server->Key())) _exit(1);
   const auto doubled = [](const std::string& text) {
     std::string result;
@@ -513,6 +559,7 @@ const char* EndingName(Ending ending) {
         return server != nullptr || task->ThreadState() == tasks::Task::State::kSleeping ||
                task->ThreadState() == tasks::Task::State::kSuspended;
       case Begun::kReading: return task->IsWaitingForInput();
+      case Begun::kQuestion: return task->Gate() != nullptr && task->Gate()->AsksQuestion();
     }
     return false;
   };
@@ -644,29 +691,59 @@ std::map<std::string, std::string> Finish(Case& c) {
   return wrong;
 }
 
+bool RunsAt(const WaitRow& row, bool onServer) {
+  return onServer ? !row.hereOnly : row.serverOnlyRequest == 0;
+}
+
+// Every request of a server's that may wait for a person has its row, or
+// says why none drives it; every row or reason names such a request.
+TEST(ProgramWaitEndings, EveryServerRequestThatWaitsForAPersonHasARow) {
+  std::map<uint16_t, std::string> covered;
+  for (const WaitRow& row : kRows)
+    if (row.serverOnlyRequest != 0) covered[row.serverOnlyRequest] += row.name;
+  for (const RequestRow& request : kRequestRows) {
+    const bool rowFound =
+        std::any_of(kRows.begin(), kRows.end(), [&](const WaitRow& row) { return row.name == std::string(request.row); });
+    EXPECT_TRUE(rowFound) << request.code << ": no row " << request.row;
+    covered[request.code] += request.row;
+  }
+  for (const UndrivenRequest& request : kUndrivenRequests) covered[request.code] += request.why;
+  for (const link_requests::ServerRequestKind& kind : link_requests::kServerRequestKinds) {
+    const auto it = covered.find(kind.code);
+    if (kind.waitsForPerson)
+      EXPECT_NE(it, covered.end()) << kind.code << " (" << kind.name << ") waits for a person and has no row";
+    else
+      EXPECT_EQ(it, covered.end()) << kind.code << " (" << kind.name << ") waits for nobody, yet has a row";
+  }
+}
+
 TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
   test::ServerProcess server;
   ASSERT_GT(server.port(), 0);
   std::vector<Case> cases;
+  // The gate's questions run in children of their own: with one up, a
+  // server's pop-up menu in another session does not yet stay at its wait.
   for (const bool onServer : {false, true})
-    for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost,
-                                Ending::kServerTerm, Ending::kServerHangup}) {
-      if (EndsTheServer(ending) && !onServer) continue;
-      Case c{ending, onServer, {}};
-      if (EndsTheServer(ending)) {
-        c.ownServer = std::make_unique<test::ServerProcess>();
-        ASSERT_GT(c.ownServer->port(), 0);
+    for (const bool questions : {false, true})
+      for (const Ending ending : {Ending::kTerm, Ending::kHangup, Ending::kTermTwice, Ending::kDisplayLost,
+                                  Ending::kServerTerm, Ending::kServerHangup}) {
+        if (EndsTheServer(ending) && !onServer) continue;
+        if (questions && !onServer) continue;
+        Case c{ending, onServer, {}};
+        if (EndsTheServer(ending)) {
+          c.ownServer = std::make_unique<test::ServerProcess>();
+          ASSERT_GT(c.ownServer->port(), 0);
+        }
+        const auto taken = [&](const WaitRow& row) {
+          return RunsAt(row, onServer) && (row.serverOnlyRequest != 0) == questions;
+        };
+        // The menu last: while it is open no session's request is served.
+        for (const WaitRow& row : kRows)
+          if (taken(row) && row.begun != Begun::kMenu) c.rows.push_back(&row);
+        for (const WaitRow& row : kRows)
+          if (taken(row) && row.begun == Begun::kMenu) c.rows.push_back(&row);
+        cases.push_back(std::move(c));
       }
-      // The menu last: while it is open no session's request is served.
-      // A server's own ending does not yet reach its program's pop-up menu
-      // (the request is answered as a menu closed by the user): no row.
-      for (const WaitRow& row : kRows)
-        if ((!onServer || !row.hereOnly) && row.begun != Begun::kMenu) c.rows.push_back(&row);
-      for (const WaitRow& row : kRows)
-        if ((!onServer || !row.hereOnly) && row.begun == Begun::kMenu && !EndsTheServer(ending))
-          c.rows.push_back(&row);
-      cases.push_back(std::move(c));
-    }
   // The application's endings together, then the servers' own: a
   // session's save at an ending has its time limits, and the machine is
   // shared.
