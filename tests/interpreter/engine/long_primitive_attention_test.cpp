@@ -647,7 +647,6 @@ const NameWhy kStillUnheard[] = {
     {"⎕OV", "packing and listing variables: no poll at all in the package's copies and checks"},
     {"⎕TF", "2 ⎕TF of a nested array: a few polls for a hundred thousand items "
             "(its probes of system variables are short)"},
-    {"⎕CC", "a long text of cursor control: fewer polls than the line makes after it"},
 };
 
 std::string WithTestLibraries(std::string line) {
