@@ -644,7 +644,6 @@ bool IsFileFunction(const std::string& name) {
 // with too few polls to stop at the attention.  Each is work still to do;
 // the sweep does not check them until it is done.
 const NameWhy kStillUnheard[] = {
-    {"⎕OV", "packing and listing variables: no poll at all in the package's copies and checks"},
     {"⎕TF", "2 ⎕TF of a nested array: a few polls for a hundred thousand items "
             "(its probes of system variables are short)"},
 };
