@@ -186,7 +186,7 @@ inline const std::vector<VocabularyFeed>& VocabularyFeeds() {
       {"⎕HC", {"W←⎕HC 1"}},
       {"⎕DL", {"W←⎕DL 0"}},
       {"⎕CR", {"<Z←⎕FX (⊂'Z←FN'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←⎕CR 'FN'"}},
-      {"⎕OV", {"W←0 ⎕OV ⊃'I' 'C' 'N'", "<P←0 ⎕OV ⊃'CANARY' 'B'", "W←3 ⎕OV P", "W←2 ⎕OV P"}},
+      {"⎕OV", {"W←0 ⎕OV 3 1⍴'ICN'", "<P←0 ⎕OV ⊃'CANARY' 'B'", "W←3 ⎕OV P", "W←2 ⎕OV P"}},
       {"⎕EX", {"W←⎕EX 'ZZ'"}},
       {"⎕FX", {"W←⎕FX (⊂'Z←G'),(⌈K÷1000)⍴⊂'Z←',(⌈K÷1000)⍴'1 '", "W←⎕FX 2 3⍴'Z←GZ←1'"}},
       {"⎕NC", {"W←⎕NC 'I'", "W←⎕NC 3 1⍴'IFC'"}},

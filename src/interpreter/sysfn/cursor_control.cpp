@@ -9,6 +9,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/result_arrays.h"
 
@@ -25,10 +26,14 @@ constexpr int32_t kGeometry = 20;
 void WriteCharacters(Workspace& ws, uint32_t array) {
   if (ArrayRank(ws, array) > 1) RaiseRankError(ws);
   const uint64_t n = ElementCount(ws, array);
-  if (n != 0) {
+  // A slice at a time, each a tick: an attention stops a long text between
+  // slices, with what was written before it shown, as codes before a failing
+  // one have taken effect.
+  AttentionTicker ticker(ws);
+  ForEachTickedSlice(ticker, n, [&](uint64_t from, uint64_t to) {
     const uint8_t* first = ws.at(ArgumentData(ws, kRight), int64_t(n));
-    HostWriteText(ws, first, first + n - 1);
-  }
+    HostWriteText(ws, first + from, first + to - 1);
+  });
   PushShyEmptyVector(ws);
 }
 

@@ -46,6 +46,7 @@
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/name_services.h"
 #include "interpreter/sysfn/result_arrays.h"
+#include "interpreter/scalar/attention_poll.h"
 
 namespace zelk {
 
@@ -72,13 +73,46 @@ constexpr std::string_view kBannerText = "zelk overlay package                  
 static_assert(kBannerText.size() == kBannerBytes);
 }  // namespace ov
 
+// The units of work a copy or check of an array object stands for, from its
+// head (rank bytes at 10, the shape at 12, within `bytes`): its elements,
+// a boolean's eight to a byte, or one for each eight bytes where the items
+// of a nested array make it larger than its elements say.
+int64_t ArrayUnits(const uint8_t* object, uint32_t bytes) {
+  const uint64_t most = uint64_t(bytes) * 8;
+  uint16_t rankBytes = 0;
+  std::memcpy(&rankBytes, object + obj::kRankBytes, 2);
+  uint64_t elements = 1;
+  for (uint32_t i = 0; i < rankBytes / 4u && uint64_t(obj::kShape) + 4 * i + 4 <= bytes; ++i) {
+    uint32_t axis = 0;
+    std::memcpy(&axis, object + obj::kShape + 4 * i, 4);
+    elements = axis == 0 ? 0 : std::min(most, elements * axis);
+  }
+  return int64_t(std::min(most, std::max(elements, uint64_t(bytes) / 8)));
+}
+
+// Copies `bytes` bytes that stand for `units` units of work a tick's worth
+// of units at a time.
+void CopyTicked(AttentionTicker& ticker, uint8_t* to, const uint8_t* from, uint64_t bytes, int64_t units) {
+  if (bytes == 0) return;
+  const uint64_t slices = std::max<uint64_t>(1, (uint64_t(units) + kElementsPerPollTick - 1) / kElementsPerPollTick);
+  const uint64_t sliceBytes = (bytes + slices - 1) / slices;
+  int64_t reported = 0;
+  for (uint64_t at = 0; at < bytes; at += sliceBytes) {
+    const uint64_t n = std::min(sliceBytes, bytes - at);
+    std::memcpy(to + at, from + at, n);
+    const int64_t done = int64_t(uint64_t(units) * (at + n) / bytes);
+    ticker.Done(done - reported);
+    reported = done;
+  }
+}
+
 enum class Mode : int32_t { kPack = 0, kDefineLocked = 1, kDefineAsPacked = 2, kList = 3 };
 
 // --- building ------------------------------------------------------------------
 
 class PackageWriter {
  public:
-  explicit PackageWriter(Workspace& ws) : bytes_(ov::kFirstRecord, 0) {
+  explicit PackageWriter(Workspace& ws) : ticker_(ws), bytes_(ov::kFirstRecord, 0) {
     Put(8, ov::kTypeWord);
     Put(ov::kUser, HostUserNumber(ws));
     const ClockReading now = ReadClock(ws);
@@ -98,6 +132,16 @@ class PackageWriter {
     bytes_.insert(bytes_.end(), p, p + n);
     bytes_.resize((bytes_.size() + 3) & ~size_t(3), 0);
   }
+  // An array's bytes, a tick's worth of its units at a time.
+  void ArrayBytes(const uint8_t* p, size_t n, int64_t units) {
+    const size_t at = bytes_.size();
+    bytes_.resize((at + n + 3) & ~size_t(3), 0);
+    CopyTicked(ticker_, bytes_.data() + at, p, n, units);
+    units_ += units;
+  }
+  // The units of work the package's arrays stand for.
+  int64_t Units() const { return units_; }
+  AttentionTicker& Ticker() { return ticker_; }
   size_t Position() const { return bytes_.size(); }
   void Put(size_t at, uint32_t w) { std::memcpy(bytes_.data() + at, &w, 4); }
   void CountRecord() { ++records_; }
@@ -141,6 +185,8 @@ class PackageWriter {
     uint8_t kind;
   };
   int32_t EntryOffsetFromEnd(size_t k) const { return -int32_t(ov::kEntryBytes * (k + 1)); }
+  AttentionTicker ticker_;
+  int64_t units_ = 0;
   std::vector<uint8_t> bytes_;
   std::vector<Entry> entries_;
   uint32_t records_ = 0;
@@ -160,7 +206,8 @@ void PackVariable(Workspace& ws, PackageWriter& out, int64_t record) {
   out.Word(uint32_t(out.AddEntry(RecordName(ws, record), ov::kVariable)));
   out.CountRecord();
   out.Word(size | uint32_t(ws.u8(value + obj::kFlags) & ~obj::kHoldsNames) << 24);
-  out.Bytes(ws.at(value + 8, size - 8), size - 8);
+  const uint8_t* object = ws.at(value, size);
+  out.ArrayBytes(object + 8, size - 8, ArrayUnits(object, size));
 }
 
 void PackFunction(Workspace& ws, PackageWriter& out, int64_t record) {
@@ -213,7 +260,8 @@ void Pack(Workspace& ws) {
   // primitive sees ⍳0, the object carries the package.
   const uint32_t shape = AllocateArray(ws, int64_t(package.size() - 16) / 4, 4, etype::kInteger);
   const uint32_t object = shape - uint32_t(obj::kShape);
-  std::memcpy(ws.at(object + 8, int64_t(package.size()) - 8), package.data() + 8, package.size() - 8);
+  CopyTicked(out.Ticker(), ws.at(object + 8, int64_t(package.size()) - 8), package.data() + 8,
+             package.size() - 8, out.Units());
 }
 
 // --- reading ---------------------------------------------------------------------
@@ -232,7 +280,7 @@ struct PackedObject {
 
 class PackageReader {
  public:
-  explicit PackageReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  PackageReader(Workspace& ws, std::vector<uint8_t> bytes) : ticker_(ws), bytes_(std::move(bytes)) {}
 
   // Every record, or nothing when anything is out of place.
   std::optional<std::vector<PackedObject>> Objects() {
@@ -300,8 +348,9 @@ class PackageReader {
 
   // The array as a stored array: every length, shape, type and item offset
   // checked against its bytes.
-  bool CheckVariable(const PackedObject& o) const {
-    std::vector<uint8_t> object(bytes_.begin() + o.at, bytes_.begin() + o.at + o.length);
+  bool CheckVariable(const PackedObject& o) {
+    std::vector<uint8_t> object(o.length);
+    CopyTicked(ticker_, object.data(), bytes_.data() + o.at, o.length, ArrayUnits(bytes_.data() + o.at, o.length));
     std::memset(object.data(), 0, 4);
     const uint32_t size = o.length;
     std::memcpy(object.data() + 4, &size, 4);
@@ -350,6 +399,7 @@ class PackageReader {
     return true;
   }
 
+  AttentionTicker ticker_;
   std::vector<uint8_t> bytes_;
   uint32_t listEnd_ = 0, entries_ = 0, blocksStart_ = 0, blocksEnd_ = 0;
 };
@@ -362,7 +412,7 @@ std::vector<PackedObject> ReadPackage(Workspace& ws) {
       size < ov::kFirstRecord)
     RaiseDomainError(ws);
   const uint8_t* at = ws.at(object, size);
-  PackageReader reader(std::vector<uint8_t>(at, at + size));
+  PackageReader reader(ws, std::vector<uint8_t>(at, at + size));
   std::optional<std::vector<PackedObject>> objects = reader.Objects();
   if (!objects) RaiseDomainError(ws);
   // Every name must be one a program could write.

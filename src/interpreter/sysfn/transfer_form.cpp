@@ -57,8 +57,9 @@ void CheckRoom(Workspace& ws, const std::vector<uint8_t>& text) {
 }
 
 // The writer of ValueExpressionText.  It works on views and allocates
-// nothing, so the views stay valid.  Each element written counts towards the
-// attention's tick.
+// nothing, so the views stay valid.  Each element written, and each
+// character of text written for it, counts towards the attention's tick: a
+// number's text costs more than the element it comes from.
 class ExpressionWriter {
  public:
   ExpressionWriter(Workspace& ws, std::vector<uint8_t>& text) : ws_(ws), text_(text), ticker_(ws) {}
@@ -76,7 +77,7 @@ class ExpressionWriter {
       if (v.rank == 1 && v.count == 1) text_.push_back(ch::kComma);
       text_.push_back(ch::kQuote);
       for (uint64_t i = 0; i < v.count; ++i) {
-        ticker_.Done(1);
+        Tick();
         const uint8_t c = CharacterAt(v, i);
         text_.push_back(c);
         if (c == ch::kQuote) text_.push_back(ch::kQuote);
@@ -94,7 +95,7 @@ class ExpressionWriter {
       }
       if (v.rank == 1 && v.count == 1) text_.push_back(ch::kComma);
       for (uint64_t i = 0; i < v.count; ++i) {
-        ticker_.Done(1);
+        Tick();
         if (i != 0) text_.push_back(ch::kBlank);
         AppendNumber(ws_, v, i, text_);
         if ((i & 1023) == 1023) CheckRoom(ws_, text_);
@@ -119,7 +120,7 @@ class ExpressionWriter {
       return Parenthesised(ItemOf(ws_, v, 0));
     }
     for (uint64_t i = 0; i < v.count; ++i) {
-      ticker_.Done(1);
+      Tick();
       if (i != 0) text_.push_back(ch::kBlank);
       if (!Parenthesised(ItemOf(ws_, v, i))) return false;
     }
@@ -127,6 +128,12 @@ class ExpressionWriter {
   }
 
  private:
+  // One element and the text written since the last tick.
+  void Tick() {
+    ticker_.Done(int64_t(text_.size() - reported_) + 1);
+    reported_ = text_.size();
+  }
+
   bool Parenthesised(const ArrayView& item) {
     if (++depth_ > kNestingBudget) RaiseDepthLimit(ws_);
     text_.push_back(ch::kLeftParen);
@@ -139,6 +146,7 @@ class ExpressionWriter {
   Workspace& ws_;
   std::vector<uint8_t>& text_;
   AttentionTicker ticker_;
+  size_t reported_ = 0;  // the text's length at the last tick
   int depth_ = 0;
 };
 

@@ -625,6 +625,13 @@ const NameWhy kShortWork[] = {
     {"⎕LIB", "a library listing"},
 };
 
+// Probes of names with long work elsewhere whose own work does not grow
+// with the arguments.
+const NameWhy kShortProbes[] = {
+    {"W←2 ⎕TF '⎕IO'", "the text of one system variable's value"},
+    {"W←1 ⎕TF '⎕LX'", "the text of one system variable's value"},
+};
+
 // Names that run an expression and answer for the attention that ends it,
 // by their purpose: the line goes on.
 const NameWhy kAnswersForTheAttention[] = {
@@ -639,16 +646,6 @@ bool IsFileFunction(const std::string& name) {
   return name.rfind("⎕F", 0) == 0 || (name.rfind("⎕N", 0) == 0 && name != "⎕NA" && name != "⎕NC" &&
                                       name != "⎕NL");
 }
-
-// STILL UNHEARD: names the sweep finds working through a big argument
-// with too few polls to stop at the attention.  Each is work still to do;
-// the sweep does not check them until it is done.
-const NameWhy kStillUnheard[] = {
-    {"⎕OV", "packing and listing variables: no poll at all in the package's copies and checks"},
-    {"⎕TF", "2 ⎕TF of a nested array: a few polls for a hundred thousand items "
-            "(its probes of system variables are short)"},
-    {"⎕CC", "a long text of cursor control: fewer polls than the line makes after it"},
-};
 
 std::string WithTestLibraries(std::string line) {
   const std::string mark = "LIBRARIES";
@@ -685,7 +682,6 @@ TEST(SystemNameAttentionSweep, EveryNameHearsAnAttentionInItsLongWork) {
     ASSERT_NE(feed, nullptr) << entry;
     const bool takesNoArgument = std::find(niladic.begin(), niladic.end(), entry) != niladic.end();
     const bool shortWork = takesNoArgument || Listed(kShortWork, entry) || IsFileFunction(entry);
-    if (Listed(kStillUnheard, entry)) continue;
     std::vector<std::string> before;
     for (const std::string_view line : feed->lines)
       if (line.starts_with("<")) before.push_back(WithTestLibraries(std::string(line.substr(1))));
@@ -703,7 +699,7 @@ TEST(SystemNameAttentionSweep, EveryNameHearsAnAttentionInItsLongWork) {
       EXPECT_LE(quietBig.largestStep, kLongestStep) << line << ": work reported only after a long stretch";
       const long grown = quietBig.pollsInLine - quietSmall.pollsInLine;
       if (grown < kGrownPolls) {
-        EXPECT_TRUE(shortWork) << line << ": " << grown << " more polls on big arguments\n"
+        EXPECT_TRUE(shortWork || Listed(kShortProbes, std::string(probe))) << line << ": " << grown << " more polls on big arguments\n"
                                << quietBig.shown.substr(0, 400);
         continue;
       }
