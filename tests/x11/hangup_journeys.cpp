@@ -67,27 +67,19 @@ std::string ThreadsOf(pid_t pid) {
 
 // Waits at most `timeoutMs` for the program to end after an ending, and
 // answers whether it ended by itself.  Once its saves are told it ends at
-// once: one held up after them is ended by its watchdog, and where its
-// threads were a while after the saves were told goes with the failure.
+// once; one held up after them is ended by its watchdog, which says so.
+// Where its threads are is asked of a debugger only once the wait is over:
+// a debugger attached during the wait stops every thread of the program
+// while it reads the program's symbols, which on a loaded machine outlasts
+// the wait and would make a program that was ending look held.
 ::testing::AssertionResult EndsByItself(App& app, int timeoutMs) {
-  std::optional<std::chrono::steady_clock::time_point> toldAt;
-  std::string heldUp;
-  const bool ended = app.WaitFor([&] {
-    if (!app.Running()) return true;
-    const auto now = std::chrono::steady_clock::now();
-    const std::string errors = app.Errors();
-    if (!toldAt && (Contains(errors, " was saved as ") || Contains(errors, " held nothing to save") ||
-                    Contains(errors, " could not be saved")))
-      toldAt = now;
-    if (toldAt && heldUp.empty() && now - *toldAt > std::chrono::seconds(3)) heldUp = ThreadsOf(app.Pid());
-    return false;
-  }, timeoutMs);
-  if (!ended)
+  if (!app.WaitFor([&] { return !app.Running(); }, timeoutMs)) {
+    const std::string threads = ThreadsOf(app.Pid());
     return ::testing::AssertionFailure() << "it did not end:\n" << app.Errors() << "\nwhere its threads were:\n"
-                                         << ThreadsOf(app.Pid());
+                                         << threads;
+  }
   if (Contains(app.Errors(), "did not end in time"))
-    return ::testing::AssertionFailure() << "its watchdog ended it:\n" << app.Errors()
-                                         << "\nwhere its threads were after its saves:\n" << heldUp;
+    return ::testing::AssertionFailure() << "its watchdog ended it after its saves:\n" << app.Errors();
   return ::testing::AssertionSuccess();
 }
 
