@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -511,6 +512,11 @@ int TerminalTask::ReadEditorChar(wchar_t* out) {
   int b = ReadInputByte();
   if (b == kInterruptedRead) return -1;
   if (b == kEndOfInput) return 0;
+  // Between reads the terminal has its own modes, in which the end-of-input
+  // key (Ctrl-D) typed while a line runs is kept as a NUL: once the editor
+  // reads, it is that key all the same, as if typed at the editor.  Taken
+  // as a NUL the editor would quote the next key, an interrupt too.
+  if (b == 0 && inputWasTerminal_) b = endOfInputKey_;
   sequence[0] = uint8_t(b);
   size_t length = 1;
   if (b >= 0xC0) length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
@@ -550,6 +556,12 @@ bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted,
     i += used;
   }
   std::fflush(options_.output);
+  // The end-of-input key of the terminal's own modes (the editor's modes
+  // have none).
+  termios modes{};
+  endOfInputKey_ = tcgetattr(options_.inputFd, &modes) == 0 && modes.c_cc[VEOF] != _POSIX_VDISABLE
+                       ? modes.c_cc[VEOF]
+                       : 0;
   int count = 0;
   const wchar_t* text = el_wgets(editor_, &count);
   if (text == nullptr || count < 0) {

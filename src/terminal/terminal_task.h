@@ -215,6 +215,9 @@ class TerminalTask final : public TaskServices {
   // The input was a terminal when the task began: one that no longer is has
   // gone away (hung up).
   bool inputWasTerminal_ = false;
+  // The end-of-input key (Ctrl-D) of the terminal's own modes, read as each
+  // edited line begins; 0 when it has none.
+  int endOfInputKey_ = 0;
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
   // Ends of input typed at the terminal since the last line read; so many
   // in a row come only from a terminal that has gone.

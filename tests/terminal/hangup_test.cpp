@@ -407,6 +407,14 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       {"in ∇ definition", {}, {{"∇R←DEF", "[1]"}}, "∇ closes the definition, then " + ends,
        {{"R←42", "[2]"}, {"∇", ""}, {"DEF", "42"}}},
       {"without the line editor", {"-stdin"}, {}, ends, {{"2+2", "4"}}},
+      // Typed while a line runs, before the read that takes it: the
+      // terminal then has its own modes, and keeps the key as a NUL.
+      {"typed while a line runs, at the prompt", {}, {{"⎕DL 1", "⎕DL 1\r\n"}}, ends, {{"2+2", "4"}}},
+      {"typed while a line runs, before its ⍞ read", {}, {{"LATE", "LATE\r\n"}},
+       "the program waits for a line of ⍞ input" + stops,
+       {{"\x03", "INTERRUPT"}, {")SI", "LATE[2] *"}, {"2+2", "4"}}},
+      {"typed while a line runs, without the line editor", {"-stdin"}, {{"⎕DL 1", "⎕DL 1\r\n"}}, ends,
+       {{"2+2", "4"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -445,7 +453,7 @@ TEST(TerminalHangup, TheEndOfInputAtATerminalKeepsTheSession) {
       return write(terminal, text.data(), text.size()) == ssize_t(text.size());
     };
     ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
-    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ ⎕FX 'LINE' 'A←⍞' ⋄ 'sum ',⍕2+2\r"));
+    ASSERT_TRUE(type("KEPT←'the work' ⋄ ⎕FX 'R←BAD' 'R←1÷0' ⋄ ⎕FX 'ASK' 'A←⎕' ⋄ ⎕FX 'LINE' 'A←⍞' ⋄ ⎕FX 'LATE' '⎕DL 1' 'A←⍞' ⋄ 'sum ',⍕2+2\r"));
     ASSERT_TRUE(readUntil("sum 4")) << seen;
     for (const auto& [line, shows] : c.before) {
       ASSERT_TRUE(type(line + "\r"));
