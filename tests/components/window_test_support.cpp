@@ -7,8 +7,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "components/model/component.h"
 #include "components/model/timer_screen_mouse.h"
 #include "components/registry/component_registry.h"
+#include "components/text/text_edit.h"
 #include "host/resources/resource_store.h"
 #include "host/resources/stream.h"
 #include "platform/framework/resource_compiler.h"
@@ -324,7 +326,10 @@ std::string EventLog::Take() {
 
 ::testing::AssertionResult WindowMatchesGolden(LWindow& window, const std::string& name, int tolerance) {
   window.UpdatePort();
-  std::unique_ptr<gfx::Bitmap> actual = gfx::Bitmap::WrapSurface(window.GetSystemWindow()->BackingStore());
+  // The window's own pixels, wrapped (not copied).
+  auto capture = [&] { return gfx::Bitmap::WrapSurface(window.GetSystemWindow()->BackingStore()); };
+  const gfx::Bitmap actualCopy = *capture();
+  const gfx::Bitmap* actual = &actualCopy;
   std::string golden = std::string(ZELK_TESTS_DIR) + "/components/goldens/" + name + ".png";
   const char* update = std::getenv("ZELK_UPDATE_GOLDENS");
   if (update && std::string(update) == "1") {
@@ -335,25 +340,46 @@ std::string EventLog::Take() {
   if (!gfx::testing::ReadPng(golden, expected)) {
     return ::testing::AssertionFailure() << "no golden " << golden << " (make goldens writes it; look at it first)";
   }
-  bool same_size = expected->Width() == actual->Width() && expected->Height() == actual->Height();
-  int64_t differing = 0;
+  const bool same_size = expected->Width() == actual->Width() && expected->Height() == actual->Height();
   gfx::Bitmap diff(actual->Width(), actual->Height(), 32);
-  for (int32_t y = 0; y < actual->Height(); ++y) {
-    for (int32_t x = 0; x < actual->Width(); ++x) {
-      gfx::Pixel32 a = actual->ReadPixel32(x, y), e = expected->ReadPixel32(x, y);
-      int worst = 0;
-      for (int shift = 0; shift <= 16; shift += 8) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)));
-      bool bad = worst > tolerance;
-      differing += bad;
-      diff.WritePixel32(x, y, bad ? gfx::PackPixel(255, 0, 0) : gfx::PackPixel(230, 230, 230));
+  auto differing = [&](const gfx::Bitmap& shown) {
+    int64_t count = 0;
+    for (int32_t y = 0; y < shown.Height(); ++y) {
+      for (int32_t x = 0; x < shown.Width(); ++x) {
+        gfx::Pixel32 a = shown.ReadPixel32(x, y), e = expected->ReadPixel32(x, y);
+        int worst = 0;
+        for (int shift = 0; shift <= 16; shift += 8) worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((e >> shift) & 0xFF)));
+        bool bad = worst > tolerance;
+        count += bad;
+        diff.WritePixel32(x, y, bad ? gfx::PackPixel(255, 0, 0) : gfx::PackPixel(230, 230, 230));
+      }
+    }
+    return count;
+  };
+  int64_t count = same_size ? differing(*actual) : 1;
+  if (same_size && count != 0) {
+    // A text's caret blinks by the clock: the window is as it should be
+    // with the caret at either phase, and a slow machine may take the
+    // picture at the other one.
+    auto* text = dynamic_cast<MTextEdit*>(GetFocusedControl());
+    if (text && text->GetWindow() == &window) {
+      const bool shown = text->IsCaretShown();
+      text->ToggleCaret();
+      if (text->IsCaretShown() != shown) {
+        window.UpdatePort();
+        if (differing(*capture()) == 0) count = 0;
+        text->ToggleCaret();
+        window.UpdatePort();
+        if (count != 0) differing(*actual);
+      }
     }
   }
-  if (same_size && differing == 0) return ::testing::AssertionSuccess();
+  if (same_size && count == 0) return ::testing::AssertionSuccess();
   std::string out = std::string(ZELK_GOLDEN_OUT) + "/" + name;
   std::filesystem::create_directories(out);
   gfx::testing::WritePng(out + "/actual.png", *actual);
   gfx::testing::WritePng(out + "/diff.png", diff);
-  return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ"
+  return ::testing::AssertionFailure() << name << ": " << count << " pixels differ"
                                        << (same_size ? "" : " (and the size)") << "; see " << out;
 }
 
