@@ -78,10 +78,10 @@ ASAN_SETTINGS  = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)
 		-DZELK_FUZZ=$(ASAN_FUZZ) -DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS) -DZELK_UNITY=ON
 asan-config: deps
 	@if [ ! -f $(ASAN_DIR)/CMakeCache.txt ] || \
-	    [ "$$(cat $(ASAN_DIR)/zelk-settings.txt 2>/dev/null)" != '$(ASAN_COMPILER) $(ASAN_SETTINGS)' ]; then \
+	    [ "$$(cat $(ASAN_DIR)/zelk-settings.txt 2>/dev/null)" != '$(ASAN_SETTINGS)' ]; then \
 		echo CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) '$(ASAN_SETTINGS)' && \
 		CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) $(ASAN_SETTINGS) && \
-		echo '$(ASAN_COMPILER) $(ASAN_SETTINGS)' >$(ASAN_DIR)/zelk-settings.txt; \
+		echo '$(ASAN_SETTINGS)' >$(ASAN_DIR)/zelk-settings.txt; \
 	fi
 
 asan-build: asan-config
