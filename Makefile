@@ -69,10 +69,20 @@ ASAN_COMPILER  = $(or $(shell sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(ASAN_D
 ASAN_CLANG     = $(filter clang%,$(notdir $(ASAN_COMPILER)))
 ASAN_FUZZ      = $(if $(ASAN_CLANG),ON,OFF)
 ASAN_DEBUG     = $(if $(ASAN_CLANG),-O1 -gline-tables-only,-O1 -g1)
+# The folder is configured again only when these settings differ from the
+# ones it was configured with (kept in zelk-settings.txt there): each of
+# asan-build, asan-test and fuzz asks for it, and a configuring takes a
+# processor some ten seconds.  The build itself configures again when a
+# CMakeLists.txt changes.
+ASAN_SETTINGS  = -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)" -DZELK_SANITIZE=ON \
+		-DZELK_FUZZ=$(ASAN_FUZZ) -DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS) -DZELK_UNITY=ON
 asan-config: deps
-	CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) -DCMAKE_BUILD_TYPE=Debug \
-		-DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)" -DZELK_SANITIZE=ON -DZELK_FUZZ=$(ASAN_FUZZ) \
-		-DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS) -DZELK_UNITY=ON
+	@if [ ! -f $(ASAN_DIR)/CMakeCache.txt ] || \
+	    [ "$$(cat $(ASAN_DIR)/zelk-settings.txt 2>/dev/null)" != '$(ASAN_SETTINGS)' ]; then \
+		echo CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) '$(ASAN_SETTINGS)' && \
+		CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) $(ASAN_SETTINGS) && \
+		echo '$(ASAN_SETTINGS)' >$(ASAN_DIR)/zelk-settings.txt; \
+	fi
 
 asan-build: asan-config
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
