@@ -2,6 +2,7 @@
 // command.
 #include "app/application.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include "components/model/win_control.h"
 #include "components/registry/component_registry.h"
 #include "host/files/workspace_files.h"
+#include "host/files/hangup_signals.h"
 #include "platform/framework/control.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"
@@ -260,6 +262,21 @@ bool CZELK::Running() const { return !frontEnd_.quitRequested && !frontEnd_.Task
 void CZELK::Finish() {
   StopIdling();
   Quit();
+}
+
+void CZELK::RunToTheEndAfterTheDisplayWent() {
+  hangup::Note(SIGHUP);
+  // A task whose request the main thread was serving when the display went
+  // would wait for ever for its answer, and its session could not be saved.
+  frontEnd_.scheduler.LetGoOfStepsUnderWay();
+  try {
+    while (Running()) RunOneRound();
+  } catch (...) {
+    // Start-up abandoned, or a test's exit: the end.
+  }
+  Finish();
+  // The saves' outcome is told, as when the application goes.
+  hangupSave_.reset();
 }
 
 int CZELK::Run() {

@@ -55,6 +55,12 @@ class CZELK : public LApplication, public LPeriodical {
   bool Start();
   bool Running() const;
   void Finish();
+  // The display was lost while the main thread was inside the window
+  // library, which is never returned to (os::SetDisplayLostEnding): the
+  // ending a lost display is (a hangup's: every session and every editor's
+  // text saved, the watchdog started) is noted, and the run goes on from
+  // there to its end.  The program's main then ends the process.
+  void RunToTheEndAfterTheDisplayWent();
 
   // The idle step: the scheduler's hand-round, then the sleep time of the
   // next event wait (3 ticks when every task waits, else 0) and the

@@ -299,6 +299,11 @@ class OwnXServer {
 
   // Empty when the server did not start.
   const std::string& Display() const { return display_; }
+  // Stops the server where it is (SIGSTOP): it keeps its connections and
+  // answers nothing until it goes.
+  void Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
   void End() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
@@ -367,6 +372,98 @@ TEST(HangupJourney, ALostDisplayIsAHangup) {
     ASSERT_TRUE(again.WaitForSessionText("SAVED ")) << again.SessionText();
     again.TypeLine("KEPT");
     EXPECT_TRUE(again.WaitForSessionText("      KEPT\nbefore the display went\n")) << again.SessionText();
+  }
+}
+
+// Whether the program's main thread waits inside the window library for
+// the server, with nothing else to wake it: blocked in a poll of one
+// descriptor (the X connection) without a time-out, as Xlib waits for a
+// reply or an event.  The event loop's own wait polls the connection with
+// its wake-up beside it, and with a time-out.
+bool HeldInsideAnXWait(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string number, fds, count, timeout;
+  if (!(in >> number >> fds >> count >> timeout)) return false;
+  constexpr const char* kPoll = "7";  // x86-64
+  return number == kPoll && std::stoull(count, nullptr, 16) == 1 &&
+         (std::stoull(timeout, nullptr, 16) & 0xFFFFFFFFu) == 0xFFFFFFFFu;
+}
+
+// The display goes while the program's main thread waits inside the window
+// library for the X server: for a reply (the server stopped by SIGSTOP
+// before a program shows, hides or deletes a form), or for the notice that
+// a window was mapped (the window manager, which maps it, hangs).  The
+// server is then killed.  The library's wait for the notice would never
+// return: the ending runs from the library's report of the lost
+// connection, the work is saved as at any lost display and the program
+// ends as SIGHUP ends it, without its watchdog.
+TEST(HangupJourney, ALostDisplayEndsTheProgramWhereverTheWindowLibraryWaited) {
+  enum class Stops { kServer, kWindowManager };
+  struct Case {
+    const char* name;
+    Stops stops;
+    bool manager;               // a window manager runs
+    const char* visibleBefore;  // the form's 'visible' before its step
+    const char* step;           // what the program does then
+  };
+  const Case cases[] = {
+      {"a reply, a form shown", Stops::kServer, false, "0", "'F' ⎕WI 'visible' 1"},
+      {"a reply, a form hidden", Stops::kServer, false, "1", "'F' ⎕WI 'visible' 0"},
+      {"a reply, a form deleted", Stops::kServer, false, "1", "'F' ⎕WI 'Delete'"},
+      {"a reply under a window manager, a form shown", Stops::kServer, true, "0", "'F' ⎕WI 'visible' 1"},
+      {"a reply under a window manager, a form hidden", Stops::kServer, true, "1", "'F' ⎕WI 'visible' 0"},
+      {"a map, a form shown", Stops::kWindowManager, true, "0", "'F' ⎕WI 'visible' 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnXServer server;
+    ASSERT_NE(server.Display(), "");
+    auto ownDisplay = std::make_unique<DisplayInUse>(server.Display());
+    std::unique_ptr<StartedWindowManager> manager;
+    if (c.manager) {
+      manager = std::make_unique<StartedWindowManager>();
+      ASSERT_TRUE(manager->Running());
+    }
+    App app;
+    ASSERT_TRUE(app.Started()) << app.Errors();
+    // The program makes the form, beside the session; then, the session
+    // in front again, waits for the file `go` (tied once it is there) and
+    // takes its step.
+    const std::string go = app.Home() + "/go";
+    const std::string made = std::string("('visible' ") + c.visibleBefore + ")";
+    app.TypeLine("KEPT←'before the display went' ⋄ P←'" + go +
+                 "' ⋄ ⎕FX 'STEP' 'L:⎕DL 0.05' '→L×0=''0'' ⎕EA ''P ⎕NTIE 0''' ⋄ 'F' ⎕WI 'New' 'Form' " +
+                 "('caption' 'Held') ('where' 40 700 100 200) " + made);
+    ASSERT_TRUE(app.WaitForSessionText(made + "\nSTEP\n      ")) << app.SessionText();
+    if (std::string(c.visibleBefore) == "1") {
+      ASSERT_TRUE(app.WaitForWindow("Held", 5000, true));
+      ASSERT_TRUE(app.ClickIn("ZELK Session", {20, 60}));
+      ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+      app.Key("ctrl+End");
+    }
+    const std::string line = std::string("STEP ⋄ ") + c.step + " ⋄ AFTER←1";
+    app.TypeLine(line);
+    ASSERT_TRUE(app.WaitForSessionText(line + "\n")) << app.SessionText();
+    if (c.stops == Stops::kServer) {
+      server.Pause();
+    } else {
+      manager->Hang();
+    }
+    std::ofstream(go) << "go";
+    ASSERT_TRUE(app.WaitFor([&] { return HeldInsideAnXWait(app.Pid()); }, 10000))
+        << "the program never waited for the server";
+    server.End();
+    if (manager) manager->Kill();
+    ownDisplay.reset();
+    ASSERT_TRUE(EndsByItself(app, 20000));
+    EXPECT_EQ(app.End(), 128 + SIGHUP);
+    EXPECT_TRUE(Contains(app.Errors(), "the workspace of session 1 was saved as CONTINUE")) << app.Errors();
+    const std::string saved = ContinueFile(app.Home());
+    ASSERT_NE(saved, "") << app.Errors();
+    const auto kept = [](const std::string&) {
+      return std::vector<std::pair<std::string, std::string>>{{"KEPT", "before the display went"}};
+    };
+    EXPECT_EQ(LoadedWork(saved, kept).second, "");
   }
 }
 

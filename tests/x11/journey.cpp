@@ -210,6 +210,10 @@ void StartedWindowManager::Stop() {
   running_ = false;
 }
 
+void StartedWindowManager::Hang() {
+  if (pid_ >= 0) kill(pid_, SIGSTOP);
+}
+
 void StartedWindowManager::Kill() {
   if (pid_ < 0) return;
   kill(pid_, SIGKILL);

@@ -103,6 +103,9 @@ class StartedWindowManager {
   // Kills it by its PID at once (SIGKILL), as a crash would end it: what
   // it would have tidied away on its way out stays behind.
   void Kill();
+  // Stops it where it is (SIGSTOP), as a window manager that hangs: the
+  // windows it was asked to map stay unmapped; Kill ends it.
+  void Hang();
 
  private:
   pid_t pid_ = -1;

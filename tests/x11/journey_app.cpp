@@ -728,6 +728,27 @@ class Probe {
 }  // namespace
 }  // namespace zelk
 
+namespace {
+
+// The run, and its exit status once it is over: as zelk-window's.
+zelk::CZELK* running_application = nullptr;
+int run_status = 0;
+
+// The display was lost with the main thread inside the window library: as
+// zelk-window's.
+void EndAtLostDisplay() {
+  if (zelk::CZELK* application = running_application) {
+    running_application = nullptr;
+    application->RunToTheEndAfterTheDisplayWent();
+  }
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(run_status);
+}
+
+}  // namespace
+
 // As zelk-window's main, with the probe.
 int main(int argc, char** argv) {
   zelk::FrontEnd frontEnd;
@@ -753,6 +774,7 @@ int main(int argc, char** argv) {
   // A hangup, or Ctrl-C in the terminal, saves the active workspace as
   // CONTINUE and ends the program.
   zelk::hangup::CatchSignals(true);
+  zelk::os::SetDisplayLostEnding(EndAtLostDisplay);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
@@ -765,7 +787,10 @@ int main(int argc, char** argv) {
       open.files = {argv[1]};
       zelk::os::PostEvent(std::move(open));
     }
+    running_application = &application;
     status = application.Run();
+    running_application = nullptr;
+    run_status = status;
     probe.reset();
     frontEnd.helpViewer.reset();
     delete frontEnd.mainForm;

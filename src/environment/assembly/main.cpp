@@ -3,6 +3,8 @@
 // from their defaults and the preference file; a workspace named on the
 // command line is opened as a document is (loaded at start-up, no banner).
 // Needs a display; the terminal front end (zelk) runs without one.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -17,6 +19,31 @@
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
 #include "wi/net/qwi_browser.h"
+
+namespace {
+
+// The application while its run goes on, and the exit status once it is over.
+zelk::CZELK* running_application = nullptr;
+int run_status = 0;
+
+// The display was lost (the window system calls this on the main thread,
+// from inside the window library, and is never returned to): during the
+// run, the ending a lost display is, as a hangup's (every session and every
+// editor's text saved, the watchdog started by the note), and the run's end
+// as below; after the run, the end it was coming to.
+void EndAtLostDisplay() {
+  if (zelk::CZELK* application = running_application) {
+    running_application = nullptr;
+    application->RunToTheEndAfterTheDisplayWent();
+  }
+  zelk::QwiStopWebAdapter();
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(run_status);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
@@ -46,6 +73,7 @@ int main(int argc, char** argv) {
   // so does Ctrl-C in the terminal the program was started from (its own
   // interrupt is a key of its windows).
   zelk::hangup::CatchSignals(true);
+  zelk::os::SetDisplayLostEnding(EndAtLostDisplay);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
@@ -58,7 +86,10 @@ int main(int argc, char** argv) {
       open.files = {argv[1]};
       zelk::os::PostEvent(std::move(open));
     }
+    running_application = &application;
     status = application.Run();
+    running_application = nullptr;
+    run_status = status;
     // The help object takes its search dialog and result pages with it
     // while the window system still runs.
     frontEnd.helpViewer.reset();

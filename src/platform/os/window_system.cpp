@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <thread>
+
 #include "platform/os/window.h"
 #include "platform/os/x11_adjunct.h"
 #include "platform/os/x11_link.h"
@@ -13,11 +15,13 @@ namespace {
 enum class State { NotStarted, Started, Failed, Lost };
 State state = State::NotStarted;
 std::string error_text;
+std::thread::id main_thread;
 }  // namespace
 
 bool StartWindowSystem() {
   if (state == State::Started) return true;
   if (state == State::Failed || state == State::Lost) return false;
+  main_thread = std::this_thread::get_id();
   // Normal priority: SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -62,6 +66,8 @@ void LoseWindowSystem() {
   X11ForgetAdjunct();
   Window::ForgetSystemWindows();
 }
+
+bool OnWindowSystemThread() { return std::this_thread::get_id() == main_thread; }
 
 std::string WindowSystemError() { return error_text; }
 

@@ -25,6 +25,18 @@ bool WindowSystemLost();
 // system lets go of the display.  Called on the main thread (the only one
 // that reaches the display), inside the Xlib call that met the loss.
 void LoseWindowSystem();
+// What the program does once the connection has broken, set by the
+// application: it saves the work and ends the process, and never returns.
+// It runs on the main thread from inside the Xlib call that met the loss,
+// once Xlib has let go of the connection: the window library may have been
+// waiting there for the server (a window to be mapped or unmapped, a reply)
+// and would wait for ever if it were returned to, so the ending cannot wait
+// for the event loop.  From then on nothing reaches the display (see
+// WindowSystemLost), so the event loop may run inside it.  Without one set,
+// the call that met the loss returns and the program goes on (tests).
+void SetDisplayLostEnding(void (*ending)());
+// The main thread, the one the window system started on.
+bool OnWindowSystemThread();
 std::string WindowSystemError();
 // The name of the video driver in use ("x11", "wayland", "offscreen"), empty
 // before start.

@@ -67,9 +67,22 @@ int OnConnectionLost(Display* d) {
   return 0;
 }
 
-// What Xlib does after the handler: by default it ends the process.  Ours
-// goes on, so that the work can be saved.
-void GoOnAfterConnectionLoss(Display*, void*) {}
+// The application's ending at a lost display (SetDisplayLostEnding).
+void (*display_lost_ending)() = nullptr;
+bool ending_begun = false;
+
+// What Xlib does after the handler, with the connection let go of: by
+// default it ends the process.  Ours saves the work first, as the
+// application's ending does, and ends the process there: returning would
+// put the main thread back into the window library, which may have been
+// waiting for the server (a window to be mapped, say) and would wait for
+// ever.  A loss met on another thread, or within the ending itself (a call
+// that still reaches the broken connection), only returns.
+void GoOnAfterConnectionLoss(Display*, void*) {
+  if (display_lost_ending == nullptr || ending_begun || !OnWindowSystemThread()) return;
+  ending_begun = true;
+  display_lost_ending();
+}
 
 }  // namespace
 
@@ -80,6 +93,8 @@ void X11InstallErrorHandler() {
   XSetErrorHandler(TrapError);
   XSetIOErrorHandler(OnConnectionLost);
 }
+
+void SetDisplayLostEnding(void (*ending)()) { display_lost_ending = ending; }
 
 void X11SurviveConnectionLoss(_XDisplay* connection) {
   if (connection) XSetIOErrorExitHandler(connection, GoOnAfterConnectionLoss, nullptr);

@@ -28,8 +28,11 @@ void X11InstallErrorHandler();
 // forwarded display dropped): it tells of the loss on standard error and
 // lets the window system go (LoseWindowSystem), where Xlib's own handler
 // would end the process.  Xlib still ends the process after any handler
-// unless the connection is marked to go on, which this does (SDL's
-// connection when its first window is noted, the adjunct's when it opens).
+// unless the connection is marked, which this does (SDL's connection when
+// its first window is noted, the adjunct's when it opens): on the main
+// thread the application's ending at a lost display runs then
+// (SetDisplayLostEnding) and ends the process, since the call that met the
+// loss may be a wait of the window library that never returns.
 void X11SurviveConnectionLoss(_XDisplay* connection);
 
 // X errors trapped since the start, and the last one as text.

@@ -272,6 +272,15 @@ bool Scheduler::HandBaton(Task& task) {
   return true;
 }
 
+void Scheduler::LetGoOfStepsUnderWay() {
+  std::lock_guard lock(mutex_);
+  for (Task* task : steps_running_) {
+    --task->stepping_;
+    if (task->state_ == Task::State::kSuspended && task->stepping_ == 0) task->state_ = Task::State::kReady;
+  }
+  steps_running_.clear();
+}
+
 bool Scheduler::RunTasks(uint32_t slice_ms, StepsMade steps) {
   const uint64_t start = Now();
   for (;;) {

@@ -155,6 +155,13 @@ class Scheduler {
   // their tasks with them.
   bool RunTasks(uint32_t slice_ms, StepsMade steps = StepsMade::kAll);
 
+  // The steps the main thread runs now will never end: it is held for good
+  // beneath them (inside a library that waits for a display that went) and
+  // runs the rest of the program from there.  Their tasks are let go as if
+  // their steps had ended, so that they can be brought to their prompts and
+  // saved; nothing returns to the steps themselves.  Main thread only.
+  void LetGoOfStepsUnderWay();
+
   // Hands the baton to one task until it gives it back (a task that is not
   // runnable is not handed anything).  Answers whether it ran.
   bool HandBaton(Task& task);
