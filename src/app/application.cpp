@@ -268,7 +268,14 @@ void CZELK::RunToTheEndAfterTheDisplayWent() {
   hangup::Note(SIGHUP);
   // A task whose request the main thread was serving when the display went
   // would wait for ever for its answer, and its session could not be saved.
-  frontEnd_.scheduler.LetGoOfStepsUnderWay();
+  // Its request never had its answer: it ends interrupted where it waits,
+  // as a box an ending takes away does, so that nothing after it runs.
+  const std::vector<tasks::Task*> letGo = frontEnd_.scheduler.LetGoOfStepsUnderWay();
+  for (APLTask* task : frontEnd_.Tasks()) {
+    if (std::find(letGo.begin(), letGo.end(), static_cast<tasks::Task*>(task)) == letGo.end()) continue;
+    task->programWaitEnded = true;
+    task->Interrupt(true);
+  }
   try {
     while (Running()) RunOneRound();
   } catch (...) {
