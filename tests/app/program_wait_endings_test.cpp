@@ -624,8 +624,8 @@ const char* EndingName(Ending ending) {
 
 // The rows at one ending, here or on the server, run in a child.
 struct Case {
-  Ending ending;
-  bool onServer;
+  Ending ending = Ending::kTerm;
+  bool onServer = false;
   std::vector<const WaitRow*> rows;
   // The server of the endings of a server's processes: its own.
   std::unique_ptr<test::ServerProcess> ownServer = nullptr;
@@ -729,7 +729,9 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
                                   Ending::kServerTerm, Ending::kServerHangup}) {
         if (EndsTheServer(ending) && !onServer) continue;
         if (questions && !onServer) continue;
-        Case c{ending, onServer, {}};
+        Case c;
+        c.ending = ending;
+        c.onServer = onServer;
         if (EndsTheServer(ending)) {
           c.ownServer = std::make_unique<test::ServerProcess>();
           ASSERT_GT(c.ownServer->port(), 0);

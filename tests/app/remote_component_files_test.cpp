@@ -204,9 +204,17 @@ TEST(RemoteComponentFiles, ASessionEndsWithItsFilesStillTied) {
 
 // The servers these tests start wait for a file another session holds as
 // a local tie waits, but a few milliseconds at a time instead of seconds.
+// Set before the server starts; Reached tells whether the server took it
+// (one that did not waits ten seconds a tie, and under load its answers
+// come later than the tests wait for them).
 struct ShortFileWaits {
+  static constexpr const char* kSetting = "ZELK_FILE_WAITS=2,10,10";
   ShortFileWaits() { setenv("ZELK_FILE_WAITS", "2,10,10", 1); }
   ~ShortFileWaits() { unsetenv("ZELK_FILE_WAITS"); }
+  static bool Reached(const test::ServerProcess& server) {
+    const std::string environment = FileText("/proc/" + std::to_string(server.pid()) + "/environ");
+    return Contains(std::string(1, '\0') + environment, std::string(1, '\0') + kSetting + '\0');
+  }
 };
 
 // A further remote session of the same window application, on the same
@@ -250,6 +258,7 @@ TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
   ShortFileWaits waits;
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_TRUE(ShortFileWaits::Reached(s.server));
   s.h.frontEnd.settings.block.server_user_files = "allow";
   const std::string file = "'" + s.library + "/SHARED'";
   ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
@@ -374,6 +383,7 @@ TEST(RemoteComponentFiles, AServerSessionHoldsTheUsersFileOnlyAsHeAllows) {
   ShortFileWaits waits;
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_TRUE(ShortFileWaits::Reached(s.server));
   const std::string file = "'" + s.library + "/USERS'";
   for (const std::string& line : {file + " ⎕FCREATE 1", std::string("'mine' ⎕FAPPEND 1"), std::string("⎕FUNTIE 1")})
     ASSERT_TRUE(s.LocalLine(line)) << s.h.SessionText();
@@ -416,6 +426,7 @@ TEST(RemoteComponentFiles, TwoServerSessionsKeepEachOtherOutAsLocalSessionsDo) {
   ShortFileWaits waits;
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_TRUE(ShortFileWaits::Reached(s.server));
   s.h.frontEnd.settings.block.server_user_files = "allow";
   OtherRemoteSession other{s};
   ASSERT_TRUE(other.Open()) << s.Failure();

@@ -99,6 +99,12 @@ ServerProcess::ServerProcess(const std::string& listenAddress, std::vector<std::
   argv.push_back(nullptr);
   std::vector<std::string> env = {"HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
                                   "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin"};
+  // The server's own environment is a clean one, but the settings a test
+  // gives the server it starts (its waits for files other sessions hold)
+  // reach it: left behind, the server would wait a whole local tie's wait
+  // where the test means a few milliseconds.
+  for (const char* name : kServerTestSettings)
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -28,6 +28,11 @@ const char* HandshakeFailureName(LinkHandshake::Failure why);
 LinkStream SecureClientConnection(int port, const LinkKey& key, LinkHandshake::Failure* why = nullptr,
                                   const std::string& address = "127.0.0.1");
 
+// The environment variables a test may set before it starts a server to
+// tune it (ZELK_FILE_WAITS: "attempts,pause,lock pause" of a tie waiting
+// for a file another session holds); each set is passed to the server.
+inline constexpr const char* kServerTestSettings[] = {"ZELK_FILE_WAITS"};
+
 class ServerProcess {
  public:
   // `listenAddress`: where the handed-over listener is bound; `extra`:

@@ -1202,7 +1202,7 @@ void RunEnding(const EndingRun& run) {
     // of the files its server sessions made (their saves among them) are
     // no leftover.
     if (homeBefore.count(name) || name == "data/ZELK/workspaces" ||
-        name.rfind("config/ZELK/ZELK ", 0) == 0 && name.find("Preferences") != std::string::npos ||
+        (name.rfind("config/ZELK/ZELK ", 0) == 0 && name.find("Preferences") != std::string::npos) ||
         name == "config/ZELK/ZELK Server Files")
       continue;
     const std::string file = std::filesystem::path(name).filename().string();

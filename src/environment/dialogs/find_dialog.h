@@ -52,8 +52,8 @@ class TAPLFindDialog : public TOKBottomDlg {
   void FindSelection(TForm* window, MRichEdit* text);
 
   void UpdateButtons();
-  void OKClick(TObject* sender);
-  void CancelClick(TObject* sender);
+  void OKClick(TObject* sender) override;
+  void CancelClick(TObject* sender) override;
   // Close Window hides the dialog; the APL keyboard switch (its command,
   // and its key, which reaches the dialog though it has no menu bar) flips
   // the keyboard its fields type with.
