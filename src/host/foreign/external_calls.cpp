@@ -907,6 +907,20 @@ ExternalLibraries::~ExternalLibraries() {
   }
 }
 
+// Records a loaded library; memory refused to the record unloads it again
+// before it leaves, so that no library stays loaded unknown to the table.
+void ExternalLibraries::Keep(const std::string& library, void* handle, bool bundle) {
+  try {
+    libraries_.emplace(library, Library{handle, bundle});
+  } catch (...) {
+    if (bundle)
+      UnloadBundle(handle);
+    else
+      DlClose(handle);
+    throw;
+  }
+}
+
 int ExternalLibraries::Find(const std::string& library, const std::string& function,
                             void*& address) {
   auto known = libraries_.find(library);
@@ -923,7 +937,7 @@ int ExternalLibraries::Find(const std::string& library, const std::string& funct
         UnloadBundle(bundle);
         return kComponentNotInFile;
       }
-      libraries_.emplace(library, Library{bundle, true});
+      Keep(library, bundle, true);
       return 0;
     }
   }
@@ -934,7 +948,7 @@ int ExternalLibraries::Find(const std::string& library, const std::string& funct
     DlClose(handle);
     return kComponentNotInFile;
   }
-  libraries_.emplace(library, Library{handle, false});
+  Keep(library, handle, false);
   return 0;
 }
 

@@ -1,14 +1,18 @@
 // Memory refused at each allocation a statement makes outside the workspace
 // is WS FULL of the statement, whichever allocation it was: this program's
 // allocations (operator new) can be refused one at a time on the thread
-// that runs the interpreter, and every entry of the vocabulary's dispatch
-// tables (support/vocabulary_feeds.h) is run with each of its allocations
-// refused in turn.  After each, the arguments and a canary are as they
-// were, the workspace passes its integrity check (heap checking is on),
-// and 2+2 answers.  A refusal that goes on (every allocation refused for a
-// while) may end the session instead, but only after it saved the
-// workspace as CONTINUE.  Unlike an address-space limit, the refusals need
-// no help from the system, so the sweep runs in the sanitized build too.
+// that runs the interpreter (support/refused_allocations.h), and every
+// entry of the vocabulary's dispatch tables (support/vocabulary_feeds.h) is
+// run with each of its allocations refused in turn.  After each, the
+// arguments and a canary are as they were, the workspace passes its
+// integrity check (heap checking is on), 2+2 answers, and the process
+// holds no more descriptors than the probe leaves open when nothing is
+// refused (a folder listed, a file read whole, a lock, a temporary or a
+// command's pipe is closed however the work ends).  A refusal that goes
+// on (every allocation refused for a while) may end the session instead,
+// but only after it saved the workspace as CONTINUE.  Unlike an
+// address-space limit, the refusals need no help from the system, so the
+// sweep runs in the sanitized build too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,62 +34,16 @@
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "scripted_session.h"
+#include "support/refused_allocations.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/vocabulary_feeds.h"
 
-namespace {
-
-// The allocations of one thread, counted from 1 while `counting`; those
-// from `from` through `through` are refused.
-struct Refusals {
-  bool counting = false;
-  long counted = 0;
-  long from = 0;  // 0: none
-  long through = 0;
-  long refused = 0;
-};
-thread_local Refusals refusals;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  Refusals& r = refusals;
-  if (r.counting) {
-    const long n = ++r.counted;
-    if (r.from > 0 && n >= r.from && n <= r.through) {
-      ++r.refused;
-      throw std::bad_alloc();
-    }
-  }
-  if (size == 0) size = 1;
-  for (;;) {
-    if (void* p = std::malloc(size)) return p;
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return ::operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace zelk::test {
 namespace {
+
+// The sweep's thread's refusals.
+Refusals& refusals = ThreadRefusals();
 
 // One typed line and what is done with its answer (the transcript of what
 // it showed), the allocations it made and how many were refused.
@@ -175,6 +134,16 @@ std::string WithLibraries(std::string_view line) {
   const std::string mark = "LIBRARIES";
   if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), ZELK_TEST_LIBRARIES);
   return text;
+}
+
+// The descriptors the process holds now.
+long OpenDescriptors() {
+  long count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
 }
 
 // The allocations a refusal that goes on refuses, one after another.
@@ -288,6 +257,9 @@ class RefusalSweep {
 
   void AddTo(std::vector<Step>& run, const Probe& p, long from, long through,
              std::function<void(const std::string&, long, long)> done = nullptr) {
+    // The descriptors held before the probe's lines, and after them: a run
+    // with allocations refused leaves no more open than the run without.
+    run.push_back({"", 0, 0, [this](const std::string&, long, long) { descriptorsBefore_ = OpenDescriptors(); }});
     for (const std::string& line : p.before) run.push_back({line, 0, 0, nullptr});
     if (!done)
       done = [this, p, from](const std::string& answer, long, long refused) {
@@ -312,8 +284,16 @@ class RefusalSweep {
                      EXPECT_EQ(answer, arguments_) << p.entry << ": " << p.line << " with allocation "
                                                    << from << " refused";
                    }});
-    run.push_back({"2+2", 0, 0, [p, from](const std::string& answer, long, long) {
+    run.push_back({"2+2", 0, 0, [this, p, from](const std::string& answer, long, long) {
                      EXPECT_EQ(answer, "4\n") << p.line << " with allocation " << from << " refused";
+                     const long grown = OpenDescriptors() - descriptorsBefore_;
+                     const std::string key = p.entry + "\n" + p.line;
+                     if (from == 0) {
+                       descriptorsLeft_[key] = grown;
+                     } else if (const auto left = descriptorsLeft_.find(key); left != descriptorsLeft_.end()) {
+                       EXPECT_LE(grown, left->second) << p.entry << ": " << p.line << " with allocation " << from
+                                                      << " refused leaves descriptors open";
+                     }
                    }});
   }
 
@@ -340,6 +320,9 @@ class RefusalSweep {
 
   long samples_;
   long refusals_ = 0;
+  long descriptorsBefore_ = 0;
+  // What each probe leaves open with nothing refused.
+  std::map<std::string, long> descriptorsLeft_;
   TemporaryFolder folder_;
   Settings settings_;
   SharedNameList sharedNames_;
