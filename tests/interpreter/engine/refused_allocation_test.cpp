@@ -395,6 +395,66 @@ TEST(RefusedAllocationCallables, EachAllocationOfACallByEveryRoadRefusedIsWsFull
   EXPECT_GT(sweep.RefusalsMade(), 100);
 }
 
+// A trapped error whose message the system refuses memory for (the line
+// relisted, the report's capture) keeps its name for the trap line to read
+// in ⎕EM: each allocation of the trapped call is refused in turn, and
+// wherever the trap took the error (⎕ET tells it), ⎕EM's first row names
+// it.  A refusal the trap line meets itself is its own WS FULL, with its
+// own ⎕ET.
+TEST(RefusedAllocation, ATrappedErrorRefusedMemoryForItsMessageKeepsItsName) {
+  const struct {
+    const char* trap;  // the line that meets the error
+    const char* et;    // its ⎕ET
+    const char* name;  // its name, ⎕EM's first row
+  } rows[] = {
+      {"R←÷0", "5 4", "DOMAIN ERROR"},
+      {"R←1 2+1 2 3", "5 3", "LENGTH ERROR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trap);
+    RefusingSession session;
+    // Empty when the trap did not take the error; whether ⎕EM shows its
+    // name otherwise.
+    const std::string check = std::string("(") + row.et + "≡E)/'<',(⍕1∊'" + row.name + "'⍷,Z),'>'";
+    const std::string named = "<1>\n";
+    long refusedUnderTrap = 0;
+    long lastRefused = 0;
+    const auto checked = [&](long k) {
+      return [&, k](const std::string& answer, long, long) {
+        EXPECT_TRUE(answer.empty() || answer == "\n" || answer == named)
+            << "allocation " << k << " refused: " << answer;
+        if (answer == named && lastRefused > 0) ++refusedUnderTrap;
+      };
+    };
+    const auto noted = [&](const std::string&, long, long refused) { lastRefused = refused; };
+    session.steps.push_back({std::string("Z←⎕FX 'R←T;X' 'X←⎕ERX 4' '") + row.trap + "' '→0' 'R←⎕EM ⋄ E←⎕ET'", 0, 0, nullptr});
+    session.steps.push_back({"E←Z←0", 0, 0, nullptr});
+    session.steps.push_back({"Z←T", 0, 0, [&](const std::string&, long allocations, long) {
+                               std::vector<Step> runs;
+                               for (long k = 1; k <= allocations + 4; ++k) {
+                                 runs.push_back({"E←Z←0", 0, 0, nullptr});
+                                 runs.push_back({"Z←T", k, k, noted});
+                                 runs.push_back({check, 0, 0, checked(k)});
+                               }
+                               runs.push_back({"2+2", 0, 0, [](const std::string& answer, long, long) {
+                                                 EXPECT_EQ(answer, "4\n");
+                                               }});
+                               session.steps.insert(session.steps.begin(), runs.begin(), runs.end());
+                             }});
+    session.steps.push_back({check, 0, 0, [&](const std::string& answer, long, long) {
+                               EXPECT_EQ(answer, named) << "with nothing refused";
+                             }});
+    Workspace ws(size_t(1) << 20, InterpreterVocabulary());
+    ws.heapCheck = true;
+    ws.services = &session;
+    session.ws = &ws;
+    RunInterpreterTask(ws, TaskStartSettings{});
+    session.Finish();
+    // The trap took the error after some of its allocations were refused.
+    EXPECT_GT(refusedUnderTrap, 1);
+  }
+}
+
 // A front end that is refused memory when the error processor asks it
 // whether the session is ending: the error cannot be answered within the
 // session, which then ends as a hangup ends it, its workspace (a function
