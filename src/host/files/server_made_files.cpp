@@ -35,7 +35,6 @@
 
 #include "base/waits_on_others.h"
 #include "host/files/hangup_signals.h"
-#include "host/files/owned_descriptor.h"
 #include "host/files/whole_files.h"
 
 namespace zelk {
@@ -248,30 +247,30 @@ std::vector<std::string> AsideNotes(const std::string& record) {
   const size_t slash = record.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : record.substr(0, slash + 1);
   const std::string prefix = (slash == std::string::npos ? record : record.substr(slash + 1)) + std::string(kAsideWord);
-  // Closed however the listing ends: memory refused to a name leaves here.
-  const OwnedListing dir = OpenListing(folder.c_str());
+  DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return paths;
-  while (const dirent* entry = readdir(dir.get())) {
+  while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() > prefix.size() && name.starts_with(prefix))
       paths.push_back((slash == std::string::npos ? std::string() : folder) + name);
   }
+  closedir(dir);
   std::sort(paths.begin(), paths.end());
   return paths;
 }
 
 std::string AsideText(const std::string& path) {
-  // Closed however the read ends: memory refused to the text leaves here.
-  const OwnedDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return {};
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return {};
   std::string text;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buffer, size_t(n));
   }
+  close(fd);
   return text;
 }
 
@@ -321,15 +320,15 @@ bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite, const
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRecordWaitSeconds);
   int number = EBUSY;
   while (std::chrono::steady_clock::now() < deadline) {
-    OwnedDescriptor fd(open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd) return RecordFailed(error, errno);
+    const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return RecordFailed(error, errno);
     number = 0;
     bool written = false, replaced = false, busy = false;
     {
-      RecordLocked lock(fd.get(), LOCK_EX, record);
+      RecordLocked lock(fd, LOCK_EX, record);
       busy = !lock.held && errno == EBUSY;
-      replaced = lock.held && !StillTheRecord(fd.get(), record);
-      std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd.get()) : std::nullopt;
+      replaced = lock.held && !StillTheRecord(fd, record);
+      std::optional<std::string> text = lock.held && !replaced ? ReadWholeRecord(fd) : std::nullopt;
       if (!lock.held || (!replaced && !text)) number = errno;
       if (text) {
         // The notes written aside become lines of the record.
@@ -341,7 +340,7 @@ bool RewriteRecord(const std::string& record, int* error, Rewrite rewrite, const
           for (const std::string& note : notes) unlink(note.c_str());
       }
     }
-    fd.Close();
+    close(fd);
     // An ending does not wait for a process that keeps the lock: what it
     // notes goes aside.
     if (busy && Ending() && !aside.empty()) {
@@ -415,17 +414,21 @@ int RemoveServerSessionTemporaries(const std::string& record) {
       const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
       // Only the file noted, a temporary a writer made, and held by no
       // running save (a client of this user's may be saving into it now).
-      const OwnedDescriptor fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      const std::optional<MadeFileIdentity> open = fd ? MadeFileIdentityOfDescriptor(fd.get()) : std::nullopt;
-      // Gone, or another file: the line has nothing left to say.
-      if (!open || !LineNamesFile(line, *open)) continue;
-      const bool stale = IsOwnTemporary(name, open->inode) && flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+      const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      const std::optional<MadeFileIdentity> open = fd >= 0 ? MadeFileIdentityOfDescriptor(fd) : std::nullopt;
+      if (!open || !LineNamesFile(line, *open)) {
+        // Gone, or another file: the line has nothing left to say.
+        if (fd >= 0) close(fd);
+        continue;
+      }
+      const bool stale = IsOwnTemporary(name, open->inode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
       const std::optional<MadeFileIdentity> named = MadeFileIdentityAt(path, false);
       if (stale && named && LineNamesFile(line, *named) && unlink(path.c_str()) == 0) {
         ++removed;
       } else {
         kept += RecordLineText(line);
       }
+      close(fd);
     }
     return kept;
   });
@@ -439,19 +442,19 @@ bool ServerMadeFilesWritable(const std::string& record, int* error) {
     WholeFileWriter probe(record, WholeFileWriter::Place::kReplace, 0600);
     if (const int made = probe.Begin(); made != 0) return RecordFailed(error, made);
   }
-  OwnedDescriptor fd(open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd) return RecordFailed(error, errno);
+  const int fd = open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return RecordFailed(error, errno);
   bool writable;
   int number = 0;
   {
-    RecordLocked lock(fd.get(), LOCK_EX, record);
-    writable = lock.held && ReadWholeRecord(fd.get()).has_value();
+    RecordLocked lock(fd, LOCK_EX, record);
+    writable = lock.held && ReadWholeRecord(fd).has_value();
     if (!writable) number = errno;
     // At an ending a note that cannot wait goes aside, beside the record,
     // where the probe above made a file.
     if (!lock.held && number == EBUSY && Ending()) writable = true;
   }
-  fd.Close();
+  close(fd);
   return writable || RecordFailed(error, number);
 }
 
@@ -526,21 +529,21 @@ std::optional<std::string> ServerThatMadeFile(const std::string& record, const s
   // A load reads through a link: the file it leads to is the one asked about.
   const std::optional<MadeFileIdentity> identity = MadeFileIdentityAt(path, true);
   if (!identity) return std::string();
-  OwnedDescriptor fd(open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   // No record: no server session has made a file here (a file one makes
   // is not made unless it is noted).  Any other failure: not known.
-  if (!fd) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
+  if (fd < 0) return errno == ENOENT ? std::optional<std::string>(std::string()) : std::nullopt;
   std::optional<std::string> server;
   {
-    RecordLocked lock(fd.get(), LOCK_SH, record);
-    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd.get()) : std::nullopt;
+    RecordLocked lock(fd, LOCK_SH, record);
+    const std::optional<std::string> text = lock.held ? ReadWholeRecord(fd) : std::nullopt;
     if (text) {
       server.emplace();
       for (const RecordLine& line : RecordLines(RecordTextWithAside(*text, AsideNotes(record))))
         if (LineNamesFile(line, *identity)) server = UnescapedRecordField(line.server);
     }
   }
-  fd.Close();
+  close(fd);
   return server;
 }
 

@@ -16,11 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "host/exchange/host_error_text.h"
-#include "host/files/owned_descriptor.h"
 #include "host/files/hangup_signals.h"
 
 namespace zelk {
@@ -29,24 +27,32 @@ int ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>*
   bytes->clear();
   // Without waiting: a named pipe would hold the open until a writer came;
   // opened at once, it is refused below as no regular file.
-  // Closed however the read ends: memory refused to the bytes leaves here.
-  const OwnedDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return errno;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return errno;
-  if (!S_ISREG(info.st_mode)) return NotAFileError(info.st_mode);
-  if (uint64_t(info.st_size) > limit) return EFBIG;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return NotAFileError(info.st_mode);
+  }
+  if (uint64_t(info.st_size) > limit) {
+    close(fd);
+    return EFBIG;
+  }
   bytes->resize(size_t(info.st_size));
   size_t done = 0;
   while (done < bytes->size()) {
-    const ssize_t n = read(fd.get(), bytes->data() + done, bytes->size() - done);
+    const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
     if (n < 0 && errno == EINTR) continue;
-    // The system had no memory for the read: memory refused, as a buffer's.
-    if (n < 0 && errno == ENOMEM) throw std::bad_alloc();
     if (n <= 0) break;
     done += size_t(n);
   }
   bytes->resize(done);
+  close(fd);
   return 0;
 }
 
@@ -223,7 +229,7 @@ int MakeFileOfTemplate(char* pathTemplate, mode_t mode) {
 int RemoveStaleTemporaries(const std::string& folder) {
   const std::string where = folder.empty() ? "." : folder;
   // Closed however the listing ends: memory refused to a path leaves here.
-  const OwnedListing listing = OpenListing(where.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(where.c_str()), &closedir);
   if (listing == nullptr) return 0;
   int removed = 0;
   while (const dirent* entry = readdir(listing.get())) {
@@ -232,17 +238,18 @@ int RemoveStaleTemporaries(const std::string& folder) {
     const std::string path = where + "/" + std::string(name);
     // Opened without following a link or waiting on a pipe: only a
     // regular file of that name is a temporary.
-    const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat held {}, named {};
     // This user's, made by a writer (its mark is its own), and locked by
     // nobody: no running write owns it.  The name must still be this file
     // when it is removed.
-    if (::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        IsOwnTemporary(name, uint64_t(held.st_ino)) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        IsOwnTemporary(name, uint64_t(held.st_ino)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
         ::unlink(path.c_str()) == 0)
       ++removed;
+    ::close(fd);
   }
   return removed;
 }
@@ -451,13 +458,13 @@ bool WholeFileWriter::PlaceNewOrOwn() {
   // not come (a writer stopped while it held it) leaves only the names
   // nothing holds.  An ending waits for it a moment only, from whenever it
   // came: its saves go to free names.
-  const OwnedDescriptor folder(::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool turn = false;
-  if (folder) {
+  if (folder >= 0) {
     constexpr int kTurnLooks = 500;        // ten milliseconds apart: five seconds
     constexpr int kEndingTurnLooks = 25;   // a quarter of a second
     int endingLooks = -1;
-    for (int look = 0; look < kTurnLooks && !(turn = ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0); ++look) {
+    for (int look = 0; look < kTurnLooks && !(turn = ::flock(folder, LOCK_EX | LOCK_NB) == 0); ++look) {
       if (endingLooks < 0 && hangup::PendingSignal() != 0) endingLooks = 0;
       if (endingLooks >= 0 && ++endingLooks > kEndingTurnLooks) break;
       const timespec pause{0, 10'000'000};
@@ -477,6 +484,7 @@ bool WholeFileWriter::PlaceNewOrOwn() {
   } else {
     error = EEXIST;
   }
+  if (folder >= 0) ::close(folder);
   errno = error;
   return placed;
 }

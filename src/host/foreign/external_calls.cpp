@@ -907,20 +907,6 @@ ExternalLibraries::~ExternalLibraries() {
   }
 }
 
-// Records a loaded library; memory refused to the record unloads it again
-// before it leaves, so that no library stays loaded unknown to the table.
-void ExternalLibraries::Keep(const std::string& library, void* handle, bool bundle) {
-  try {
-    libraries_.emplace(library, Library{handle, bundle});
-  } catch (...) {
-    if (bundle)
-      UnloadBundle(handle);
-    else
-      DlClose(handle);
-    throw;
-  }
-}
-
 int ExternalLibraries::Find(const std::string& library, const std::string& function,
                             void*& address) {
   auto known = libraries_.find(library);
@@ -937,7 +923,7 @@ int ExternalLibraries::Find(const std::string& library, const std::string& funct
         UnloadBundle(bundle);
         return kComponentNotInFile;
       }
-      Keep(library, bundle, true);
+      libraries_.emplace(library, Library{bundle, true});
       return 0;
     }
   }
@@ -948,7 +934,7 @@ int ExternalLibraries::Find(const std::string& library, const std::string& funct
     DlClose(handle);
     return kComponentNotInFile;
   }
-  Keep(library, handle, false);
+  libraries_.emplace(library, Library{handle, false});
   return 0;
 }
 

@@ -43,7 +43,6 @@ class ExternalLibraries {
     void* handle = nullptr;
     bool bundle = false;
   };
-  void Keep(const std::string& library, void* handle, bool bundle);
   std::map<std::string, Library, std::less<>> libraries_;
 };
 

@@ -145,11 +145,8 @@ int LoadSqlPlugin(const std::string& name, const std::string& pluginFolder,
   if (path.find('/') == std::string::npos) path = "./" + path;
   // A named pipe would hold the loader (and the session) until written to.
   if (NamesNoLibraryFile(path)) return kPluginNotFound;
-  // Closed unless the plug-in takes it: memory refused to the plug-in's
-  // record leaves here.
-  std::unique_ptr<void, int (*)(void*)> held(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL), &dlclose);
-  if (held == nullptr) return kPluginNotFound;
-  void* const library = held.get();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return kPluginNotFound;
   SqlPluginEntries e;
   const bool whole = Resolve(library, "ZELK_SQLConnect", e.connect) &&
                      Resolve(library, "ZELK_SQLDisconnect", e.disconnect) &&
@@ -168,10 +165,12 @@ int LoadSqlPlugin(const std::string& name, const std::string& pluginFolder,
                      Resolve(library, "ZELK_SQLColumns", e.columns) &&
                      Resolve(library, "ZELK_SQLDataSources", e.dataSources) &&
                      Resolve(library, "ZELK_SQLUnknown", e.unknown);
-  if (!whole) return kDataDamaged;
+  if (!whole) {
+    dlclose(library);
+    return kDataDamaged;
+  }
   Resolve(library, "ZELK_SQLVersion", e.version);  // the one entry a plug-in may lack
   plugin = std::make_shared<SqlPlugin>(library, e);
-  held.release();
   return 0;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "host/exchange/char_translation.h"
 #include "host/files/host_folders.h"
@@ -77,14 +76,13 @@ const char* ValueBeforeScan(int argc, const char* const* argv, const char* optio
 void ReadPreferenceFile(Settings& settings) {
   if (settings.preferenceFilePath.empty()) return;
   std::string refusal;
-  // Closed however the reading ends.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      OpenSettingsFileForReading(settings.preferenceFilePath, refusal), &std::fclose);
+  std::FILE* file = OpenSettingsFileForReading(settings.preferenceFilePath, refusal);
   if (!refusal.empty())
     settings.warnings.push_back("The preference file " + settings.preferenceFilePath + " " + refusal +
                                 ": the defaults are used");
   if (file == nullptr) return;  // the defaults stand
-  ReadPreferenceStream(settings, file.get(), settings.preferenceFilePath);
+  ReadPreferenceStream(settings, file, settings.preferenceFilePath);
+  std::fclose(file);
 }
 
 // The row an option sets keeps the option as its origin, for messages.

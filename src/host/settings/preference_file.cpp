@@ -11,13 +11,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "host/exchange/host_error_text.h"
 #include "host/files/file_identity.h"
 #include "host/files/host_folders.h"
-#include "host/files/owned_descriptor.h"
 #include "host/files/whole_files.h"
 #include "host/settings/settings.h"
 
@@ -121,11 +119,10 @@ std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refu
   refusal.clear();
   // Without waiting: a named pipe with no writer would hold the open (and
   // start-up) until one came.
-  // Closed however it ends: memory refused to the refusal's text leaves here.
-  OwnedDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return nullptr;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
+  if (fstat(fd, &info) != 0) {
     refusal = "cannot be read: " + HostErrorText(errno);
   } else if (!S_ISREG(info.st_mode)) {
     // What the name holds instead ("is a named pipe, not a file").
@@ -133,10 +130,10 @@ std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refu
     if (!refusal.empty()) refusal[0] = char(std::tolower(uint8_t(refusal[0])));
   } else if (info.st_size > kLargestPreferenceFile) {
     refusal = "is larger than " + std::to_string(kLargestPreferenceFile / 1024) + " KB";
-  } else if (std::FILE* file = fdopen(fd.get(), "rb")) {
-    fd.release();
+  } else if (std::FILE* file = fdopen(fd, "rb")) {
     return file;
   }
+  close(fd);
   return nullptr;
 }
 
@@ -215,10 +212,7 @@ bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPref
 
   std::string refusal;
   errno = 0;
-  // Closed however the writing ends: memory refused to a line leaves here.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> oldStream(OpenSettingsFileForReading(path, refusal),
-                                                                  &std::fclose);
-  std::FILE* const oldFile = oldStream.get();
+  std::FILE* oldFile = OpenSettingsFileForReading(path, refusal);
   // An old file that exists but cannot be read is left alone: writing a new
   // one would lose its lines.  So is one that is no file of settings.
   if (oldFile == nullptr && !refusal.empty()) {
@@ -230,10 +224,14 @@ bool WritePreferenceFile(Settings& settings, std::string* failure, UnchangedPref
   // The new file is written beside the old one and takes its place whole.
   WholeFileWriter writer(path, WholeFileWriter::Place::kReplace, 0600);
   std::FILE* out = writer.Begin() == 0 ? writer.Stream() : nullptr;
-  if (out == nullptr) return failed(writer.Error());
+  if (out == nullptr) {
+    if (oldFile != nullptr) std::fclose(oldFile);
+    return failed(writer.Error());
+  }
   errno = 0;
   const bool copied = WritePreferenceText(settings, oldFile, out, std::time(nullptr));
   if (!copied || (oldFile != nullptr && std::ferror(oldFile))) writer.Fail(errno);
+  if (oldFile != nullptr) std::fclose(oldFile);
   if (std::fflush(out) != 0) writer.Fail(errno);
   if (const int error = writer.Commit(); error != 0) return failed(error);
   settings.asLoaded = settings.block;

@@ -205,18 +205,6 @@ int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t 
   Pipe::Close(output.write);
   fcntl(output.read, F_SETFL, fcntl(output.read, F_GETFL) | O_NONBLOCK);
 
-  // Memory refused while the output is taken leaves here: the command's
-  // group is stopped and the shell reaped, never left running unread.
-  struct ShellEnd {
-    pid_t child;
-    bool reaped = false;
-    ~ShellEnd() {
-      if (reaped) return;
-      kill(-child, SIGKILL);
-      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
-  } shellEnd{child};
   Output out(task, buffer, room);
   using Clock = std::chrono::steady_clock;
   const auto limit = std::chrono::milliseconds(int64_t(timeLimitSeconds) * 1000);
@@ -238,10 +226,7 @@ int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t 
     if (Clock::now() - lastOutput > limit) killGroup();
     int status = 0;
     const pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child || (ended < 0 && errno != EINTR)) {
-      shellEnd.reaped = true;
-      break;
-    }
+    if (ended == child || (ended < 0 && errno != EINTR)) break;
   }
   // What the shell wrote before it ended; whatever it left running keeps the
   // pipe open, so only what is there now is read.

@@ -95,12 +95,9 @@ int NativeTieTable::TieFile(const uint8_t* name, size_t length, int32_t tie, int
   if (!host_.NameToPath(name, length, path)) return FailOwn(kNoPathname);
   int32_t error = 0;
   if (!host_.PathExists(HostCallPath(path), error)) return Fail(error, kOpenFailed);
-  // Everything the row holds is made before the file is opened: memory
-  // refused to it leaves no descriptor open.
-  std::string shown = host_.NameShown(path, name, length);
-  const std::string hostPath = HostCallPath(path);
-  const int descriptor = host_.OpenExisting(hostPath, AccessOf(mode), error);
+  const int descriptor = host_.OpenExisting(HostCallPath(path), AccessOf(mode), error);
   if (descriptor < 0) return Fail(error, kOpenFailed);
+  std::string shown = host_.NameShown(path, name, length);
   rows_[row] = Row{std::move(path), std::move(shown), tie, descriptor, mode};
   return 0;
 }
@@ -112,10 +109,9 @@ int NativeTieTable::CreateTie(const uint8_t* name, size_t length, int32_t tie,
   std::string path;
   if (!host_.NameToPath(name, length, path)) return FailOwn(kNoPathname);
   int32_t error = 0;
-  std::string shown = host_.NameShown(path, name, length);
-  const std::string hostPath = HostCallPath(path);
-  const int descriptor = host_.CreateTruncate(hostPath, permissions, error);
+  const int descriptor = host_.CreateTruncate(HostCallPath(path), permissions, error);
   if (descriptor < 0) return Fail(error, kCreateFailed);
+  std::string shown = host_.NameShown(path, name, length);
   rows_[row] = Row{std::move(path), std::move(shown), tie, descriptor, nativeaccess::kReadWrite};
   return 0;
 }

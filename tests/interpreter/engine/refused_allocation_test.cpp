@@ -367,6 +367,22 @@ TEST(RefusedAllocationCommands, EachAllocationOfEveryCommandAndSeamRefusedIsWsFu
   SweepPart([](const std::string& e) { return IsCommand(e) || IsSeam(e); });
 }
 
+// The entries whose work opens a file, a folder listing or a command's
+// pipe and then asks for memory before it closes them, with every one of
+// their allocations refused in turn (the sweeps above take a sample): no
+// descriptor is left open however the work ends.
+TEST(RefusedAllocationHandles, EachAllocationOfAnEntryThatOpensFilesRefusedLeavesNothingOpen) {
+  RefusalSweep sweep(1 << 20);
+  sweep.LayOut();
+  for (const char* entry : {")IN", ")LIB", ")COPY", ")LOAD", "⎕FLIB", "⎕LIB", "⎕HOST", "⎕NNAMES"}) {
+    const VocabularyFeed* feed = FeedOf(entry);
+    ASSERT_NE(feed, nullptr) << entry;
+    sweep.Queue(*feed);
+  }
+  sweep.Run();
+  EXPECT_GT(sweep.RefusalsMade(), 100);
+}
+
 // Calls of defined functions and operators by every road (each, reduce,
 // outer product, ⍎, ⎕EC, ⎕EA, a trap): a call whose frame is half built,
 // or a value an execute or a trap holds, when an allocation is refused.
