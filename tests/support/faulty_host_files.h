@@ -26,7 +26,12 @@ class FaultyHostFiles : public HostFileAccess {
     mode_ = mode;
     writes_ = 0;
   }
-  void Disarm() { failAt_ = 0; }
+  void Disarm() {
+    failAt_ = 0;
+    readError_ = 0;
+  }
+  // Every read from now on fails with `error` (0: reads go through).
+  void FailReadsWith(int32_t error) { readError_ = error; }
   // Writes attempted since the fault was armed.
   uint64_t writes() const { return writes_; }
   bool fired() const { return failAt_ != 0 && writes_ >= failAt_; }
@@ -43,6 +48,10 @@ class FaultyHostFiles : public HostFileAccess {
   }
   int ReadAt(HostFileRef ref, uint64_t position, void* buffer, size_t count,
              int32_t& osError) override {
+    if (readError_ != 0) {
+      osError = readError_;
+      return hostfile::kError;
+    }
     return real_.ReadAt(ref, position, buffer, count, osError);
   }
   int WriteAt(HostFileRef ref, uint64_t position, const void* buffer, size_t count,
@@ -88,6 +97,7 @@ class FaultyHostFiles : public HostFileAccess {
   uint64_t failAt_ = 0;
   uint64_t writes_ = 0;
   Mode mode_ = Mode::kOnlyThat;
+  int32_t readError_ = 0;
 };
 
 }  // namespace zelk::test

@@ -23,7 +23,12 @@ class FaultyNativeHost : public NativeHost {
     failError_ = error;
     writesSinceArmed_ = 0;
   }
-  void Heal() { failFrom_ = 0; }
+  // Every read from now on fails with `error` (0: reads go through).
+  void FailReadsWith(int32_t error) { readError_ = error; }
+  void Heal() {
+    failFrom_ = 0;
+    readError_ = 0;
+  }
   // Sizes asked of every write, and lengths of every truncate, since the
   // last clear.
   std::vector<uint64_t> writes;
@@ -43,6 +48,10 @@ class FaultyNativeHost : public NativeHost {
     return real_.Seek(descriptor, offset, origin, error);
   }
   int64_t Read(int descriptor, void* buffer, uint64_t count, int32_t& error) override {
+    if (readError_ != 0) {
+      error = readError_;
+      return -1;
+    }
     return real_.Read(descriptor, buffer, count, error);
   }
   int64_t Write(int descriptor, const void* buffer, uint64_t count, int32_t& error) override {
@@ -88,6 +97,7 @@ class FaultyNativeHost : public NativeHost {
   NativeHost& real_;
   uint64_t failFrom_ = 0;
   uint64_t writesSinceArmed_ = 0;
+  int32_t readError_ = 0;
   int32_t failError_ = EIO;
 };
 

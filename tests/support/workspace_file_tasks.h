@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/files/workspace_files.h"
 #include "interpreter/commands/workspace_task.h"
@@ -16,11 +17,12 @@
 
 namespace zelk::test {
 
-// Fails every call of one kind ("Read", "Write", "Sync", "Rename", "Stat")
-// from the n-th on (counted from 1) with EIO.
+// Fails every call of one kind ("Read", "Write", "Sync", "Rename", "Stat",
+// "ReadWhole") from the n-th on (counted from 1) with `error` (EIO unless
+// told).
 class FaultyCalls : public WorkspaceFileCalls {
  public:
-  FaultyCalls(std::string kind, int n) : kind_(std::move(kind)), left_(n) {}
+  FaultyCalls(std::string kind, int n, int error = EIO) : kind_(std::move(kind)), left_(n), error_(error) {}
   ssize_t Read(int fd, void* buffer, size_t count) override {
     return Fails("Read") ? -1 : WorkspaceFileCalls::Read(fd, buffer, count);
   }
@@ -34,15 +36,21 @@ class FaultyCalls : public WorkspaceFileCalls {
   int Stat(int fd, struct stat& info) override {
     return Fails("Stat") ? -1 : WorkspaceFileCalls::Stat(fd, info);
   }
+  int ReadWhole(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, int32_t& osError) override {
+    if (!Fails("ReadWhole")) return WorkspaceFileCalls::ReadWhole(path, limit, bytes, osError);
+    osError = error_;
+    return wsfile::kFailed;
+  }
 
  private:
   bool Fails(const char* kind) {
     if (kind_ != kind || --left_ > 0) return false;
-    errno = EIO;
+    errno = error_;
     return true;
   }
   std::string kind_;
   int left_;
+  int error_;
 };
 
 // A line task (heap checking on) whose libraries are all one temporary folder.

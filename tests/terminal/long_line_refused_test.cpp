@@ -67,9 +67,10 @@ TEST(LongLineRefused, ALineWithoutMemoryToReadIsWsFullOnceAndNoneOfItRuns) {
 }
 
 // Memory the system refuses while a saved workspace is read is WS FULL of
-// the command (or the file's read error), never WS INVALID of a sound file:
-// across the spare memory where the reading gives way, each of )LOAD, )COPY
-// and )COPY of names answers the one or the other, the workspace kept.
+// the command, never WS INVALID of a sound file nor an error of the file's
+// read: across the spare memory where the reading gives way, each of
+// )LOAD, )COPY and )COPY of names loads or answers WS FULL, the workspace
+// kept.
 TEST(LongLineRefused, ASoundWorkspaceReadWithoutMemoryIsNeverInvalid) {
 #ifdef ZELK_TEST_SANITIZED
   GTEST_SKIP() << "the sanitizer's own memory takes no address-space limit";
@@ -95,6 +96,8 @@ TEST(LongLineRefused, ASoundWorkspaceReadWithoutMemoryIsNeverInvalid) {
       const std::string shown = zelk.Type(command);
       ASSERT_TRUE(HoldAddressSpace(zelk.pid(), 0));
       EXPECT_EQ(shown.find("WS INVALID"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("IO ERROR"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("Cannot allocate memory"), std::string::npos) << shown;
       if (shown.find("SAVED") == std::string::npos || shown.find("WS FULL") != std::string::npos)
         EXPECT_EQ(zelk.Type("(CANARY[1]≡⊂'kept'),2+2"), "1 4\n") << shown;
     }

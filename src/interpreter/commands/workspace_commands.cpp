@@ -214,17 +214,12 @@ bool FilePathOrRefuse(Workspace& ws, const CommandArguments& a, std::string& pat
 // where the workspace could never be loaded.  What it saves is a copy
 // brought to rest as an error in that execute would leave it: the execute
 // levels closed, a function that ran them suspended at its line.  The
-// active workspace goes on with the line.  Null when the copy cannot be
-// made (the error printed) or cannot rest.
-std::unique_ptr<Workspace> RestingCopy(Workspace& ws, bool& failed) {
-  std::unique_ptr<Workspace> copy;
-  try {
-    copy = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
-  } catch (const std::exception&) {
-    ReportFileError(ws, ENOMEM);
-    failed = true;
-    return nullptr;
-  }
+// active workspace goes on with the line.  Null when the copy cannot
+// rest.
+std::unique_ptr<Workspace> RestingCopy(Workspace& ws) {
+  // No memory for the copy is WS FULL of the save: the active workspace
+  // goes on as it was.
+  std::unique_ptr<Workspace> copy = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
   const uint32_t heapTop = ws.u32(hdr::kHeapTop);
   const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
   const uint32_t stackEnd = ws.u32(hdr::kWorkspaceSize);
@@ -270,9 +265,7 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
                   SavePlace* place = nullptr) {
   std::unique_ptr<Workspace> copy;
   if (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) {
-    bool failed = false;
-    copy = RestingCopy(ws, failed);
-    if (failed) return Failed(ws);
+    copy = RestingCopy(ws);
     if (!copy) return Refuse(ws, "not saved, ws invalid");
   }
   Workspace& image = copy ? *copy : ws;

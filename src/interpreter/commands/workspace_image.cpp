@@ -170,6 +170,9 @@ void PrintMessageText(Workspace& ws, const std::string& text) {
 }
 
 void ReportFileError(Workspace& ws, int32_t osError) {
+  // The system had no memory for the file's work: memory refused, WS FULL
+  // of the command with the workspace as it was, not a fault of the file.
+  if (osError == ENOMEM) throw std::bad_alloc();
   PrintMessageText(ws, Ascii("io error> ") +
                            HostTextToInternal(WorkspaceFilesOf(ws).calls().ErrorText(osError)));
 }
@@ -240,13 +243,9 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
     PrintMessageText(ws, Ascii(kTooLarge));
     return loaded;
   }
-  std::unique_ptr<Workspace> image;
-  try {
-    image = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
-  } catch (const std::exception&) {
-    ReportFileError(ws, ENOMEM);
-    return loaded;
-  }
+  // No memory for the image is WS FULL of the command: the active
+  // workspace never saw it.
+  std::unique_ptr<Workspace> image = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
   std::memcpy(image->at(host::kStart, host::kBlockBytes), ws.at(host::kStart, host::kBlockBytes),
               size_t(host::kBlockBytes));
   // An ending while a large workspace is read or checked stops the load:

@@ -71,7 +71,33 @@ uint16_t FoldedCaretColumn(const Workspace& ws, uint64_t column) {
 }
 
 // The first line of the report, the error's name (or its own text), without
-// its line end: empty when the report shows no message.
+// its line end: empty when the report shows no message.  Written into a
+// fixed room of its own (cut at its end), so that it asks for no memory: a
+// trap whose message was refused memory keeps the name all the same.
+void ReportHeadInto(const Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
+                    HeldErrorName& head) {
+  head.length = 0;
+  const auto append = [&head](std::string_view part) {
+    const size_t count = std::min(part.size(), head.bytes.size() - head.length);
+    std::memcpy(head.bytes.data() + head.length, part.data(), count);
+    head.length += count;
+  };
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const bool prefixExecute =
+      InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled));
+  const bool ownText = ws.u8(hdr::kStatusFlags) & status::kOwnErrorText;
+  const bool interrupt = displayCode == kInterruptCode;
+  const bool showMessage = ownText || (displayCode > 0 && !(interrupt && line == 0 && Immediate(ws)));
+  if (showMessage && prefixExecute) {
+    const char prefix[2] = {char(ch::kExecute), char(ch::kBlank)};
+    append({prefix, 2});
+  }
+  if (ownText)
+    append({reinterpret_cast<const char*>(text), text != nullptr ? length : 0});
+  else if (showMessage)
+    append(ErrorMessageText(displayCode / 4));
+}
+
 std::string ReportHead(const Workspace& ws, uint16_t displayCode, const uint8_t* text,
                        uint32_t length) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
@@ -210,7 +236,7 @@ bool WriteReportUnlessCut(Workspace& ws, uint16_t displayCode, const std::string
 // cut short keeps its head too, which is all of the report that is shown.
 // Returns whether the report (the message object) is still to be printed.
 bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
-                  bool trapped, bool keepName = true, std::string* nameWithoutRoom = nullptr) {
+                  bool trapped, bool keepName = true, HeldErrorName* nameWithoutRoom = nullptr) {
   SetInterruptMode(ws, 0);
   CompactWorkspace(ws);
   ReleaseErrorMessage(ws);
@@ -239,7 +265,7 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
       head.resize(std::min<size_t>(head.size(), kTruncatedMessageLimit));
       if (!MessageFits(ws, top, uint32_t(head.size()), kHeapMargin)) {
         // The trap keeps it once the failing line has given its room back.
-        if (nameWithoutRoom) *nameWithoutRoom = head;
+        if (nameWithoutRoom) nameWithoutRoom->Assign(head);
         head.clear();
       }
     }
@@ -286,10 +312,12 @@ void ShowErrorName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uin
 // line relisted, an own text copied, the session's buffer for a line
 // written as it stands): then the capture ends where it stood, no message
 // object is kept and, unless a trap takes the error, the error's name alone
-// is shown.  `keepName` and `nameWithoutRoom` are BuildMessage's.  Returns
-// whether the report is still to be printed.
+// is shown; a trap that keeps names is given the name in `nameWithoutRoom`
+// (built without asking for memory), for the trap line to read in ⎕EM.
+// `keepName` and `nameWithoutRoom` are BuildMessage's.  Returns whether the
+// report is still to be printed.
 bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length,
-                        bool trapped, bool keepName = true, std::string* nameWithoutRoom = nullptr) {
+                        bool trapped, bool keepName = true, HeldErrorName* nameWithoutRoom = nullptr) {
   const uint16_t column = ws.u16(hdr::kOutputColumn);
   bool toPrint = false;
   UnlessMemoryRefused(
@@ -301,6 +329,7 @@ bool BuildMessageOrName(Workspace& ws, uint16_t displayCode, const uint8_t* text
         SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
         ReleaseErrorMessage(ws);
         if (!trapped) ShowErrorName(ws, displayCode, text, length);
+        if (trapped && keepName && nameWithoutRoom) ReportHeadInto(ws, displayCode, text, length, *nameWithoutRoom);
       });
   return toPrint;
 }
@@ -398,7 +427,7 @@ bool TrapApplies(Workspace& ws) {
   const bool onTrapLine =
       !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled)) &&
       !InsideExecute(ws) && ws.i32(hdr::kLineNumber) == trapLine;
-  std::string name;
+  HeldErrorName name;
   BuildMessageOrName(ws, displayCode, text, length, true, !onTrapLine, &name);
   if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
     ws.setU16(host::kAttentionCount, attentions);
@@ -407,7 +436,7 @@ bool TrapApplies(Workspace& ws) {
   const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
   // Execute-alternate and execute-controlled traps are armed only by
   // execute, which finishes them itself.
-  if (flags & (trapflag::kAlternate | trapflag::kControlled)) FinishExecuteTrap(ws, name);
+  if (flags & (trapflag::kAlternate | trapflag::kControlled)) FinishExecuteTrap(ws, name.view());
   if (InsideExecute(ws)) LeaveExecuteLevels(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line != 0) {
@@ -415,7 +444,7 @@ bool TrapApplies(Workspace& ws) {
     ReleaseObject(ws, line);
     PopRunningLine(ws);
   }
-  KeepErrorName(ws, name);
+  KeepErrorName(ws, name.view());
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
   // The line is the one the trap test found in the function: a ⎕ERX set in
   // an execute the function runs is gone with the execute's level, and the
@@ -574,7 +603,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   RaiseSystemError(ws);
 }
 
-void KeepErrorName(Workspace& ws, const std::string& name) {
+void KeepErrorName(Workspace& ws, std::string_view name) {
   if (name.empty() || ws.u32(hdr::kErrorMessage) != 0) return;
   CompactWorkspace(ws);
   const uint32_t top = ws.u32(hdr::kHeapTop);

@@ -2,9 +2,12 @@
 // three-line report, and leaves for the execution recovery point.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk {
@@ -45,7 +48,19 @@ std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t 
 // when it has none: a heap too full for its message while the failing line
 // still held its room keeps the name once that room is given back, where
 // the room an allocation keeps free is still left after it.
-void KeepErrorName(Workspace& ws, const std::string& name);
+void KeepErrorName(Workspace& ws, std::string_view name);
+
+// An error's name (the report's first line) held in a room of its own, so
+// that keeping it asks the system for no memory: cut at the room's end.
+struct HeldErrorName {
+  std::array<char, 256> bytes{};
+  size_t length = 0;
+  void Assign(std::string_view text) {
+    length = std::min(text.size(), bytes.size());
+    std::copy_n(text.data(), length, bytes.data());
+  }
+  std::string_view view() const { return {bytes.data(), length}; }
+};
 
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);

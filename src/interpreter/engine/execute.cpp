@@ -334,7 +334,7 @@ void ExecuteErrorExit(Workspace& ws) {
   FinishError(ws);
 }
 
-void FinishExecuteTrap(Workspace& ws, const std::string& name) {
+void FinishExecuteTrap(Workspace& ws, std::string_view name) {
   // The alternate, or ⎕EC's answer, is made here, inside the error
   // processor.  Memory the system refuses it is WS FULL of the statement
   // that ran ⎕EA or ⎕EC: its levels are closed first, so that the error is

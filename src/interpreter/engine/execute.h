@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelk {
 
@@ -65,6 +66,6 @@ int EscapeFromControlledExecute(Workspace& ws);
 // `name` is the error's name when a heap too full for its message kept
 // none: ⎕EC's result, and the alternate of ⎕EA once the levels have closed,
 // have it then.
-[[noreturn]] void FinishExecuteTrap(Workspace& ws, const std::string& name);
+[[noreturn]] void FinishExecuteTrap(Workspace& ws, std::string_view name);
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 #include "interpreter/files/component_functions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -315,7 +316,9 @@ uint32_t TakeComponentArray(Workspace& ws, TaskComponentFiles& files, uint8_t* a
     ActOnMarkedAttention(ws);
     RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
   }
-  if (code == code::kWsFull) RaiseWsFull(ws);
+  // The system had no memory for the file's work: memory refused, not a
+  // fault of the file.
+  if (code == code::kWsFull || (code == code::kIoError && files.ties().lastOsError() == ENOMEM)) RaiseWsFull(ws);
   if (code == code::kDomain) RaiseDomainError(ws);
   if (code == code::kIoError && RunningTrap(ws) == 0) {
     // The failure's own text on a line of its own, written as a system

@@ -114,10 +114,12 @@ int ComponentTieTable::OwnFailure(const char* message) {
 int ComponentTieTable::FillRow(int row, std::string&& path, const uint8_t* name, uint32_t length,
                                int32_t tie, int32_t passnumber, HostFileRef ref, bool exclusive) {
   Row& r = rows_[row];
+  // Memory refused to the name is WS FULL of the tie, not a fault of the
+  // file: the caller closes what it opened.
   try {
     r.name.assign(reinterpret_cast<const char*>(name), length);
   } catch (const std::bad_alloc&) {
-    return OwnFailure("Out of memory");
+    return compfile::code::kWsFull;
   }
   r.hostPath = std::move(path);
   r.tie = tie;
@@ -161,13 +163,19 @@ int ComponentTieTable::CreateTieComponentFile(const uint8_t* name, uint32_t leng
   if (result != hostfile::kDone) return result;
   HostFileRef ref = kNoFile;
   result = host_.OpenFileReadWrite(hostPath, true, ref, lastOsError_);
-  if (result == hostfile::kDone) result = FillRow(row, std::move(path), name, length, tie, 0, ref, true);
+  bool refused = false;
+  if (result == hostfile::kDone) {
+    result = FillRow(row, std::move(path), name, length, tie, 0, ref, true);
+    refused = result == compfile::code::kWsFull;
+  }
   if (result != 0) {
     // Nothing of a failed create stays behind: close and delete what it made.
     int32_t ignored = 0;
     if (ref != kNoFile) host_.CloseFile(ref, ignored);
     host_.DeleteFile(hostPath, ignored);
   }
+  // Memory refused: WS FULL of the call that creates.
+  if (refused) throw std::bad_alloc();
   return result;
 }
 

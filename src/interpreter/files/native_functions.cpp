@@ -3,6 +3,7 @@
 #include "interpreter/files/native_functions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -221,7 +222,9 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
 }  // namespace
 
 [[noreturn]] void RaiseNativeFailure(Workspace& ws, NativeTieTable& ties, int code) {
-  if (code == errc::kWsFull) RaiseWsFull(ws);
+  // The system had no memory for the file's work: memory refused, not a
+  // fault of the file.
+  if (code == errc::kWsFull || (code == errc::kFileIo && ties.errorNumber() == ENOMEM)) RaiseWsFull(ws);
   if (code == errc::kFileIo && RunningTrap(ws) == 0) {
     // The failure's own text on a line of its own, written as a system
     // message so that it reaches the session even while output is captured.

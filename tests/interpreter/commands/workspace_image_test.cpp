@@ -646,6 +646,33 @@ TEST(WorkspaceFileFaults, AFailedLoadLeavesTheWorkspace) {
   }
 }
 
+// A file the system has no memory to read (ENOMEM from the read) is memory
+// refused, WS FULL of the command with the workspace as it was, not a fault
+// of the file: each command that reads a file whole.
+TEST(WorkspaceFileFaults, AReadTheSystemHasNoMemoryForIsWsFull) {
+  const struct {
+    const char* command;
+    const char* kind;  // the call that fails
+    int n;             // the first that fails (a header is read before)
+  } rows[] = {
+      {")LOAD OTHER", "Read", 2},
+      {")COPY OTHER B", "Read", 2},
+      {")PCOPY OTHER", "Read", 2},
+      {")IN TRANSFER B", "ReadWhole", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    FaultyCalls calls(row.kind, 1000000);
+    FileTask t(calls);
+    t.task.Run({"A←⍳5 ⋄ B←'other'", ")SAVE OTHER", ")OUT TRANSFER B", "A←'kept' ⋄ ⎕EX 'B'", ")WSID MINE"});
+    calls = FaultyCalls(row.kind, row.n, ENOMEM);
+    EXPECT_EQ(t.task.Run({row.command, "A", "⎕NC 'B'", ")WSID"}),
+              std::string("      ") + row.command + "\nWS FULL\n"
+              "      A\nkept\n      ⎕NC 'B'\n0\n      )WSID\nMINE\n      ");
+    EXPECT_FALSE(t.task.Cleared());
+  }
+}
+
 TEST(WorkspaceOldLayout, AnOldFileLoadsThroughTheCommand) {
   std::string shown;
   const std::vector<uint8_t> old = OldImage(kValueLines, &shown);

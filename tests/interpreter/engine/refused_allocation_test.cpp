@@ -1,14 +1,18 @@
 // Memory refused at each allocation a statement makes outside the workspace
 // is WS FULL of the statement, whichever allocation it was: this program's
 // allocations (operator new) can be refused one at a time on the thread
-// that runs the interpreter, and every entry of the vocabulary's dispatch
-// tables (support/vocabulary_feeds.h) is run with each of its allocations
-// refused in turn.  After each, the arguments and a canary are as they
-// were, the workspace passes its integrity check (heap checking is on),
-// and 2+2 answers.  A refusal that goes on (every allocation refused for a
-// while) may end the session instead, but only after it saved the
-// workspace as CONTINUE.  Unlike an address-space limit, the refusals need
-// no help from the system, so the sweep runs in the sanitized build too.
+// that runs the interpreter (support/refused_allocations.h), and every
+// entry of the vocabulary's dispatch tables (support/vocabulary_feeds.h) is
+// run with each of its allocations refused in turn.  After each, the
+// arguments and a canary are as they were, the workspace passes its
+// integrity check (heap checking is on), 2+2 answers, and the process
+// holds no more descriptors than the probe leaves open when nothing is
+// refused (a folder listed, a file read whole, a lock, a temporary or a
+// command's pipe is closed however the work ends).  A refusal that goes
+// on (every allocation refused for a while) may end the session instead,
+// but only after it saved the workspace as CONTINUE.  Unlike an
+// address-space limit, the refusals need no help from the system, so the
+// sweep runs in the sanitized build too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,62 +34,16 @@
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "scripted_session.h"
+#include "support/refused_allocations.h"
 #include "support/sanitized_build.h"
 #include "support/temporary_folder.h"
 #include "support/vocabulary_feeds.h"
 
-namespace {
-
-// The allocations of one thread, counted from 1 while `counting`; those
-// from `from` through `through` are refused.
-struct Refusals {
-  bool counting = false;
-  long counted = 0;
-  long from = 0;  // 0: none
-  long through = 0;
-  long refused = 0;
-};
-thread_local Refusals refusals;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  Refusals& r = refusals;
-  if (r.counting) {
-    const long n = ++r.counted;
-    if (r.from > 0 && n >= r.from && n <= r.through) {
-      ++r.refused;
-      throw std::bad_alloc();
-    }
-  }
-  if (size == 0) size = 1;
-  for (;;) {
-    if (void* p = std::malloc(size)) return p;
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return ::operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace zelk::test {
 namespace {
+
+// The sweep's thread's refusals.
+Refusals& refusals = ThreadRefusals();
 
 // One typed line and what is done with its answer (the transcript of what
 // it showed), the allocations it made and how many were refused.
@@ -175,6 +134,16 @@ std::string WithLibraries(std::string_view line) {
   const std::string mark = "LIBRARIES";
   if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), ZELK_TEST_LIBRARIES);
   return text;
+}
+
+// The descriptors the process holds now.
+long OpenDescriptors() {
+  long count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
 }
 
 // The allocations a refusal that goes on refuses, one after another.
@@ -288,6 +257,9 @@ class RefusalSweep {
 
   void AddTo(std::vector<Step>& run, const Probe& p, long from, long through,
              std::function<void(const std::string&, long, long)> done = nullptr) {
+    // The descriptors held before the probe's lines, and after them: a run
+    // with allocations refused leaves no more open than the run without.
+    run.push_back({"", 0, 0, [this](const std::string&, long, long) { descriptorsBefore_ = OpenDescriptors(); }});
     for (const std::string& line : p.before) run.push_back({line, 0, 0, nullptr});
     if (!done)
       done = [this, p, from](const std::string& answer, long, long refused) {
@@ -312,8 +284,16 @@ class RefusalSweep {
                      EXPECT_EQ(answer, arguments_) << p.entry << ": " << p.line << " with allocation "
                                                    << from << " refused";
                    }});
-    run.push_back({"2+2", 0, 0, [p, from](const std::string& answer, long, long) {
+    run.push_back({"2+2", 0, 0, [this, p, from](const std::string& answer, long, long) {
                      EXPECT_EQ(answer, "4\n") << p.line << " with allocation " << from << " refused";
+                     const long grown = OpenDescriptors() - descriptorsBefore_;
+                     const std::string key = p.entry + "\n" + p.line;
+                     if (from == 0) {
+                       descriptorsLeft_[key] = grown;
+                     } else if (const auto left = descriptorsLeft_.find(key); left != descriptorsLeft_.end()) {
+                       EXPECT_LE(grown, left->second) << p.entry << ": " << p.line << " with allocation " << from
+                                                      << " refused leaves descriptors open";
+                     }
                    }});
   }
 
@@ -340,6 +320,9 @@ class RefusalSweep {
 
   long samples_;
   long refusals_ = 0;
+  long descriptorsBefore_ = 0;
+  // What each probe leaves open with nothing refused.
+  std::map<std::string, long> descriptorsLeft_;
   TemporaryFolder folder_;
   Settings settings_;
   SharedNameList sharedNames_;
@@ -384,6 +367,22 @@ TEST(RefusedAllocationCommands, EachAllocationOfEveryCommandAndSeamRefusedIsWsFu
   SweepPart([](const std::string& e) { return IsCommand(e) || IsSeam(e); });
 }
 
+// The entries whose work opens a file, a folder listing or a command's
+// pipe and then asks for memory before it closes them, with every one of
+// their allocations refused in turn (the sweeps above take a sample): no
+// descriptor is left open however the work ends.
+TEST(RefusedAllocationHandles, EachAllocationOfAnEntryThatOpensFilesRefusedLeavesNothingOpen) {
+  RefusalSweep sweep(1 << 20);
+  sweep.LayOut();
+  for (const char* entry : {")IN", ")LIB", ")COPY", ")LOAD", "⎕FLIB", "⎕LIB", "⎕HOST", "⎕NNAMES"}) {
+    const VocabularyFeed* feed = FeedOf(entry);
+    ASSERT_NE(feed, nullptr) << entry;
+    sweep.Queue(*feed);
+  }
+  sweep.Run();
+  EXPECT_GT(sweep.RefusalsMade(), 100);
+}
+
 // Calls of defined functions and operators by every road (each, reduce,
 // outer product, ⍎, ⎕EC, ⎕EA, a trap): a call whose frame is half built,
 // or a value an execute or a trap holds, when an allocation is refused.
@@ -410,6 +409,66 @@ TEST(RefusedAllocationCallables, EachAllocationOfACallByEveryRoadRefusedIsWsFull
   }
   sweep.Run();
   EXPECT_GT(sweep.RefusalsMade(), 100);
+}
+
+// A trapped error whose message the system refuses memory for (the line
+// relisted, the report's capture) keeps its name for the trap line to read
+// in ⎕EM: each allocation of the trapped call is refused in turn, and
+// wherever the trap took the error (⎕ET tells it), ⎕EM's first row names
+// it.  A refusal the trap line meets itself is its own WS FULL, with its
+// own ⎕ET.
+TEST(RefusedAllocation, ATrappedErrorRefusedMemoryForItsMessageKeepsItsName) {
+  const struct {
+    const char* trap;  // the line that meets the error
+    const char* et;    // its ⎕ET
+    const char* name;  // its name, ⎕EM's first row
+  } rows[] = {
+      {"R←÷0", "5 4", "DOMAIN ERROR"},
+      {"R←1 2+1 2 3", "5 3", "LENGTH ERROR"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.trap);
+    RefusingSession session;
+    // Empty when the trap did not take the error; whether ⎕EM shows its
+    // name otherwise.
+    const std::string check = std::string("(") + row.et + "≡E)/'<',(⍕1∊'" + row.name + "'⍷,Z),'>'";
+    const std::string named = "<1>\n";
+    long refusedUnderTrap = 0;
+    long lastRefused = 0;
+    const auto checked = [&](long k) {
+      return [&, k](const std::string& answer, long, long) {
+        EXPECT_TRUE(answer.empty() || answer == "\n" || answer == named)
+            << "allocation " << k << " refused: " << answer;
+        if (answer == named && lastRefused > 0) ++refusedUnderTrap;
+      };
+    };
+    const auto noted = [&](const std::string&, long, long refused) { lastRefused = refused; };
+    session.steps.push_back({std::string("Z←⎕FX 'R←T;X' 'X←⎕ERX 4' '") + row.trap + "' '→0' 'R←⎕EM ⋄ E←⎕ET'", 0, 0, nullptr});
+    session.steps.push_back({"E←Z←0", 0, 0, nullptr});
+    session.steps.push_back({"Z←T", 0, 0, [&](const std::string&, long allocations, long) {
+                               std::vector<Step> runs;
+                               for (long k = 1; k <= allocations + 4; ++k) {
+                                 runs.push_back({"E←Z←0", 0, 0, nullptr});
+                                 runs.push_back({"Z←T", k, k, noted});
+                                 runs.push_back({check, 0, 0, checked(k)});
+                               }
+                               runs.push_back({"2+2", 0, 0, [](const std::string& answer, long, long) {
+                                                 EXPECT_EQ(answer, "4\n");
+                                               }});
+                               session.steps.insert(session.steps.begin(), runs.begin(), runs.end());
+                             }});
+    session.steps.push_back({check, 0, 0, [&](const std::string& answer, long, long) {
+                               EXPECT_EQ(answer, named) << "with nothing refused";
+                             }});
+    Workspace ws(size_t(1) << 20, InterpreterVocabulary());
+    ws.heapCheck = true;
+    ws.services = &session;
+    session.ws = &ws;
+    RunInterpreterTask(ws, TaskStartSettings{});
+    session.Finish();
+    // The trap took the error after some of its allocations were refused.
+    EXPECT_GT(refusedUnderTrap, 1);
+  }
 }
 
 // A front end that is refused memory when the error processor asks it

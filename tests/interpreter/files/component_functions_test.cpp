@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -213,6 +214,30 @@ TEST(ComponentFunctions, AFileIoErrorShowsTheHostTextUnlessTrapped) {
     EXPECT_EQ(shown.find("File exists") == std::string::npos, trapped) << shown;
   }
   task.ws->setU32(hdr::kErrorTrap, 0);
+}
+
+// A read the system has no memory for is memory refused, not a fault of
+// the file: WS FULL, with no text of the file's, the file as it was.
+TEST(ComponentFunctions, AReadTheSystemHasNoMemoryForIsWsFull) {
+  TemporaryFolder folder;
+  FileTask task(folder.path());
+  ASSERT_EQ(task.Run("'f' ⎕FCREATE 1"), "");
+  ASSERT_EQ(task.Run("Z←'kept' ⎕FAPPEND 1"), "");
+  const struct {
+    int error;
+    const char* shown;  // the report's first lines
+  } rows[] = {
+      {ENOMEM, "WS FULL\n      W←⎕FREAD 1 1\n"},
+      {EIO, "Input/output error\nFILE I/O ERROR\n      W←⎕FREAD 1 1\n"},
+  };
+  for (const auto& row : rows) {
+    task.faults->FailReadsWith(row.error);
+    const std::string shown = task.Run("W←⎕FREAD 1 1");
+    task.faults->Disarm();
+    EXPECT_EQ(shown.rfind(row.shown, 0), 0u) << shown;
+    EXPECT_EQ(task.Run("⎕NC 'W'"), "0\n");
+  }
+  EXPECT_EQ(task.Run("⎕FREAD 1 1"), "kept\n");
 }
 
 // Overwrites the first place in a file where `find` lies with `replace`.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -308,6 +309,14 @@ TEST_F(NativeFunctions, GrowingAndFailingThroughTheHostLayer) {
   files.host.FailWritesFrom(1, 0);
   EXPECT_EQ(Do("'abc' ⎕NAPPEND 1"), "Problem writing to file\nFILE I/O ERROR");
   files.host.Heal();
+  // A read the system has no memory for is memory refused, not a fault of
+  // the file: WS FULL, with no text of the file's.
+  files.host.FailReadsWith(ENOMEM);
+  EXPECT_EQ(Do("⎕NREAD 1 0 3 0"), "WS FULL");
+  files.host.FailReadsWith(EIO);
+  EXPECT_EQ(Do("⎕NREAD 1 0 3 0"), "Input/output error\nFILE I/O ERROR");
+  files.host.Heal();
+  EXPECT_EQ(Do("⎕NREAD 1 0 3 0"), "012");
 }
 
 }  // namespace
