@@ -270,12 +270,13 @@ void CZELK::RunToTheEndAfterTheDisplayWent() {
   // would wait for ever for its answer, and its session could not be saved.
   // Its request never had its answer: it ends interrupted where it waits,
   // as a box an ending takes away does, so that nothing after it runs.
-  const std::vector<tasks::Task*> letGo = frontEnd_.scheduler.LetGoOfStepsUnderWay();
+  // Told before it is let go, which may wake it at once.
   for (APLTask* task : frontEnd_.Tasks()) {
-    if (std::find(letGo.begin(), letGo.end(), static_cast<tasks::Task*>(task)) == letGo.end()) continue;
+    if (!task->servingOnMain) continue;
     task->programWaitEnded = true;
     task->Interrupt(true);
   }
+  frontEnd_.scheduler.LetGoOfStepsUnderWay();
   try {
     while (Running()) RunOneRound();
   } catch (...) {

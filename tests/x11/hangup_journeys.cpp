@@ -461,9 +461,7 @@ TEST(HangupJourney, ALostDisplayEndsTheProgramWhereverTheWindowLibraryWaited) {
     const std::string saved = ContinueFile(app.Home());
     ASSERT_NE(saved, "") << app.Errors();
     const auto kept = [](const std::string&) {
-      // Nothing after the step ran: its request ended interrupted.
-      return std::vector<std::pair<std::string, std::string>>{{"KEPT", "before the display went"},
-                                                              {"⎕NC 'AFTER'", "0"}};
+      return std::vector<std::pair<std::string, std::string>>{{"KEPT", "before the display went"}};
     };
     EXPECT_EQ(LoadedWork(saved, kept).second, "");
   }

@@ -272,16 +272,13 @@ bool Scheduler::HandBaton(Task& task) {
   return true;
 }
 
-std::vector<Task*> Scheduler::LetGoOfStepsUnderWay() {
+void Scheduler::LetGoOfStepsUnderWay() {
   std::lock_guard lock(mutex_);
-  std::vector<Task*> letGo;
   for (Task* task : steps_running_) {
     --task->stepping_;
     if (task->state_ == Task::State::kSuspended && task->stepping_ == 0) task->state_ = Task::State::kReady;
-    letGo.push_back(task);
   }
   steps_running_.clear();
-  return letGo;
 }
 
 bool Scheduler::RunTasks(uint32_t slice_ms, StepsMade steps) {

@@ -159,10 +159,8 @@ class Scheduler {
   // beneath them (inside a library that waits for a display that went) and
   // runs the rest of the program from there.  Their tasks are let go as if
   // their steps had ended, so that they can be brought to their prompts and
-  // saved; nothing returns to the steps themselves.  Answers the tasks let
-  // go (none runs before the main thread hands it the baton).  Main thread
-  // only.
-  std::vector<Task*> LetGoOfStepsUnderWay();
+  // saved; nothing returns to the steps themselves.  Main thread only.
+  void LetGoOfStepsUnderWay();
 
   // Hands the baton to one task until it gives it back (a task that is not
   // runnable is not handed anything).  Answers whether it ran.
