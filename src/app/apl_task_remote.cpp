@@ -409,6 +409,7 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
   // Output gathered so far reaches the window before anything else the
   // server asks for happens there.
   if (h.code != link_code::kOutput) FlushGathered();
+  gate_.ForgetWithdrawnQuestion();
   TAPLShellWindow* session = shell ? shell->sessionWindow : nullptr;
   const int pair = GetFrontEnd().settings.translationPair;
   switch (h.code) {

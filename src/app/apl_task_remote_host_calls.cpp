@@ -100,7 +100,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     if (command.size() - skipped > shellrun::kLongestCommand) return reply(shellrun::kTooLong, {});
     if (!HostCallAllowed(ServerReach::kShellCommands, {"asks to run this shell command on this computer:",
                                                        shown(command.substr(skipped)), "Run it?"}))
-      return ReplyRefused(lh::kRefusedStatus);
+      return ReplyRefused(gate_.QuestionWithdrawn() ? lh::kInterruptedStatus : lh::kRefusedStatus);
     const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
     LinkBuffer output(lh::kLargestReply);
     output[0] = 0;
@@ -144,7 +144,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   const std::string declaration(text, length);
   if (!HostCallAllowed(ServerReach::kExternalCalls,
                        {"asks to call this external function on this computer:", shown(declaration), "Call it?"}))
-    return ReplyRefused(lh::kRefusedStatus);
+    return ReplyRefused(gate_.QuestionWithdrawn() ? lh::kInterruptedStatus : lh::kRefusedStatus);
   if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
   LinkBuffer result(lh::kLargestReply);
   int code;

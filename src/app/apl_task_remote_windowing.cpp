@@ -254,7 +254,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       if (code == 0) {
         const std::string& typed = read[size_t(key - 1)];
         if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(read, key))) {
-          ReplyRefused(link_host_calls::kWindowRefusedStatus);
+          ReplyRefused(gate_.QuestionWithdrawn() ? link_host_calls::kInterruptedStatus
+                                                 : link_host_calls::kWindowRefusedStatus);
           return true;
         }
         GetFrontEnd().functionKeys[size_t(key - 1)] = typed;
@@ -273,7 +274,8 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const GateQuestion question{"asks to read what function key " + FunctionKeyName(key) + " of this computer types.",
                                   {}, "Allow it?"};
       if (code == 0 && !HostCallAllowed(ServerReach::kFunctionKeys, question)) {
-        ReplyRefused(link_host_calls::kWindowRefusedStatus);
+        ReplyRefused(gate_.QuestionWithdrawn() ? link_host_calls::kInterruptedStatus
+                                               : link_host_calls::kWindowRefusedStatus);
         return true;
       }
       if (code == 0) {

@@ -215,8 +215,9 @@ int APLTask::ServeWIRequest(Request request) {
     code = request();
   }
   if (gate) {
-    // A dialog interrupted before its answer: the request is what stops.
-    if (gate->FormInterrupted()) code = errc::kInterrupt;
+    // A dialog interrupted before its answer, or the gate's question
+    // withdrawn so: the request is what stops.
+    if (gate->FormInterrupted() || gate->QuestionWithdrawn()) code = errc::kInterrupt;
     gate->ForgetDeferredQuestion();
     gate->ForgetForms();
   }

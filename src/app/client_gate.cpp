@@ -173,11 +173,13 @@ ServerAnswer ClientGate::Ask(const GateQuestion& question) {
   if (!pending->answered) {
     // The session ends: its question goes unanswered.
     pending->answered = true;
+    pending->answer = ServerAnswer::kInterrupt;
     task_.OnMain([pending] {
       if (pending->box.withdraw) pending->box.withdraw();
     });
   }
   pending_.reset();
+  if (pending->answer == ServerAnswer::kInterrupt) questionWithdrawn_ = true;
   return pending->answer;
 }
 
@@ -190,7 +192,7 @@ bool ClientGate::WithdrawQuestion() {
   if (!pending_ || pending_->answered) return false;
   const std::shared_ptr<Pending> pending = pending_;
   pending->answered = true;
-  pending->answer = ServerAnswer::kNo;
+  pending->answer = ServerAnswer::kInterrupt;
   if (pending->box.withdraw) pending->box.withdraw();
   task_.Wake();
   return true;

@@ -170,6 +170,15 @@ class ClientGate {
   // program's the session waits on (or waits to show).  Answers whether a
   // question was up.  Main thread.
   bool WithdrawQuestion();
+  // Whether a question put since ForgetWithdrawnQuestion went unanswered
+  // because the session was interrupted or ends (withdrawn, its box's
+  // interrupt keys, the session's ending): the request that asked is
+  // refused here all the same, and answers the server INTERRUPT, not a
+  // refusal, so that the program stops where it waited as at any other
+  // box.  The session's thread.
+  bool QuestionWithdrawn() const { return questionWithdrawn_; }
+  // Each request of the server's begins with none withdrawn.
+  void ForgetWithdrawnQuestion() { questionWithdrawn_ = false; }
   // Brings the box of the question that is up, or the program's form the
   // session waits on, to the front (the user went to the session from the
   // Window menu).  Main thread.
@@ -430,6 +439,7 @@ class ClientGate {
   void LogRecordFailure(const std::string& path, int error);
   std::unique_ptr<TPrintSpecification> printRecord_;
   ChangeRefusal lastChangeRefusal_ = ChangeRefusal::kNone;
+  bool questionWithdrawn_ = false;
 };
 
 // The watch ClientGate::WatchWrites makes.

@@ -27,6 +27,14 @@ inline constexpr int32_t kRefusedStatus = 24;
 // what the gate keeps (a file outside its folders, a task of its machine).  No APL error code: a client that
 // serves no windows answers those requests with the NONCE ERROR status.
 inline constexpr int32_t kWindowRefusedStatus = 1048;
+// The status of the error reply to a request whose question to the user
+// (may the server do this?) went unanswered because the session was
+// interrupted or ends: the program stops where it waited, with INTERRUPT
+// (its error number), as at any box taken away.  Every request that may
+// put the question answers so: the shell commands and external calls
+// (2023, 2024), the function keys (2014, 2015) and the ⎕WI requests (2016,
+// 2017, whose reply may also carry the number as its code).
+inline constexpr int32_t kInterruptedStatus = 120;
 // The most a shell command's output or an external call's result may fill
 // in the client's reply.
 inline constexpr uint32_t kLargestReply = 16u << 20;

@@ -53,7 +53,7 @@ inline constexpr ServerRequestKind kServerRequestKinds[] = {
     {link_code::kWIObjectVisible, "an object's visibility", false},
     {link_code::kWICurrentEventObject, "the event's object", false},
     {link_code::kNotifyStopped, "the stopped dialog", true},
-    {link_code::kSessionPrint, "session printing (its error box)", true},
+    {link_code::kSessionPrint, "session printing (a failure told in a box nobody waits for)", false},
     {link_host_calls::kExternalCall, "an external call (the gate's question)", true},
     {link_host_calls::kShellCommand, "a shell command (the gate's question)", true},
     {2025, "a file opened", false},

@@ -99,7 +99,9 @@ int64_t ServerTask::RunShellCommandElsewhere(const uint8_t* command, uint32_t le
     const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
-      return h.status == lh::kRefusedStatus ? kRefusedElsewhere : shellrun::kFailed;
+      return h.status == lh::kRefusedStatus       ? kRefusedElsewhere
+             : h.status == lh::kInterruptedStatus ? kInterruptedElsewhere
+                                                  : shellrun::kFailed;
     if (h.code != link_code::kReply || h.itemCount < 1 || link_.ItemKind(0) != link_item::kInteger)
       return shellrun::kFailed;
     const int32_t answer = link_.GetInt(0);
@@ -143,7 +145,9 @@ int ServerTask::CallExternalElsewhere(std::string_view declaration, const uint8_
     const LinkHeader& h = TransactTellingAnEnding();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
-      return h.status == lh::kRefusedStatus ? int(kRefusedElsewhere) : kDomain;
+      return h.status == lh::kRefusedStatus       ? int(kRefusedElsewhere)
+             : h.status == lh::kInterruptedStatus ? int(kInterruptedElsewhere)
+                                                  : kDomain;
     if (h.code != link_code::kReply || h.itemCount < 1 || link_.ItemKind(0) != link_item::kInteger)
       return kDomain;
     const int32_t code = link_.GetInt(0);

@@ -68,8 +68,8 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
     items();
     for (const uint64_t hold : released) link_.AddInt(int32_t(hold));
     // A request the client may hold while a person answers (a box or
-    // dialog of the program's, the gate's question, a print error's box)
-    // is told of this process's ending.
+    // dialog of the program's, the gate's question) is told of this
+    // process's ending.
     const LinkHeader& h = link_requests::WaitsForPerson(code) ? TransactTellingAnEnding() : link_.Transact();
     NoteAttention();
     if (h.code == link_code::kErrorReply)

@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,11 +53,13 @@
 #include "app/remote_session_test_support.h"
 #include "components/controls/menu_track.h"
 #include "components/model/form.h"
+#include "environment/printing/printing.h"
 #include "environment/session_test_support.h"
 #include "host/calls/host_call_channel.h"
 #include "host/files/hangup_signals.h"
 #include "host/settings/server_policy.h"
 #include "host/settings/settings.h"
+#include "host/system/system_services.h"
 #include "link/server_requests.h"
 #include "platform/framework/application.h"
 #include "platform/os/clock.h"
@@ -153,6 +156,10 @@ struct WaitRow {
   // its program asks of this machine.  The request of the server's that
   // waits for it.
   uint16_t serverOnlyRequest = 0;
+  // The kind of the gate's question the row puts.  The question taken
+  // away at the ending answers INTERRUPT, never a refusal, so that a
+  // trap takes it as the interrupt it is.
+  std::optional<ServerReach> asks = std::nullopt;
 };
 
 const std::vector<WaitRow> kRows = {
@@ -221,11 +228,35 @@ const std::vector<WaitRow> kRows = {
     // The gate's questions of what a server's program asks of this
     // machine (the user's setting is "ask").
     {"a function key set's question", "", "R←0", "'typed' ⎕PFKEY 1", Begun::kQuestion, {}, false,
-     link_code::kSetFunctionKey},
+     link_code::kSetFunctionKey, ServerReach::kFunctionKeys},
     {"a function key read's question", "", "R←0", "R←⎕PFKEY 1", Begun::kQuestion, {}, false,
-     link_code::kGetFunctionKey},
+     link_code::kGetFunctionKey, ServerReach::kFunctionKeys},
     {"a shell command's question", "", "R←0", "R←⎕HOST 'true'", Begun::kQuestion, {}, false,
-     link_host_calls::kShellCommand},
+     link_host_calls::kShellCommand, ServerReach::kShellCommands},
+    // The questions of the session's interface objects, put while the
+    // client serves a member read or set.
+    {"the clipboard's question", "", "R←0", "R←'#' ⎕WI 'text'", Begun::kQuestion, {}, false, link_code::kWIGet,
+     ServerReach::kClipboard},
+    {"a network object's question", "", "R←0", "'S' ⎕WI 'New' 'Socket'", Begun::kQuestion, {}, false,
+     link_code::kWISet, ServerReach::kNetwork},
+    {"a child task's question", "", "'T' ⎕WI 'New' 'APL' ⋄ 'T' ⎕WI 'host' '' ⋄ 'T' ⎕WI 'background' 1",
+     "'T' ⎕WI 'open'", Begun::kQuestion, {}, false, link_code::kWISet, ServerReach::kChildTasks},
+    // A file of the user's (one the session did not make, USERFILE, in
+    // its library) written over by an object.
+    {"a user file's question", "", "'F' ⎕WI 'New' 'Form' ⋄ 'F.O' ⎕WI 'New' 'RichEdit'",
+     "R←'F.O' ⎕WI 'save' USERFILE", Begun::kQuestion, {}, false, link_code::kWIGet, ServerReach::kUserFiles},
+};
+// The name of the file of the user's the rows' sessions know as USERFILE,
+// in the library.
+constexpr char kUserFileName[] = "userfile.txt";
+// The kinds of the gate's questions no row puts, and why.
+struct UnaskedReach {
+  ServerReach reach;
+  const char* why;
+};
+const std::vector<UnaskedReach> kUnaskedReaches = {
+    {ServerReach::kExternalCalls,
+     "an external call's declaration names a library of this machine; no test library is built for it"},
 };
 
 // The requests of a server's that may wait for a person, and the row of
@@ -248,8 +279,6 @@ struct UndrivenRequest {
 };
 const std::vector<UndrivenRequest> kUndrivenRequests = {
     {link_code::kReadKey, "no primitive of a session's program reads a single key of the client's"},
-    {link_code::kSessionPrint,
-     "its box comes only when the print job cannot open, which the test's printing cannot bring about"},
     {link_host_calls::kExternalCall,
      "an external call's declaration names a library of this machine; no test library is built for it"},
 };
@@ -510,8 +539,14 @@ const char* EndingName(Ending ending) {
   }
   say("library " + LibraryFolder(h.frontEnd.settings, 0));
   // The gate asks the user what a server's program asks of this machine.
-  for (const ServerReach reach : {ServerReach::kFunctionKeys, ServerReach::kShellCommands})
-    SetServerReachMode(h.frontEnd.settings.block, reach, ReachMode::kAsk);
+  for (const WaitRow* row : rows)
+    if (row->asks) SetServerReachMode(h.frontEnd.settings.block, *row->asks, ReachMode::kAsk);
+  // A file of the user's, which no session made.
+  const std::string userFile = LibraryFolder(h.frontEnd.settings, 0) + kUserFileName;
+  if (FILE* file = std::fopen(userFile.c_str(), "w")) {
+    std::fputs("the user's own\n", file);
+    std::fclose(file);
+  }
   // The gate's own box, which waits for the user.
   h.frontEnd.serverQuestion = nullptr;
   if (server != nullptr && !GiveServerKey(h.frontEnd, server->Key())) _exit(1);
@@ -532,6 +567,7 @@ const char* EndingName(Ending ending) {
     }
     APLTask* task = shell->task;
     std::vector<std::string> lines = row->before;
+    lines.push_back("USERFILE←'" + doubled(userFile) + "'");
     lines.push_back("WHAT←'" + doubled(row->name) + "'");
     std::string quoted;
     // "waiting" is shown at once (a delay shows what the output holds).
@@ -678,11 +714,17 @@ std::map<std::string, std::string> Finish(Case& c) {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(library, error)) {
     if (!Contains(zelk.Type(")LOAD " + entry.path().string()), "SAVED")) continue;
+    // The class of the error the wait stopped with, before anything typed
+    // here makes another.
+    const std::string stoppedAs = zelk.Type("⎕ET");
     std::string what = zelk.Type("WHAT");
     if (!what.empty() && what.back() == '\n') what.pop_back();
     ++saved[what];
     const std::string si = zelk.Type(")SI"), local = zelk.Type("L"), after = zelk.Type("AFTER");
     if (si.rfind("W[3]", 0) != 0) wrong[what] += " )SI: " + si;
+    // A question taken away stopped the program as an interrupt does.
+    const auto row = std::find_if(c.rows.begin(), c.rows.end(), [&](const WaitRow* r) { return what == r->name; });
+    if (row != c.rows.end() && (*row)->asks && stoppedAs != "1 1\n") wrong[what] += " ⎕ET: " + stoppedAs;
     if (local != "kept\n") wrong[what] += " L: " + local;
     if (after.rfind("VALUE ERROR", 0) != 0) wrong[what] += " AFTER: " + after;
   }
@@ -708,6 +750,16 @@ TEST(ProgramWaitEndings, EveryServerRequestThatWaitsForAPersonHasARow) {
     covered[request.code] += request.row;
   }
   for (const UndrivenRequest& request : kUndrivenRequests) covered[request.code] += request.why;
+  // Every kind of the gate's question is put by a row, or says why none
+  // puts it.
+  for (const ServerReach reach : kEveryServerReach) {
+    const bool asked =
+        std::any_of(kRows.begin(), kRows.end(), [&](const WaitRow& row) { return row.asks == reach; });
+    const bool unasked = std::any_of(kUnaskedReaches.begin(), kUnaskedReaches.end(),
+                                     [&](const UnaskedReach& u) { return u.reach == reach; });
+    EXPECT_NE(asked, unasked) << "the question of reach " << int(reach)
+                              << (asked ? " has a row and a reason" : " has neither a row nor a reason");
+  }
   for (const link_requests::ServerRequestKind& kind : link_requests::kServerRequestKinds) {
     const auto it = covered.find(kind.code);
     if (kind.waitsForPerson)
@@ -759,6 +811,75 @@ TEST(ProgramWaitEndings, EveryWaitStaysWhereItWasAtEveryEnding) {
                       << EndingName(c.ending) << ":" << wrong;
     }
   }
+}
+
+// A server session's hard copy that cannot open its job (its print folder
+// is a file) tells why in a box that holds nothing and that nobody waits
+// for, the session's notice: ⎕HC answers at once and the program goes on,
+// no modal run holding the application (and with it every ending) while
+// the request waits for the box.
+TEST(ProgramWaitEndings, AServerSessionsPrintFailureHoldsNothing) {
+  test::ServerProcess server;
+  ASSERT_GT(server.port(), 0);
+  SessionHarness h;
+  InstallWindowingObjects(h.frontEnd);
+  InstallPrinting(h.frontEnd);
+  // The failure's box comes up for real; the application's own reports
+  // are kept and answered at once.
+  h.frontEnd.messageBox = [&h](const std::string& text, const std::string& caption, int flags) {
+    if (caption.rfind("ZELK", 0) == 0 && !Contains(text, "Documents")) {
+      h.boxes.push_back(caption + ": " + text);
+      return 1;
+    }
+    return ShowApplicationMessageBox(text, caption, flags);
+  };
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(GiveServerKey(h.frontEnd, server.Key()));
+  APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.SessionWindow());
+  ASSERT_NE(shell, nullptr) << server.ErrorText();
+  APLTask* task = shell->task;
+  ASSERT_TRUE(h.RunUntil([&] { return task->IsWaitingForInput(); })) << server.ErrorText();
+  // The Documents folder, where the session's pages go, is a file; the
+  // library stays, to keep the session at its ending.
+  std::string documents = DocumentsFolderPath("");
+  while (documents.size() > 1 && documents.back() == '/') documents.pop_back();
+  std::error_code ignored;
+  std::filesystem::remove_all(documents, ignored);
+  if (FILE* file = std::fopen(documents.c_str(), "w")) std::fclose(file);
+  ASSERT_EQ(task->Gate()->PrintFolder(), documents);
+  // A modal run while the request is served is noted and answered, so
+  // that the test goes on.
+  bool held = false;
+  const uint64_t look = os::AddTimer(10, 10, [&] {
+    if (LApplication::ModalDepth() == 0) return;
+    held = true;
+    AnswerWhatHolds();
+  });
+  struct Cancel {
+    uint64_t timer;
+    ~Cancel() { os::CancelTimer(timer); }
+  } cancel{look};
+  // ⎕HC answers 8 (the job failed) and the line goes on.
+  const int waits = task->inputWaits;
+  ASSERT_EQ(task->SubmitLine(Utf8LineToInternal("⎕←'hard copy ',⍕⎕HC 1")), 0);
+  ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }));
+  EXPECT_TRUE(Contains(TextOf(shell->sessionWindow), "hard copy 8\n")) << TextOf(shell->sessionWindow);
+  EXPECT_FALSE(held) << "the failure's box held the application while the session waited for it";
+  // The box of the session's failure, up and holding nothing.
+  const auto failureBoxUp = [] {
+    for (TForm* form : TForm::AllForms())
+      if (form->IsVisible() && !dynamic_cast<TAPLShellWindow*>(form) && form->GetDescriptor().rfind("From ", 0) == 0)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(h.RunUntil(failureBoxUp)) << "no box told the failure";
+  // The box is the session's own notice, which goes with the session.
+  ClientGate* gate = task->Gate();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FALSE(gate->HoldsProgramForm());
+  EXPECT_FALSE(held);
+  for (const std::string& box : h.boxes) EXPECT_FALSE(Contains(box, "Documents")) << box;
 }
 
 // A server session's save at an ending that cannot reach the client's

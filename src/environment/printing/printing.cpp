@@ -132,7 +132,19 @@ void DrawSessionRun(SessionPrintState& state, std::string_view run) {
 
 // Message boxes are the main thread's: a task (the hard copy runs on the
 // interpreter's thread) hands the message there and waits for it.
-void ShowFailure(FrontEnd& frontEnd, const std::string& text) {
+// A failure of a server session's request (`from`, a session with a
+// gate) is told in a box nobody waits for, named as the session's and
+// holding nothing: the request answers at once, and the box goes with the
+// session, at its ending too, as its other boxes do.
+void ShowFailure(FrontEnd& frontEnd, const std::string& text, APLTask* from = nullptr) {
+  if (from != nullptr && from->Gate() != nullptr) {
+    const auto tell = [&frontEnd, text, from] { frontEnd.Notify(text, "ZELK Error", from); };
+    if (tasks::Task* task = tasks::Task::Current())
+      task->OnMain(tell);
+    else
+      tell();
+    return;
+  }
   if (tasks::Task* task = tasks::Task::Current()) {
     task->OnMain([&frontEnd, text] { frontEnd.MessageBox(text, "ZELK Error", kErrorFlags); });
     return;
@@ -243,7 +255,7 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
         // is told why, the program that it failed (not that the printer
         // is busy), and the printer stays free.
         ReleasePrinter();
-        ShowFailure(frontEnd, printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
+        ShowFailure(frontEnd, printer.LastError().empty() ? "Cannot open the printer" : printer.LastError(), task);
         return TaskServices::kPrintFailed;
       }
       task->sessionPrinting = code;
@@ -342,7 +354,7 @@ int StopSessionPrinting(FrontEnd& frontEnd, APLTask* task) {
     task->sessionPrinting = 0;
     SessionState().task = nullptr;
     ReleasePrinter();
-    if (!printer.LastError().empty()) ShowFailure(frontEnd, printer.LastError());
+    if (!printer.LastError().empty()) ShowFailure(frontEnd, printer.LastError(), task);
     // The hard copy shows no dialog: its pages take a free name, and the
     // user reads in the session where they went.
     if (!printer.PlaceNotice().empty()) task->TellInSession(printer.PlaceNotice());

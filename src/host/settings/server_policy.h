@@ -22,6 +22,7 @@
 // "allow" (letters in either case) refuses.
 #pragma once
 
+#include <iterator>
 #include <string_view>
 
 #include "host/settings/settings.h"
@@ -37,6 +38,13 @@ enum class ServerReach {
   kNetwork,
   kUserFiles,
 };
+// Every kind, in order.
+inline constexpr ServerReach kEveryServerReach[] = {
+    ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls, ServerReach::kFunctionKeys,
+    ServerReach::kClipboard,  ServerReach::kNetwork,       ServerReach::kUserFiles,
+};
+static_assert(std::size(kEveryServerReach) == size_t(ServerReach::kUserFiles) + 1,
+              "a kind of reach is missing from kEveryServerReach");
 enum class ReachMode { kRefuse, kAsk, kAllow };
 
 // The mode the settings give a kind of reach.

@@ -77,6 +77,13 @@ int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length) {
       PrintCommandText(ws, kRefusedByClientText);
       return kNoRoomAnswer;
     }
+    // The user's machine was asking its user when the session was
+    // interrupted or came to its end: INTERRUPT, never a refusal.
+    if (answer == TaskServices::kInterruptedElsewhere) {
+      if (ws.u16(hdr::kExecFlags) & exec::kLineExecuting) RaiseInterruptedElsewhere(ws);
+      PrintCommandText(ws, "INTERRUPT");
+      return kNoRoomAnswer;
+    }
     if (answer == shellrun::kNoRoom) answer = shellrun::kTooLong;
   } else {
     answer = HostRunShellCommand(ws.services, command, length, nullptr, 0, kHostCommandTimeLimit);

@@ -198,6 +198,8 @@ void RaiseRefusedByClient(Workspace& ws) {
                      reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
 }
 
+void RaiseInterruptedElsewhere(Workspace& ws) { RaiseInterrupt(ws, ws.u16(hdr::kExecFlags)); }
+
 void RaiseSystemError(Workspace& ws) {
   // The dump shows the workspace as the inconsistency was met, and nothing
   // is put back into one about to be cleared.

@@ -76,6 +76,11 @@ const ErrorTypeRow& ErrorTypeTableRow(int row);
 // reason, as an error or as a command's message.
 inline constexpr char kRefusedByClientText[] = "NONCE ERROR: Refused by the client";
 [[noreturn]] void RaiseRefusedByClient(Workspace& ws);
+// INTERRUPT of a request whose box, dialog or question to the user went
+// away before its answer at an interrupt or an ending (the window side's
+// INTERRUPT code, TaskServices::kInterruptedElsewhere): an interrupt as a
+// typed one is, which a trap of interrupts takes, never a refusal.
+[[noreturn]] void RaiseInterruptedElsewhere(Workspace& ws);
 // An internal inconsistency: the system-error dump and a clear workspace.
 [[noreturn]] void RaiseSystemError(Workspace& ws);
 // SYSTEM ERROR reported like any other error (class 1, subcode 2): a code

@@ -175,11 +175,16 @@ class TaskServices : public TaskConsole {
   // The user's machine would not run it: its user has not allowed it, or
   // it does not offer it.
   static constexpr int64_t kRefusedElsewhere = -24;
+  // The user's machine was asking its user whether to run it when the
+  // session was interrupted or came to its end: the program stops there,
+  // with INTERRUPT.
+  static constexpr int64_t kInterruptedElsewhere = -120;
   // A shell command (internal characters) as HostRunShellCommand runs it
   // here: its output in internal characters into `buffer` within `room`,
   // answering its length; with a room of 0 the output goes to the session
   // with a line end after it.  Negative on failure, with the shell
-  // runner's codes (no room, too long, failed) or kRefusedElsewhere.
+  // runner's codes (no room, too long, failed), kRefusedElsewhere or
+  // kInterruptedElsewhere.
   virtual int64_t RunShellCommandElsewhere(const uint8_t* /*command*/, uint32_t /*length*/,
                                            uint8_t* /*buffer*/, uint32_t /*room*/,
                                            uint32_t /*timeLimitSeconds*/) {
@@ -189,7 +194,7 @@ class TaskServices : public TaskConsole {
   // (internal characters), the right argument as one self-contained
   // exchange array of `rightBytes` bytes (null when the function takes
   // none), the result array written at `result` within `room` bytes.  0, an
-  // APL error code, or kRefusedElsewhere.
+  // APL error code, kRefusedElsewhere or kInterruptedElsewhere.
   virtual int CallExternalElsewhere(std::string_view /*declaration*/, const uint8_t* /*right*/,
                                     uint64_t /*rightBytes*/, uint8_t* /*result*/, int64_t /*room*/) {
     return int(kRefusedElsewhere);

@@ -217,6 +217,7 @@ int CallExternalElsewhere(Workspace& ws, const std::string& declaration, uint32_
   const int code = ws.services->CallExternalElsewhere(
       declaration, argument.empty() ? nullptr : argument.data(), argument.size(), result, room);
   if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
+  if (code == int(TaskServices::kInterruptedElsewhere)) RaiseInterruptedElsewhere(ws);
   return code;
 }
 

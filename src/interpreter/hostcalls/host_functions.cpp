@@ -72,6 +72,7 @@ void RunHostCommand(Workspace& ws, uint32_t timeLimit) {
     answer = ws.services->RunShellCommandElsewhere(command.data(), uint32_t(command.size()), output,
                                                    usable, timeLimit);
     if (answer == TaskServices::kRefusedElsewhere) RaiseRefusedByClient(ws);
+    if (answer == TaskServices::kInterruptedElsewhere) RaiseInterruptedElsewhere(ws);
   } else {
     answer = HostRunShellCommand(ws.services, command.data(), uint32_t(command.size()), output,
                                  usable, timeLimit);

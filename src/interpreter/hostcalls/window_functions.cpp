@@ -72,6 +72,9 @@ HostCallRequest Request(int32_t family, int32_t subFunction, int32_t a2 = 0, int
 [[noreturn]] void RaiseWindowingCode(Workspace& ws, int code) {
   // Taken whatever the code: a reason is never left for a later error.
   const std::string reason = ws.services ? ws.services->TakeWindowingFailure() : std::string();
+  // A box, dialog or question taken away before its answer (an interrupt,
+  // an ending): an interrupt, which a trap of interrupts takes.
+  if (code == errc::kInterrupt) RaiseInterruptedElsewhere(ws);
   if (!reason.empty() && code > 0) RaiseErrorWithReason(ws, uint16_t(code), HostTextToInternal(reason));
   switch (code) {
     case int(TaskServices::kRefusedElsewhere):

@@ -57,6 +57,8 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes, reason)
                                : hostreq::kNotServed;
   if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
+  // The user's machine took its question away (an interrupt, an ending).
+  if (code == errc::kInterrupt) RaiseInterruptedElsewhere(ws);
   if (code != 0 && !reason.empty()) RaiseErrorWithReason(ws, uint16_t(code), reason);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushShyEmptyVector(ws);
@@ -68,6 +70,8 @@ void QuadPfkeyMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   std::string text;
   const int code = ws.services ? ws.services->GetFunctionKey(key, text) : hostreq::kNotServed;
   if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
+  // The user's machine took its question away (an interrupt, an ending).
+  if (code == errc::kInterrupt) RaiseInterruptedElsewhere(ws);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushCharacters(ws, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

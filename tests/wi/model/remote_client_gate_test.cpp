@@ -576,8 +576,9 @@ GateQuestionBox* QuestionUp() {
 
 // A question holds only the session asking: while its box is up, the
 // user's own session runs lines, and the session asking can be
-// interrupted or closed instead of answered (either refuses).  The box
-// names the session and its server.
+// interrupted or closed instead of answered (the program stops with
+// INTERRUPT, never a refusal its trap would take for the user's No).  The
+// box names the session and its server.
 TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   GateSession s;
   ASSERT_TRUE(s.Open()) << s.Failure();
@@ -596,11 +597,12 @@ TEST(RemoteClientGate, AQuestionHoldsOnlyTheSessionAsking) {
   EXPECT_NE(s.h.SessionText().find("\n1 2 3\n"), std::string::npos) << s.h.SessionText();
   EXPECT_TRUE(QuestionUp() != nullptr);
 
-  // The interrupt of the session asking: the box goes, the request is
-  // refused and the session waits for a line again.
+  // The interrupt of the session asking: the box goes, the request
+  // stops with INTERRUPT and the session waits for a line again.
   s.task->Interrupt(true);
   ASSERT_TRUE(s.Done()) << s.Text();
-  EXPECT_TRUE(Contains(s.Answer(), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), "INTERRUPT")) << s.Text();
+  EXPECT_FALSE(Contains(s.Answer(), "ERROR")) << s.Text();
   EXPECT_TRUE(s.h.RunUntil([] { return QuestionUp() == nullptr; }));
 
   // Closing it: the box goes and the session ends.
