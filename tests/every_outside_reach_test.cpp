@@ -144,6 +144,8 @@ const std::vector<Place>& Places() {
        "a test's hold point: the marker files beside the name the process's own environment gives "
        "(ZELK_TEST_HOLD_...), never a name from a program or a peer, so no server session reaches it"},
       {"host/files/server_made_files.cpp", kFile, "the client's record and the files it names: never a program's name"},
+      {"host/files/host_folders.cpp", kFile,
+       "the private folder an ending's saves go to, made by the process itself: never a program's name"},
       {"host/files/dump_files.cpp", kFile, "a dump, a new file of the task's own"},
       {"host/settings/preference_file.cpp", kFile, "the preference file, never a program's name"},
       {"host/resources/resource_store.cpp", kFile, "the program's resource file"},

@@ -31,6 +31,7 @@
 #include "host/exchange/host_error_text.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
+#include "host/files/host_folders.h"
 #include "host/files/whole_files.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/header.h"
@@ -264,15 +265,26 @@ void HangupSave::KeepHeldTexts(SessionSave& session) {
   }
 }
 
+const std::string& HangupSave::PrivateFolder() {
+  if (!privateTried_) {
+    privateTried_ = true;
+    privateFolder_ = MakePrivateSaveFolder(privateFailure_);
+  }
+  return privateFolder_;
+}
+
 std::string HangupSave::WriteHeldText(const std::string& workspace, const HeldText& text,
-                                      const std::vector<uint8_t>& utf8, std::string& failure) const {
+                                      const std::vector<uint8_t>& utf8, std::string& failure) {
   // The library first; where it takes no file (a full or read-only disc),
-  // the home folder.
+  // the home folder, then the private folder.
   std::vector<std::string> folders = {library_};
   if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
     folders.push_back(std::string(home) + "/");
+  folders.push_back({});
   int error = 0;
-  for (const std::string& folder : folders) {
+  for (std::string folder : folders) {
+    // Made only when the others took nothing.
+    if (folder.empty() && (folder = PrivateFolder()).empty()) break;
     const std::string base = folder + workspace + "-" + text.name;
     std::string path = base + ".txt";
     for (int suffix = 2;; ++suffix) {
@@ -378,9 +390,9 @@ void HangupSave::Advance(SessionSave& session) {
       }
       if (session.task->inputWaits <= session.inputWaitsAtSubmit || !AtPrompt(*session.task)) return;
       if (!session.remote) {
-        // The library did not take it: the home folder may.
-        if (!session.homeTried && SaveInHome(session)) return;
-        if (session.folder != library_) session.homeFailure = LastSaveFailure(*session.task);
+        // The library did not take it: the home folder may, or the
+        // private folder.
+        if (SaveElsewhere(session)) return;
         session.step = Step::kDone;
         return;
       }
@@ -435,18 +447,27 @@ void HangupSave::SubmitSave(SessionSave& session) {
   session.step = Submit(session, ")CONTINUE") ? SessionSave::Step::kSaving : SessionSave::Step::kDone;
 }
 
-bool HangupSave::SaveInHome(SessionSave& session) {
-  session.homeTried = true;
+bool HangupSave::SaveElsewhere(SessionSave& session) {
   Workspace* ws = static_cast<APLTaskLocal*>(session.task)->GetWorkspace();
   if (ws == nullptr) return false;
   TaskWorkspaceFiles& files = WorkspaceFilesOf(*ws);
   // Only a save the disc did not take goes elsewhere.
-  if (files.lastSaveFailure.empty()) return false;
-  session.libraryFailure = LastSaveFailure(*session.task);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home != '/') return false;
-  const std::string folder = std::string(home) + "/";
-  if (folder == library_) return false;
+  const bool disc = !files.lastSaveFailure.empty();
+  if (session.folder != library_)
+    session.refused.push_back({session.folder, LastSaveFailure(*session.task)});
+  else if (disc)
+    session.libraryFailure = LastSaveFailure(*session.task);
+  if (!disc) return false;
+  std::string folder;
+  while (folder.empty() && session.foldersTried < 3) {
+    if (++session.foldersTried == 2) {
+      if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') folder = std::string(home) + "/";
+      if (folder == library_) folder.clear();
+    } else if ((folder = PrivateFolder()).empty()) {
+      session.refused.push_back({TemporaryFolderBase() + "/", privateFailure_});
+    }
+  }
+  if (folder.empty()) return false;
   // Never over a file there, nor over a name another session takes (the
   // save itself passes over a file another process puts there first).
   std::string name = session.name;
@@ -478,6 +499,8 @@ bool HangupSave::Submit(SessionSave& session, const std::string& hostLine) {
 }
 
 void HangupSave::Finish() {
+  // The private folder made for the saves goes again when it took nothing.
+  if (!privateFolder_.empty()) rmdir(privateFolder_.c_str());
   for (const SessionSave& session : sessions_) TellOutcome(session);
   std::fflush(stderr);
   hangup::NoteSavesDone();
@@ -494,18 +517,22 @@ void HangupSave::TellOutcome(const SessionSave& session) {
   const std::string head = "ZELK: " + session.ending + ": ";
   const std::string of =
       "session " + std::to_string(session.number) + (session.remote ? " (on an interpreter server)" : "");
-  // Why the library did not take it, when it did not.
-  const std::string refused = session.libraryFailure.empty()
-                                  ? ""
-                                  : " (the library " + library_ + " did not take it: " + session.libraryFailure + ")";
+  // Why the library did not take it, when it did not, and each folder
+  // tried after it (the last of them, when the save was not made).
+  std::string refused;
+  if (!session.libraryFailure.empty()) {
+    refused = " (the library " + library_ + " did not take it: " + session.libraryFailure;
+    if (session.saved)
+      for (const auto& other : session.refused) refused += ", nor " + other.folder + ": " + other.why;
+    refused += ")";
+  }
   if (session.saved) {
     tell(head + "the workspace of " + of + " was saved as " + session.name + " in " + session.folder + refused + "\n");
   } else if (session.nothingToSave) {
     tell(head + of + " held nothing to save\n");
   } else {
     std::string line = head + "the workspace of " + of + " could not be saved as " + session.name + refused;
-    if (session.folder != library_)
-      line += ", nor in " + session.folder + (session.homeFailure.empty() ? "" : ": " + session.homeFailure);
+    for (const auto& other : session.refused) line += ", nor in " + other.folder + ": " + other.why;
     if (!session.failure.empty()) line += ": " + session.failure;
     tell(line + "\n");
   }

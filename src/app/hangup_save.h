@@ -99,12 +99,17 @@ class HangupSave {
     bool saved = false;
     bool nothingToSave = false;
     // The folder it is saved in: the default library, or, when that did
-    // not take the save (a full or read-only disc), the home folder, where
-    // the editors' texts go too.  Why the library did not take it.
+    // not take the save (a full or read-only disc), the home folder, and
+    // after it the private folder made for the ending's saves under the
+    // temporary folder (where the editors' texts go too).  Why the library
+    // did not take it, and each folder after it that did not, with why.
     std::string folder;
     std::string libraryFailure;
-    std::string homeFailure;
-    bool homeTried = false;
+    struct FolderRefused {
+      std::string folder, why;
+    };
+    std::vector<FolderRefused> refused;
+    int foldersTried = 1;
     bool definitionClosed = false;  // a ∇ was given to close a definition
     // Where a session of this machine's save went (its task's CONTINUE
     // says, host path), read once the task has ended: the name it took
@@ -145,14 +150,18 @@ class HangupSave {
   // A name in the default library that no file has yet, nor another
   // session's save: `base`, then with _2, _3 ... after it.
   std::string FreshWorkspaceName(const std::string& base) const;
-  // A session of this machine whose save the library refused: saved again
-  // in the home folder, under a name no file there has.  False when there
-  // is no home folder to go to.
-  bool SaveInHome(SessionSave& session);
+  // A session of this machine whose save the disc refused: saved again
+  // in the home folder, then in the private folder, under a name no file
+  // there has.  False when there is no folder left to go to.
+  bool SaveElsewhere(SessionSave& session);
+  // The folder of the user's alone made for the ending's saves under the
+  // temporary folder when the library and the home folder take none, made
+  // once (MakePrivateSaveFolder); empty when it could not be made.
+  const std::string& PrivateFolder();
   // Writes an editor's text beside the workspace saved as `workspace`,
   // never over a file: its path, or "" with the reason in `failure`.
   std::string WriteHeldText(const std::string& workspace, const HeldText& text,
-                            const std::vector<uint8_t>& utf8, std::string& failure) const;
+                            const std::vector<uint8_t>& utf8, std::string& failure);
 
   FrontEnd& frontEnd_;
   uint64_t timer_ = 0;
@@ -162,6 +171,8 @@ class HangupSave {
   std::string library_;  // the default library folder, with its final "/"
   std::vector<SessionSave> sessions_;
   std::vector<SessionSave> serverEndings_;
+  bool privateTried_ = false;
+  std::string privateFolder_, privateFailure_;
 };
 
 }  // namespace zelk

@@ -158,11 +158,17 @@ int main(int argc, char** argv) {
       const std::string folder = !task.HangupSavedFolder().empty() ? task.HangupSavedFolder()
                                  : task.HangupFolder().empty()      ? library
                                                                     : task.HangupFolder();
-      // Why the library did not take it, when it did not.
-      const std::string refused = task.HangupLibraryFailure().empty()
-                                      ? ""
-                                      : " (the library " + library + " did not take it: " +
-                                            task.HangupLibraryFailure() + ")";
+      // Why the library did not take it, when it did not, and why each
+      // folder tried after it did not (the last of them, when the save
+      // was not made).
+      const auto& others = task.HangupFoldersRefused();
+      std::string refused;
+      if (!task.HangupLibraryFailure().empty()) {
+        refused = " (the library " + library + " did not take it: " + task.HangupLibraryFailure();
+        if (task.HangupSaved())
+          for (const auto& other : others) refused += ", nor " + other.folder + ": " + other.why;
+        refused += ")";
+      }
       std::string told;
       if (task.HangupNothingToSave()) {
         told = "the workspace held nothing to save";
@@ -170,7 +176,7 @@ int main(int argc, char** argv) {
         told = "the workspace was saved as " + task.HangupName() + " in " + folder + refused;
       } else {
         told = "the workspace could not be saved as CONTINUE" + refused;
-        if (!task.HangupHomeFailure().empty()) told += ", nor in " + folder + ": " + task.HangupHomeFailure();
+        for (const auto& other : others) told += ", nor in " + other.folder + ": " + other.why;
       }
       std::fprintf(stderr, "ZELK: %s: %s\n", name.c_str(), zelk::MessageTextAsUtf8(told).c_str());
       zelk::hangup::NoteSavesDone();

@@ -22,6 +22,7 @@
 #include "base/unicode_map.h"
 #include "host/exchange/host_text.h"
 #include "host/files/hangup_signals.h"
+#include "host/files/host_folders.h"
 #include "interpreter/commands/system_error_dump.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_task.h"
@@ -665,22 +666,24 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
   if (hangupLineGiven_) {
     // The save was refused (its message is in the session).  The library
     // that did not take it (a full or read-only disc) gives way to the home
-    // folder, under a name no file there has; when that fails too, the
-    // session ends all the same.
-    // Only a save the disc did not take goes elsewhere.
+    // folder, under a name no file there has, and that to a folder of the
+    // user's alone made for it under the temporary folder; when none takes
+    // it, the session ends all the same.  Only a save the disc did not take
+    // goes elsewhere.
     TaskWorkspaceFiles& files = WorkspaceFilesOf(ws_);
     const std::string failure = files.lastSaveFailure.empty() ? "the save was refused" : files.lastSaveFailure;
-    const char* home = std::getenv("HOME");
-    if (!hangupFolder_.empty() || files.lastSaveFailure.empty() || home == nullptr || *home != '/') {
-      if (hangupFolder_.empty())
-        hangupLibraryFailure_ = failure;
-      else
-        hangupHomeFailure_ = failure;
+    if (hangupFolder_.empty())
+      hangupLibraryFailure_ = failure;
+    else
+      hangupFoldersRefused_.push_back({hangupFolder_, failure});
+    // The private folder made for the save goes again when it took nothing.
+    if (hangupFoldersTried_ == 3 && !hangupFolder_.empty()) rmdir(hangupFolder_.c_str());
+    const std::string next = files.lastSaveFailure.empty() ? std::string() : NextHangupFolder();
+    if (next.empty()) {
       hangupSaveFailed_ = true;
       EndOfInput();
     }
-    hangupLibraryFailure_ = failure;
-    hangupFolder_ = std::string(home) + "/";
+    hangupFolder_ = next;
     // The save takes a name no file there has (CONTINUE_2 ...).
     files.continueFolder = hangupFolder_;
     files.lastSaveFailure.clear();
@@ -715,6 +718,21 @@ bool TerminalTask::TakeHangupLine(std::string& line) {
   // closed) was for what ran before: it does not take the saving line.
   attention_.store(false);
   return true;
+}
+
+std::string TerminalTask::NextHangupFolder() {
+  if (hangupFoldersTried_ == 1) {
+    ++hangupFoldersTried_;
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return std::string(home) + "/";
+  }
+  if (hangupFoldersTried_ == 2) {
+    ++hangupFoldersTried_;
+    std::string why;
+    std::string folder = MakePrivateSaveFolder(why);
+    if (folder.empty()) hangupFoldersRefused_.push_back({TemporaryFolderBase() + "/", why});
+    return folder;
+  }
+  return {};
 }
 
 std::string TerminalTask::StartupLoadLine() {

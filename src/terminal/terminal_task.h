@@ -111,9 +111,11 @@ class TerminalTask final : public TaskServices {
   // After a hangup (hangup_signals.h): whether the session ended with the
   // workspace saved as CONTINUE, whether it held nothing to save, and
   // whether the save was refused.  A library that did not take the save
-  // (a full or read-only disc) leaves the home folder: the folder and the
-  // name it was saved (or last tried) under, and why the library and the
-  // home folder did not take it (empty when they did, or were not tried).
+  // (a full or read-only disc) leaves the home folder, and after it a
+  // private folder made for it under the temporary folder: the folder and
+  // the name it was saved (or last tried) under, why the library did not
+  // take it (empty when it did), and each other folder that did not, with
+  // why.
   bool HangupSaved() const { return hangupLineGiven_ && !hangupSaveFailed_ && !hangupNothingToSave_; }
   bool HangupNothingToSave() const { return hangupNothingToSave_; }
   bool HangupSaveFailed() const { return hangupSaveFailed_; }
@@ -123,7 +125,10 @@ class TerminalTask final : public TaskServices {
   std::string HangupName() const;
   std::string HangupSavedFolder() const;
   const std::string& HangupLibraryFailure() const { return hangupLibraryFailure_; }
-  const std::string& HangupHomeFailure() const { return hangupHomeFailure_; }
+  struct FolderRefused {
+    std::string folder, why;
+  };
+  const std::vector<FolderRefused>& HangupFoldersRefused() const { return hangupFoldersRefused_; }
 
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);
@@ -199,7 +204,11 @@ class TerminalTask final : public TaskServices {
   bool hangupSaveFailed_ = false;
   bool hangupNothingToSave_ = false;
   std::string hangupFolder_;  // empty: the default library
-  std::string hangupLibraryFailure_, hangupHomeFailure_;
+  std::string hangupLibraryFailure_;
+  std::vector<FolderRefused> hangupFoldersRefused_;
+  int hangupFoldersTried_ = 1;  // the library, the home folder, a private folder
+  // The next folder a save the disc refused goes to; empty when none is left.
+  std::string NextHangupFolder();
   hangup::AttentionPacer hangupAttentions_;
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};

@@ -6,6 +6,7 @@
 // So is a component file its user may not write.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,30 +193,40 @@ TEST(PreferencesOnAFullDisc, TheSessionSaysWhyTheyWereNotKept) {
       << zelk.Output();
 }
 
-// A hangup whose library does not take the save (a full disc, a
-// read-only one): the cause is told, and the workspace goes to the home
-// folder, under a name no file there has; when the home folder does not
-// take it either, both causes are told.
-TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolder) {
+// A hangup whose library does not take the save (a full or read-only
+// disc): the cause is told, and the workspace goes to the home folder,
+// under a name no file there has; when the home folder does not take it
+// either, to a folder of the user's alone made for it under the temporary
+// folder (and under /tmp when that one takes none), said with both causes;
+// when none takes it, every cause is told.
+TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolderElseToAPrivateFolder) {
   struct Case {
     const char* name;
-    bool full;         // else read-only
-    bool homeToo;      // the home folder is read-only as well
-    const char* told;  // the end of standard error's line
+    bool full;          // else read-only
+    bool homeToo;       // the home folder is read-only as well
+    bool temporaryToo;  // so are the temporary folder and /tmp
+    const char* told;   // standard error's line, after "the workspace "
   };
   const Case cases[] = {
-      {"a full library", true, false, "(the library LIB/ did not take it: No space left on device)"},
-      {"a read-only library", false, false, "(the library LIB/ did not take it: Read-only file system)"},
-      {"a read-only library and home folder", false, true,
+      {"a full library", true, false, false,
+       "was saved as CONTINUE_2 in HOME/ (the library LIB/ did not take it: No space left on device)"},
+      {"a read-only library", false, false, false,
+       "was saved as CONTINUE_2 in HOME/ (the library LIB/ did not take it: Read-only file system)"},
+      {"a read-only library and home folder", false, true, false,
+       "was saved as CONTINUE in PRIVATE (the library LIB/ did not take it: Read-only file system, nor HOME/: "
+       "Read-only file system)"},
+      {"a read-only library, home, temporary folder and /tmp", false, true, true,
        "could not be saved as CONTINUE (the library LIB/ did not take it: Read-only file system), nor in HOME/: "
-       "Read-only file system"},
+       "Read-only file system, nor in TMP/: Read-only file system"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TemporaryFolder folder;
     const std::string home = folder / "home";
     const std::string library = home + "/data/ZELK/workspaces";
+    const std::string temporary = folder / "tmp";
     std::filesystem::create_directories(library);
+    std::filesystem::create_directories(temporary);
     // The user's own CONTINUE in the home folder stays.
     WriteWholeFile(home + "/CONTINUE", "the user's own");
     std::vector<PrivateMount> mounts;
@@ -224,9 +235,13 @@ TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolder) {
     else
       mounts.push_back({library, "", library, true});
     if (c.homeToo) mounts.insert(mounts.begin(), {home, "", home, true});
+    if (c.temporaryToo) {
+      mounts.push_back({temporary, "", temporary, true});
+      mounts.push_back({"/tmp", "", "/tmp", true});
+    }
     if (!PrivateMountsAvailable(mounts)) GTEST_SKIP() << "this system lets no process mount file systems of its own";
     ZelkProcess zelk(home, {}, [&] {
-      if (!EnterPrivateMounts(mounts)) return false;
+      if (setenv("TMPDIR", temporary.c_str(), 1) != 0 || !EnterPrivateMounts(mounts)) return false;
       return !c.full || FillDisc(library);
     });
     ASSERT_TRUE(zelk.ready());
@@ -236,20 +251,36 @@ TEST(HangupOnAFullOrReadOnlyLibrary, TheWorkspaceGoesToTheHomeFolder) {
     zelk.Signal(SIGTERM);
     const int status = zelk.WaitForExit();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    // The private folder is the one thing in the temporary folder, there
+    // only when it was needed.
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary)) made.push_back(entry.path());
     std::string told = c.told;
-    for (const auto& [word, path] : {std::pair<std::string, std::string>{"LIB", library}, {"HOME", home}})
-      for (size_t at; (at = told.find(word)) != std::string::npos;) told.replace(at, word.size(), path);
-    EXPECT_NE(zelk.Output().find(told), std::string::npos) << zelk.Output();
-    EXPECT_EQ(ReadWholeFile(home + "/CONTINUE"), "the user's own");
-    if (c.homeToo) {
-      EXPECT_FALSE(std::filesystem::exists(home + "/CONTINUE_2"));
-      continue;
+    if (told.find("PRIVATE") != std::string::npos) {
+      ASSERT_EQ(made.size(), 1u) << zelk.Output();
+      EXPECT_EQ(made[0].filename().string().rfind("ZELK-saved-work-", 0), 0u) << made[0];
+      struct stat info {};
+      ASSERT_EQ(lstat(made[0].c_str(), &info), 0);
+      EXPECT_TRUE(S_ISDIR(info.st_mode));
+      EXPECT_EQ(info.st_mode & 07777, 0700u);
+      EXPECT_EQ(info.st_uid, geteuid());
+    } else {
+      EXPECT_TRUE(made.empty()) << zelk.Output();
     }
-    EXPECT_NE(zelk.Output().find("the workspace was saved as CONTINUE_2 in " + home + "/ "), std::string::npos)
-        << zelk.Output();
+    const std::string privateFolder = made.empty() ? std::string() : made[0].string() + "/";
+    for (const auto& [word, path] : {std::pair<std::string, std::string>{"LIB", library},
+                                     {"HOME", home},
+                                     {"TMP", temporary},
+                                     {"PRIVATE", privateFolder}})
+      for (size_t at; (at = told.find(word)) != std::string::npos;) told.replace(at, word.size(), path);
+    EXPECT_NE(zelk.Output().find("the workspace " + told + "\n"), std::string::npos) << zelk.Output();
+    EXPECT_EQ(ReadWholeFile(home + "/CONTINUE"), "the user's own");
+    if (c.temporaryToo) continue;
+    if (c.homeToo) EXPECT_FALSE(std::filesystem::exists(home + "/CONTINUE_2"));
+    const std::string saved = c.homeToo ? privateFolder + "CONTINUE" : home + "/CONTINUE_2";
     ZelkProcess again(folder / "elsewhere");
     ASSERT_TRUE(again.ready());
-    EXPECT_NE(again.Type(")LOAD " + home + "/CONTINUE_2").find("SAVED"), std::string::npos);
+    EXPECT_NE(again.Type(")LOAD " + saved).find("SAVED"), std::string::npos);
     EXPECT_EQ(again.Type("KEPT"), "1 2 3 4\n");
     EXPECT_EQ(again.Type(")SI"), "LOOP[1] *\n");
   }

@@ -1,6 +1,7 @@
 // Host folders from the environment, folder creation and the ctime text.
 #include "host/files/host_folders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace zelk {
@@ -141,6 +143,39 @@ std::string CtimeText(std::time_t when) {
 std::string TemporaryFolderBase() {
   const std::string tmp = AbsoluteValue([](const char* name) { return std::getenv(name); }, "TMPDIR");
   return tmp.empty() ? "/tmp" : WithoutTrailingSlashes(tmp);
+}
+
+std::string MakePrivateSaveFolder(std::string& failure) {
+  // The user's name, as far as it is plain in a path; the number else.
+  std::string user;
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)
+    for (const char* c = entry->pw_name; *c != '\0' && user.size() < 32; ++c)
+      if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.' ||
+          *c == '_' || *c == '-')
+        user += *c;
+  if (user.empty()) user = std::to_string(geteuid());
+  std::vector<std::string> places = {TemporaryFolderBase()};
+  if (places.front() != "/tmp") places.push_back("/tmp");
+  int error = ENOENT;
+  for (const std::string& place : places) {
+    std::string name = place + "/ZELK-saved-work-" + user + "-XXXXXX";
+    // mkdir makes the folder only where nothing is, a link included.
+    if (mkdtemp(name.data()) == nullptr) {
+      error = errno;
+      continue;
+    }
+    // The folder made, opened without following a link that took its
+    // place meanwhile, and its mode set exactly (the umask may narrow it).
+    const int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    const bool own = fd >= 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+                     fchmod(fd, S_IRWXU) == 0;
+    error = own ? 0 : (errno != 0 ? errno : EPERM);
+    if (fd >= 0) close(fd);
+    if (own) return name + "/";
+  }
+  failure = std::strerror(error);
+  return {};
 }
 
 }  // namespace zelk

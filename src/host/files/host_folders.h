@@ -54,6 +54,15 @@ std::string DefaultWorkspaceFolder(const HostFolders& folders);
 // path, else /tmp; no trailing "/".
 std::string TemporaryFolderBase();
 
+// A folder of the user's alone for the work an ending keeps when neither
+// the library nor the home folder takes it (a full or read-only disc):
+// made anew under TemporaryFolderBase() (and under /tmp when that one
+// takes none) as "ZELK-saved-work-USER-XXXXXX", its last six characters
+// chosen so that no file, folder or link is there; mode 0700, owned by the
+// user, never a link followed or anything there replaced.  Its path ending
+// in "/", or empty with `failure` saying why none could be made.
+std::string MakePrivateSaveFolder(std::string& failure);
+
 // A local time in the C library's ctime form, line end included:
 // "Thu Dec 10 22:53:00 2026\n".
 std::string CtimeText(std::time_t when);
