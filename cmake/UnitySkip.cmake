@@ -121,6 +121,7 @@ set(ZELK_UNITY_SKIP
     tests/interpreter/commands/damaged_saved_stack_test.cpp
     tests/app/program_wait_endings_test.cpp
     tests/app/ending_order_test.cpp
+    tests/app/hangup_save_folders_test.cpp
     tests/app/remote_task_start_test.cpp
     tests/components/controls/menu_tracking_test.cpp
     tests/wi/forms/program_window_interrupt_test.cpp
